@@ -1,0 +1,39 @@
+# Small helpers shared by the folders' CMakeLists.
+
+# flotar_add_subdirs(<dir>): add every direct subfolder of <dir> that has a CMakeLists.txt.
+function(flotar_add_subdirs)
+  file(GLOB _children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT _children)
+  foreach(_c IN LISTS _children)
+    if(IS_DIRECTORY "${_c}" AND EXISTS "${_c}/CMakeLists.txt")
+      add_subdirectory("${_c}")
+    endif()
+  endforeach()
+endfunction()
+
+# flotar_add_test(NAME <name> SOURCES <files...> LIBS <libs...> [GUI] [LABELS <labels...>])
+# One GoogleTest executable; its cases are registered with CTest one by one.
+# Tests without GUI carry the label "nongui" (run again under sanitizers).
+function(flotar_add_test)
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(T_GUI AND NOT FLOTAR_GUI)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_compile_definitions(${T_NAME} PRIVATE
+    FLOTAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    FLOTAR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(_labels ${T_LABELS})
+  if(NOT T_GUI)
+    list(APPEND _labels nongui)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${_labels}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,199 @@
+#include "datetime.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace flotar {
+
+qint64 dayCountEpochJulian()
+{
+    static const qint64 j = QDate(1899, 12, 30).toJulianDay();
+    return j;
+}
+
+double toDayCount(const QDate &date, const QTime &time)
+{
+    const qint64 days = date.toJulianDay() - dayCountEpochJulian();
+    const double frac = double(time.isValid() ? time.msecsSinceStartOfDay() : 0) / double(kMsPerDay);
+    return days >= 0 ? double(days) + frac : double(days) - frac;
+}
+
+double toDayCount(const QDateTime &dt)
+{
+    return toDayCount(dt.date(), dt.time());
+}
+
+QDateTime fromDayCount(double days)
+{
+    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
+        return {};
+    double whole = std::trunc(days);
+    qint64 ms = std::llround(std::fabs(days - whole) * double(kMsPerDay));
+    if (ms >= kMsPerDay) {
+        // Rounded up to the next midnight.
+        ms -= kMsPerDay;
+        whole += days >= 0 ? 1 : -1;
+    }
+    const QDate d = QDate::fromJulianDay(dayCountEpochJulian() + qint64(whole));
+    return naive(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+QDateTime nowLocal()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return naive(now.date(), now.time());
+}
+
+double nowDayCount()
+{
+    return toDayCount(nowLocal());
+}
+
+namespace {
+QString fmt(const char *pattern, int a, int b, int c)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, pattern, a, b, c);
+    return QString::fromLatin1(buf);
+}
+} // namespace
+
+QString formatDate(const QDate &d)
+{
+    return fmt("%02d.%02d.%04d", d.day(), d.month(), d.year());
+}
+
+QString formatDateShort(const QDate &d)
+{
+    return fmt("%02d.%02d.%02d", d.day(), d.month(), ((d.year() % 100) + 100) % 100);
+}
+
+QString formatTimeShort(const QTime &t)
+{
+    return fmt("%d:%02d", t.hour(), t.minute(), 0);
+}
+
+QString formatTime(const QTime &t)
+{
+    return fmt("%02d:%02d:%02d", t.hour(), t.minute(), t.second());
+}
+
+QString formatDateTime(const QDateTime &dt)
+{
+    return formatDate(dt.date()) + QLatin1Char(' ') + formatTime(dt.time());
+}
+
+QString dateTimeToStr(const QDateTime &dt)
+{
+    if (dt.time().msecsSinceStartOfDay() == 0)
+        return formatDate(dt.date());
+    return formatDateTime(dt);
+}
+
+namespace {
+
+// Reads up to maxDigits decimal digits at pos; false when none.
+bool readNumber(const QString &s, int &pos, int maxDigits, int &value, int *digits = nullptr)
+{
+    int n = 0;
+    value = 0;
+    while (pos < s.size() && n < maxDigits && s.at(pos).isDigit() && s.at(pos).unicode() < 128) {
+        value = value * 10 + (s.at(pos).unicode() - '0');
+        ++pos;
+        ++n;
+    }
+    if (digits)
+        *digits = n;
+    return n > 0;
+}
+
+bool expect(const QString &s, int &pos, QChar c)
+{
+    if (pos < s.size() && s.at(pos) == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+bool parseDateAt(const QString &s, int &pos, QDate &out)
+{
+    int d, m, y, yDigits;
+    if (!readNumber(s, pos, 2, d) || !expect(s, pos, QLatin1Char('.')) || !readNumber(s, pos, 2, m)
+        || !expect(s, pos, QLatin1Char('.')) || !readNumber(s, pos, 4, y, &yDigits))
+        return false;
+    if (yDigits <= 2)
+        y += y < 50 ? 2000 : 1900;
+    else if (yDigits != 4)
+        return false;
+    out = QDate(y, m, d);
+    return out.isValid();
+}
+
+bool parseTimeAt(const QString &s, int &pos, QTime &out)
+{
+    int h, m, sec = 0, ms = 0;
+    if (!readNumber(s, pos, 2, h) || !expect(s, pos, QLatin1Char(':')))
+        return false;
+    int digits;
+    if (!readNumber(s, pos, 2, m, &digits) || digits != 2)
+        return false;
+    if (expect(s, pos, QLatin1Char(':'))) {
+        if (!readNumber(s, pos, 2, sec, &digits) || digits != 2)
+            return false;
+        if (expect(s, pos, QLatin1Char('.'))) {
+            if (!readNumber(s, pos, 3, ms, &digits))
+                return false;
+            for (; digits < 3; ++digits)
+                ms *= 10;
+        }
+    }
+    out = QTime(h, m, sec, ms);
+    return out.isValid();
+}
+
+template <typename T>
+T finish(bool good, const QString &s, int pos, T value, bool *ok)
+{
+    good = good && s.mid(pos).trimmed().isEmpty();
+    if (ok)
+        *ok = good;
+    return good ? value : T();
+}
+
+} // namespace
+
+QDate parseDate(const QString &text, bool *ok)
+{
+    const QString s = text.trimmed();
+    int pos = 0;
+    QDate d;
+    const bool good = parseDateAt(s, pos, d);
+    return finish(good, s, pos, d, ok);
+}
+
+QTime parseTime(const QString &text, bool *ok)
+{
+    const QString s = text.trimmed();
+    int pos = 0;
+    QTime t;
+    const bool good = parseTimeAt(s, pos, t);
+    return finish(good, s, pos, t, ok);
+}
+
+QDateTime parseDateTime(const QString &text, bool *ok)
+{
+    const QString s = text.trimmed();
+    int pos = 0;
+    QDate d;
+    QTime t(0, 0);
+    bool good = parseDateAt(s, pos, d);
+    if (good && pos < s.size()) {
+        while (pos < s.size() && s.at(pos) == QLatin1Char(' '))
+            ++pos;
+        good = parseTimeAt(s, pos, t);
+    }
+    return finish(good, s, pos, good ? naive(d, t) : QDateTime(), ok);
+}
+
+} // namespace flotar
