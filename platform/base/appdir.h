@@ -1,19 +1,28 @@
 #pragma once
-// The program folder: every local file is named relative to it.
-//  - FLOTAR_HOME, when set, wins (tests run in a temporary folder);
-//  - else the folder of the executable when it is writable (a portable install);
-//  - else a per-user folder under the XDG data home, seeded on first start
-//    from the shipped resources.
+// The program folder: every local file is named relative to it. Decided once:
+//  1. FLOTAR_HOME, when set and not empty, wins (tests run in a temporary folder);
+//  2. else the folder of the executable when it is writable and is not an
+//     installed layout (no <exe>/../share/flotar/resources): a portable install;
+//  3. else <XDG data home>/flotar (QStandardPaths::GenericDataLocation).
+// The chosen folder is created and then seeded from the shipped resources, the
+// first of <exe>/resources and <exe>/../share/flotar/resources that exists: every
+// file missing in the folder is copied (made writable for the owner); files that
+// are already there are never overwritten, so the user's changes stay.
 #include <QString>
 
 namespace flotar {
 
-// Decides the folder once (call after QCoreApplication exists) and creates it.
+// Decides the folder (call after QCoreApplication exists; works without one too),
+// creates and seeds it, and returns it.
 QString initAppDir();
-// The folder decided by initAppDir(), ending without a separator.
+// The folder decided by initAppDir(), ending without a separator; decides it on
+// first use when initAppDir() was not called. Safe from any thread.
 QString appDir();
 // appDir() + "/" + relative; relative may use "\" as the original did.
 QString appPath(const QString &relative);
+// Copies every file under from (recursively) that is missing under to; never
+// overwrites. Used by initAppDir() to seed the folder.
+void seedFromResources(const QString &from, const QString &to);
 // For tests: forget the decision so that initAppDir() decides again.
 void resetAppDirForTests();
 

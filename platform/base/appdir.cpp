@@ -1,0 +1,112 @@
+#include "appdir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <mutex>
+
+namespace flotar {
+
+namespace {
+
+std::mutex g_mutex;
+QString g_dir;
+
+QString executableDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
+
+QString shippedResources(const QString &exeDir)
+{
+    for (const QString &rel : {QStringLiteral("/resources"), QStringLiteral("/../share/flotar/resources")}) {
+        const QFileInfo fi(exeDir + rel);
+        if (fi.isDir())
+            return fi.canonicalFilePath();
+    }
+    return QString();
+}
+
+} // namespace
+
+void seedFromResources(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+        return;
+    const QDir src(from);
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + QLatin1Char('/') + src.relativeFilePath(file);
+        if (QFileInfo::exists(target))
+            continue;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (QFile::copy(file, target))
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    }
+}
+
+namespace {
+
+QString decide()
+{
+    const QString exeDir = executableDir();
+    const QString resources = shippedResources(exeDir);
+    QString dir;
+    const QString home = qEnvironmentVariable("FLOTAR_HOME");
+    if (!home.isEmpty()) {
+        dir = QDir(home).absolutePath();
+    } else {
+        const QFileInfo exe(exeDir);
+        const bool installed = QFileInfo(exeDir + QStringLiteral("/../share/flotar/resources")).isDir();
+        if (!exeDir.isEmpty() && exe.isDir() && exe.isWritable() && !installed)
+            dir = exe.absoluteFilePath();
+        else
+            dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/flotar");
+    }
+    dir = QDir::cleanPath(dir);
+    QDir().mkpath(dir);
+    seedFromResources(resources, dir);
+    return dir;
+}
+
+} // namespace
+
+QString initAppDir()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_dir.isEmpty())
+        g_dir = decide();
+    return g_dir;
+}
+
+QString appDir()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_dir.isEmpty())
+            return g_dir;
+    }
+    return initAppDir();
+}
+
+QString appPath(const QString &relative)
+{
+    QString rel = relative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return appDir() + QLatin1Char('/') + rel;
+}
+
+void resetAppDirForTests()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_dir.clear();
+}
+
+} // namespace flotar

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "appdir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+using namespace flotar;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct AppDirTest : ::testing::Test
+{
+    void TearDown() override
+    {
+        unsetenv("FLOTAR_HOME");
+        resetAppDirForTests();
+    }
+};
+
+} // namespace
+
+TEST_F(AppDirTest, EnvironmentWinsAndIsCreated)
+{
+    QTemporaryDir tmp;
+    const QString home = tmp.filePath("sub/home");
+    setenv("FLOTAR_HOME", home.toLocal8Bit().constData(), 1);
+    resetAppDirForTests();
+    EXPECT_EQ(initAppDir(), home);
+    EXPECT_EQ(appDir(), home);
+    EXPECT_TRUE(QFileInfo(home).isDir());
+    EXPECT_EQ(appPath("layers\\x.lay"), home + "/layers/x.lay");
+    EXPECT_EQ(appPath("Flotar.ini"), home + "/Flotar.ini");
+}
+
+TEST_F(AppDirTest, WritableExecutableFolderIsPortable)
+{
+    unsetenv("FLOTAR_HOME");
+    resetAppDirForTests();
+    const QString exeDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
+    EXPECT_EQ(appDir(), exeDir);
+}
+
+TEST_F(AppDirTest, SeedingCopiesOnlyMissingFiles)
+{
+    QTemporaryDir from, to;
+    writeFile(from.filePath("Flotar.ini"), "[a]\r\nx=shipped\r\n");
+    writeFile(from.filePath("layers/1.lay"), "shipped layer");
+    writeFile(to.filePath("Flotar.ini"), "[a]\r\nx=user\r\n");
+    QFile::setPermissions(from.filePath("layers/1.lay"), QFileDevice::ReadOwner);
+
+    seedFromResources(from.path(), to.path());
+    EXPECT_EQ(readFile(to.filePath("Flotar.ini")), QByteArray("[a]\r\nx=user\r\n")); // user's file kept
+    EXPECT_EQ(readFile(to.filePath("layers/1.lay")), QByteArray("shipped layer"));
+    EXPECT_TRUE(QFile::permissions(to.filePath("layers/1.lay")) & QFileDevice::WriteOwner);
+
+    seedFromResources(QString(), to.path()); // no shipped resources: nothing happens
+    seedFromResources(to.path(), to.path());
+}
