@@ -1,0 +1,83 @@
+#pragma once
+// A small server of the binary messages: listens on host:port and answers
+// each request through a handler. One thread per connection; the handler is
+// called from several connection threads at once and must be thread-safe.
+#include "wire.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace flotar::remoting {
+
+// Answers one request (kind Request; library, interface and operation as
+// sent) with the reply parameters: "Result" when the operation has one, then
+// the var and out parameters. Throwing ServiceError(class, message) sends
+// that exception reply; any other std::exception is sent as class
+// "Exception" with its what() text.
+using RequestHandler = std::function<Params(const Message &request)>;
+
+enum class ReplyCompression {
+    AsRequest,  // compress the reply when the request was compressed
+    Always,
+    Never,
+};
+
+class RemotingServer {
+public:
+    explicit RemotingServer(RequestHandler handler);
+    ~RemotingServer();  // stop()
+    RemotingServer(const RemotingServer &) = delete;
+    RemotingServer &operator=(const RemotingServer &) = delete;
+
+    // Starts listening (port 0: an ephemeral port) and returns the bound
+    // port. Throws TransportError when the address cannot be bound.
+    std::uint16_t listen(const QString &host = QStringLiteral("127.0.0.1"), std::uint16_t port = 0);
+    std::uint16_t port() const { return m_port; }
+    bool isListening() const { return m_listenFd >= 0; }
+
+    // Closes the listener and every connection and waits for their threads.
+    // Handlers still running finish first; their replies are not sent.
+    void stop();
+
+    // Settings; take effect for the next reply / next idle wait.
+    void setReplyCompression(ReplyCompression mode) { m_compression = mode; }
+    // A connection with no request for this long is closed (0: never).
+    void setIdleTimeout(int ms) { m_idleTimeout = ms; }
+
+    // Closes every open connection now; clients reconnect on their next request.
+    void closeConnections();
+    int openConnections() const;
+    int requestsServed() const { return m_served.load(); }
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    void acceptLoop();
+    void serve(Connection *c);
+    QByteArray answer(const QByteArray &requestFrame);
+    void reapFinished();
+
+    RequestHandler m_handler;
+    std::atomic<ReplyCompression> m_compression{ReplyCompression::AsRequest};
+    std::atomic<int> m_idleTimeout{0};
+    std::atomic<int> m_served{0};
+    std::uint16_t m_port = 0;
+    int m_listenFd = -1;
+    int m_stopFd = -1;
+    std::thread m_acceptThread;
+    mutable std::mutex m_mutex;  // m_connections and their fds
+    std::list<std::unique_ptr<Connection>> m_connections;
+};
+
+} // namespace flotar::remoting

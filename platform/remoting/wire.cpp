@@ -1,0 +1,350 @@
+#include "wire.h"
+
+#include "cp1250.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace flotar::remoting {
+
+const char *typeTagName(TypeTag tag)
+{
+    switch (tag) {
+    case TypeTag::String: return "String";
+    case TypeTag::Integer: return "Integer";
+    case TypeTag::Int64: return "Int64";
+    case TypeTag::Boolean: return "Boolean";
+    case TypeTag::DateTime: return "DateTime";
+    case TypeTag::Binary: return "Binary";
+    case TypeTag::Complex: return "Complex";
+    }
+    return "unknown";
+}
+
+TypeTag tagOf(const Value &v)
+{
+    return static_cast<TypeTag>(v.index() + 1);
+}
+
+const Param *findParam(const Params &params, const QString &name)
+{
+    for (const Param &p : params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+namespace {
+
+// ---- writer ---------------------------------------------------------------
+
+class Writer {
+public:
+    QByteArray out;
+
+    void u8(std::uint8_t v) { out.append(char(v)); }
+    void u16(std::uint16_t v) { le(v, 2); }
+    void u32(std::uint32_t v) { le(v, 4); }
+    void u64(std::uint64_t v) { le(v, 8); }
+    void bytes(const QByteArray &b)
+    {
+        if (quint64(b.size()) > kMaxBodySize)
+            throw ProtocolError("value of " + std::to_string(b.size()) + " bytes is over the message size limit");
+        u32(std::uint32_t(b.size()));
+        out.append(b);
+    }
+    void string(const QString &s) { bytes(toCp1250(s)); }
+
+    void value(const Value &v, int depth)
+    {
+        u8(std::uint8_t(tagOf(v)));
+        switch (tagOf(v)) {
+        case TypeTag::String: string(std::get<QString>(v)); break;
+        case TypeTag::Integer: u32(std::uint32_t(std::get<std::int32_t>(v))); break;
+        case TypeTag::Int64: u64(std::uint64_t(std::get<std::int64_t>(v))); break;
+        case TypeTag::Boolean: u8(std::get<bool>(v) ? 1 : 0); break;
+        case TypeTag::DateTime: {
+            double d = std::get<DateTime>(v).days;
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            u64(bits);
+            break;
+        }
+        case TypeTag::Binary: bytes(std::get<QByteArray>(v)); break;
+        case TypeTag::Complex: {
+            const ComplexPtr &c = std::get<ComplexPtr>(v);
+            if (!c)
+                throw ProtocolError("empty complex value");
+            if (depth >= kMaxNesting)
+                throw ProtocolError("complex values nested too deep");
+            string(c->typeName);
+            params(c->fields, depth + 1);
+            break;
+        }
+        }
+    }
+
+    void params(const Params &ps, int depth)
+    {
+        if (ps.size() > 0xFFFF)
+            throw ProtocolError("too many parameters");
+        u16(std::uint16_t(ps.size()));
+        for (const Param &p : ps) {
+            string(p.name);
+            value(p.value, depth);
+        }
+    }
+
+private:
+    void le(std::uint64_t v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    }
+};
+
+// ---- reader ---------------------------------------------------------------
+
+class Reader {
+public:
+    explicit Reader(const QByteArray &b) : m_p(b.constData()), m_end(b.constData() + b.size()) {}
+
+    bool atEnd() const { return m_p == m_end; }
+    std::uint8_t u8() { return std::uint8_t(le(1)); }
+    std::uint16_t u16() { return std::uint16_t(le(2)); }
+    std::uint32_t u32() { return std::uint32_t(le(4)); }
+    std::uint64_t u64() { return le(8); }
+    QByteArray bytes(const char *what)
+    {
+        std::uint32_t n = u32();
+        need(n, what);
+        QByteArray b(m_p, qsizetype(n));
+        m_p += n;
+        return b;
+    }
+    QString string(const char *what)
+    {
+        std::uint32_t n = u32();
+        need(n, what);
+        QString s = fromCp1250(m_p, qsizetype(n));
+        m_p += n;
+        return s;
+    }
+
+    Value value(const QString &name, int depth)
+    {
+        std::uint8_t tag = u8();
+        switch (TypeTag(tag)) {
+        case TypeTag::String: return string("string value");
+        case TypeTag::Integer: return std::int32_t(u32());
+        case TypeTag::Int64: return std::int64_t(u64());
+        case TypeTag::Boolean: {
+            std::uint8_t b = u8();
+            if (b > 1)
+                throw ProtocolError("Boolean parameter \"" + name.toStdString() + "\" has the value " + std::to_string(b));
+            return b == 1;
+        }
+        case TypeTag::DateTime: {
+            std::uint64_t bits = u64();
+            double d;
+            std::memcpy(&d, &bits, 8);
+            if (!std::isfinite(d))
+                throw ProtocolError("DateTime parameter \"" + name.toStdString() + "\" is not a finite number");
+            return DateTime{d};
+        }
+        case TypeTag::Binary: return bytes("binary value");
+        case TypeTag::Complex: {
+            if (depth >= kMaxNesting)
+                throw ProtocolError("complex values nested too deep");
+            auto c = std::make_shared<Complex>();
+            c->typeName = string("complex type name");
+            c->fields = params(depth + 1);
+            return ComplexPtr(std::move(c));
+        }
+        }
+        throw ProtocolError("parameter \"" + name.toStdString() + "\" has the unknown type tag " + std::to_string(tag));
+    }
+
+    Params params(int depth)
+    {
+        std::uint16_t n = u16();
+        Params ps;
+        // Each parameter takes at least 6 bytes; do not trust n beyond that.
+        ps.reserve(std::min<std::size_t>(n, std::size_t(m_end - m_p) / 6));
+        for (std::uint16_t i = 0; i < n; ++i) {
+            Param p;
+            p.name = string("parameter name");
+            p.value = value(p.name, depth);
+            ps.push_back(std::move(p));
+        }
+        return ps;
+    }
+
+private:
+    void need(std::uint64_t n, const char *what)
+    {
+        if (n > std::uint64_t(m_end - m_p))
+            throw ProtocolError(std::string("message body is truncated (") + what + ")");
+    }
+    std::uint64_t le(int n)
+    {
+        need(std::uint64_t(n), "number");
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= std::uint64_t(std::uint8_t(m_p[i])) << (8 * i);
+        m_p += n;
+        return v;
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+std::uint32_t readLe32(const char *p)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= std::uint32_t(std::uint8_t(p[i])) << (8 * i);
+    return v;
+}
+
+void writeLe32(char *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+QByteArray deflateBody(const QByteArray &plain)
+{
+    uLongf cap = compressBound(uLong(plain.size()));
+    QByteArray out(qsizetype(cap), Qt::Uninitialized);
+    int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &cap,
+                       reinterpret_cast<const Bytef *>(plain.constData()), uLong(plain.size()), Z_DEFAULT_COMPRESSION);
+    if (rc != Z_OK)
+        throw ProtocolError("compressing the message body failed (zlib " + std::to_string(rc) + ")");
+    out.truncate(qsizetype(cap));
+    return out;
+}
+
+QByteArray inflateBody(const char *data, std::uint32_t size, std::uint32_t plainSize)
+{
+    // Deflate never shrinks data more than about 1032:1; a larger claim is a
+    // damaged header, refused before the buffer is allocated.
+    if (quint64(plainSize) > quint64(size) * 1032 + 1024)
+        throw ProtocolError("compressed message body is damaged (its plain size cannot come from "
+                            + std::to_string(size) + " bytes)");
+    QByteArray out(qsizetype(plainSize), Qt::Uninitialized);
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        throw ProtocolError("cannot start inflating the message body");
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    zs.avail_in = size;
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = plainSize;
+    int rc = inflate(&zs, Z_FINISH);
+    uLong produced = zs.total_out;
+    uInt leftIn = zs.avail_in;
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        throw ProtocolError("compressed message body is damaged (zlib " + std::to_string(rc) + ")");
+    if (produced != plainSize || leftIn != 0)
+        throw ProtocolError("compressed message body does not match the size in its header");
+    return out;
+}
+
+} // namespace
+
+FrameHeader parseHeader(const char *h)
+{
+    if (readLe32(h) != kMagic)
+        throw ProtocolError("reply is not a message (wrong magic value)");
+    if (std::uint8_t(h[4]) != kVersion)
+        throw ProtocolError("message version " + std::to_string(std::uint8_t(h[4])) + " is not supported (expected "
+                            + std::to_string(kVersion) + ")");
+    std::uint8_t flags = std::uint8_t(h[5]);
+    if ((flags & ~kFlagCompressed) != 0 || h[6] != 0 || h[7] != 0)
+        throw ProtocolError("message header has unknown flags");
+    FrameHeader fh;
+    fh.compressed = (flags & kFlagCompressed) != 0;
+    fh.wireSize = readLe32(h + 8);
+    fh.plainSize = readLe32(h + 12);
+    if (fh.wireSize > kMaxBodySize || fh.plainSize > kMaxBodySize)
+        throw ProtocolError("message of " + std::to_string(std::max(fh.wireSize, fh.plainSize))
+                            + " bytes is over the size limit of " + std::to_string(kMaxBodySize) + " bytes");
+    if (!fh.compressed && fh.wireSize != fh.plainSize)
+        throw ProtocolError("uncompressed message has two different sizes in its header");
+    return fh;
+}
+
+QByteArray encodeBody(const Message &m)
+{
+    Writer w;
+    w.u8(std::uint8_t(m.kind));
+    w.string(m.library);
+    w.string(m.interfaceName);
+    w.string(m.operation);
+    if (m.kind == MessageKind::Exception) {
+        w.string(m.exceptionClass);
+        w.string(m.exceptionMessage);
+    } else {
+        w.params(m.params, 0);
+    }
+    if (quint64(w.out.size()) > kMaxBodySize)
+        throw ProtocolError("message of " + std::to_string(w.out.size()) + " bytes is over the size limit");
+    return w.out;
+}
+
+Message decodeBody(const QByteArray &body)
+{
+    Reader r(body);
+    Message m;
+    std::uint8_t kind = r.u8();
+    if (kind < 1 || kind > 3)
+        throw ProtocolError("unknown message kind " + std::to_string(kind));
+    m.kind = MessageKind(kind);
+    m.library = r.string("library name");
+    m.interfaceName = r.string("interface name");
+    m.operation = r.string("operation name");
+    if (m.kind == MessageKind::Exception) {
+        m.exceptionClass = r.string("exception class");
+        m.exceptionMessage = r.string("exception message");
+    } else {
+        m.params = r.params(0);
+    }
+    if (!r.atEnd())
+        throw ProtocolError("message body has bytes after its end");
+    return m;
+}
+
+QByteArray encodeFrame(const Message &m, bool compress)
+{
+    QByteArray plain = encodeBody(m);
+    QByteArray body = compress ? deflateBody(plain) : plain;
+    if (quint64(body.size()) > kMaxBodySize)
+        throw ProtocolError("message is over the size limit");
+    QByteArray frame(kHeaderSize, '\0');
+    writeLe32(frame.data(), kMagic);
+    frame[4] = char(kVersion);
+    frame[5] = char(compress ? kFlagCompressed : 0);
+    writeLe32(frame.data() + 8, std::uint32_t(body.size()));
+    writeLe32(frame.data() + 12, std::uint32_t(plain.size()));
+    frame.append(body);
+    return frame;
+}
+
+Message decodeFrame(const QByteArray &frame)
+{
+    if (frame.size() < kHeaderSize)
+        throw ProtocolError("message is truncated (" + std::to_string(frame.size()) + " bytes, no complete header)");
+    FrameHeader h = parseHeader(frame.constData());
+    if (quint64(frame.size() - kHeaderSize) != h.wireSize)
+        throw ProtocolError("message is truncated or too long (" + std::to_string(frame.size() - kHeaderSize)
+                            + " body bytes, header says " + std::to_string(h.wireSize) + ")");
+    if (!h.compressed)
+        return decodeBody(frame.mid(kHeaderSize));
+    return decodeBody(inflateBody(frame.constData() + kHeaderSize, h.wireSize, h.plainSize));
+}
+
+} // namespace flotar::remoting
