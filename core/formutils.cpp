@@ -1,0 +1,101 @@
+#include "formutils.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QStyle>
+
+namespace flotar {
+
+void HideCaptionBar(QWidget *form)
+{
+    if (!form || !form->isWindow())
+        return;
+    const Qt::WindowFlags flags = form->windowFlags();
+    const Qt::WindowType type = form->windowType();
+    if (flags.testFlag(Qt::FramelessWindowHint))
+        return;
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::Sheet && type != Qt::Drawer)
+        return;
+    if (flags.testFlag(Qt::CustomizeWindowHint) && !flags.testFlag(Qt::WindowTitleHint))
+        return;
+
+    const int caption = form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form);
+    const int outer = form->frameGeometry().height();
+    const bool visible = form->isVisible();
+    form->setWindowFlag(Qt::FramelessWindowHint, true); // hides a shown window
+    form->resize(form->width(), qMax(outer - caption, 0));
+    if (visible)
+        form->show();
+    form->update();
+}
+
+bool CheckFileWritable(const QString &fileName)
+{
+    return CheckFileWritable(fileName, [](const QString &question) {
+        QString text = question;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return QMessageBox::question(nullptr, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No)
+               == QMessageBox::Yes;
+    });
+}
+
+namespace {
+
+bool canFocus(const QWidget *w)
+{
+    return w && w->isEnabled() && w->isVisible();
+}
+
+void focus(QWidget *w, Qt::FocusReason reason)
+{
+    // Tab reasons make line edits select their text, as moving by keyboard should.
+    w->setFocus(reason);
+}
+
+} // namespace
+
+bool EditKeyNavigate(int key, QWidget *next, QWidget *previous, QObject *sender)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!canFocus(next))
+            return false;
+        focus(next, Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Up:
+        if (!canFocus(previous) || qobject_cast<QComboBox *>(sender))
+            return false;
+        focus(previous, Qt::BacktabFocusReason);
+        return true;
+    case Qt::Key_Escape:
+        if (!canFocus(previous))
+            return false;
+        focus(previous, Qt::BacktabFocusReason);
+        return true;
+    default:
+        return false;
+    }
+}
+
+EditKeyNavigator::EditKeyNavigator(QWidget *edit, QWidget *next, QWidget *previous)
+    : QObject(edit)
+    , next_(next)
+    , previous_(previous)
+{
+    if (edit)
+        edit->installEventFilter(this);
+}
+
+bool EditKeyNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if (EditKeyNavigate(ke->key(), next_, previous_, watched))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace flotar

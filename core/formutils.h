@@ -1,0 +1,49 @@
+#pragma once
+// Window helpers shared by the tool windows: removing the caption bar, the
+// read-only question before overwriting a file, and Enter/Up/Escape moving the
+// focus between edits. Main thread only.
+#include "utils.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace flotar {
+
+// Makes a top-level window that shows a caption frameless. Window sizes come
+// from designs that count the caption in the height, so the height shrinks by
+// the caption height (the style's PM_TitleBarHeight): the new height is the
+// old outer height (with the frame, when the window system told us one) less
+// that. Child widgets, and windows without a caption (already frameless,
+// popups, tool tips, splash screens, or a customised title without title
+// hint), are left alone.
+void HideCaptionBar(QWidget *form);
+
+// CheckFileWritable asking the read-only question in a Yes/No message box.
+bool CheckFileWritable(const QString &fileName);
+
+// Keyboard navigation between edits. key is a Qt key code:
+//  Enter/Return: focus next when given, enabled and visible;
+//  Up: focus previous when given, enabled and visible, unless sender is a
+//      combo box (lists use the arrow themselves);
+//  Escape: focus previous when given, enabled and visible.
+// Answers whether the focus was moved.
+bool EditKeyNavigate(int key, QWidget *next, QWidget *previous, QObject *sender);
+
+// The same as an event filter: installed on edit (and owned by it), it moves the
+// focus on those keys and then swallows the key press.
+class EditKeyNavigator : public QObject
+{
+    Q_OBJECT
+public:
+    EditKeyNavigator(QWidget *edit, QWidget *next, QWidget *previous);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> next_;
+    QPointer<QWidget> previous_;
+};
+
+} // namespace flotar

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "formutils.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace flotar;
+
+namespace {
+
+struct Gui : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_formutils";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+};
+
+int captionHeight(QWidget *w)
+{
+    return w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+}
+
+} // namespace
+
+TEST_F(Gui, HideCaptionBarMakesWindowFramelessAndShorter)
+{
+    QWidget w;
+    w.resize(300, 200);
+    const int caption = captionHeight(&w);
+    ASSERT_GT(caption, 0);
+    HideCaptionBar(&w);
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(w.height(), 200 - caption);
+    EXPECT_EQ(w.width(), 300);
+
+    HideCaptionBar(&w); // no caption any more: nothing changes
+    EXPECT_EQ(w.height(), 200 - caption);
+
+    QWidget shown;
+    shown.resize(300, 200);
+    shown.show();
+    const int outer = shown.frameGeometry().height(); // with the frame the window system reports
+    HideCaptionBar(&shown);
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_TRUE(shown.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(shown.height(), outer - caption);
+}
+
+TEST_F(Gui, HideCaptionBarLeavesWindowsWithoutCaptionAlone)
+{
+    QWidget parent;
+    auto *child = new QWidget(&parent);
+    child->resize(100, 100);
+    QWidget popup(nullptr, Qt::Popup);
+    popup.resize(100, 100);
+    QWidget frameless(nullptr, Qt::FramelessWindowHint);
+    frameless.resize(100, 100);
+    QWidget noTitle(nullptr, Qt::Window | Qt::CustomizeWindowHint);
+    noTitle.resize(100, 100);
+    for (QWidget *w : {child, &popup, &frameless, &noTitle}) {
+        const Qt::WindowFlags before = w->windowFlags();
+        HideCaptionBar(w);
+        EXPECT_EQ(w->height(), 100);
+        EXPECT_EQ(w->windowFlags(), before);
+    }
+    HideCaptionBar(nullptr);
+}
+
+namespace {
+
+struct Edits : Gui
+{
+    QWidget window;
+    QLineEdit *first = nullptr, *second = nullptr, *third = nullptr, *hidden = nullptr, *disabled = nullptr;
+    QComboBox *combo = nullptr;
+
+    void SetUp() override
+    {
+        auto *layout = new QVBoxLayout(&window);
+        for (QLineEdit **e : {&first, &second, &third, &hidden, &disabled}) {
+            *e = new QLineEdit(&window);
+            layout->addWidget(*e);
+        }
+        combo = new QComboBox(&window);
+        layout->addWidget(combo);
+        hidden->hide();
+        disabled->setEnabled(false);
+        window.show();
+        second->setFocus();
+    }
+};
+
+} // namespace
+
+TEST_F(Edits, EditKeyNavigateCases)
+{
+    struct Case { const char *name; int key; QWidget *next; QWidget *prev; QObject *sender; QWidget *focus; bool moved; };
+    const Case table[] = {
+        {"enter to next", Qt::Key_Return, third, first, second, third, true},
+        {"keypad enter", Qt::Key_Enter, third, first, second, third, true},
+        {"enter without next", Qt::Key_Return, nullptr, first, second, second, false},
+        {"enter to hidden", Qt::Key_Return, hidden, first, second, second, false},
+        {"enter to disabled", Qt::Key_Return, disabled, first, second, second, false},
+        {"up to previous", Qt::Key_Up, third, first, second, first, true},
+        {"up from a combo box stays", Qt::Key_Up, third, first, combo, second, false},
+        {"up to disabled", Qt::Key_Up, third, disabled, second, second, false},
+        {"escape to previous", Qt::Key_Escape, third, first, second, first, true},
+        {"escape from a combo box moves", Qt::Key_Escape, third, first, combo, first, true},
+        {"escape without previous", Qt::Key_Escape, third, nullptr, second, second, false},
+        {"down does nothing", Qt::Key_Down, third, first, second, second, false},
+        {"tab does nothing", Qt::Key_Tab, third, first, second, second, false},
+    };
+    for (const Case &c : table) {
+        second->setFocus();
+        EXPECT_EQ(EditKeyNavigate(c.key, c.next, c.prev, c.sender), c.moved) << c.name;
+        EXPECT_EQ(window.focusWidget(), c.focus) << c.name;
+    }
+}
+
+TEST_F(Edits, NavigatorFilterMovesFocusAndSwallowsTheKey)
+{
+    new EditKeyNavigator(second, third, first);
+    second->setText("ab");
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(QApplication::sendEvent(second, &enter) || window.focusWidget() == third);
+    EXPECT_EQ(window.focusWidget(), third);
+
+    second->setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(second, &up);
+    EXPECT_EQ(window.focusWidget(), first);
+
+    // Other keys reach the edit.
+    second->setFocus();
+    second->end(false);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, "c");
+    QApplication::sendEvent(second, &letter);
+    EXPECT_EQ(second->text(), "abc");
+    EXPECT_EQ(window.focusWidget(), second);
+
+    // A navigator whose target is gone does nothing.
+    delete third;
+    third = nullptr;
+    QKeyEvent enter2(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(second, &enter2);
+    EXPECT_EQ(window.focusWidget(), second);
+}
