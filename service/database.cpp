@@ -1,0 +1,712 @@
+#include "database.h"
+
+#include "dates.h"
+#include "datetime.h"
+#include "sqldialect.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+
+namespace flotar::service {
+
+namespace {
+
+QString textArg(sqlite3_value *v)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+void resultError(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_error(ctx, u.constData(), int(u.size()));
+}
+
+// A date-time argument: a day count, or a text in the client's forms.
+bool dayArg(sqlite3_value *v, double &out)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        out = sqlite3_value_double(v);
+        return true;
+    case SQLITE_TEXT:
+        if (auto d = parseClientDateTime(textArg(v))) {
+            out = *d;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+double roundMs(double days)
+{
+    return std::round(days * double(kMsPerDay)) / double(kMsPerDay);
+}
+
+enum class Part { Year, Quarter, Month, DayOfYear, Day, Week, IsoWeek, Weekday, Hour, Minute, Second, Ms, Bad };
+
+Part partOf(const QString &p)
+{
+    const QString s = p.toLower();
+    if (s == "yy" || s == "yyyy" || s == "year") return Part::Year;
+    if (s == "qq" || s == "q" || s == "quarter") return Part::Quarter;
+    if (s == "mm" || s == "m" || s == "month") return Part::Month;
+    if (s == "dy" || s == "y" || s == "dayofyear") return Part::DayOfYear;
+    if (s == "dd" || s == "d" || s == "day") return Part::Day;
+    if (s == "wk" || s == "ww" || s == "week") return Part::Week;
+    if (s == "isowk" || s == "isoww" || s == "iso_week") return Part::IsoWeek;
+    if (s == "dw" || s == "w" || s == "weekday") return Part::Weekday;
+    if (s == "hh" || s == "hour") return Part::Hour;
+    if (s == "mi" || s == "n" || s == "minute") return Part::Minute;
+    if (s == "ss" || s == "s" || s == "second") return Part::Second;
+    if (s == "ms" || s == "millisecond") return Part::Ms;
+    return Part::Bad;
+}
+
+void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const Part part = partOf(textArg(argv[0]));
+    if (part == Part::Bad) {
+        resultError(ctx, QStringLiteral("dateadd: unknown date part '%1'").arg(textArg(argv[0])));
+        return;
+    }
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double days;
+    if (!dayArg(argv[2], days)) {
+        resultError(ctx, QStringLiteral("dateadd: not a date-time"));
+        return;
+    }
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    double r = days;
+    switch (part) {
+    case Part::Year:
+    case Part::Quarter:
+    case Part::Month: {
+        const QDateTime dt = fromDayCount(days);
+        const int months = part == Part::Year ? int(n) * 12 : part == Part::Quarter ? int(n) * 3 : int(n);
+        r = toDayCount(naive(dt.date().addMonths(months), dt.time()));
+        break;
+    }
+    case Part::DayOfYear:
+    case Part::Day:
+    case Part::Weekday: r = days + double(n); break;
+    case Part::Week:
+    case Part::IsoWeek: r = days + 7.0 * double(n); break;
+    case Part::Hour: r = days + double(n) / 24.0; break;
+    case Part::Minute: r = days + double(n) / 1440.0; break;
+    case Part::Second: r = days + double(n) / 86400.0; break;
+    case Part::Ms: r = days + double(n) / double(kMsPerDay); break;
+    case Part::Bad: break;
+    }
+    sqlite3_result_double(ctx, roundMs(r));
+}
+
+qint64 datePart(Part part, double days)
+{
+    const QDateTime dt = fromDayCount(days);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    switch (part) {
+    case Part::Year: return d.year();
+    case Part::Quarter: return (d.month() - 1) / 3 + 1;
+    case Part::Month: return d.month();
+    case Part::DayOfYear: return d.dayOfYear();
+    case Part::Day: return d.day();
+    case Part::Week: {
+        // weeks start on Sunday; 1 January is in week 1
+        const QDate jan1(d.year(), 1, 1);
+        const int jan1Dow = jan1.dayOfWeek() % 7;  // Sunday 0
+        return (d.dayOfYear() - 1 + jan1Dow) / 7 + 1;
+    }
+    case Part::IsoWeek: return d.weekNumber();
+    case Part::Weekday: return d.dayOfWeek() % 7 + 1;  // Sunday 1
+    case Part::Hour: return t.hour();
+    case Part::Minute: return t.minute();
+    case Part::Second: return t.second();
+    case Part::Ms: return t.msec();
+    case Part::Bad: break;
+    }
+    return 0;
+}
+
+void fnDatePart(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const Part part = partOf(textArg(argv[0]));
+    if (part == Part::Bad) {
+        resultError(ctx, QStringLiteral("datepart: unknown date part '%1'").arg(textArg(argv[0])));
+        return;
+    }
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double days;
+    if (!dayArg(argv[1], days)) {
+        resultError(ctx, QStringLiteral("datepart: not a date-time"));
+        return;
+    }
+    sqlite3_result_int64(ctx, datePart(part, days));
+}
+
+void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const Part part = partOf(textArg(argv[0]));
+    if (part == Part::Bad) {
+        resultError(ctx, QStringLiteral("datediff: unknown date part '%1'").arg(textArg(argv[0])));
+        return;
+    }
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double a, b;
+    if (!dayArg(argv[1], a) || !dayArg(argv[2], b)) {
+        resultError(ctx, QStringLiteral("datediff: not a date-time"));
+        return;
+    }
+    // boundaries crossed, as the server counts them
+    const qint64 ma = qint64(std::llround(a * double(kMsPerDay)));
+    const qint64 mb = qint64(std::llround(b * double(kMsPerDay)));
+    auto fl = [](qint64 v, qint64 unit) { return v >= 0 ? v / unit : -((-v + unit - 1) / unit); };
+    qint64 r = 0;
+    const QDate da = fromDayCount(a).date(), db = fromDayCount(b).date();
+    switch (part) {
+    case Part::Year: r = db.year() - da.year(); break;
+    case Part::Quarter: r = (db.year() * 4 + (db.month() - 1) / 3) - (da.year() * 4 + (da.month() - 1) / 3); break;
+    case Part::Month: r = (db.year() * 12 + db.month()) - (da.year() * 12 + da.month()); break;
+    case Part::Week:
+    case Part::IsoWeek: r = fl(mb + kMsPerDay, 7 * kMsPerDay) - fl(ma + kMsPerDay, 7 * kMsPerDay); break;
+    case Part::DayOfYear:
+    case Part::Day:
+    case Part::Weekday: r = fl(mb, kMsPerDay) - fl(ma, kMsPerDay); break;
+    case Part::Hour: r = fl(mb, 3600000) - fl(ma, 3600000); break;
+    case Part::Minute: r = fl(mb, 60000) - fl(ma, 60000); break;
+    case Part::Second: r = fl(mb, 1000) - fl(ma, 1000); break;
+    case Part::Ms: r = mb - ma; break;
+    case Part::Bad: break;
+    }
+    sqlite3_result_int64(ctx, r);
+}
+
+bool numberArg(sqlite3_context *ctx, sqlite3_value *v, double &out, const char *fn)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        return false;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        out = sqlite3_value_double(v);
+        return true;
+    default: {
+        bool ok = false;
+        out = textArg(v).trimmed().toDouble(&ok);
+        if (!ok)
+            resultError(ctx, QStringLiteral("%1: not a number").arg(QLatin1String(fn)));
+        return ok;
+    }
+    }
+}
+
+void fnSquare(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double x;
+    if (numberArg(ctx, argv[0], x, "square"))
+        sqlite3_result_double(ctx, x * x);
+}
+
+void fnSqrt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double x;
+    if (!numberArg(ctx, argv[0], x, "sqrt"))
+        return;
+    if (x < 0)
+        resultError(ctx, QStringLiteral("An invalid floating point operation occurred (sqrt of a negative number)"));
+    else
+        sqlite3_result_double(ctx, std::sqrt(x));
+}
+
+void fnFloor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return;
+    }
+    double x;
+    if (numberArg(ctx, argv[0], x, "floor"))
+        sqlite3_result_double(ctx, std::floor(x));
+}
+
+void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_double(ctx, roundMs(nowDayCount()));
+}
+
+void fnIsNull(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
+}
+
+void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = textArg(argv[0]);
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    sqlite3_result_int64(ctx, s.size());
+}
+
+template <Part P>
+void fnPartOf(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double days;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(ctx);
+    else if (!dayArg(argv[0], days))
+        resultError(ctx, QStringLiteral("not a date-time"));
+    else
+        sqlite3_result_int64(ctx, datePart(P, days));
+}
+
+// LIKE without regard to case for every letter (the server's collation), with
+// %, _ and an optional escape character.
+bool likeMatch(const QString &pat, int pi, const QString &s, int si, QChar esc)
+{
+    while (pi < pat.size()) {
+        QChar p = pat[pi];
+        if (!esc.isNull() && p == esc && pi + 1 < pat.size()) {
+            if (si >= s.size() || s[si] != pat[pi + 1])
+                return false;
+            pi += 2;
+            ++si;
+            continue;
+        }
+        if (p == QLatin1Char('%')) {
+            while (pi < pat.size() && pat[pi] == QLatin1Char('%'))
+                ++pi;
+            if (pi == pat.size())
+                return true;
+            for (int k = si; k <= s.size(); ++k)
+                if (likeMatch(pat, pi, s, k, esc))
+                    return true;
+            return false;
+        }
+        if (si >= s.size())
+            return false;
+        if (p != QLatin1Char('_') && p != s[si])
+            return false;
+        ++pi;
+        ++si;
+    }
+    return si == s.size();
+}
+
+void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString pattern = textArg(argv[0]).toCaseFolded();
+    const QString text = textArg(argv[1]).toCaseFolded();
+    QChar esc;
+    if (argc == 3) {
+        const QString e = textArg(argv[2]);
+        if (e.size() != 1) {
+            resultError(ctx, QStringLiteral("ESCAPE expression must be a single character"));
+            return;
+        }
+        esc = e[0];
+    }
+    if (pattern.count(QLatin1Char('%')) > 50) {
+        resultError(ctx, QStringLiteral("LIKE pattern too complex"));
+        return;
+    }
+    sqlite3_result_int(ctx, likeMatch(pattern, 0, text, 0, esc) ? 1 : 0);
+}
+
+// flotar_conv(value, kind, width, column): how a value written into a typed
+// column is stored. Texts in date-time and number columns are converted;
+// what cannot be converted, and a text longer than its column, fails the statement.
+void fnConv(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString kind = textArg(argv[1]);
+    const int width = sqlite3_value_int(argv[2]);
+    const QString column = textArg(argv[3]);
+    sqlite3_value *v = argv[0];
+    const int type = sqlite3_value_type(v);
+    if (kind == QLatin1String("text")) {
+        if (type == SQLITE_TEXT && width > 0 && textArg(v).size() > width) {
+            resultError(ctx, QStringLiteral("String or binary data would be truncated in column '%1' (at most %2 "
+                                             "characters)").arg(column).arg(width));
+            return;
+        }
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    if (type != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    const QString text = textArg(v).trimmed();
+    if (kind == QLatin1String("datetime")) {
+        if (text.isEmpty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (auto d = parseClientDateTime(text)) {
+            sqlite3_result_double(ctx, *d);
+            return;
+        }
+        resultError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string "
+                                        "'%1' (column '%2')").arg(text, column));
+        return;
+    }
+    if (text.isEmpty()) {  // the server reads an empty text as 0
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    bool ok = false;
+    if (kind == QLatin1String("int")) {
+        const qint64 n = text.toLongLong(&ok);
+        if (ok) {
+            sqlite3_result_int64(ctx, n);
+            return;
+        }
+    } else {
+        const double d = text.toDouble(&ok);
+        if (ok && std::isfinite(d)) {
+            sqlite3_result_double(ctx, d);
+            return;
+        }
+    }
+    resultError(ctx, QStringLiteral("Conversion failed when converting the value '%1' to a number (column '%2')")
+                         .arg(text, column));
+}
+
+void fnToDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double days;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(ctx);
+    else if (dayArg(argv[0], days))
+        sqlite3_result_double(ctx, days);
+    else
+        resultError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string "
+                                        "'%1'").arg(textArg(argv[0])));
+}
+
+} // namespace
+
+void registerDialectFunctions(sqlite3 *db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "dateadd", 3, flags, nullptr, fnDateAdd, nullptr, nullptr);
+    sqlite3_create_function(db, "datepart", 2, flags, nullptr, fnDatePart, nullptr, nullptr);
+    sqlite3_create_function(db, "datediff", 3, flags, nullptr, fnDateDiff, nullptr, nullptr);
+    sqlite3_create_function(db, "square", 1, flags, nullptr, fnSquare, nullptr, nullptr);
+    sqlite3_create_function(db, "sqrt", 1, flags, nullptr, fnSqrt, nullptr, nullptr);
+    sqlite3_create_function(db, "floor", 1, flags, nullptr, fnFloor, nullptr, nullptr);
+    sqlite3_create_function(db, "getdate", 0, SQLITE_UTF8, nullptr, fnGetDate, nullptr, nullptr);
+    sqlite3_create_function(db, "isnull", 2, flags, nullptr, fnIsNull, nullptr, nullptr);
+    sqlite3_create_function(db, "len", 1, flags, nullptr, fnLen, nullptr, nullptr);
+    sqlite3_create_function(db, "year", 1, flags, nullptr, fnPartOf<Part::Year>, nullptr, nullptr);
+    sqlite3_create_function(db, "month", 1, flags, nullptr, fnPartOf<Part::Month>, nullptr, nullptr);
+    sqlite3_create_function(db, "day", 1, flags, nullptr, fnPartOf<Part::Day>, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 2, flags, nullptr, fnLike, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 3, flags, nullptr, fnLike, nullptr, nullptr);
+    sqlite3_create_function(db, "flotar_conv", 4, flags, nullptr, fnConv, nullptr, nullptr);
+    sqlite3_create_function(db, "flotar_todate", 1, flags, nullptr, fnToDate, nullptr, nullptr);
+}
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::close()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+QString Database::lastError() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+}
+
+bool Database::open(const QString &path, QString *error)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    close();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = lastError();
+        close();
+        return false;
+    }
+    m_path = path;
+    sqlite3_busy_timeout(m_db, 5000);
+    registerDialectFunctions(m_db);
+    QStringList setup = {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL")};
+    setup += Schema::instance().createStatements();
+    for (const QString &s : setup) {
+        if (!run(s, {}, error)) {
+            close();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Database::prepare(const QString &sql, sqlite3_stmt **stmt, QString *error)
+{
+    if (!m_db) {
+        if (error)
+            *error = QStringLiteral("database not open");
+        return false;
+    }
+    const QByteArray u = sql.toUtf8();
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), stmt, &tail) != SQLITE_OK) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    if (!*stmt) {
+        if (error)
+            *error = QStringLiteral("Empty statement");
+        return false;
+    }
+    return true;
+}
+
+bool Database::bind(sqlite3_stmt *stmt, const QVariantList &params, QString *error)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params[i];
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray u = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            if (error)
+                *error = lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Database::collect(sqlite3_stmt *stmt, ResultSet &out, const QHash<QString, QString> &hints, QString *error)
+{
+    out = ResultSet();
+    const int n = sqlite3_column_count(stmt);
+    out.columns.resize(n);
+    for (int i = 0; i < n; ++i) {
+        out.columns[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        if (const char *d = sqlite3_column_decltype(stmt, i))
+            out.columns[i].declaredType = QString::fromUtf8(d);
+        else
+            out.columns[i].declaredType = hints.value(out.columns[i].name.toLower());
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER: row[i] = qint64(sqlite3_column_int64(stmt, i)); break;
+            case SQLITE_FLOAT: row[i] = sqlite3_column_double(stmt, i); break;
+            case SQLITE_TEXT:
+                row[i] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                           sqlite3_column_bytes(stmt, i));
+                break;
+            case SQLITE_BLOB:
+                row[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+                                    sqlite3_column_bytes(stmt, i));
+                break;
+            default: break;
+            }
+        }
+        out.rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    // Computed columns without a declared type or hint: from their values.
+    for (int i = 0; i < n; ++i) {
+        ResultColumn &c = out.columns[i];
+        if (c.declaredType.isEmpty()) {
+            bool anyText = false, anyReal = false, anyBig = false;
+            int width = 1;
+            for (const auto &row : out.rows) {
+                const QVariant &v = row[i];
+                if (v.typeId() == QMetaType::QString) {
+                    anyText = true;
+                    width = std::max(width, int(v.toString().size()));
+                } else if (v.typeId() == QMetaType::Double) {
+                    anyReal = true;
+                } else if (v.typeId() == QMetaType::LongLong) {
+                    const qint64 x = v.toLongLong();
+                    anyBig = anyBig || x > std::numeric_limits<int>::max() || x < std::numeric_limits<int>::min();
+                }
+            }
+            c.declaredType = anyText ? QStringLiteral("varchar(%1)").arg(width)
+                             : anyReal ? QStringLiteral("float")
+                             : anyBig  ? QStringLiteral("bigint")
+                                       : QStringLiteral("int");
+        }
+        c.type = parseColumnType(c.declaredType);
+        if (!c.type.valid) {
+            c.declaredType = QStringLiteral("varchar(255)");
+            c.type = parseColumnType(c.declaredType);
+        }
+    }
+    return true;
+}
+
+bool Database::query(const QString &clientSql, ResultSet &out, QString *error)
+{
+    const Translation t = translateSql(clientSql);
+    if (!t.ok()) {
+        if (error)
+            *error = t.error;
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    sqlite3_stmt *stmt = nullptr;
+    if (!prepare(t.sql, &stmt, error))
+        return false;
+    if (!sqlite3_stmt_readonly(stmt)) {
+        sqlite3_finalize(stmt);
+        if (error)
+            *error = QStringLiteral("Only queries can be run here; use ExecSQL for statements that change data");
+        return false;
+    }
+    const bool ok = collect(stmt, out, t.columnTypes, error);
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+bool Database::execute(const QString &clientSql, QString *error, int *changes)
+{
+    const Translation t = translateSql(clientSql);
+    if (!t.ok()) {
+        if (error)
+            *error = t.error;
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    sqlite3_stmt *stmt = nullptr;
+    if (!prepare(t.sql, &stmt, error))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok && error)
+        *error = lastError();
+    sqlite3_finalize(stmt);
+    if (changes)
+        *changes = ok ? sqlite3_changes(m_db) : 0;
+    return ok;
+}
+
+bool Database::run(const QString &sql, const QVariantList &params, QString *error)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    sqlite3_stmt *stmt = nullptr;
+    if (!prepare(sql, &stmt, error))
+        return false;
+    if (!bind(stmt, params, error)) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok && error)
+        *error = lastError();
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+bool Database::select(const QString &sql, const QVariantList &params, ResultSet &out, QString *error)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    sqlite3_stmt *stmt = nullptr;
+    if (!prepare(sql, &stmt, error))
+        return false;
+    bool ok = bind(stmt, params, error) && collect(stmt, out, {}, error);
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+qint64 Database::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+bool Database::transaction(const std::function<bool()> &fn)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!run(QStringLiteral("BEGIN")))
+        return false;
+    bool ok = false;
+    try {
+        ok = fn();
+    } catch (...) {
+        run(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    run(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    return ok;
+}
+
+} // namespace flotar::service

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "datetime.h"
+#include "sqldialect.h"
+
+using namespace flotar;
+using namespace flotar::service;
+
+namespace {
+
+QString days(int y, int m, int d, int hh = 0, int mi = 0, int ss = 0)
+{
+    return QString::number(toDayCount(naive(QDate(y, m, d), QTime(hh, mi, ss))), 'g', 17);
+}
+
+} // namespace
+
+TEST(Dialect, Translations)
+{
+    const struct { QString in, out; } cases[] = {
+        // top n, also with distinct and parentheses; the limit goes after order by
+        {"select top 70 datum from statusr where skupaj>0 order by datum desc",
+         "select datum from statusr where skupaj>0 order by datum desc LIMIT 70"},
+        {"SELECT DISTINCT TOP (5) uporabnik FROM loggps", "SELECT DISTINCT uporabnik FROM loggps LIMIT 5"},
+        // top in each arm of a union; the final order by stays on the whole union
+        {"select top 100 id,msgtime from msgin where 1=1 union select top 100 id,msgtime from msgout "
+         "where 1=1 order by msgtime desc",
+         "SELECT * FROM (select id,msgtime from msgin where 1=1 LIMIT 100) union SELECT * FROM (select id,msgtime "
+         "from msgout where 1=1 LIMIT 100) order by msgtime desc"},
+        // top inside a sub-select
+        {"select * from naprave where idnaprava in (select top 2 uporabnik from loggps)",
+         "select * from naprave where idnaprava in (select uporabnik from loggps LIMIT 2)"},
+        // day-first date literals with date-time columns, both sides, every form
+        {"select * from loggps where cas>'10.12.26' and cas<='11.12.26'",
+         "select * from loggps where cas>" + days(2026, 12, 10) + " and cas<=" + days(2026, 12, 11)},
+        {"select * from loggps where cas>'10.12.2026 14:03:20'",
+         "select * from loggps where cas>" + days(2026, 12, 10, 14, 3, 20)},
+        {"select * from logpst where '5.3.2024' <= datum", "select * from logpst where " + days(2024, 3, 5) + " <= datum"},
+        {"delete from statusr where uporabnik='12' and datum='05.03.2024'",
+         "delete from statusr where uporabnik='12' and datum=" + days(2024, 3, 5)},
+        {"select * from loggps where loggps.cas >= '1.1.2010'", "select * from loggps where loggps.cas >= " + days(2010, 1, 1)},
+        // a text column compared with a date-looking text is left alone
+        {"select * from loggps where uporabnik='01.02.03'", "select * from loggps where uporabnik='01.02.03'"},
+        // a date-time column of another table does not count
+        {"select * from web where cas='10.12.26'", "select * from web where cas='10.12.26'"},
+        // date parts become texts for the registered functions
+        {"select * from loggps where datepart(hh,cas)>=16", "select * from loggps where datepart('hh',cas)>=16"},
+        {"select cast(dateadd(ss,ptrajanje,cas) as float) from logpst",
+         "select cast(dateadd('ss',ptrajanje,cas) as float) from logpst"},
+        // cast to a text of n characters
+        {"select * from web where cast(email as varchar(50)) = 'a@b.si' ",
+         "select * from web where substr(CAST(email AS TEXT),1,50) = 'a@b.si'"},
+        {"select cast(x as datetime) d from loggps", "select flotar_todate(x) d from loggps"},
+        // bracketed identifiers, one trailing semicolon
+        {"select [opis] from naprave;", "select \"opis\" from naprave"},
+        // quotes inside a literal survive
+        {"update web set opis='O''Brien' where un='x'", "update web set opis='O''Brien' where un='x'"},
+    };
+    for (const auto &c : cases) {
+        const Translation t = translateSql(c.in);
+        EXPECT_TRUE(t.ok()) << c.in.toStdString() << " -> " << t.error.toStdString();
+        EXPECT_EQ(t.sql.toStdString(), c.out.toStdString());
+    }
+}
+
+TEST(Dialect, Refusals)
+{
+    const char *cases[] = {
+        "select * from loggps where cas>'32.13.26'",                   // no such date
+        "select * from loggps where cas>'yesterday'",                  // not a date
+        "select * from msgin where msgdevice in () ",                  // empty list
+        "select * from naprave; delete from naprave",                   // second statement
+        "select * from naprave where (opis='a'",                        // unbalanced
+        "select * from naprave where opis='a",                          // unclosed quote
+        "select top 10 percent * from naprave",                         // percent
+        "select top x * from naprave",                                  // no number
+        "   ",                                                           // nothing
+    };
+    for (const char *c : cases) {
+        const Translation t = translateSql(QString::fromLatin1(c));
+        EXPECT_FALSE(t.ok()) << c << " -> " << t.sql.toStdString();
+        EXPECT_TRUE(t.sql.isEmpty());
+    }
+}
+
+TEST(Dialect, ComputedColumnTypes)
+{
+    const Translation t = translateSql(
+        "select *, (konec-start) as trajanje, dv*3.5 as dvf, cast(x as float) xf, cast(email as varchar(50)) em, "
+        "dateadd(ss,10,cas) t2 from pst2");
+    ASSERT_TRUE(t.ok()) << t.error.toStdString();
+    EXPECT_EQ(t.columnTypes.value("trajanje"), "datetime");
+    EXPECT_EQ(t.columnTypes.value("xf"), "float");
+    EXPECT_EQ(t.columnTypes.value("em"), "varchar(50)");
+    EXPECT_EQ(t.columnTypes.value("t2"), "datetime");
+    EXPECT_FALSE(t.columnTypes.contains("dvf"));  // typed from its values
+}
