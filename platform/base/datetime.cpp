@@ -30,9 +30,10 @@ QDateTime fromDayCount(double days)
     double whole = std::trunc(days);
     qint64 ms = std::llround(std::fabs(days - whole) * double(kMsPerDay));
     if (ms >= kMsPerDay) {
-        // Rounded up to the next midnight.
+        // Rounded up to the next midnight: the next calendar day on both sides
+        // of the epoch (before it the fraction still counts forward).
         ms -= kMsPerDay;
-        whole += days >= 0 ? 1 : -1;
+        whole += 1;
     }
     const QDate d = QDate::fromJulianDay(dayCountEpochJulian() + qint64(whole));
     return naive(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
