@@ -7,7 +7,7 @@
 #include <QFile>
 
 #include <atomic>
-#include <memory>
+#include <cstdio>
 #include <mutex>
 
 namespace flotar {
@@ -19,7 +19,8 @@ std::atomic<bool> g_active{false};
 struct LogState
 {
     std::mutex mutex;
-    std::unique_ptr<QFile> file;
+    // Plain stdio: a QFile would give every writing thread Qt's per-thread data.
+    std::FILE *file = nullptr;
     bool started = false; // the file of this run has been created
     QByteArray pending;   // lines not yet on disk
 };
@@ -30,28 +31,34 @@ LogState &state()
     return s;
 }
 
+void closeFile(LogState &s)
+{
+    if (s.file)
+        std::fclose(s.file);
+    s.file = nullptr;
+}
+
 // With the mutex held.
 void flushPending(LogState &s)
 {
     if (!s.file) {
-        auto f = std::make_unique<QFile>(appPath(QStringLiteral("debugg.txt")));
-        const QIODevice::OpenMode mode = s.started ? QIODevice::WriteOnly | QIODevice::Append
-                                                   : QIODevice::WriteOnly | QIODevice::Truncate;
-        if (!f->open(mode))
+        const QByteArray name = QFile::encodeName(appPath(QStringLiteral("debugg.txt")));
+        s.file = std::fopen(name.constData(), s.started ? "ab" : "wb");
+        if (!s.file)
             return;
-        s.file = std::move(f);
         s.started = true;
     }
-    const qint64 written = s.file->write(s.pending);
-    const bool flushed = s.file->flush();
-    if (written == s.pending.size() && flushed) {
+    const size_t size = size_t(s.pending.size());
+    const size_t written = std::fwrite(s.pending.constData(), 1, size, s.file);
+    const bool flushed = std::fflush(s.file) == 0;
+    if (written == size && flushed) {
         s.pending.clear();
         return;
     }
     // Keep what did not reach the file; reopen (appending) next time.
-    if (written > 0)
-        s.pending.remove(0, written);
-    s.file.reset();
+    if (written > 0 && flushed)
+        s.pending.remove(0, qsizetype(written));
+    closeFile(s);
 }
 
 } // namespace
@@ -60,7 +67,7 @@ void initDebugLog(const QStringList &arguments)
 {
     LogState &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.file.reset();
+    closeFile(s);
     s.started = false;
     s.pending.clear();
     g_active.store(arguments.size() > 1 && arguments.at(1) == QLatin1String("x"));
