@@ -1,0 +1,75 @@
+#pragma once
+// The map page reaches the program through window.external.showURL(text).
+// TExternalContainer gives a QWebEngineView that object: a web channel with
+// the object "external" (TMyExternal) and a script, injected at document
+// creation into the page's own world, that sets window.external to a small
+// proxy. Calls made before the channel has connected are queued and
+// delivered in order once it has. When the page closes its window the
+// browser goes to "about:blank".
+#include "mapwindowstate.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QWebChannel;
+#include <QWebEngineView>
+
+namespace flotar {
+
+struct MapPageState;
+
+class TMyExternal : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TMyExternal(MapPageState &state, QObject *parent = nullptr) : QObject(parent), m_state(state) {}
+
+    // The page's call. "LoadEcho" anywhere (case-sensitive) sets PageLoaded;
+    // any other text, also an empty one, replaces PageAnswer.
+    Q_INVOKABLE void showURL(const QString &ProgID);
+    static void HandlePageText(MapPageState &state, const QString &text);
+
+private:
+    MapPageState &m_state;
+};
+
+class TExternalContainer : public QObject
+{
+    Q_OBJECT
+public:
+    // Installs the external object on the browser's page; keep the container
+    // for the browser's life. A page created later (setPage) needs a new one.
+    TExternalContainer(QWebEngineView *browser, MapPageState &state, QObject *parent = nullptr);
+
+    TMyExternal *external() const { return m_external; }
+    // The script injected at document creation (qwebchannel.js + the proxy).
+    static QString injectedScript();
+
+private:
+    QPointer<QWebEngineView> m_browser;
+    TMyExternal *m_external;
+    QWebChannel *m_channel;
+};
+
+// MapBrowser on a QWebEngineView (not owned) with the external object.
+class WebEngineMapBrowser : public QObject, public MapBrowser
+{
+    Q_OBJECT
+public:
+    WebEngineMapBrowser(QWebEngineView *view, MapPageState &state, QObject *parent = nullptr);
+
+    bool exists() const override { return !m_view.isNull(); }
+    QSize size() const override;
+    void navigate(const QString &path) override;
+    void runScript(const QString &script, std::function<void(const QVariant &)> done) override;
+    QImage capture() override;
+
+    QWebEngineView *view() const { return m_view; }
+    TExternalContainer *Container() const { return m_container; }
+
+private:
+    QPointer<QWebEngineView> m_view;
+    TExternalContainer *m_container;
+};
+
+} // namespace flotar

@@ -1,0 +1,55 @@
+#pragma once
+// Builds "mapg.htm" from the provider's template, loads it into the browser
+// and runs the program's statements in the page.
+#include "mapwindowstate.h"
+
+#include <QObject>
+#include <QRecursiveMutex>
+
+namespace flotar {
+
+struct MapPageState;
+
+// Held while "mapg.htm" is written and navigated and while a statement is
+// handed to the page; never across a wait.
+QRecursiveMutex &MapLock();
+
+class MapPageBridge : public QObject
+{
+    Q_OBJECT
+public:
+    // programDir: the folder with the templates, "cltcom.ini" and "mapg.htm".
+    MapPageBridge(MapWindowState &fields, MapPageState &page, MapBrowser &browser,
+                  const MapWindowHooks &hooks, const QString &programDir, QObject *parent = nullptr);
+
+    // Builds the page and loads it; the first build of the run waits for the
+    // page (up to 20000 ms) while processing events.
+    void Setmapg();
+    // The centre statement for the current coordinate class.
+    QString CenterScript(int zoom, double lat, double lon) const;
+    void CenterMap(int zoom, double lat, double lon);
+    // Runs one statement when a page is loaded and no build runs; a
+    // statement that throws opens the error window ("map_3").
+    void RunScript(const QString &statement);
+    // Asks the page for an address and waits up to timeoutMs for its answer.
+    QString Geocode(const QString &address, int timeoutMs = 2000);
+
+    // The browser's load-complete event.
+    void webDownloadComplete() { m_f.DownloadCount++; }
+
+    static constexpr int FirstLoadWaitMs = 20000;
+
+private:
+    qint64 tick() const;
+    void waitStep() const;
+    void log(const QString &line) const;
+    void buildFailed(const QString &message);
+
+    MapWindowState &m_f;
+    MapPageState &m_page;
+    MapBrowser &m_browser;
+    MapWindowHooks m_hooks;
+    QString m_dir;
+};
+
+} // namespace flotar
