@@ -1,0 +1,94 @@
+#pragma once
+// Value types shared by the dataset, its codecs and its expressions.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+namespace flotar {
+
+enum class FieldType {
+    String,    // text of a declared width (varying)
+    FixedChar, // text of a fixed width
+    SmallInt,  // 16-bit
+    Integer,   // 32-bit
+    LargeInt,  // 64-bit
+    AutoInc,   // 32-bit, numbered by the dataset, read-only
+    Boolean,
+    Float,     // IEEE double
+    BCD,       // fixed decimal: size = precision, scale = decimals
+    Date,
+    Time,
+    DateTime,
+    Memo,      // long text
+    Blob,      // bytes
+};
+
+// How a value of a field type is held in a cell.
+//  - integers, Boolean (0/1), dates, times and date-times: qint64;
+//    dates and date-times as milliseconds since 30.12.1899 00:00 (linear, so
+//    the order of the numbers is the order in time), times as milliseconds
+//    since midnight;
+//  - Float and BCD: double (BCD rounded to its scale);
+//  - String, FixedChar and Memo: QString;  Blob: QByteArray.
+// std::monostate is null.
+using Cell = std::variant<std::monostate, qint64, double, QString, QByteArray>;
+using RowCells = std::vector<Cell>;
+
+inline bool isNull(const Cell &c) { return c.index() == 0; }
+
+enum class StorageKind { Int, Real, Text, Bytes };
+StorageKind storageKind(FieldType t);
+bool isIntegerType(FieldType t);    // SmallInt, Integer, LargeInt, AutoInc
+bool isNumericType(FieldType t);    // integers, Float, BCD
+bool isTextType(FieldType t);       // String, FixedChar, Memo
+bool isTemporalType(FieldType t);   // Date, Time, DateTime
+const char *fieldTypeName(FieldType t);
+
+constexpr qint64 kMsDay = 86400000;
+
+// Field declarations and the description of a loaded packet's columns.
+struct TFieldDef
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;       // String/FixedChar: width (20 when 0); BCD: precision
+    int scale = 0;      // BCD: decimals
+    bool required = false;
+    bool readOnly = false;
+    bool hidden = false;
+    QString displayFormat; // ",##0.00", "hh:nn:ss", ... (grids and DisplayText)
+
+    int width() const { return size > 0 ? size : 20; }
+};
+
+// Misuse of a dataset (a field written outside edit, an unknown field name, a
+// text that is not a value of the field's type, a required field left empty).
+// Loading and saving never throw: they return false and an error text.
+class EDatabaseError : public std::runtime_error
+{
+public:
+    explicit EDatabaseError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Conversions of one cell of a field type. Texts use the program's fixed
+// formats: dates "DD.MM.YYYY", times "hh:mm:ss", date-times "DD.MM.YYYY" plus
+// " hh:mm:ss" when not midnight, numbers with "." and up to 15 digits.
+QString cellToString(const TFieldDef &def, const Cell &c);
+// Text to a cell of the field's type; an empty text is null for every type
+// but the text types. Returns false (cell untouched) when the text is not a value.
+bool cellFromString(const TFieldDef &def, const QString &text, Cell &out);
+// Milliseconds since 30.12.1899 <-> the platform's day count.
+double msToDayCount(qint64 ms);
+qint64 dayCountToMs(double days);
+
+} // namespace flotar

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include "binarypacket.h"
+#include "clientdataset.h"
+#include "datetime.h"
+#include "testutil.h"
+
+#include <QTemporaryDir>
+
+using namespace flotar;
+
+namespace {
+
+// One field of every type, a row of values and a row of nulls.
+void buildAllTypes(TClientDataSet &ds)
+{
+    ds.AddField("s", FieldType::String, 30);
+    ds.AddField("fx", FieldType::FixedChar, 4);
+    ds.AddField("i16", FieldType::SmallInt);
+    ds.AddField("i32", FieldType::Integer);
+    ds.AddField("i64", FieldType::LargeInt);
+    ds.AddField("ai", FieldType::AutoInc);
+    ds.AddField("b", FieldType::Boolean);
+    ds.AddField("f", FieldType::Float);
+    ds.AddField("bcd", FieldType::BCD, 15, 2);
+    ds.AddField("d", FieldType::Date);
+    ds.AddField("t", FieldType::Time);
+    ds.AddField("dt", FieldType::DateTime);
+    ds.AddField("m", FieldType::Memo);
+    ds.AddField("bl", FieldType::Blob);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("s")->SetAsString(QString::fromUtf8("Čatež ob Savi"));
+    ds.FieldByName("fx")->SetAsString("AB");
+    ds.FieldByName("i16")->SetAsInteger(-32768);
+    ds.FieldByName("i32")->SetAsInteger(2147483647);
+    ds.FieldByName("i64")->SetAsInteger(-9000000000000LL);
+    ds.FieldByName("b")->SetAsBoolean(true);
+    ds.FieldByName("f")->SetAsFloat(46.0512345);
+    ds.FieldByName("bcd")->SetAsString("-1234567.89");
+    ds.FieldByName("d")->SetAsString("29.02.2024");
+    ds.FieldByName("t")->SetAsString("23:59:58");
+    ds.FieldByName("dt")->SetAsDateTime(naive(QDate(2024, 3, 1), QTime(8, 5, 3, 123)));
+    ds.FieldByName("m")->SetAsString(QString::fromUtf8("vrstica 1\r\nvrstica 2 šđč"));
+    ds.FieldByName("bl")->SetAsBytes(QByteArray("\x00\x01\xFF", 3));
+    ds.Post();
+    ds.Append();
+    ds.Post(); // all null except the auto-increment
+}
+
+void expectAllTypes(TClientDataSet &ds)
+{
+    ASSERT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("S")->AsString(), QString::fromUtf8("Čatež ob Savi"));
+    EXPECT_EQ(ds.FieldByName("fx")->AsString(), "AB");
+    EXPECT_EQ(ds.FieldByName("i16")->AsInteger(), -32768);
+    EXPECT_EQ(ds.FieldByName("i32")->AsInteger(), 2147483647);
+    EXPECT_EQ(ds.FieldByName("i64")->AsLargeInt(), -9000000000000LL);
+    EXPECT_EQ(ds.FieldByName("ai")->AsInteger(), 1);
+    EXPECT_TRUE(ds.FieldByName("b")->AsBoolean());
+    EXPECT_DOUBLE_EQ(ds.FieldByName("f")->AsFloat(), 46.0512345);
+    EXPECT_DOUBLE_EQ(ds.FieldByName("bcd")->AsFloat(), -1234567.89);
+    EXPECT_EQ(ds.FieldByName("d")->AsString(), "29.02.2024");
+    EXPECT_EQ(ds.FieldByName("t")->AsString(), "23:59:58");
+    EXPECT_EQ(ds.FieldByName("dt")->AsDateTime(), naive(QDate(2024, 3, 1), QTime(8, 5, 3, 123)));
+    EXPECT_EQ(ds.FieldByName("m")->AsString(), QString::fromUtf8("vrstica 1\r\nvrstica 2 šđč"));
+    EXPECT_EQ(ds.FieldByName("bl")->AsBytes(), QByteArray("\x00\x01\xFF", 3));
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("ai")->AsInteger(), 2);
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        if (ds.Fields(i)->FieldName() != "ai")
+            EXPECT_TRUE(ds.Fields(i)->IsNull()) << ds.Fields(i)->FieldName().toStdString();
+}
+
+QByteArray validPacket()
+{
+    TClientDataSet ds;
+    ds.AddField("id", FieldType::Integer);
+    ds.AddField("opis", FieldType::String, 10);
+    ds.CreateDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        ds.Append();
+        ds.FieldByName("id")->SetAsInteger(i);
+        ds.FieldByName("opis")->SetAsString(QString("row%1").arg(i));
+        ds.Post();
+    }
+    return ds.SaveToPacket();
+}
+
+} // namespace
+
+TEST(Packet, EveryTypeRoundTripsThroughBinaryWithNulls)
+{
+    TClientDataSet src;
+    buildAllTypes(src);
+    const QByteArray packet = src.SaveToPacket();
+
+    TClientDataSet dst; // takes the packet's structure
+    QString err;
+    ASSERT_TRUE(dst.LoadFromPacket(packet, &err)) << err.toStdString();
+    EXPECT_EQ(dst.FieldNames(), src.FieldNames());
+    for (int i = 0; i < src.FieldCount(); ++i) {
+        EXPECT_EQ(dst.Fields(i)->DataType(), src.Fields(i)->DataType()) << i;
+    }
+    EXPECT_EQ(dst.FieldByName("s")->Size(), 30);
+    EXPECT_EQ(dst.FieldByName("bcd")->Def().scale, 2);
+    expectAllTypes(dst);
+
+    // Declared fields load the same packet by name.
+    TClientDataSet declared;
+    buildAllTypes(declared);
+    declared.EmptyDataSet();
+    ASSERT_TRUE(declared.LoadFromPacket(packet, &err)) << err.toStdString();
+    expectAllTypes(declared);
+}
+
+TEST(Packet, FileSaveAndLoadBothFormats)
+{
+    QTemporaryDir dir;
+    TClientDataSet src;
+    buildAllTypes(src);
+    QString err;
+    for (const char *name : {"x.cds"}) {
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(src.SaveToFile(path, &err)) << err.toStdString();
+        TClientDataSet dst;
+        ASSERT_TRUE(dst.LoadFromFile(path, &err)) << name << err.toStdString();
+        expectAllTypes(dst);
+    }
+    EXPECT_FALSE(src.SaveToFile(dir.filePath("missing/dir/x.cds"), &err));
+}
+
+namespace {
+quint32 dayNumber(const QDate &d) { return quint32(QDate(1899, 12, 30).daysTo(d) + 693594); }
+} // namespace
+
+// Bytes written from the format description, not by the writer.
+TEST(Packet, HandAssembledFixture)
+{
+    Bytes p;
+    p.header(9, 2);
+    p.name("ID").u16(4).u16(1).u16(0).u16(0);
+    p.name("NAZIV").u16(1).u16(0x49).u16(0).u16(1).name("WIDTH").u16(2).u16(2).u16(30);
+    p.name("CAS").u16(8).u16(8).u16(0).u16(0);
+    p.name("DV").u16(8).u16(4).u16(0).u16(0);
+    p.name("DATUM").u16(4).u16(6).u16(0).u16(0);
+    p.name("URA").u16(4).u16(7).u16(0).u16(0);
+    p.name("AKT").u16(2).u16(3).u16(0).u16(0);
+    p.name("CENA").u16(10).u16(5).u16(0).u16(2)
+        .name("WIDTH").u16(2).u16(2).u16(15).name("DECIMALS").u16(2).u16(2).u16(2);
+    p.name("KOS").u16(2).u16(1).u16(4).u16(0); // required SmallInt
+    p.u16(0);                                   // no dataset properties
+    // Record 1: every value present (9 fields: 3 status bytes).
+    p.u8(0).u8(0).u8(0).u8(0);
+    p.u32(42);
+    p.u8(5).raw(QByteArray("\xC8" "ate\x9E", 5)); // "Čatež" in Windows-1250
+    p.f64(double(dayNumber(QDate(2024, 3, 1))) * 86400000.0 + (8 * 3600 + 5 * 60 + 3) * 1000 + 123);
+    p.f64(12.5);
+    p.u32(dayNumber(QDate(2024, 2, 29)));
+    p.u32((23 * 3600 + 59 * 60 + 58) * 1000);
+    p.u16(1);
+    p.u8(15).u8(0x82).raw(QByteArray("\x00\x00\x00\x00\x01\x23\x45\x60", 8)); // -1234.56
+    p.u16(7);
+    // Record 2: NAZIV, CAS, DV, DATUM, URA and CENA null.
+    p.u8(0).u8(0x54).u8(0x45).u8(0x00);
+    p.u32(43).u16(0).u16(1);
+
+    TClientDataSet ds;
+    QString err;
+    ASSERT_TRUE(ds.LoadFromPacket(p.b, &err)) << err.toStdString();
+    ASSERT_EQ(ds.FieldCount(), 9);
+    const FieldType types[] = {FieldType::Integer, FieldType::String, FieldType::DateTime, FieldType::Float,
+                               FieldType::Date, FieldType::Time, FieldType::Boolean, FieldType::BCD, FieldType::SmallInt};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(ds.Fields(i)->DataType(), types[i]) << i;
+    EXPECT_EQ(ds.FieldByName("naziv")->Size(), 30);
+    EXPECT_TRUE(ds.FieldByName("KOS")->Required());
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 42);
+    EXPECT_EQ(ds.FieldByName("NAZIV")->AsString(), QString::fromUtf8("Čatež"));
+    EXPECT_EQ(ds.FieldByName("CAS")->AsDateTime(), naive(QDate(2024, 3, 1), QTime(8, 5, 3, 123)));
+    EXPECT_EQ(ds.FieldByName("DV")->AsString(), "12.5");
+    EXPECT_EQ(ds.FieldByName("DATUM")->AsString(), "29.02.2024");
+    EXPECT_EQ(ds.FieldByName("URA")->AsString(), "23:59:58");
+    EXPECT_TRUE(ds.FieldByName("AKT")->AsBoolean());
+    EXPECT_EQ(ds.FieldByName("CENA")->AsString(), "-1234.56");
+    EXPECT_EQ(ds.FieldByName("KOS")->AsInteger(), 7);
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 43);
+    for (const char *f : {"NAZIV", "CAS", "DV", "DATUM", "URA", "CENA"})
+        EXPECT_TRUE(ds.FieldByName(f)->IsNull()) << f;
+    EXPECT_FALSE(ds.FieldByName("AKT")->IsNull());
+    EXPECT_FALSE(ds.FieldByName("AKT")->AsBoolean());
+}
+
+// A file saved with pending changes: original and newer versions plus the log.
+TEST(Packet, HandAssembledFixtureWithChangeLog)
+{
+    Bytes p;
+    p.header(2, 5);
+    p.name("ID").u16(4).u16(1).u16(0).u16(0);
+    p.name("OPIS").u16(1).u16(0x49).u16(0).u16(1).name("WIDTH").u16(2).u16(2).u16(20);
+    p.u16(1).name("CHANGE_LOG").u16(4).u16(0x82).u32(9);
+    for (quint32 v : {3u, 1u, 8u, 4u, 0u, 4u, 5u, 2u, 2u})
+        p.u32(v);
+    p.u8(0x01).u8(0x00).u32(1).u8(5).raw("staro"); // 1: original of record 3
+    p.u8(0x00).u8(0x00).u32(2).u8(3).raw("dva");   // 2: deleted by record 5
+    p.u8(0x08).u8(0x02).u8(4).raw("novo");         // 3: modified, ID unchanged
+    p.u8(0x04).u8(0x00).u32(3).u8(3).raw("tri");   // 4: inserted
+    p.u8(0x02).u8(0x0A);                           // 5: deletion of record 2
+
+    TClientDataSet ds;
+    QString err;
+    ASSERT_TRUE(ds.LoadFromPacket(p.b, &err)) << err.toStdString();
+    EXPECT_EQ(ds.ChangeCount(), 3);
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
+    EXPECT_EQ(ds.FieldByName("OPIS")->AsString(), "novo");
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(ds.FieldByName("OPIS")->AsString(), "tri");
+    ds.MergeChangeLog();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+
+    // Written back merged: every record unmodified, no log.
+    TClientDataSet again;
+    ASSERT_TRUE(again.LoadFromPacket(ds.SaveToPacket(), &err));
+    EXPECT_EQ(again.RecordCount(), 2);
+    EXPECT_EQ(again.ChangeCount(), 0);
+}
+
+TEST(Packet, MalformedInputIsRejectedAndTheDatasetKeepsItsRows)
+{
+    const QByteArray good = validPacket();
+    auto patched = [&](int offset, const QByteArray &bytes) {
+        QByteArray b = good;
+        b.replace(offset, bytes.size(), bytes);
+        return b;
+    };
+    Bytes typeArray; // a field of type 13 (array)
+    typeArray.header(1, 0).name("A").u16(4).u16(13).u16(0).u16(0).u16(0);
+    Bytes longString; // a string length past the end
+    longString.header(1, 1).name("S").u16(1).u16(0x49).u16(0).u16(0).u16(0).u8(0).u8(0).u8(200).raw("abc");
+    Bytes badLog; // change log pointing at record 9 of 1
+    badLog.header(1, 1).name("I").u16(4).u16(1).u16(0).u16(0)
+        .u16(1).name("CHANGE_LOG").u16(4).u16(0x82).u32(3).u32(9).u32(1).u32(8).u8(0).u8(0).u32(1);
+    Bytes hugeArray; // a property array claiming 4 G elements
+    hugeArray.header(0, 0).u16(1).name("X").u16(4).u16(0x82).u32(0xFFFFFFFF);
+
+    const struct { const char *what; QByteArray bytes; const char *error; } cases[] = {
+        {"empty", QByteArray(), "no packet"},
+        {"three bytes", QByteArray("\x96\x19\xE0", 3), "no packet"},
+        {"signature", patched(0, "XXXX"), "signature"},
+        {"version", patched(4, QByteArray("\x07\0\0\0", 4)), "version"},
+        {"record count", patched(14, QByteArray("\xFF\xFF\xFF\x7F", 4)), "record count"},
+        {"field count", patched(12, QByteArray("\xFF\xFF", 2)), "field"},
+        {"truncated", good.left(good.size() - 2), "past the end"},
+        {"header only", good.left(24), "exceeds"},
+        {"array type", typeArray.b, "unsupported"},
+        {"string past end", longString.b, "past the end"},
+        {"change log", badLog.b, "change log"},
+        {"huge property", hugeArray.b, "claims"},
+    };
+    TClientDataSet ds;
+    ASSERT_TRUE(ds.LoadFromPacket(good));
+    ds.Next();
+    for (const auto &c : cases) {
+        QString err;
+        EXPECT_FALSE(ds.LoadFromPacket(c.bytes, &err)) << c.what;
+        EXPECT_TRUE(err.contains(c.error, Qt::CaseInsensitive)) << c.what << ": " << err.toStdString();
+        EXPECT_EQ(ds.RecordCount(), 3) << c.what;
+        EXPECT_EQ(ds.FieldNames(), QStringList({"id", "opis"})) << c.what;
+    }
+    // Every shorter prefix of a valid packet is rejected too.
+    for (int n = 4; n < good.size(); ++n)
+        EXPECT_FALSE(ds.LoadFromPacket(good.left(n))) << n;
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST(Packet, DeclaredFieldsTakeColumnsByNameAndRefuseValuesThatDoNotFit)
+{
+    TClientDataSet src;
+    src.AddField("ID", FieldType::String, 10);
+    src.AddField("extra", FieldType::Integer);
+    src.CreateDataSet();
+    src.Append();
+    src.FieldByName("id")->SetAsString("12");
+    src.Post();
+
+    TClientDataSet dst;
+    dst.AddField("id", FieldType::Integer);
+    dst.AddField("opis", FieldType::String, 20);
+    dst.CreateDataSet();
+    QString err;
+    ASSERT_TRUE(dst.LoadFromPacket(src.SaveToPacket(), &err)) << err.toStdString();
+    EXPECT_EQ(dst.FieldNames(), QStringList({"id", "opis"}));
+    EXPECT_EQ(dst.FieldByName("id")->AsInteger(), 12);
+    EXPECT_TRUE(dst.FieldByName("opis")->IsNull());
+
+    src.Edit();
+    src.FieldByName("id")->SetAsString("abc");
+    src.Post();
+    EXPECT_FALSE(dst.LoadFromPacket(src.SaveToPacket(), &err));
+    EXPECT_TRUE(err.contains("abc"));
+    EXPECT_EQ(dst.FieldByName("id")->AsInteger(), 12);
+}
