@@ -1,0 +1,47 @@
+#pragma once
+// Layer-properties dialog: marker, line, label and opacity of a vector
+// layer. OK applies the edited style to the layer; Cancel leaves it alone.
+#include "gisstyle.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+
+namespace flotar {
+
+class GisLayerVector;
+
+class GisLayerPropertiesDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit GisLayerPropertiesDialog(GisLayerVector *layer, QWidget *parent = nullptr);
+
+    // The style and opacity as the controls show them now.
+    GisLayerStyle editedStyle() const;
+    int editedOpacity() const;
+
+    void accept() override;
+
+private:
+    QPushButton *colorButton(const QString &objectName, const QColor &initial);
+    static QColor buttonColor(const QPushButton *b);
+
+    GisLayerVector *m_layer;
+    QPushButton *m_markerColor, *m_markerOutlineColor, *m_lineColor, *m_labelFontColor, *m_labelColor;
+    QSpinBox *m_markerSize, *m_markerOutlineWidth, *m_lineWidth, *m_labelFontSize, *m_glyphCode;
+    QComboBox *m_markerShape, *m_labelPosition, *m_labelField;
+    QLineEdit *m_glyphFont;
+    QDoubleSpinBox *m_rotation;
+    QCheckBox *m_labelSolid;
+    QLineEdit *m_labelFont;
+    QSlider *m_opacity;
+};
+
+} // namespace flotar
