@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -318,7 +319,7 @@ TEST(RemotingChannel, EachMalformedReplyFailsOnlyThatRequest)
                           {"not a message", garbage, false},
                           {"closed without answer", QByteArray(), true}};
     for (const Case &c : cases) {
-        int n = 0;
+        std::atomic<int> n{0};
         RawServer srv(
             [&](const QByteArray &) {
                 // First request of each connection gets the bad reply.

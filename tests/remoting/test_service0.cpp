@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 using namespace flotar::remoting;
@@ -240,7 +241,8 @@ TEST_F(Service0Test, LocationStreamsItsTenFieldsInOrder)
     x.Field10 = -1;
     QString e;
     svc->UpdateLokacije(2, x, e);
-    const Value &v = fake.lastRequest().params[1].value;
+    const Message last = fake.lastRequest();
+    const Value &v = last.params[1].value;
     const auto &fields = std::get<ComplexPtr>(v)->fields;
     QStringList names;
     for (const Param &p : fields)
@@ -297,7 +299,7 @@ TEST(Service0Reply, ParametersThatDoNotFitTheOperationFailThatCall)
         {"other operation", reply({{"Data", QByteArray()}, {"err", QString()}}, "ExecSQL"), "ExecSQL"},
     };
     for (const Case &c : cases) {
-        int n = 0;
+        std::atomic<int> n{0};
         RawServer srv([&](const QByteArray &) { return n++ == 0 ? c.bad : good; });
         TcpChannel ch("127.0.0.1", srv.port());
         BinMessage msg(false);
@@ -319,7 +321,7 @@ TEST(Service0Reply, ParametersThatDoNotFitTheOperationFailThatCall)
 TEST(Service0Message, RequestCompressionFollowsTheMessageObject)
 {
     for (bool compress : {true, false}) {
-        bool seen = !compress;
+        std::atomic<bool> seen{!compress};
         RawServer srv([&](const QByteArray &req) {
             seen = parseHeader(req.constData()).compressed;
             Message m;

@@ -1,0 +1,310 @@
+// The background request component: one worker at a time, events and
+// completions in the main thread, Stop without waiting.
+#include "bmdthread.h"
+#include "channel.h"
+#include "clientdataset.h"
+#include "rawserver.h"
+#include "wire.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using flotar::TBMDExecuteThread;
+using flotar::TBMDThread;
+
+namespace {
+
+// Runs the main thread's event loop until done() or the limit.
+template <class F>
+bool pumpUntil(F done, int limitMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void pumpFor(int ms)
+{
+    pumpUntil([] { return false; }, ms);
+}
+
+// A worker body that waits until the test opens the gate.
+struct Gate {
+    std::atomic<bool> open{false};
+    void wait() const
+    {
+        while (!open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+struct Counts {
+    int starts = 0, terminates = 0;
+    std::atomic<int> executes{0};
+};
+
+void count(TBMDThread &t, Counts &c, const Gate &gate)
+{
+    t.OnStart = [&c](TBMDThread *, TBMDExecuteThread *, void *&) { ++c.starts; };
+    t.OnExecute = [&c, &gate](TBMDThread *, TBMDExecuteThread *, void *&) {
+        ++c.executes;
+        gate.wait();
+    };
+    t.OnTerminate = [&c](TBMDThread *, TBMDExecuteThread *, void *&) { ++c.terminates; };
+}
+
+} // namespace
+
+TEST(BMDThread, StartTwiceRunsOneWorker)
+{
+    TBMDThread t;
+    Counts c;
+    Gate gate;
+    count(t, c, gate);
+    t.Start();
+    t.Start();
+    EXPECT_TRUE(t.Running());
+    EXPECT_EQ(c.starts, 1);
+    gate.open = true;
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    EXPECT_EQ(c.executes, 1);
+    EXPECT_EQ(c.terminates, 1);
+    EXPECT_FALSE(t.Stopped());
+}
+
+TEST(BMDThread, StopThenStartIsIgnoredUntilTheStoppedWorkerEnded)
+{
+    TBMDThread t;
+    Counts c;
+    Gate gate;
+    count(t, c, gate);
+    t.Start();
+    t.Stop();   // returns at once although the worker is blocked
+    t.Start();
+    EXPECT_TRUE(t.Running());
+    EXPECT_EQ(c.starts, 1);
+    pumpFor(30);
+    EXPECT_TRUE(t.Running()) << "the stopped worker is still registered";
+    gate.open = true;
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    EXPECT_EQ(c.terminates, 1);
+    EXPECT_EQ(c.executes, 1);
+    EXPECT_TRUE(t.Stopped());
+    t.Start();
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    EXPECT_EQ(c.executes, 2);
+    EXPECT_EQ(c.terminates, 2);
+    EXPECT_FALSE(t.Stopped());
+}
+
+TEST(BMDThread, SynchronizeRunsTheRoutineInTheMainThreadWhileTheWorkerWaits)
+{
+    TBMDThread t;
+    int value = 0;   // written only in the main thread
+    std::atomic<int> seenByWorker{-1};
+    QThread *mainThread = QThread::currentThread();
+    bool inMain = false;
+    TBMDThread *sender = nullptr;
+    void *given = nullptr;
+    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&data) {
+        given = data;
+        w->Synchronize([&](TBMDThread *s) {
+            inMain = QThread::currentThread() == mainThread;
+            sender = s;
+            value = 42;
+        });
+        seenByWorker = 42;   // Synchronize returned only after the routine
+    };
+    int payload = 0;
+    t.Start(&payload);
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    EXPECT_TRUE(inMain);
+    EXPECT_EQ(sender, &t);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(seenByWorker, 42);
+    EXPECT_EQ(given, &payload);
+}
+
+TEST(BMDThread, ACompletionRequestedOrQueuedBeforeStopNeverRuns)
+{
+    TBMDThread t;
+    bool ran = false;
+    std::atomic<bool> aboutToSync{false};
+    Gate gate;
+    // 1: the worker asks after Stop.  2: the worker asks, the main thread
+    // stops it before its event loop gets to the queued call.
+    for (int round = 1; round <= 2; ++round) {
+        aboutToSync = false;
+        gate.open = false;
+        t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&) {
+            if (round == 1)
+                gate.wait();
+            aboutToSync = true;
+            w->Synchronize([&](TBMDThread *) { ran = true; });
+        };
+        t.Start();
+        if (round == 1) {
+            t.Stop();
+            gate.open = true;
+        } else {
+            while (!aboutToSync)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));   // the call is queued by now
+            t.Stop();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !t.Running(); })) << round;
+        EXPECT_FALSE(ran) << round;
+        EXPECT_TRUE(t.Stopped()) << round;
+    }
+}
+
+TEST(BMDThread, SuspendThenStopReleasesAndEndsTheWorker)
+{
+    TBMDThread t;
+    std::atomic<int> loops{0};
+    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&) {
+        while (!w->Terminated()) {
+            w->CheckSuspended();
+            ++loops;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    t.Start();
+    ASSERT_TRUE(pumpUntil([&] { return loops > 3; }));
+    t.Suspend();
+    pumpFor(20);
+    const int held = loops;
+    pumpFor(40);
+    EXPECT_LE(loops - held, 1) << "the suspended worker makes no progress";
+    EXPECT_TRUE(t.Running());
+    t.Stop();
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    EXPECT_TRUE(t.Stopped());
+}
+
+TEST(BMDThread, DestroyingTheComponentDetachesItsRunningWorker)
+{
+    int terminates = 0;
+    std::atomic<bool> synced{false};
+    std::atomic<bool> ended{false};
+    Gate gate;
+    auto *t = new TBMDThread;
+    t->OnTerminate = [&](TBMDThread *, TBMDExecuteThread *, void *&) { ++terminates; };
+    t->OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&) {
+        gate.wait();
+        w->Synchronize([&](TBMDThread *) { synced = true; });
+        ended = true;
+    };
+    t->Start();
+    delete t;   // never waits
+    gate.open = true;
+    EXPECT_TRUE(pumpUntil([&] { return ended.load(); }));
+    pumpFor(30);
+    EXPECT_FALSE(synced);
+    EXPECT_EQ(terminates, 0);
+}
+
+TEST(BMDThread, ARequestComponentReleasedByItsCompletionTakesItsDatasetAlong)
+{
+    auto *t = new TBMDThread;
+    t->Sql = "select 1";
+    t->SqlType = "data";
+    QPointer<flotar::TClientDataSet> cs(t->cs);
+    ASSERT_TRUE(cs);
+    bool completed = false;
+    t->syncPro = [&](TBMDThread *sender) {
+        completed = sender->SqlType == "data";
+        delete sender;
+    };
+    t->OnExecute = [](TBMDThread *sender, TBMDExecuteThread *w, void *&) {
+        auto routine = sender->syncPro;   // taken before the component can go
+        w->Synchronize(routine);
+    };
+    t->Start();
+    ASSERT_TRUE(pumpUntil([&] { return completed; }));
+    EXPECT_TRUE(cs.isNull());
+    pumpFor(20);
+}
+
+TEST(BMDThread, AnUncaughtExceptionStillEndsTheRunNormally)
+{
+    TBMDThread t;
+    int terminates = 0;
+    t.OnTerminate = [&](TBMDThread *, TBMDExecuteThread *, void *&) { ++terminates; };
+    t.OnExecute = [](TBMDThread *, TBMDExecuteThread *, void *&) { throw std::runtime_error("boom"); };
+    t.Start();
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    EXPECT_EQ(terminates, 1);
+}
+
+TEST(BMDThread, UpdateTimerTicksOnlyWhileAWorkerExists)
+{
+    TBMDThread t;
+    EXPECT_EQ(t.RefreshInterval(), 100u);
+    t.SetRefreshInterval(10);
+    t.SetUpdateEnabled(true);   // without OnUpdate: nothing happens
+    Gate gate;
+    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&) {
+        w->SetProgress(5);
+        gate.wait();
+    };
+    t.Start();
+    pumpFor(40);
+    int ticks = 0, progress = 0;
+    t.OnUpdate = [&](TBMDThread *, TBMDExecuteThread *, int p, void *&) {
+        ++ticks;
+        progress = p;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return ticks >= 2; }));
+    EXPECT_EQ(progress, 5);
+    gate.open = true;
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    const int after = ticks;
+    pumpFor(50);
+    EXPECT_EQ(ticks, after);
+}
+
+TEST(BMDThread, StopWithChannelAbortReleasesAWorkerBlockedInARequest)
+{
+    using namespace flotar::remoting;
+    RawServer silent([](const QByteArray &) { return QByteArray(); });
+    TcpChannel channel("127.0.0.1", silent.port());   // no read time-out
+    TBMDThread t;
+    std::atomic<bool> aborted{false};
+    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *, void *&) {
+        Message m;
+        m.operation = "GetSqlDataClt";
+        try {
+            channel.dispatch(encodeFrame(m, true));
+        } catch (const AbortedError &) {
+            aborted = true;
+        }
+    };
+    t.Start();
+    ASSERT_TRUE(pumpUntil([&] { return silent.requests() > 0; }));
+    t.Stop();
+    channel.abort();
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    EXPECT_TRUE(aborted);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
