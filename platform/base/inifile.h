@@ -2,9 +2,14 @@
 // INI files as the program has always kept them ("Flotar.ini", "prt.ini",
 // "lngpar.ini", "cltcom.ini", "upd.ini", layer-style files): sections and keys
 // matched without regard to case, values kept exactly as written (commas and
-// "=" are part of the value), unknown sections, keys and comment lines kept in
+// "=" are part of the value; only blanks around key and value are dropped, as
+// the platform's reader did), unknown sections, keys and comment lines kept in
 // order, CR LF line ends, Windows-1250 on disk. Changes stay in memory until
-// save(), which writes aside and renames, so a failed save leaves the old file whole.
+// save(), which writes aside and renames, so a failed save leaves the old file
+// whole; a file without any write permission bit counts as read-only and is not
+// replaced, and a file that exists but could not be read is never overwritten.
+// Where a section or key occurs twice, the first occurrence is read and written.
+// Line breaks in written names and values become blanks. Not thread-safe.
 #include <QString>
 #include <QStringList>
 #include <memory>
