@@ -12,15 +12,9 @@ bool ReplaceAll(const QString &oldText, const QString &newText, QString &s)
 {
     if (oldText == newText || oldText.isEmpty())
         return true;
-    int count = 0;
-    qsizetype p = s.indexOf(oldText);
-    while (p >= 0) {
-        ++count;
-        s.replace(p, oldText.size(), newText);
-        if (count > 10000)
-            break;
-        p = s.indexOf(oldText);
-    }
+    // One pass, never rescanning inserted text: a new text that contains the
+    // old one (doubling a quote, "a" -> "aa") must not grow without end.
+    s.replace(oldText, newText);
     return true;
 }
 

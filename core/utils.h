@@ -11,10 +11,9 @@
 
 namespace flotar {
 
-// Replaces old by new in s. After each replacement the search starts again at
-// the beginning of s, so a new text that contains the old one is replaced again;
-// at most 10001 replacements are made. An empty old text, or old equal to new,
-// changes nothing. Always answers true.
+// Replaces every occurrence of oldText in s, left to right in one pass; the
+// inserted texts are not searched again. An empty old text, or old equal to
+// new, changes nothing. Always answers true.
 bool ReplaceAll(const QString &oldText, const QString &newText, QString &s);
 
 // The value of the first line (lines split at CR LF, LF or CR) whose start equals

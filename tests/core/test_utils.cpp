@@ -16,7 +16,7 @@ TEST(ReplaceAll, Cases)
 {
     const struct { const char *oldText, *newText, *in, *out; } cases[] = {
         {"a", "b", "banana", "bbnbnb"},
-        {"ab", "b", "aab", "b"},          // restarts at the beginning: "aab" -> "ab" -> "b"
+        {"ab", "b", "aab", "ab"},         // one pass: the result is not searched again
         {"x", "", "xaxbx", "ab"},
         {"na", "NA", "banana", "baNANA"},
         {"same", "same", "same same", "same same"},
@@ -31,15 +31,15 @@ TEST(ReplaceAll, Cases)
     }
 }
 
-TEST(ReplaceAll, NewContainingOldStopsAfter10001Replacements)
+TEST(ReplaceAll, NewContainingOldIsReplacedOnce)
 {
     QString s = "a";
     EXPECT_TRUE(ReplaceAll("a", "aa", s));
-    EXPECT_EQ(s, QString(10002, QLatin1Char('a')));
+    EXPECT_EQ(s, "aa");
 
-    s = "x-a-y";
-    EXPECT_TRUE(ReplaceAll("a", "ba", s));
-    EXPECT_EQ(s, "x-" + QString(10001, QLatin1Char('b')) + "a-y");
+    s = "x-a-y'a";
+    EXPECT_TRUE(ReplaceAll("'", "''", s));
+    EXPECT_EQ(s, "x-a-y''a");
 }
 
 TEST(GetTextValue, Cases)
