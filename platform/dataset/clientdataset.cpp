@@ -1,6 +1,7 @@
 #include "clientdataset.h"
 
 #include "binarypacket.h"
+#include "xmlpacket.h"
 #include "datasetvalues.h"
 #include "displayformat.h"
 #include "expression.h"
@@ -740,16 +741,8 @@ static bool adoptPacket(const std::vector<TFieldDef> &target, DataPacket &p, std
     return true;
 }
 
-bool TClientDataSet::LoadFromPacket(const QByteArray &packet, QString *error)
+bool TClientDataSet::loadDataPacket(DataPacket &p, QString *error)
 {
-    DataPacket p;
-    if (packet.size() <= 3) {
-        if (error)
-            *error = QStringLiteral("no packet (%1 bytes)").arg(packet.size());
-        return false;
-    }
-    if (!decodeBinaryPacket(packet, p, error))
-        return false;
     if (m_declared) {
         std::vector<RowCells> rows;
         if (!adoptPacket(FieldDefs(), p, rows, error))
@@ -761,6 +754,29 @@ bool TClientDataSet::LoadFromPacket(const QByteArray &packet, QString *error)
     }
     return true;
 }
+
+bool TClientDataSet::LoadFromPacket(const QByteArray &packet, QString *error)
+{
+    DataPacket p;
+    if (packet.size() <= 3) {
+        if (error)
+            *error = QStringLiteral("no packet (%1 bytes)").arg(packet.size());
+        return false;
+    }
+    if (!decodeBinaryPacket(packet, p, error))
+        return false;
+    return loadDataPacket(p, error);
+}
+
+bool TClientDataSet::LoadFromXml(const QByteArray &xml, QString *error)
+{
+    DataPacket p;
+    if (!decodeXmlPacket(xml, p, error))
+        return false;
+    return loadDataPacket(p, error);
+}
+
+QByteArray TClientDataSet::SaveToXml() const { return encodeXmlPacket(FieldDefs(), m_rows); }
 
 QByteArray TClientDataSet::SaveToPacket() const { return encodeBinaryPacket(FieldDefs(), m_rows); }
 
@@ -778,16 +794,9 @@ void TClientDataSet::CopyFrom(const TClientDataSet &src)
     DataPacket p;
     p.fields = src.FieldDefs();
     p.rows = src.m_rows;
-    if (m_declared) {
-        std::vector<RowCells> rows;
-        QString err;
-        if (!adoptPacket(FieldDefs(), p, rows, &err))
-            raise(objectName() + QStringLiteral(": ") + err);
-        applyRows(std::move(rows), 0);
-    } else {
-        setStructure(p.fields);
-        applyRows(std::move(p.rows), 0);
-    }
+    QString err;
+    if (!loadDataPacket(p, &err))
+        raise(objectName() + QStringLiteral(": ") + err);
 }
 
 bool TClientDataSet::LoadFromFile(const QString &path, QString *error)

@@ -32,6 +32,7 @@ namespace flotar {
 
 class TClientDataSet;
 class CompiledExpr;
+struct DataPacket;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -309,6 +310,7 @@ private:
     void fieldsChanged();
     void setStructure(const std::vector<TFieldDef> &defs);
     void applyRows(std::vector<RowCells> &&rows, int changeCount);
+    bool loadDataPacket(DataPacket &p, QString *error);
     bool rowLess(int a, int b) const;
     bool passes(int phys) const;
     void rebuildOrder();

@@ -69,8 +69,9 @@ void expectAllTypes(TClientDataSet &ds)
     ds.Next();
     EXPECT_EQ(ds.FieldByName("ai")->AsInteger(), 2);
     for (int i = 0; i < ds.FieldCount(); ++i)
-        if (ds.Fields(i)->FieldName() != "ai")
+        if (ds.Fields(i)->FieldName() != "ai") {
             EXPECT_TRUE(ds.Fields(i)->IsNull()) << ds.Fields(i)->FieldName().toStdString();
+        }
 }
 
 QByteArray validPacket()
@@ -121,7 +122,7 @@ TEST(Packet, FileSaveAndLoadBothFormats)
     TClientDataSet src;
     buildAllTypes(src);
     QString err;
-    for (const char *name : {"x.cds"}) {
+    for (const char *name : {"x.cds", "x.xml"}) {
         const QString path = dir.filePath(name);
         ASSERT_TRUE(src.SaveToFile(path, &err)) << err.toStdString();
         TClientDataSet dst;
@@ -304,4 +305,59 @@ TEST(Packet, DeclaredFieldsTakeColumnsByNameAndRefuseValuesThatDoNotFit)
     EXPECT_FALSE(dst.LoadFromPacket(src.SaveToPacket(), &err));
     EXPECT_TRUE(err.contains("abc"));
     EXPECT_EQ(dst.FieldByName("id")->AsInteger(), 12);
+}
+
+TEST(Packet, XmlTextForm)
+{
+    TClientDataSet ds;
+    ds.AddField("opis", FieldType::String, 30);
+    ds.AddField("datum", FieldType::Date);
+    ds.AddField("cas", FieldType::DateTime);
+    ds.AddField("ura", FieldType::Time);
+    ds.AddField("znesek", FieldType::BCD, 15, 2);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("opis")->SetAsString(QString::fromUtf8("Šola \"A\" & <B>"));
+    ds.FieldByName("datum")->SetAsString("29.02.2024");
+    ds.FieldByName("cas")->SetAsDateTime(naive(QDate(2024, 3, 1), QTime(8, 5, 3, 123)));
+    ds.FieldByName("ura")->SetAsString("07:00:00");
+    ds.Post();
+    const QString xml = QString::fromUtf8(ds.SaveToXml());
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"));
+    EXPECT_TRUE(xml.contains("<FIELD attrname=\"opis\" fieldtype=\"string\" WIDTH=\"30\"/>"));
+    EXPECT_TRUE(xml.contains("<FIELD attrname=\"znesek\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"15\"/>"));
+    EXPECT_TRUE(xml.contains("</FIELDS><PARAMS/></METADATA><ROWDATA><ROW "));
+    EXPECT_TRUE(xml.contains("datum=\"20240229\" cas=\"20240301T08:05:03123\" ura=\"07:00:00000\"/>")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains("znesek=")); // null left out
+    EXPECT_TRUE(xml.endsWith("</ROWDATA></DATAPACKET>"));
+
+    // Written elsewhere: Windows-1250 bytes, a changed row after its original, a deleted row.
+    const QByteArray foreign =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"opis\" fieldtype=\"string\" WIDTH=\"30\"/><FIELD attrname=\"datoteka\" fieldtype=\"string\" WIDTH=\"40\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW opis=\"\x8Aola\" datoteka=\"a.fr3\"/>"
+        "<ROW RowState=\"1\" opis=\"b\" datoteka=\"b.fr3\"/><ROW RowState=\"8\" opis=\"bb\"/>"
+        "<ROW RowState=\"2\" opis=\"c\"/></ROWDATA></DATAPACKET>";
+    TClientDataSet rep;
+    QString err;
+    ASSERT_TRUE(rep.LoadFromXml(foreign, &err)) << err.toStdString();
+    ASSERT_EQ(rep.RecordCount(), 2);
+    EXPECT_EQ(rep.FieldByName("opis")->AsString(), QString::fromUtf8("Šola"));
+    rep.Next();
+    EXPECT_EQ(rep.FieldByName("opis")->AsString(), "bb");
+    EXPECT_EQ(rep.FieldByName("datoteka")->AsString(), "b.fr3");
+
+    const struct { const char *what; QByteArray xml; } bad[] = {
+        {"not xml", "<DATAPACKET><METADATA>"},
+        {"no packet", "<?xml version=\"1.0\"?><x/>"},
+        {"bad type", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"nested\"/></FIELDS></METADATA></DATAPACKET>"},
+        {"bad value", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"i4\"/></FIELDS></METADATA>"
+                      "<ROWDATA><ROW a=\"x\"/></ROWDATA></DATAPACKET>"},
+    };
+    for (const auto &b : bad) {
+        EXPECT_FALSE(rep.LoadFromXml(b.xml, &err)) << b.what;
+        EXPECT_FALSE(err.isEmpty());
+        EXPECT_EQ(rep.RecordCount(), 2) << b.what;
+    }
 }
