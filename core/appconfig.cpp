@@ -1,0 +1,52 @@
+#include "appconfig.h"
+
+#include <mutex>
+
+#include "appdir.h"
+#include "inifile.h"
+
+namespace flotar {
+
+AppConfig AppConfig::load(const QString &path)
+{
+    AppConfig c;
+    const IniFile ini(path);
+    c.serviceHost = ini.readString("Service", "Host", c.serviceHost);
+    c.fallbackHost = ini.readString("Service", "FallbackHost", c.fallbackHost);
+    c.servicePort = ini.readInteger("Service", "Port", c.servicePort);
+    c.accessCode = ini.readString("Service", "AccessCode", c.accessCode);
+    c.updateUrl = ini.readString("Update", "Url", c.updateUrl);
+    c.smtpHost = ini.readString("Smtp", "Host", c.smtpHost);
+    c.smtpPort = ini.readInteger("Smtp", "Port", c.smtpPort);
+    c.smtpUser = ini.readString("Smtp", "User", c.smtpUser);
+    c.smtpPassword = ini.readString("Smtp", "Password", c.smtpPassword);
+    c.smtpSender = ini.readString("Smtp", "Sender", c.smtpSender);
+    c.smtpOperatorCopy = ini.readString("Smtp", "OperatorCopy", c.smtpOperatorCopy);
+    c.outsideMapUrl = ini.readString("Links", "OutsideMap", c.outsideMapUrl);
+    c.newsUrl = ini.readString("Links", "News", c.newsUrl);
+    return c;
+}
+
+namespace {
+std::mutex g_mutex;
+AppConfig *g_config = nullptr;
+} // namespace
+
+const AppConfig &appConfig()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_config)
+        g_config = new AppConfig(AppConfig::load(appPath("flotar.conf")));
+    return *g_config;
+}
+
+void setAppConfig(const AppConfig &config)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_config)
+        g_config = new AppConfig(config);
+    else
+        *g_config = config;
+}
+
+} // namespace flotar

@@ -1,0 +1,53 @@
+#pragma once
+// Configuration values the program does not keep in "Flotar.ini": where the
+// tracking service and the update server are, the access code of the service
+// and the account of the password reminder. One file beside the program,
+// "flotar.conf" (INI format, Windows-1250):
+//
+//   [Service]
+//   Host=          default service host (also the login's first address)
+//   FallbackHost=  the login's second address
+//   Port=8889
+//   AccessCode=    the fixed access code (ten lower-case letters)
+//   [Update]
+//   Url=           base address of the update server ("" = no update)
+//   [Smtp]
+//   Host=  Port=25  User=  Password=  Sender=  OperatorCopy=
+//   [Links]
+//   OutsideMap=    search page of the outside web map
+//   News=          the change-log page
+//
+// The built-in defaults point at nothing.
+#include <QString>
+
+namespace flotar {
+
+struct AppConfig
+{
+    QString serviceHost;
+    QString fallbackHost;
+    int servicePort = 8889;
+    QString accessCode;
+
+    QString updateUrl;
+
+    QString smtpHost;
+    int smtpPort = 25;
+    QString smtpUser;
+    QString smtpPassword;
+    QString smtpSender;
+    QString smtpOperatorCopy;
+
+    QString outsideMapUrl;
+    QString newsUrl;
+
+    // Reads path; a missing file gives the defaults.
+    static AppConfig load(const QString &path);
+};
+
+// The configuration of this run: loaded from appPath("flotar.conf") on first use.
+const AppConfig &appConfig();
+// Replaces it (start-up and tests).
+void setAppConfig(const AppConfig &config);
+
+} // namespace flotar
