@@ -33,7 +33,7 @@ namespace {
 // cover an engine where it is not.
 const char ProxyScript[] = R"JS(
 (function () {
-  var queue = [], target = null, tries = 0;
+  var queue = [], target = null, host = null, closing = false, tries = 0;
   var ext = {
     showURL: function (text) {
       text = (text === undefined || text === null) ? '' : String(text);
@@ -45,6 +45,9 @@ const char ProxyScript[] = R"JS(
     try { Object.defineProperty(window, 'external', { value: ext, configurable: true, writable: true }); }
     catch (e) { try { window.external.showURL = ext.showURL; } catch (e2) {} }
   }
+  window.close = function () {
+    if (host) host.windowClose(); else closing = true;
+  };
   function connect() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) {
       if (++tries < 500) setTimeout(connect, 10);
@@ -52,8 +55,10 @@ const char ProxyScript[] = R"JS(
     }
     new QWebChannel(qt.webChannelTransport, function (channel) {
       target = channel.objects.external;
+      host = channel.objects.flotarHost;
       var q = queue; queue = [];
       for (var i = 0; i < q.length; i++) target.showURL(q[i]);
+      if (closing) host.windowClose();
     });
   }
   connect();
@@ -72,10 +77,12 @@ QString TExternalContainer::injectedScript()
 }
 
 TExternalContainer::TExternalContainer(QWebEngineView *browser, MapPageState &state, QObject *parent)
-    : QObject(parent), m_browser(browser), m_external(new TMyExternal(state, this)), m_channel(new QWebChannel(this))
+    : QObject(parent), m_browser(browser), m_external(new TMyExternal(state, this)),
+      m_host(new TBrowserWindowHost(this)), m_channel(new QWebChannel(this))
 {
     Q_ASSERT(browser);
     m_channel->registerObject(QStringLiteral("external"), m_external);
+    m_channel->registerObject(QStringLiteral("flotarHost"), m_host);
     QWebEnginePage *page = browser->page();
     page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
 
@@ -87,20 +94,34 @@ TExternalContainer::TExternalContainer(QWebEngineView *browser, MapPageState &st
     script.setRunsOnSubFrames(false);
     page->scripts().insert(script);
 
-    QPointer<QWebEngineView> view(browser);
-    connect(page, &QWebEnginePage::windowCloseRequested, this, [view] {
-        if (view)
-            view->setUrl(QUrl(QStringLiteral("about:blank")));
-    });
+    connect(page, &QWebEnginePage::windowCloseRequested, this, &TExternalContainer::resetToBlank);
+    connect(m_host, &TBrowserWindowHost::closeRequested, this, &TExternalContainer::resetToBlank);
+}
+
+void TExternalContainer::resetToBlank()
+{
+    if (m_browser)
+        m_browser->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
 WebEngineMapBrowser::WebEngineMapBrowser(QWebEngineView *view, MapPageState &state, QObject *parent)
     : QObject(parent), m_view(view), m_container(new TExternalContainer(view, state, this))
 {
+    connect(view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
     connect(view, &QWebEngineView::loadFinished, this, [this](bool) {
+        m_loading = false;
+        flush();
         if (downloadComplete)
             downloadComplete();
     });
+}
+
+void WebEngineMapBrowser::flush()
+{
+    const auto pending = m_pending;
+    m_pending.clear();
+    for (const auto &p : pending)
+        runScript(p.first, p.second);
 }
 
 QSize WebEngineMapBrowser::size() const
@@ -110,14 +131,20 @@ QSize WebEngineMapBrowser::size() const
 
 void WebEngineMapBrowser::navigate(const QString &path)
 {
-    if (m_view)
-        m_view->load(QUrl::fromLocalFile(path));
+    if (!m_view)
+        return;
+    m_loading = true;
+    m_view->load(QUrl::fromLocalFile(path));
 }
 
 void WebEngineMapBrowser::runScript(const QString &script, std::function<void(const QVariant &)> done)
 {
     if (!m_view)
         return;
+    if (m_loading) {
+        m_pending.append({script, done});
+        return;
+    }
     m_view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [done](const QVariant &v) {
         if (done)
             done(v);

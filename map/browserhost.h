@@ -33,6 +33,18 @@ private:
     MapPageState &m_state;
 };
 
+// The page's window.close(): Chromium lets a script close only a window it
+// opened, so the injected script routes the call here.
+class TBrowserWindowHost : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void windowClose() { emit closeRequested(); }
+signals:
+    void closeRequested();
+};
+
 class TExternalContainer : public QObject
 {
     Q_OBJECT
@@ -46,12 +58,17 @@ public:
     static QString injectedScript();
 
 private:
+    void resetToBlank();
+
     QPointer<QWebEngineView> m_browser;
     TMyExternal *m_external;
+    TBrowserWindowHost *m_host;
     QWebChannel *m_channel;
 };
 
 // MapBrowser on a QWebEngineView (not owned) with the external object.
+// Statements given while a page loads wait for the load to finish, so that
+// they reach the new page and not the one it replaces.
 class WebEngineMapBrowser : public QObject, public MapBrowser
 {
     Q_OBJECT
@@ -68,8 +85,12 @@ public:
     TExternalContainer *Container() const { return m_container; }
 
 private:
+    void flush();
+
     QPointer<QWebEngineView> m_view;
     TExternalContainer *m_container;
+    bool m_loading = false;
+    QList<QPair<QString, std::function<void(const QVariant &)>>> m_pending;
 };
 
 } // namespace flotar

@@ -116,8 +116,8 @@
       var left = (ext.left + HALF) / res;     // world pixel of the viewport's left edge
       var top = (HALF - ext.top) / res;
       var data = worldData();
-      // The world repeats east and west.
-      var k0 = Math.floor(left / W), k1 = Math.floor((left + size.w) / W);
+      // The world repeats east and west; a few rings reach past +-180.
+      var k0 = Math.floor(left / W) - 1, k1 = Math.floor((left + size.w) / W) + 1;
       for (var k = k0; k <= k1; k++) {
         var ox = k * W - left, oy = -top;
         this.drawPolygons(ctx, data.land, W, ox, oy, size, st.land);

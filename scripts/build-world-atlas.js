@@ -26,14 +26,48 @@ function ring(points) {
   return out;
 }
 
-function polygons(geom) {
-  const polys = geom.type === 'Polygon' ? [geom.coordinates] : geom.coordinates;
-  return polys.map((p) => p.map(ring).filter((r) => r.length >= 4)).filter((p) => p.length);
+// Rings that the merge joined across the antimeridian jump by 360 degrees;
+// they are unwrapped (longitudes may pass +-180) so that a fill does not run
+// across the whole world. The page draws the world repeated east and west.
+function unwrap(points) {
+  const out = [];
+  let shift = 0;
+  for (let i = 0; i < points.length; i++) {
+    if (i > 0) {
+      const d = points[i][0] - points[i - 1][0];
+      if (d > 180) shift -= 360;
+      else if (d < -180) shift += 360;
+    }
+    out.push([points[i][0] + shift, points[i][1]]);
+  }
+  return out;
 }
 
+function polygons(geom) {
+  const polys = geom.type === 'Polygon' ? [geom.coordinates] : geom.coordinates;
+  return polys.map((p) => p.map((r) => ring(unwrap(r))).filter((r) => r.length >= 4)).filter((p) => p.length);
+}
+
+// Coast lines are cut where they run along the antimeridian (the edge of the
+// data, not a coast) and where they jump across it.
 function lines(geom) {
   const ls = geom.type === 'LineString' ? [geom.coordinates] : geom.coordinates;
-  return ls.map(ring).filter((l) => l.length >= 2);
+  const out = [];
+  const onEdge = (p) => Math.abs(Math.abs(p[0]) - 180) < 1e-6;
+  for (const l of ls) {
+    let cur = [l[0]];
+    for (let i = 1; i < l.length; i++) {
+      const a = l[i - 1], b = l[i];
+      if ((onEdge(a) && onEdge(b)) || Math.abs(b[0] - a[0]) > 180) {
+        out.push(cur);
+        cur = [b];
+      } else {
+        cur.push(b);
+      }
+    }
+    out.push(cur);
+  }
+  return out.map(ring).filter((l) => l.length >= 2);
 }
 
 const land = topojson.merge(world, world.objects.land.geometries);
