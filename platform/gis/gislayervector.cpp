@@ -13,33 +13,12 @@
 
 namespace flotar {
 
-struct GisShape::Overrides
-{
-    std::optional<QColor> markerColor, markerOutlineColor;
-    std::optional<int> markerOutlineWidth, markerSize;
-    std::optional<GisMarkerSymbol> markerSymbol;
-    std::optional<double> markerRotation;
-    std::optional<QColor> lineColor;
-    std::optional<int> lineWidth;
-    std::optional<QString> labelText;
-    std::optional<QColor> labelColor, labelFontColor;
-    std::optional<bool> labelSolid;
-    std::optional<GisLabelPosition> labelPosition;
-};
-
 GisShape::GisShape(GisLayerVector *layer, GisShapeType type, int uid)
     : m_layer(layer), m_type(type), m_uid(uid)
 {
 }
 
 GisShape::~GisShape() = default;
-
-GisShape::Overrides &GisShape::ov()
-{
-    if (!m_ov)
-        m_ov = std::make_unique<Overrides>();
-    return *m_ov;
-}
 
 void GisShape::changed()
 {
@@ -123,7 +102,7 @@ bool GisShape::setField(const QString &name, const QVariant &value)
     if (m_values.size() <= i)
         m_values.resize(m_layer->fieldCount());
     m_values[i] = v;
-    if (m_ov && !m_ov->labelText && m_layer->style().label.field.compare(f.name, Qt::CaseInsensitive) == 0)
+    if (!(m_own & OwnLabelText) && m_layer->style().label.field.compare(f.name, Qt::CaseInsensitive) == 0)
         changed();
     return true;
 }
@@ -149,35 +128,40 @@ QString GisShape::fieldText(const QString &name) const
     }
 }
 
-#define GIS_OVERRIDE(setter, getter, member, type, stylePath) \
-    void GisShape::setter(type value) { ov().member = value; changed(); } \
-    std::decay_t<type> GisShape::getter() const \
-    { return m_ov && m_ov->member ? *m_ov->member : m_layer->style().stylePath; }
+#define GIS_OVERRIDE(setter, getter, bit, member, type, stylePath) \
+    void GisShape::setter(type value) { member = value; m_own |= bit; changed(); } \
+    std::decay_t<type> GisShape::getter() const { return (m_own & bit) ? member : m_layer->style().stylePath; }
 
-GIS_OVERRIDE(setMarkerColor, markerColor, markerColor, const QColor &, marker.color)
-GIS_OVERRIDE(setMarkerOutlineColor, markerOutlineColor, markerOutlineColor, const QColor &, marker.outlineColor)
-GIS_OVERRIDE(setMarkerOutlineWidth, markerOutlineWidth, markerOutlineWidth, int, marker.outlineWidth)
-GIS_OVERRIDE(setMarkerSize, markerSize, markerSize, int, marker.size)
-GIS_OVERRIDE(setMarkerSymbol, markerSymbol, markerSymbol, const GisMarkerSymbol &, marker.symbol)
-GIS_OVERRIDE(setMarkerRotation, markerRotation, markerRotation, double, marker.rotation)
-GIS_OVERRIDE(setLineColor, lineColor, lineColor, const QColor &, line.color)
-GIS_OVERRIDE(setLineWidth, lineWidth, lineWidth, int, line.width)
-GIS_OVERRIDE(setLabelColor, labelColor, labelColor, const QColor &, label.color)
-GIS_OVERRIDE(setLabelFontColor, labelFontColor, labelFontColor, const QColor &, label.fontColor)
-GIS_OVERRIDE(setLabelSolid, labelSolid, labelSolid, bool, label.solid)
-GIS_OVERRIDE(setLabelPosition, labelPosition, labelPosition, GisLabelPosition, label.position)
+GIS_OVERRIDE(setMarkerColor, markerColor, OwnMarkerColor, m_markerColor, const QColor &, marker.color)
+GIS_OVERRIDE(setMarkerOutlineColor, markerOutlineColor, OwnMarkerOutlineColor, m_markerOutlineColor, const QColor &, marker.outlineColor)
+GIS_OVERRIDE(setMarkerOutlineWidth, markerOutlineWidth, OwnMarkerOutlineWidth, m_markerOutlineWidth, int, marker.outlineWidth)
+GIS_OVERRIDE(setMarkerSize, markerSize, OwnMarkerSize, m_markerSize, int, marker.size)
+GIS_OVERRIDE(setMarkerSymbol, markerSymbol, OwnMarkerSymbol, m_markerSymbol, const GisMarkerSymbol &, marker.symbol)
+GIS_OVERRIDE(setMarkerRotation, markerRotation, OwnMarkerRotation, m_markerRotation, double, marker.rotation)
+GIS_OVERRIDE(setLineColor, lineColor, OwnLineColor, m_lineColor, const QColor &, line.color)
+GIS_OVERRIDE(setLineWidth, lineWidth, OwnLineWidth, m_lineWidth, int, line.width)
+GIS_OVERRIDE(setLabelColor, labelColor, OwnLabelColor, m_labelColor, const QColor &, label.color)
+GIS_OVERRIDE(setLabelFontColor, labelFontColor, OwnLabelFontColor, m_labelFontColor, const QColor &, label.fontColor)
+GIS_OVERRIDE(setLabelSolid, labelSolid, OwnLabelSolid, m_labelSolid, bool, label.solid)
+GIS_OVERRIDE(setLabelPosition, labelPosition, OwnLabelPosition, m_labelPosition, GisLabelPosition, label.position)
 #undef GIS_OVERRIDE
 
 void GisShape::setLabel(const QString &text)
 {
-    ov().labelText = text;
+    m_labelText = text;
+    m_own |= OwnLabelText;
     changed();
+}
+
+bool GisShape::hasOwnLabel() const
+{
+    return m_own & OwnLabelText;
 }
 
 QString GisShape::labelText() const
 {
-    if (m_ov && m_ov->labelText)
-        return *m_ov->labelText;
+    if (m_own & OwnLabelText)
+        return m_labelText;
     const QString &f = m_layer->style().label.field;
     return f.isEmpty() ? QString() : fieldText(f);
 }

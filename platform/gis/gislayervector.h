@@ -82,6 +82,7 @@ public:
     int lineWidth() const;
     // The shape's own text when set, else the layer's label field's value.
     QString labelText() const;
+    bool hasOwnLabel() const;
     QColor labelColor() const;
     QColor labelFontColor() const;
     bool labelSolid() const;
@@ -90,16 +91,30 @@ public:
 private:
     friend class GisLayerVector;
     GisShape(GisLayerVector *layer, GisShapeType type, int uid);
-    struct Overrides;
-    Overrides &ov();
     void changed();
+    // Which style values this shape overrides. Kept inline in the shape: the
+    // renderer reads them for every shape of a large layer.
+    enum Own : quint32 {
+        OwnMarkerColor = 1 << 0, OwnMarkerOutlineColor = 1 << 1, OwnMarkerOutlineWidth = 1 << 2,
+        OwnMarkerSize = 1 << 3, OwnMarkerSymbol = 1 << 4, OwnMarkerRotation = 1 << 5,
+        OwnLineColor = 1 << 6, OwnLineWidth = 1 << 7, OwnLabelText = 1 << 8, OwnLabelColor = 1 << 9,
+        OwnLabelFontColor = 1 << 10, OwnLabelSolid = 1 << 11, OwnLabelPosition = 1 << 12
+    };
 
     GisLayerVector *m_layer;
     GisShapeType m_type;
     int m_uid;
+    quint32 m_own = 0;
+    int m_lineWidth = 0, m_markerSize = 0, m_markerOutlineWidth = 0;
+    QColor m_lineColor, m_markerColor, m_markerOutlineColor;
     QVector<QPointF> m_points;
     QVector<QVariant> m_values;
-    std::unique_ptr<Overrides> m_ov;
+    double m_markerRotation = 0;
+    bool m_labelSolid = true;
+    GisLabelPosition m_labelPosition = GisLabelPosition::UpRight;
+    QColor m_labelColor, m_labelFontColor;
+    QString m_labelText;
+    GisMarkerSymbol m_markerSymbol;
 };
 
 class GisLayerVector : public GisLayer

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QVarLengthArray>
 #include <QtMath>
 
 #include <cmath>
@@ -12,8 +13,9 @@ namespace flotar {
 
 namespace {
 
-// Vertices closer than this on screen are merged while drawing polylines.
-constexpr double kMergePx = 0.5;
+// Vertices closer than this on screen (or than half the pen, when wider) are
+// merged while drawing polylines: the difference stays inside the line.
+constexpr double kMergePx = 1.0;
 
 bool nearlySame(const QPointF &a, const QPointF &b, double tol)
 {
@@ -23,8 +25,8 @@ bool nearlySame(const QPointF &a, const QPointF &b, double tol)
 // Collects the segments of one pen and draws them with one drawLines call.
 // Flat-capped solid lines take the raster engine's direct line path (the
 // general stroker is many times slower for tens of thousands of segments);
-// each segment is lengthened by half the width at both ends, which closes the
-// joints as square caps would.
+// each segment is lengthened by half the width past its end, which closes the
+// joint with the next one, and a polyline's first segment also before its start.
 class LineBatch
 {
 public:
@@ -42,6 +44,7 @@ public:
             m_color = color;
             m_width = widthPx;
             m_half = widthPx > 0 ? widthPx / 2 : 0.5;
+            m_merge = std::max(kMergePx, m_half);
             m_active = true;
         }
         m_lastKept = m_lastTrue = first;
@@ -52,11 +55,11 @@ public:
     void add(const QPointF &pt)
     {
         m_lastTrue = pt;
-        if (nearlySame(pt, m_lastKept, kMergePx)) {
+        if (nearlySame(pt, m_lastKept, m_merge)) {
             m_lastSkipped = true;
             return;
         }
-        append(m_lastKept, pt);
+        append(m_lastKept, pt, m_segments == 0);
         ++m_segments;
         m_lastKept = pt;
         m_lastSkipped = false;
@@ -77,15 +80,15 @@ private:
         // A merged tail still reaches the last vertex; a polyline shorter than
         // the merge distance still shows as a dot.
         if (m_lastSkipped || m_segments == 0)
-            append(m_lastKept, m_lastTrue);
+            append(m_lastKept, m_lastTrue, m_segments == 0);
         m_open = false;
     }
-    void append(const QPointF &a, const QPointF &b)
+    void append(const QPointF &a, const QPointF &b, bool first)
     {
         const double dx = b.x() - a.x(), dy = b.y() - a.y();
         const double len = std::sqrt(dx * dx + dy * dy);
         const QPointF ext = len > 1e-9 ? QPointF(dx, dy) * (m_half / len) : QPointF(m_half, 0);
-        m_lines.append(QLineF(a - ext, b + ext));
+        m_lines.append(QLineF(first ? a - ext : a, b + ext));
     }
 
     QPainter &m_p;
@@ -93,6 +96,7 @@ private:
     QColor m_color;
     double m_width = -1;
     double m_half = 0.5;
+    double m_merge = kMergePx;
     QPointF m_lastKept, m_lastTrue;
     bool m_lastSkipped = false;
     bool m_active = false;
@@ -225,6 +229,47 @@ const QPainterPath &GisRenderer::glyphPath(const GisMarkerSymbol &symbol, double
     return *m_glyphs.insert(key, path);
 }
 
+size_t qHash(const GisRenderer::SpriteKey &k, size_t seed)
+{
+    return qHashMulti(seed, k.fill, k.outline, k.hasFill, k.hasOutline, k.outlinePx, k.sizePx, k.rotation,
+                      int(k.symbol.shape), k.symbol.font, k.symbol.code);
+}
+
+const QImage &GisRenderer::sprite(const SpriteKey &k)
+{
+    auto it = m_sprites.find(k);
+    if (it != m_sprites.end())
+        return *it;
+    if (m_sprites.size() > 1024)
+        m_sprites.clear();
+    // Room for a glyph or a rotated square reaching out to the diagonal.
+    const int side = int(std::ceil(k.sizePx * 1.5 + k.outlinePx)) + 4;
+    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawMarker(p, QPointF(side / 2.0, side / 2.0), k.hasFill ? QColor::fromRgba(k.fill) : QColor(),
+                   k.hasOutline ? QColor::fromRgba(k.outline) : QColor(), k.outlinePx, k.sizePx, k.symbol, k.rotation);
+    }
+    return *m_sprites.insert(k, img);
+}
+
+const QStaticText &GisRenderer::staticText(const QString &text, const QString &fontKey, const QFont &font)
+{
+    const QString key = fontKey + QChar(0) + text;
+    auto it = m_texts.find(key);
+    if (it != m_texts.end())
+        return *it;
+    if (m_texts.size() > 20000)
+        m_texts.clear();
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), font);
+    return *m_texts.insert(key, st);
+}
+
 void GisRenderer::drawMarker(QPainter &p, const QPointF &at, const QColor &fill, const QColor &outline,
                              double outlinePx, double sizePx, const GisMarkerSymbol &symbol, double rotation)
 {
@@ -270,7 +315,7 @@ void GisRenderer::drawVector(QPainter &p, const GisView &view, const GisLayerVec
 {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF screen(QPointF(0, 0), QSizeF(view.size));
-    const GisExtent viewExt = view.extent();
+    QVarLengthArray<QPointF, 16> scr;
     const int n = layer.shapeCount();
     bool anyPoint = false;
 
@@ -291,15 +336,21 @@ void GisRenderer::drawVector(QPainter &p, const GisView &view, const GisLayerVec
             if (!color.isValid())
                 continue;
             const double w = twipsToPixels(s->lineWidth());
-            // Cull by bounding box, widened by the pen.
-            GisExtent e = s->extent();
-            const double margin = (w + 2) / view.zoom;
-            e.xMin -= margin; e.yMin -= margin; e.xMax += margin; e.yMax += margin;
-            if (!e.intersects(viewExt))
+            // Cull by the screen bounding box, widened by the pen.
+            scr.resize(pts.size());
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+            for (int k = 0; k < pts.size(); ++k) {
+                const QPointF q = view.toScreen(pts[k]);
+                scr[k] = q;
+                x0 = std::min(x0, q.x()); x1 = std::max(x1, q.x());
+                y0 = std::min(y0, q.y()); y1 = std::max(y1, q.y());
+            }
+            const double m = w + 2;
+            if (x1 < -m || y1 < -m || x0 > screen.width() + m || y0 > screen.height() + m)
                 continue;
-            batch.begin(color, w, view.toScreen(pts.first()));
-            for (int k = 1; k < pts.size(); ++k)
-                batch.add(view.toScreen(pts[k]));
+            batch.begin(color, w, scr[0]);
+            for (int k = 1; k < scr.size(); ++k)
+                batch.add(scr[k]);
         }
     }
 
@@ -314,7 +365,13 @@ void GisRenderer::drawVector(QPainter &p, const GisView &view, const GisLayerVec
             const double reach = size + ow + 2;
             if (at.x() < -reach || at.y() < -reach || at.x() > screen.width() + reach || at.y() > screen.height() + reach)
                 continue;
-            drawMarker(p, at, s->markerColor(), s->markerOutlineColor(), ow, size, s->markerSymbol(), s->markerRotation());
+            const QColor fill = s->markerColor(), outline = s->markerOutlineColor();
+            SpriteKey key{fill.rgba(), outline.rgba(), fill.isValid(), outline.isValid() && ow > 0, ow, size,
+                          s->markerRotation(), s->markerSymbol()};
+            if (key.symbol.shape == GisMarkerShape::Circle)
+                key.rotation = 0;
+            const QImage &img = sprite(key);
+            p.drawImage(QPoint(int(std::lround(at.x() - img.width() / 2.0)), int(std::lround(at.y() - img.height() / 2.0))), img);
         }
     }
 
@@ -322,12 +379,13 @@ void GisRenderer::drawVector(QPainter &p, const GisView &view, const GisLayerVec
     const GisLabelStyle &ls = layer.style().label;
     QFont font(ls.fontName);
     font.setPixelSize(std::max(1, int(std::round(twipsToPixels(ls.fontSize)))));
-    const QFontMetricsF fm(font);
+    const QString fontKey = font.key();
     bool fontSet = false;
+    const bool fieldLabels = !ls.field.isEmpty();
     constexpr double pad = 1;
     for (int i = 0; i < n; ++i) {
         const GisShape *s = layer.shapeAt(i);
-        if (s->pointCount() == 0)
+        if (s->pointCount() == 0 || (!fieldLabels && !s->hasOwnLabel()))
             continue;
         const QString text = s->labelText();
         if (text.isEmpty())
@@ -344,7 +402,8 @@ void GisRenderer::drawVector(QPainter &p, const GisView &view, const GisLayerVec
         if (anchor.x() < -1000 || anchor.y() < -1000 || anchor.x() > screen.width() + 1000
             || anchor.y() > screen.height() + 1000)
             continue;
-        const QSizeF textSize(fm.horizontalAdvance(text) + 2 * pad, fm.height() + 2 * pad);
+        const QStaticText &st = staticText(text, fontKey, font);
+        const QSizeF textSize(st.size().width() + 2 * pad, st.size().height() + 2 * pad);
         const QRectF box = labelBox(anchor, gap, textSize, s->labelPosition());
         if (!box.intersects(screen))
             continue;
@@ -361,7 +420,7 @@ void GisRenderer::drawVector(QPainter &p, const GisView &view, const GisLayerVec
         if (!fc.isValid())
             continue;
         p.setPen(fc);
-        p.drawText(QPointF(box.left() + pad, box.top() + pad + fm.ascent()), text);
+        p.drawStaticText(QPointF(box.left() + pad, box.top() + pad), st);
     }
 }
 

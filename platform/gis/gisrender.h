@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QSize>
+#include <QStaticText>
 
 class QPainter;
 
@@ -48,8 +49,27 @@ private:
                     double outlinePx, double sizePx, const GisMarkerSymbol &symbol, double rotation);
     const QPainterPath &glyphPath(const GisMarkerSymbol &symbol, double sizePx);
 
+    // Markers are drawn once per look and then copied.
+    struct SpriteKey
+    {
+        QRgb fill, outline;
+        bool hasFill, hasOutline;
+        double outlinePx, sizePx, rotation;
+        GisMarkerSymbol symbol;
+        bool operator==(const SpriteKey &o) const
+        {
+            return fill == o.fill && outline == o.outline && hasFill == o.hasFill && hasOutline == o.hasOutline
+                   && outlinePx == o.outlinePx && sizePx == o.sizePx && rotation == o.rotation && symbol == o.symbol;
+        }
+    };
+    friend size_t qHash(const SpriteKey &k, size_t seed);
+    const QImage &sprite(const SpriteKey &key);
+    const QStaticText &staticText(const QString &text, const QString &fontKey, const QFont &font);
+
     QImage m_buffer; // whole-layer blending
     QHash<QString, QPainterPath> m_glyphs;
+    QHash<SpriteKey, QImage> m_sprites;
+    QHash<QString, QStaticText> m_texts;
 };
 
 } // namespace flotar
