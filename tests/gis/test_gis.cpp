@@ -2,12 +2,19 @@
 // testing at the tolerance boundary, view conversions, world-file placement,
 // style files, the layer list, flashing and panning.
 #include "giscolor.h"
+#include "gislayerdialog.h"
 #include "gislayerpixel.h"
+#include "gislegend.h"
 #include "gislayervector.h"
 #include "gisviewer.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -504,4 +511,82 @@ TEST(GisViewer, DragModePansAndMouseSignalsCarryMapPositions)
     send(QEvent::MouseButtonRelease, QPointF(160, 50), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(v.center(), QPointF(480, 490));
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(GisLegend, ListsLayersTopFirstAndDrivesVisibilityOrderAndSelection)
+{
+    GisViewer v;
+    auto *raster = v.add(std::make_unique<GisLayerPixel>("/nowhere/image1.jpg"));
+    auto *a = v.add(std::make_unique<GisLayerVector>("Stanje"));
+    auto *b = v.add(std::make_unique<GisLayerVector>("Zgodovina"));
+    GisLegend legend;
+    legend.setViewer(&v);
+    ASSERT_EQ(legend.count(), 3);
+    EXPECT_EQ(legend.item(0)->text(), "Zgodovina");
+    EXPECT_EQ(legend.item(2)->text(), "image1.jpg");
+    EXPECT_EQ(legend.selectedLayer(), nullptr);
+
+    GisLayer *picked = nullptr;
+    QObject::connect(&legend, &GisLegend::selectedLayerChanged, [&](GisLayer *l) { picked = l; });
+    legend.selectLayer("STANJE");
+    EXPECT_EQ(legend.selectedLayer(), a);
+    EXPECT_EQ(picked, a);
+
+    legend.item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(a->isVisible());
+    b->setVisible(false); // and the other way round
+    EXPECT_EQ(legend.item(0)->checkState(), Qt::Unchecked);
+
+    legend.moveSelected(+1);
+    EXPECT_EQ(v.layerAt(2), a);
+    EXPECT_EQ(legend.item(0)->text(), "Stanje");
+    EXPECT_EQ(legend.selectedLayer(), a);
+    legend.moveSelected(-5); // stops above the picture
+    EXPECT_EQ(v.layerAt(1), a);
+    EXPECT_EQ(v.layerAt(0), raster);
+
+    // Layers rebuilt by the map: the list follows.
+    v.removeLayer("zgodovina");
+    v.add(std::make_unique<GisLayerVector>("Postanki"));
+    ASSERT_EQ(legend.count(), 3);
+    EXPECT_EQ(legend.item(0)->text(), "Postanki");
+    EXPECT_EQ(legend.selectedLayer(), a);
+}
+
+TEST(GisLayerDialog, OkAppliesTheEditedStyleAndCancelKeepsTheOld)
+{
+    GisLayerVector layer("Postanki");
+    layer.addField("cas", GisFieldType::String);
+    const GisLayerStyle before = layer.style();
+    {
+        GisLayerPropertiesDialog dlg(&layer);
+        dlg.findChild<QSpinBox *>("markerSize")->setValue(228);
+        dlg.findChild<QComboBox *>("markerShape")->setCurrentIndex(int(GisMarkerShape::Square));
+        dlg.findChild<QSlider *>("opacity")->setValue(40);
+        dlg.reject();
+    }
+    EXPECT_EQ(layer.style().marker.size, before.marker.size);
+    EXPECT_EQ(layer.opacity(), 100);
+
+    GisLayerPropertiesDialog dlg(&layer);
+    dlg.findChild<QSpinBox *>("markerSize")->setValue(228);
+    dlg.findChild<QComboBox *>("markerShape")->setCurrentIndex(int(GisMarkerShape::Glyph));
+    dlg.findChild<QLineEdit *>("glyphFont")->setText("Arial");
+    dlg.findChild<QSpinBox *>("glyphCode")->setValue(60);
+    dlg.findChild<QSpinBox *>("lineWidth")->setValue(50);
+    dlg.findChild<QComboBox *>("labelField")->setCurrentIndex(1);
+    dlg.findChild<QCheckBox *>("labelSolid")->setChecked(false);
+    dlg.findChild<QComboBox *>("labelPosition")->setCurrentIndex(int(GisLabelPosition::DownLeft));
+    dlg.findChild<QSlider *>("opacity")->setValue(40);
+    dlg.accept();
+    const GisLayerStyle &s = layer.style();
+    EXPECT_EQ(s.marker.size, 228);
+    EXPECT_EQ(s.marker.symbol, GisMarkerSymbol::glyph("Arial", 60));
+    EXPECT_EQ(s.line.width, 50);
+    EXPECT_EQ(s.label.field, "cas");
+    EXPECT_FALSE(s.label.solid);
+    EXPECT_EQ(s.label.position, GisLabelPosition::DownLeft);
+    EXPECT_EQ(s.marker.color, before.marker.color); // untouched values survive
+    EXPECT_DOUBLE_EQ(s.marker.rotation, before.marker.rotation);
+    EXPECT_EQ(layer.opacity(), 40);
 }
