@@ -1,0 +1,152 @@
+#include "datasetmodel.h"
+
+#include "displayformat.h"
+
+namespace flotar {
+
+TDataSetModel::TDataSetModel(TClientDataSet *ds, QObject *parent) : QAbstractTableModel(parent), m_ds(ds)
+{
+    resolve();
+    connect(ds, &TClientDataSet::changed, this, [this] {
+        beginResetModel();
+        resolve();
+        endResetModel();
+    });
+    connect(ds, &TClientDataSet::rowChanged, this, [this](int row) {
+        if (!m_fieldOf.empty())
+            emit dataChanged(index(row, 0), index(row, int(m_fieldOf.size()) - 1));
+    });
+    connect(ds, &TClientDataSet::scrolled, this, &TDataSetModel::currentRowChanged);
+}
+
+void TDataSetModel::resolve()
+{
+    m_fieldOf.clear();
+    m_titles.clear();
+    m_formats.clear();
+    if (!m_ds)
+        return;
+    if (m_columns.isEmpty()) {
+        for (int i = 0; i < m_ds->FieldCount(); ++i) {
+            if (m_ds->Fields(i)->Def().hidden)
+                continue;
+            m_fieldOf.push_back(i);
+            m_titles.push_back(m_ds->Fields(i)->FieldName());
+            m_formats.push_back(m_ds->Fields(i)->DisplayFormat());
+        }
+        return;
+    }
+    for (const Column &c : m_columns) {
+        const int f = m_ds->FieldIndex(c.field);
+        m_fieldOf.push_back(f);
+        m_titles.push_back(c.title.isEmpty() ? c.field : c.title);
+        m_formats.push_back(!c.displayFormat.isEmpty() || f < 0 ? c.displayFormat : m_ds->Fields(f)->DisplayFormat());
+    }
+}
+
+void TDataSetModel::setColumns(const QList<Column> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    resolve();
+    endResetModel();
+}
+
+void TDataSetModel::setColumnTitle(int column, const QString &title)
+{
+    if (column < 0 || column >= int(m_titles.size()))
+        return;
+    if (m_columns.isEmpty()) {
+        // Freeze the automatic columns so the title sticks.
+        QList<Column> cols;
+        for (size_t i = 0; i < m_fieldOf.size(); ++i)
+            cols.append({m_ds->Fields(m_fieldOf[i])->FieldName(), m_titles[i], QString()});
+        m_columns = cols;
+    }
+    m_columns[column].title = title;
+    m_titles[size_t(column)] = title;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int TDataSetModel::fieldIndex(int column) const
+{
+    return column >= 0 && column < int(m_fieldOf.size()) ? m_fieldOf[size_t(column)] : -1;
+}
+
+int TDataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_ds ? 0 : m_ds->RecordCount();
+}
+
+int TDataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fieldOf.size());
+}
+
+QVariant TDataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_ds || !index.isValid())
+        return QVariant();
+    const int f = fieldIndex(index.column());
+    if (f < 0)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return formatCell(m_ds->Fields(f)->Def(), m_ds->CellAt(index.row(), f), m_formats[size_t(index.column())]);
+    case Qt::EditRole:
+        return m_ds->TextAt(index.row(), f);
+    case Qt::UserRole:
+        return m_ds->ValueAt(index.row(), f);
+    case Qt::TextAlignmentRole:
+        if (isNumericType(m_ds->Fields(f)->DataType()))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < int(m_titles.size()) ? QVariant(m_titles[size_t(section)]) : QVariant();
+    return section + 1;
+}
+
+Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags fl = QAbstractTableModel::flags(index);
+    const int f = fieldIndex(index.column());
+    if (m_editable && f >= 0 && !m_ds->Fields(f)->ReadOnly())
+        fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int f = fieldIndex(index.column());
+    if (!m_ds || role != Qt::EditRole || !m_editable || f < 0 || index.row() >= m_ds->RecordCount())
+        return false;
+    try {
+        if (m_ds->CurrentIndex() != index.row())
+            m_ds->SetRecNo(index.row() + 1);
+        m_ds->Edit();
+        m_ds->Fields(f)->SetAsString(value.toString());
+        m_ds->Post();
+    } catch (const EDatabaseError &) {
+        m_ds->Cancel();
+        return false;
+    }
+    return true;
+}
+
+void TDataSetModel::setCurrentRow(int row)
+{
+    if (!m_ds || row < 0 || row == m_ds->CurrentIndex())
+        return;
+    m_ds->SetRecNo(row + 1);
+}
+
+} // namespace flotar

@@ -1,0 +1,61 @@
+#pragma once
+// A table model over a dataset for the grids: a row per row in view (filter,
+// index order), a column per field or per chosen field, texts with the
+// column's display format, and the current row kept in step both ways.
+#include "clientdataset.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+namespace flotar {
+
+class TDataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    struct Column
+    {
+        QString field;
+        QString title;         // empty: the field name
+        QString displayFormat; // empty: the field's own
+    };
+
+    explicit TDataSetModel(TClientDataSet *ds, QObject *parent = nullptr);
+
+    TClientDataSet *dataSet() const { return m_ds; }
+    // No columns: every field that is not hidden, in field order.
+    void setColumns(const QList<Column> &columns);
+    QList<Column> columns() const { return m_columns; }
+    void setColumnTitle(int column, const QString &title);
+    // Editing a cell puts the row in edit and posts it.
+    void setEditable(bool on) { m_editable = on; }
+    // The field behind a column (-1 when the column's field does not exist).
+    int fieldIndex(int column) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    int currentRow() const { return m_ds ? m_ds->CurrentIndex() : -1; }
+
+public slots:
+    // Moves the dataset's cursor (0-based row).
+    void setCurrentRow(int row);
+
+signals:
+    void currentRowChanged(int row);
+
+private:
+    void resolve();
+    QPointer<TClientDataSet> m_ds;
+    QList<Column> m_columns;
+    std::vector<int> m_fieldOf;  // per column
+    std::vector<QString> m_titles;
+    std::vector<QString> m_formats;
+    bool m_editable = false;
+};
+
+} // namespace flotar

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "clientdataset.h"
+#include "copyrecordfields.h"
+#include "datasetmodel.h"
+#include "datetime.h"
+#include "displayformat.h"
+
+using namespace flotar;
+
+namespace {
+void reply(TClientDataSet &src)
+{
+    src.AddField("ID", FieldType::Integer);
+    src.AddField("IDNAPRAVA", FieldType::String, 30);
+    src.AddField("cas", FieldType::DateTime);
+    src.AddField("dv", FieldType::Float);
+    src.AddField("gkx", FieldType::String, 10);
+    src.AddField("opis", FieldType::String, 50);
+    src.AddField("only_src", FieldType::Integer);
+    src.CreateDataSet();
+    src.Append();
+    src.FieldByName("id")->SetAsInteger(7);
+    src.FieldByName("idnaprava")->SetAsString("123");
+    src.FieldByName("cas")->SetAsDateTime(naive(QDate(2024, 1, 2), QTime(3, 4, 5, 678)));
+    src.FieldByName("dv")->SetAsFloat(45.678);
+    src.FieldByName("gkx")->SetAsString("x12");
+    src.Post();
+}
+} // namespace
+
+TEST(CopyRecordFields, MessagesAndCopies)
+{
+    TClientDataSet src, dst;
+    dst.AddField("id", FieldType::Integer);
+    dst.AddField("idnaprava", FieldType::String, 2);   // shorter: cut
+    dst.AddField("Cas", FieldType::DateTime);
+    dst.AddField("dv", FieldType::BCD, 15, 2);         // Float -> BCD rounded
+    dst.AddField("gkx", FieldType::Integer);           // text that is no integer
+    dst.AddField("opis", FieldType::String, 30);       // null stays null
+    dst.AddField("only_dst", FieldType::Integer);
+    dst.CreateDataSet();
+
+    CopyResult r = CopyRecordFields(src, dst, true);
+    EXPECT_EQ(r.status, CopyResult::SourceNotActive);
+    EXPECT_EQ(r.message, "Src. Dataset is not active");
+    reply(src);
+    r = CopyRecordFields(src, dst, true);
+    EXPECT_EQ(r.status, CopyResult::DestinationNotEditing);
+    EXPECT_EQ(r.message, "Dst. Dataset is not in edit mode");
+
+    dst.Append();
+    dst.FieldByName("opis")->SetAsString("old");
+    dst.FieldByName("gkx")->SetAsInteger(5);
+    dst.FieldByName("only_dst")->SetAsInteger(9);
+    r = CopyRecordFields(src, dst, true);
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(r.message.isEmpty());
+    EXPECT_EQ(r.failedFields, QStringList({"gkx"}));
+    EXPECT_TRUE(dst.FieldByName("id")->IsNull()); // skipped
+    EXPECT_EQ(dst.FieldByName("idnaprava")->AsString(), "12");
+    EXPECT_EQ(dst.FieldByName("cas")->AsDateTime().time().msec(), 678);
+    EXPECT_EQ(dst.FieldByName("dv")->AsString(), "45.68");
+    EXPECT_EQ(dst.FieldByName("gkx")->AsInteger(), 5);
+    EXPECT_TRUE(dst.FieldByName("opis")->IsNull());
+    EXPECT_EQ(dst.FieldByName("only_dst")->AsInteger(), 9);
+    dst.Post();
+
+    dst.Append();
+    EXPECT_TRUE(CopyRecordFields(src, dst, false).ok());
+    EXPECT_EQ(dst.FieldByName("id")->AsInteger(), 7);
+    dst.Cancel();
+
+    // Different structures afterwards are noticed.
+    TClientDataSet other;
+    other.AddField("dv", FieldType::String, 10);
+    other.CreateDataSet();
+    other.Append();
+    EXPECT_TRUE(CopyRecordFields(src, other, true).ok());
+    EXPECT_EQ(other.FieldByName("dv")->AsString(), "45.678");
+}
+
+TEST(DisplayFormat, Masks)
+{
+    const struct { const char *mask; double v; const char *out; } numbers[] = {
+        {",##0", 1234567.6, "1,234,568"}, {",##0.00", 1234.5, "1,234.50"}, {",##0.00", -0.001, "0.00"},
+        {",##0.", 999.9, "1,000"}, {",##0.##", 12.5, "12.5"}, {",##0.##", 12, "12"}, {",##0.##", 0.126, "0.13"},
+        {"0.000", 3.14159, "3.142"}, {"#.##", 0.5, ".5"}, {",##0", -1234, "-1,234"},
+    };
+    for (const auto &c : numbers)
+        EXPECT_EQ(formatNumberMask(c.mask, c.v), c.out) << c.mask << " " << c.v;
+    const QDateTime t = naive(QDate(2024, 3, 5), QTime(7, 8, 9, 12));
+    const struct { const char *mask, *out; } times[] = {
+        {"hh:nn:ss", "07:08:09"}, {"hh:nn", "07:08"}, {"h:mm", "7:08"}, {"dd.mm.yyyy", "05.03.2024"},
+        {"d.m.yy hh:nn:ss.zzz", "5.3.24 07:08:09.012"}, {"'ura' hh", "ura 07"},
+    };
+    for (const auto &c : times)
+        EXPECT_EQ(formatDateTimeMask(c.mask, t), c.out) << c.mask;
+}
+
+TEST(DataSetModel, RowsColumnsFormatsAndCurrentRow)
+{
+    TClientDataSet ds;
+    ds.AddField("id", FieldType::Integer);
+    ds.AddField("cas", FieldType::DateTime);
+    ds.AddField("dv", FieldType::Float)->SetDisplayFormat(",##0.00");
+    ds.CreateDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        ds.Append();
+        ds.FieldByName("id")->SetAsInteger(i);
+        ds.FieldByName("cas")->SetAsDateTime(naive(QDate(2024, 1, i), QTime(10, i)));
+        ds.FieldByName("dv")->SetAsFloat(1000.0 * i);
+        ds.Post();
+    }
+    TDataSetModel model(&ds);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), "2,000.00");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "cas");
+
+    model.setColumns({{"dv", "hitrost", ""}, {"cas", "", "hh:nn:ss"}, {"missing", "", ""}});
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "hitrost");
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "10:01:00");
+    EXPECT_FALSE(model.data(model.index(0, 2)).isValid());
+
+    int resets = 0, current = -2;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &TDataSetModel::currentRowChanged, [&](int r) { current = r; });
+    ds.AddIndex("1", "id", "id");
+    ds.SetIndexName("1");
+    EXPECT_GE(resets, 1);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "3,000.00");
+    model.setCurrentRow(2);
+    EXPECT_EQ(ds.FieldByName("id")->AsInteger(), 1);
+    EXPECT_EQ(current, 2);
+    ds.First();
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(model.currentRow(), 0);
+
+    model.setEditable(true);
+    EXPECT_TRUE(model.setData(model.index(1, 0), "12.5"));
+    EXPECT_EQ(ds.FieldByName("dv")->AsFloat(), 12.5);
+    EXPECT_FALSE(model.setData(model.index(1, 0), "abc"));
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+}
