@@ -304,7 +304,11 @@ void GisViewer::shapeGone(const GisLayerVector *layer, int uid)
 
 void GisViewer::layerChanged(bool listChanged)
 {
-    update();
+    // Building a layer changes it once per shape: ask for one repaint only.
+    if (!m_updatePending) {
+        m_updatePending = true;
+        update();
+    }
     if (listChanged)
         emit layersChanged();
 }
@@ -344,6 +348,7 @@ QImage GisViewer::renderToImage(const QSize &size, const GisExtent &extent) cons
 
 void GisViewer::paintEvent(QPaintEvent *)
 {
+    m_updatePending = false;
     QPainter p(this);
     paintTo(p, size(), m_center, m_zoom);
 }

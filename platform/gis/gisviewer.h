@@ -121,6 +121,7 @@ private:
     GisViewerMode m_mode = GisViewerMode::Select;
     QPointF m_center;
     double m_zoom = 1;
+    bool m_updatePending = false;
 
     struct Pan { bool pressed = false; bool dragging = false; QPoint start; QPointF startCenter; } m_pan;
     struct Flash { const GisLayerVector *layer = nullptr; int uid = 0; int phasesLeft = 0; bool on = false; } m_flash;
