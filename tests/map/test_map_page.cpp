@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "browserhost.h"
+#include "gisrasterviewer.h"
+#include "gisviewer.h"
 #include "fakes.h"
 #include "mappagebridge.h"
 #include "mappagestate.h"
@@ -14,7 +16,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -283,17 +285,14 @@ TEST_F(BridgeTest, FirstBuildEndsOnLoadEcho)
 {
     putTemplate("mapgdl.htm");
     f.Provider = "mapnik";
-    MapPageBridge bridge(f, page, browser, hooks, dir.path());
-    hooks.waitStep = nullptr;
     int steps = 0;
-    MapWindowHooks h = hooks;
-    h.waitStep = [&] {
+    hooks.waitStep = [&] {
         now += 10;
         if (++steps == 3)
             TMyExternal::HandlePageText(page, "xxLoadEchoxx");
     };
-    MapPageBridge b2(f, page, browser, h, dir.path());
-    b2.Setmapg();
+    MapPageBridge bridge(f, page, browser, hooks, dir.path());
+    bridge.Setmapg();
     EXPECT_EQ(steps, 3);
     EXPECT_TRUE(readAll(dir.filePath("mapg.htm")).contains("kodanar=''; ip='';")); // no cltcom.ini
 }
@@ -580,10 +579,41 @@ TEST(Compare, CountsEveryPixel)
     EXPECT_FALSE(MapRasterCycle::CompareBitmaps(a, QImage(3, 4, QImage::Format_RGB32), total, equal, different));
 }
 
+TEST_F(CycleTest, ExportLoadsIntoTheGisViewer)
+{
+    GisViewer gis;
+    gis.resize(400, 330);
+    GisMapRasterViewer adapter(&gis);
+    MapRasterCycle real(f, page, *bridge, browser, adapter, hooks, dir.path());
+    gis.addLayer(std::make_unique<GisLayerVector>("Stanje"));
+    f.Zoom = 13;
+    f.CenterLat = 46.0569;
+    f.CenterLon = 14.5058;
+    real.setmap();
+    real.googleTimerTimer();
+    real.googleTimerTimer(); // same picture: no second load
+    browser.picture.fill(Qt::black);
+    real.googleTimerTimer(); // reloaded in place
+    ASSERT_EQ(gis.layerCount(), 2);
+    EXPECT_EQ(gis.layerAt(0)->name(), "image1.jpg");
+    EXPECT_EQ(gis.layerAt(1)->name(), "Stanje");
+    // the raster covers its 370 x 300 global pixels (corner at the pixel centre)
+    const GisExtent e = gis.layerAt(0)->extent();
+    EXPECT_NEAR(e.xMin, f.RasterX0 - 0.5, 1e-6);
+    EXPECT_NEAR(e.width(), 370, 1e-6);
+    EXPECT_NEAR(e.yMax, f.RasterY0 + 0.5, 1e-6);
+    EXPECT_NEAR(e.height(), 300, 1e-6);
+    EXPECT_NEAR(f.RasterExtent.XMin, e.xMin - 370.0 * 100000, 1);
+
+    QString error;
+    EXPECT_FALSE(adapter.loadRasterLayer(dir.filePath("missing.jpg"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
