@@ -155,7 +155,13 @@ QImage WebEngineMapBrowser::capture()
 {
     if (!m_view)
         return QImage();
-    return m_view->grab().toImage();
+    QImage img = m_view->grab().toImage();
+    // On a scaled screen the grab has device pixels; the page's map is laid
+    // out in logical ones, and so are the raster's global pixels.
+    if (!img.isNull() && img.size() != m_view->size())
+        img = img.scaled(m_view->size());
+    img.setDevicePixelRatio(1);
+    return img;
 }
 
 } // namespace flotar
