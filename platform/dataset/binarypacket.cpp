@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace flotar {
@@ -203,7 +204,7 @@ Column readField(Reader &r, int index)
         c.dec = Dec::Bcd;
         c.def.type = FieldType::BCD;
         c.def.size = width > 0 ? width : 32;
-        c.def.scale = decimals >= 0 ? decimals : 0;
+        c.def.scale = qBound(0, decimals, 15); // a double holds no more
         break;
     case kDate:
     case kTime:
@@ -535,6 +536,7 @@ void decode(const QByteArray &bytes, DataPacket &out)
         }
     }
     out.rows.reserve(recs.size());
+    std::vector<char> taken(size_t(n), 0);
     for (qint64 i = 0; i < n; ++i) {
         if (orig[size_t(i)] >= 0)
             continue; // emitted with its chain's first record
@@ -549,6 +551,9 @@ void decode(const QByteArray &bytes, DataPacket &out)
             continue;
         if ((st & kRecOriginal) && last != i)
             continue;
+        // Two chains ending in one record: a log that contradicts itself.
+        if (taken[size_t(last)]++)
+            fail(QStringLiteral("change log links two records to record %1").arg(last + 1));
         out.rows.push_back(std::move(recs[size_t(last)].cells));
     }
 }
@@ -562,7 +567,13 @@ public:
     void u8(quint8 v) { buf.append(char(v)); }
     void u16(quint16 v) { const char b[2] = {char(v), char(v >> 8)}; buf.append(b, 2); }
     void u32(quint32 v) { const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; buf.append(b, 4); }
-    void le(quint64 v, int n) { for (int i = 0; i < n; ++i) buf.append(char(v >> (8 * i))); }
+    void le(quint64 v, int n)
+    {
+        char b[8];
+        for (int i = 0; i < n; ++i)
+            b[i] = char(v >> (8 * i));
+        buf.append(b, n);
+    }
     void bytes(const QByteArray &b) { buf.append(b); }
     void name(const QString &s)
     {
@@ -642,7 +653,11 @@ OutColumn writeField(Writer &w, const TFieldDef &d)
 void writeBcd(Writer &w, const TFieldDef &d, double v)
 {
     // Digits of |v| x 10^scale, precision digits in all (more when the value needs them).
-    const int scale = qBound(0, d.scale, 63);
+    // 64 digits at most: places give way to the whole part when both do not fit.
+    if (!std::isfinite(v))
+        v = 0;
+    const int intDigits = std::fabs(v) < 1 ? 1 : int(std::floor(std::log10(std::fabs(v)))) + 1;
+    const int scale = qBound(0, qMin(d.scale, 64 - intDigits), 63);
     const double scaled = std::round(std::fabs(v) * std::pow(10.0, scale));
     QByteArray digits = QByteArray::number(scaled, 'f', 0);
     int precision = qBound(1, d.size > 0 ? d.size : 32, 64);
@@ -659,6 +674,28 @@ void writeBcd(Writer &w, const TFieldDef &d, double v)
     w.buf.append(reinterpret_cast<const char *>(rec), 34);
 }
 
+// Text in Windows-1250 behind a length prefix, at most maxLen characters
+// (one byte each); ASCII, the common case, is copied without a temporary.
+void writeText(Writer &w, const QString &s, qsizetype maxLen, int prefix)
+{
+    const qsizetype n = qMin(s.size(), maxLen);
+    if (prefix)
+        w.le(quint64(n), prefix);
+    const qsizetype at = w.buf.size();
+    w.buf.resize(at + n);
+    char *d = w.buf.data() + at;
+    const QChar *src = s.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = src[i].unicode();
+        if (u >= 0x80) {
+            const QByteArray b = toCp1250(s.left(n));
+            std::memcpy(d, b.constData(), size_t(n));
+            return;
+        }
+        d[i] = char(u);
+    }
+}
+
 void writePrefixed(Writer &w, const QByteArray &b, int prefix)
 {
     w.le(quint64(b.size()), prefix);
@@ -668,15 +705,13 @@ void writePrefixed(Writer &w, const QByteArray &b, int prefix)
 void writeValue(Writer &w, const TFieldDef &d, const OutColumn &oc, const Cell &c)
 {
     switch (d.type) {
-    case FieldType::String: {
-        const QByteArray b = toCp1250(std::get<QString>(c)).left(oc.size == 1 ? 255 : 65535);
-        writePrefixed(w, b, oc.size);
+    case FieldType::String:
+        writeText(w, std::get<QString>(c), oc.size == 1 ? 255 : 65535, oc.size);
         break;
-    }
     case FieldType::FixedChar: {
-        QByteArray b = toCp1250(std::get<QString>(c)).left(oc.size);
-        b.append(QByteArray(oc.size - b.size(), '\0'));
-        w.bytes(b);
+        const qsizetype at = w.buf.size();
+        writeText(w, std::get<QString>(c), oc.size, 0);
+        w.buf.append(QByteArray(oc.size - (w.buf.size() - at), '\0'));
         break;
     }
     case FieldType::SmallInt:
@@ -710,7 +745,7 @@ void writeValue(Writer &w, const TFieldDef &d, const OutColumn &oc, const Cell &
         break;
     }
     case FieldType::Memo:
-        writePrefixed(w, toCp1250(std::get<QString>(c)), 4);
+        writeText(w, std::get<QString>(c), std::numeric_limits<qint32>::max(), 4);
         break;
     case FieldType::Blob:
         writePrefixed(w, std::get<QByteArray>(c), 4);
@@ -744,7 +779,7 @@ bool decodeBinaryPacket(const QByteArray &bytes, DataPacket &out, QString *error
 QByteArray encodeBinaryPacket(const std::vector<TFieldDef> &fields, const std::vector<RowCells> &rows)
 {
     Writer w;
-    w.buf.reserve(64 + qsizetype(rows.size()) * qsizetype(fields.size()) * 8);
+    w.buf.reserve(64 + qsizetype(rows.size()) * qsizetype(fields.size() + 1) * 12);
     w.buf.append(reinterpret_cast<const char *>(kSignature), 4);
     w.u32(1);
     w.u32(18);
@@ -763,14 +798,13 @@ QByteArray encodeBinaryPacket(const std::vector<TFieldDef> &fields, const std::v
 
     const size_t nf = fields.size();
     const int statusBytes = int((nf + 3) / 4);
-    QByteArray bits;
+    std::vector<char> bits(size_t(statusBytes) + 1);
     for (const RowCells &row : rows) {
-        w.u8(0);
-        bits.fill('\0', statusBytes);
+        std::fill(bits.begin(), bits.end(), 0); // bits[0]: the record status, unmodified
         for (size_t f = 0; f < nf; ++f)
             if (isNull(row[f]))
-                bits[qsizetype(f / 4)] = char(bits[qsizetype(f / 4)] | (1 << (2 * (f % 4))));
-        w.bytes(bits);
+                bits[1 + f / 4] = char(bits[1 + f / 4] | (1 << (2 * (f % 4))));
+        w.buf.append(bits.data(), qsizetype(bits.size()));
         for (size_t f = 0; f < nf; ++f)
             if (!isNull(row[f]))
                 writeValue(w, fields[f], oc[f], row[f]);

@@ -246,6 +246,10 @@ TEST(Packet, MalformedInputIsRejectedAndTheDatasetKeepsItsRows)
     Bytes badLog; // change log pointing at record 9 of 1
     badLog.header(1, 1).name("I").u16(4).u16(1).u16(0).u16(0)
         .u16(1).name("CHANGE_LOG").u16(4).u16(0x82).u32(3).u32(9).u32(1).u32(8).u8(0).u8(0).u32(1);
+    Bytes twoIntoOne; // records 1 and 2 both replaced by record 3
+    twoIntoOne.header(1, 3).name("I").u16(4).u16(1).u16(0).u16(0)
+        .u16(1).name("CHANGE_LOG").u16(4).u16(0x82).u32(6).u32(3).u32(1).u32(8).u32(3).u32(2).u32(8)
+        .u8(1).u8(0).u32(1).u8(1).u8(0).u32(2).u8(8).u8(0).u32(3);
     Bytes hugeArray; // a property array claiming 4 G elements
     hugeArray.header(0, 0).u16(1).name("X").u16(4).u16(0x82).u32(0xFFFFFFFF);
 
@@ -261,6 +265,7 @@ TEST(Packet, MalformedInputIsRejectedAndTheDatasetKeepsItsRows)
         {"array type", typeArray.b, "unsupported"},
         {"string past end", longString.b, "past the end"},
         {"change log", badLog.b, "change log"},
+        {"change log into one", twoIntoOne.b, "change log"},
         {"huge property", hugeArray.b, "claims"},
     };
     TClientDataSet ds;
