@@ -1,0 +1,159 @@
+#include "ferr.h"
+
+#include "appdir.h"
+#include "appflags.h"
+#include "chrome.h"
+#include "debuglog.h"
+#include "langhooks.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+
+namespace flotar {
+
+Tferr *Ferr = nullptr;
+std::function<void()> Tferr::ReloadMapHook;
+
+Tferr::Tferr(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("ferr"));
+    setWindowTitle(QStringLiteral("Flotar"));
+    setFixedSize(332, 231);
+
+    AdvShaper1 = new chrome::Shaper(this);
+    AdvShaper1->setObjectName(QStringLiteral("AdvShaper1"));
+    AdvShaper1->loadLogo(appPath(QStringLiteral("logo2.bmp")));
+
+    lver = new QLabel(QStringLiteral("info"), this);
+    lver->setObjectName(QStringLiteral("lver"));
+    lver->setGeometry(200, 9, 96, 18);
+    lver->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lver->setStyleSheet(QStringLiteral("color: white;"));
+
+    btnclose = new chrome::CloseButton(this);
+    btnclose->setObjectName(QStringLiteral("btnclose"));
+    btnclose->setGeometry(width() - 30, 8, 20, 20);
+
+    Lc = new QLabel(this);
+    Lc->setObjectName(QStringLiteral("Lc"));
+    Lc->setGeometry(16, 44, 300, 22);
+    Lc->setAttribute(Qt::WA_TranslucentBackground);
+    QFont tf = Lc->font();
+    tf.setBold(true);
+    tf.setPointSizeF(tf.pointSizeF() * 1.15);
+    Lc->setFont(tf);
+    Lc->setStyleSheet(QStringLiteral("color: #1d3f6b;"));
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(16, 70, 300, 108);
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: silver; color: black; padding: 4px; }"));
+
+    Ppostanki = new chrome::BusySpinner(this);
+    Ppostanki->setObjectName(QStringLiteral("Ppostanki"));
+    Ppostanki->setGeometry(18, 188, 32, 32);
+    Ppostanki->hide();
+
+    BtnReloadMap = new chrome::GlassButton(QStringLiteral("obnovi karto"), this);
+    BtnReloadMap->setObjectName(QStringLiteral("BtnReloadMap"));
+    BtnReloadMap->setGeometry(112, 190, 108, 28);
+    BtnReloadMap->setHoverShine(chrome::fromWinColor(chrome::kShineLightGrey));
+
+    BtnHide = new chrome::GlassButton(QStringLiteral("zapri"), this);
+    BtnHide->setObjectName(QStringLiteral("BtnHide"));
+    BtnHide->setGeometry(228, 190, 88, 28);
+    BtnHide->setHoverShine(chrome::fromWinColor(chrome::kShineLightGrey));
+
+    connect(BtnHide, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(btnclose, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(BtnReloadMap, &QAbstractButton::clicked, this, [] {
+        if (ReloadMapHook)
+            ReloadMapHook();
+    });
+}
+
+Tferr::~Tferr()
+{
+    if (Ferr == this)
+        Ferr = nullptr;
+}
+
+void Tferr::showerror(const QString &title, const QString &message, bool withReload, bool withSpinner,
+                      const QString &key)
+{
+    if (!Ferr)
+        Ferr = new Tferr(nullptr);
+    Ferr->show(title, message, withReload, withSpinner, key);
+}
+
+void Tferr::show(const QString &title, const QString &message, bool withReload, bool withSpinner,
+                 const QString &key)
+{
+    WriteDebugLog(QStringLiteral("ferr .. showerror..."));
+    SkipActivate = true;
+
+    Lc->setText(lngFind(QStringLiteral("err"), key, QStringLiteral("Caption"), true).value_or(title));
+    Memo1->clear();
+    Memo1->setPlainText(lngFind(QStringLiteral("err"), key, QStringLiteral("msg"), true).value_or(message));
+
+    BtnReloadMap->setVisible(withReload);
+    Ppostanki->setEnabled(withSpinner);
+    Ppostanki->setVisible(withSpinner);
+
+    QWidget::show();
+    raise();
+    BtnHide->raise();
+    BtnHide->setFocus();
+}
+
+void Tferr::showerrorModal(const QString &title, const QString &message, const QString &key)
+{
+    showerror(title, message, false, false, key);
+    QPointer<Tferr> w = Ferr;
+    // Modality takes effect when the window is shown again.
+    w->hide();
+    w->setWindowModality(Qt::ApplicationModal);
+    w->QWidget::show();
+    w->activateWindow();
+    QEventLoop loop;
+    connect(w, &Tferr::closed, &loop, &QEventLoop::quit);
+    connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (w->isVisible())
+        loop.exec();
+    if (w) {
+        w->setWindowModality(Qt::NonModal);
+    }
+}
+
+void Tferr::showEvent(QShowEvent *e)
+{
+    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+    QWidget::showEvent(e);
+}
+
+void Tferr::closeEvent(QCloseEvent *e)
+{
+    QWidget::closeEvent(e);
+    if (e->isAccepted())
+        emit closed();
+}
+
+void Tferr::keyReleaseEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        close();
+        return;
+    }
+    QWidget::keyReleaseEvent(e);
+}
+
+} // namespace flotar

@@ -1,0 +1,76 @@
+#pragma once
+// The error window: a small shaped window, on top of the others and not
+// blocking them, that shows a title and a message named by a key. The
+// language table may hold a translation of both (form "err", control = key,
+// property "Caption" for the title and "msg" for the message, letter case
+// counting); otherwise the caller's texts are shown. It can also show a busy
+// spinner and the button "obnovi karto", which rebuilds the map page.
+// The main window creates the one instance (Ferr) before the login; every
+// caller uses Tferr::showerror. Main thread only.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace flotar {
+
+namespace chrome {
+class BusySpinner;
+class CloseButton;
+class GlassButton;
+class Shaper;
+} // namespace chrome
+
+class Tferr : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Tferr(QWidget *parent = nullptr);
+    ~Tferr() override;
+
+    // Shows title and message (or their translations for key) in the one
+    // window, with the map-reload button and the spinner as asked; replaces
+    // whatever the window showed. Creates Ferr when it does not exist yet.
+    static void showerror(const QString &title, const QString &message, bool withReload, bool withSpinner,
+                          const QString &key);
+
+    // The same, but waits (keeping the events going, other windows blocked)
+    // until the user has closed the window. For messages that must be read
+    // before the program ends.
+    static void showerrorModal(const QString &title, const QString &message, const QString &key);
+
+    // Run by "obnovi karto": rebuilds the map page (set by the map window).
+    static std::function<void()> ReloadMapHook;
+
+    // The controls, by their layout names.
+    QLabel *Lc = nullptr;
+    QLabel *lver = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    chrome::BusySpinner *Ppostanki = nullptr;
+    chrome::GlassButton *BtnReloadMap = nullptr;
+    chrome::GlassButton *BtnHide = nullptr;
+    chrome::CloseButton *btnclose = nullptr;
+    chrome::Shaper *AdvShaper1 = nullptr;
+
+signals:
+    void closed();
+
+protected:
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void show(const QString &title, const QString &message, bool withReload, bool withSpinner, const QString &key);
+};
+
+// The one instance; created by the main window (or by the first showerror).
+extern Tferr *Ferr;
+
+} // namespace flotar
+
+using flotar::Ferr;
+using flotar::Tferr;
