@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -120,9 +121,18 @@ bool worldFileText(const QStringList &templ, double x0, double y0, QString *text
 {
     if (templ.size() < 6)
         return false;
+    // Pixel size and rotation terms; a line that is no number moves nothing
+    // (the raster loader then reports the template's fault).
+    double t[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        t[i] = parseFloat(templ.at(i).trimmed(), &ok);
+        if (!ok || !std::isfinite(t[i]))
+            t[i] = 0;
+    }
     QStringList lines = templ;
-    lines[4] = formatFloat(x0);
-    lines[5] = formatFloat(y0);
+    lines[4] = formatFloat(x0 + t[0] / 2 + t[2] / 2);
+    lines[5] = formatFloat(y0 + t[1] / 2 + t[3] / 2);
     text->clear();
     for (const QString &l : lines) {
         *text += l;

@@ -15,8 +15,11 @@ bool writeJpeg(const QImage &image, const QString &path, bool grayscale, QString
 // neither exists (the lines are then empty).
 bool loadWorldTemplate(const QString &dir, QStringList *lines);
 
-// The template's lines with line 5 and 6 replaced by x0 and y0 (general number
-// form); false when the template has fewer than six lines.
+// The template's lines for a raster whose upper-left corner lies at (x0, y0).
+// Lines 5 and 6 of a world file place the centre of the upper-left pixel, so
+// they get the corner moved half a pixel in by lines 1 to 4 (x0 + 0.5 and
+// y0 - 0.5 for the template's 1, 0, 0, -1), in the general number form.
+// false when the template has fewer than six lines.
 bool worldFileText(const QStringList &templ, double x0, double y0, QString *text);
 
 } // namespace flotar

@@ -174,8 +174,11 @@ TEST(RasterFiles, WorldFileFromTemplate)
 {
     QString text;
     EXPECT_FALSE(worldFileText({"1", "0", "0", "-1", "0"}, 1, 2, &text));
+    // lines 5 and 6: the centre of the upper-left pixel, half a pixel in from the corner
     ASSERT_TRUE(worldFileText({"1", "0", "0", "-1", "7", "8"}, 1133078.409671111 - 185, 745609.5, &text));
-    EXPECT_EQ(text, "1\r\n0\r\n0\r\n-1\r\n1132893.40967111\r\n745609.5\r\n");
+    EXPECT_EQ(text, "1\r\n0\r\n0\r\n-1\r\n1132893.90967111\r\n745609\r\n");
+    ASSERT_TRUE(worldFileText({"2", "0", "0", "-4", "7", "8"}, 10, 20, &text));
+    EXPECT_EQ(text, "2\r\n0\r\n0\r\n-4\r\n11\r\n18\r\n");
 
     QTemporaryDir dir;
     QStringList lines;
@@ -597,17 +600,54 @@ TEST_F(CycleTest, ExportLoadsIntoTheGisViewer)
     ASSERT_EQ(gis.layerCount(), 2);
     EXPECT_EQ(gis.layerAt(0)->name(), "image1.jpg");
     EXPECT_EQ(gis.layerAt(1)->name(), "Stanje");
-    // the raster covers its 370 x 300 global pixels (corner at the pixel centre)
+    // the raster covers its 370 x 300 global pixels from its upper-left corner
     const GisExtent e = gis.layerAt(0)->extent();
-    EXPECT_NEAR(e.xMin, f.RasterX0 - 0.5, 1e-6);
+    EXPECT_NEAR(e.xMin, f.RasterX0, 1e-6);
     EXPECT_NEAR(e.width(), 370, 1e-6);
-    EXPECT_NEAR(e.yMax, f.RasterY0 + 0.5, 1e-6);
+    EXPECT_NEAR(e.yMax, f.RasterY0, 1e-6);
     EXPECT_NEAR(e.height(), 300, 1e-6);
     EXPECT_NEAR(f.RasterExtent.XMin, e.xMin - 370.0 * 100000, 1);
 
     QString error;
     EXPECT_FALSE(adapter.loadRasterLayer(dir.filePath("missing.jpg"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(CycleTest, OverlayAtAProjectedPointLandsOnItsRasterPixel)
+{
+    // The page shows a dark block at page pixels 100..109 x 50..59; an overlay
+    // drawn at the block's middle must sit on the block's middle in the viewer.
+    browser.picture.fill(Qt::white);
+    for (int y = 50; y < 60; ++y)
+        for (int x = 100; x < 110; ++x)
+            browser.picture.setPixel(x, y, qRgb(0, 0, 0));
+    GisViewer gis;
+    gis.resize(370, 300);
+    GisMapRasterViewer adapter(&gis);
+    MapRasterCycle real(f, page, *bridge, browser, adapter, hooks, dir.path());
+    f.Zoom = 13;
+    f.CenterLat = 46.0569;
+    f.CenterLon = 14.5058;
+    real.setmap();
+    real.googleTimerTimer();
+    ASSERT_NE(gis.findLayer("image1.jpg"), nullptr);
+
+    // global pixel of the block's middle, shown by the mirror rule
+    const double gx = f.RasterX0 + 105, gy = f.RasterY0 + 55;
+    const QPointF s = gis.mapToScreen(QPointF(gx, 2 * f.RasterY0 - gy));
+    EXPECT_NEAR(s.x(), 105, 1e-6);
+    EXPECT_NEAR(s.y(), 55, 1e-6);
+    // and the raster's pixels are there: dark just inside the block, light just outside
+    const QImage shown = gis.renderToImage();
+    auto dark = [&](double x, double y) { return qGray(shown.pixel(int(std::floor(x)), int(std::floor(y)))) < 100; };
+    for (double d : {-4.6, 4.6}) {
+        EXPECT_TRUE(dark(s.x() + d, s.y())) << d;
+        EXPECT_TRUE(dark(s.x(), s.y() + d)) << d;
+    }
+    for (double d : {-5.4, 5.4}) {
+        EXPECT_FALSE(dark(s.x() + d, s.y())) << d;
+        EXPECT_FALSE(dark(s.x(), s.y() + d)) << d;
+    }
 }
 
 int main(int argc, char **argv)

@@ -167,13 +167,14 @@ protected:
                         << " expected " << mx << "," << my;
         EXPECT_EQ(f.RasterZoom, zoom);
         EXPECT_EQ(exported.size(), QSize(370, 300));
-        // the world file places the raster: line 5 and 6 are its corner
+        // the world file places the raster: line 5 and 6 are the centre of
+        // its upper-left pixel, half a pixel in from its corner
         QFile jgw(dir.filePath("image1.jgw"));
         ASSERT_TRUE(jgw.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = jgw.readAll().split('\n');
         ASSERT_GE(lines.size(), 6);
-        EXPECT_NEAR(lines[4].trimmed().toDouble(), f.RasterX0, 1e-6);
-        EXPECT_NEAR(lines[5].trimmed().toDouble(), f.RasterY0, 1e-6);
+        EXPECT_NEAR(lines[4].trimmed().toDouble(), f.RasterX0 + 0.5, 1e-6);
+        EXPECT_NEAR(lines[5].trimmed().toDouble(), f.RasterY0 - 0.5, 1e-6);
         EXPECT_TRUE(errors.isEmpty());
     }
 };
