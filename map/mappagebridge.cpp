@@ -169,8 +169,10 @@ void MapPageBridge::Setmapg()
     m_f.RasterWidth = after.width() - 30;
     m_f.RasterHeight = after.height() - 30;
 
+    m_waiting = true;
     while (!(qAbs(tick() - start) >= FirstLoadWaitMs || m_page.PageLoaded || m_f.DownloadCount > 1))
         waitStep();
+    m_waiting = false;
 
     m_page.PageLoaded = true;
     if (m_hooks.setBusy)

@@ -34,6 +34,10 @@ public:
     // Asks the page for an address and waits up to timeoutMs for its answer.
     QString Geocode(const QString &address, int timeoutMs = 2000);
 
+    // True while a build waits for its page: the page is still loading, and
+    // the events processed meanwhile must not photograph it or build another.
+    bool isWaiting() const { return m_waiting; }
+
     // The browser's load-complete event.
     void webDownloadComplete() { m_f.DownloadCount++; }
 
@@ -50,6 +54,7 @@ private:
     MapBrowser &m_browser;
     MapWindowHooks m_hooks;
     QString m_dir;
+    bool m_waiting = false;
 };
 
 } // namespace flotar

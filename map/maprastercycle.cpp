@@ -98,6 +98,9 @@ void MapRasterCycle::googleTimerTimer()
     log(QStringLiteral("google timer.."));
     if (!m_browser.exists())
         return;
+    // A build is waiting for its page: tick again once it has loaded.
+    if (m_bridge.isWaiting())
+        return;
     const QSize size = m_browser.size();
     if (size.width() - 30 != m_f.PageWidth || size.height() - 30 != m_f.PageHeight) {
         rebuild();

@@ -534,6 +534,38 @@ TEST_F(CycleTest, ResizeRebuildsAfterQuietPeriodAndBrowserResizeAtOnce)
     EXPECT_EQ(browser.captures, 1);
 }
 
+TEST_F(CycleTest, GrabTicksWaitWhileAPageLoads)
+{
+    // The first page of the run is still loading; the grab timer was started
+    // by a centring and fires inside the build's wait, the viewer was resized.
+    page.PageLoaded = false;
+    MapRasterCycle *inner = nullptr;
+    hooks.waitStep = [&] {
+        now += 10;
+        if (inner)
+            inner->googleTimerTimer();
+        if (now == 1000)
+            TMyExternal::HandlePageText(page, "LoadEcho");
+    };
+    MapPageBridge b(f, page, browser, hooks, dir.path());
+    MapRasterCycle c(f, page, b, browser, viewer, hooks, dir.path());
+    inner = &c;
+    now = 0;
+    f.ResizePending = true;
+    f.ResizeTick = -10000;
+    browser.navigated.clear();
+    b.Setmapg();
+    // no second build inside the first, no photograph of a half-loaded page
+    EXPECT_EQ(browser.navigated.size(), 1);
+    EXPECT_EQ(browser.captures, 0);
+    EXPECT_EQ(exports(), 0);
+    EXPECT_EQ(now, 1000);
+    inner = nullptr;
+    c.googleTimerTimer(); // after the build grabs go on
+    EXPECT_EQ(browser.captures, 1);
+    EXPECT_EQ(exports(), 1);
+}
+
 TEST_F(CycleTest, NewSizeIsExportedWithoutCompareAndFailuresAreQuiet)
 {
     cycle->googleTimerTimer();
