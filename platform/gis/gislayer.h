@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace flotar {
 
@@ -73,6 +74,10 @@ public:
     // The viewer the layer belongs to, or null.
     GisViewer *viewer() const { return m_viewer; }
 
+    // Expires when the layer is destroyed: whoever may outlive the layer (a
+    // modal dialog open on it while timers run) checks it before touching it.
+    std::weak_ptr<const void> lifeToken() const { return m_life; }
+
 protected:
     explicit GisLayer(const QString &name) : m_name(name) {}
     // Asks the viewer (if any) to repaint and tells it the layers changed.
@@ -84,6 +89,7 @@ private:
     bool m_visible = true;
     int m_opacity = 100;
     GisViewer *m_viewer = nullptr;
+    std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
 };
 
 } // namespace flotar

@@ -43,7 +43,7 @@ QSpinBox *twipsBox(const QString &objectName, int value)
 } // namespace
 
 GisLayerPropertiesDialog::GisLayerPropertiesDialog(GisLayerVector *layer, QWidget *parent)
-    : QDialog(parent), m_layer(layer)
+    : QDialog(parent), m_layer(layer), m_layerLife(layer->lifeToken()), m_style(layer->style())
 {
     setWindowTitle(tr("Layer properties: %1").arg(layer->name()));
     const GisLayerStyle &s = layer->style();
@@ -175,7 +175,7 @@ QColor GisLayerPropertiesDialog::buttonColor(const QPushButton *b)
 
 GisLayerStyle GisLayerPropertiesDialog::editedStyle() const
 {
-    GisLayerStyle s = m_layer->style();
+    GisLayerStyle s = m_style;
     switch (GisMarkerShape(m_markerShape->currentIndex())) {
     case GisMarkerShape::Circle: s.marker.symbol = GisMarkerSymbol::circle(); break;
     case GisMarkerShape::Square: s.marker.symbol = GisMarkerSymbol::square(); break;
@@ -208,6 +208,10 @@ int GisLayerPropertiesDialog::editedOpacity() const
 
 void GisLayerPropertiesDialog::accept()
 {
+    if (m_layerLife.expired()) {
+        QDialog::reject();
+        return;
+    }
     m_layer->setStyle(editedStyle());
     m_layer->setOpacity(editedOpacity());
     QDialog::accept();

@@ -1,9 +1,12 @@
 #pragma once
 // Layer-properties dialog: marker, line, label and opacity of a vector
 // layer. OK applies the edited style to the layer; Cancel leaves it alone.
+// A layer destroyed while the dialog is open is not touched: OK then closes
+// the dialog as rejected.
 #include "gisstyle.h"
 
 #include <QDialog>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +37,8 @@ private:
     static QColor buttonColor(const QPushButton *b);
 
     GisLayerVector *m_layer;
+    std::weak_ptr<const void> m_layerLife;
+    GisLayerStyle m_style; // the layer's style when the dialog opened
     QPushButton *m_markerColor, *m_markerOutlineColor, *m_lineColor, *m_labelFontColor, *m_labelColor;
     QSpinBox *m_markerSize, *m_markerOutlineWidth, *m_lineWidth, *m_labelFontSize, *m_glyphCode;
     QComboBox *m_markerShape, *m_labelPosition, *m_labelField;

@@ -590,3 +590,18 @@ TEST(GisLayerDialog, OkAppliesTheEditedStyleAndCancelKeepsTheOld)
     EXPECT_DOUBLE_EQ(s.marker.rotation, before.marker.rotation);
     EXPECT_EQ(layer.opacity(), 40);
 }
+
+TEST(GisLayerDialog, LayerThatGoesWhileTheDialogIsOpenIsNotTouched)
+{
+    // The dialog is modal: timers run meanwhile, and a redraw may replace the layer.
+    GisViewer viewer;
+    GisLayerVector *layer = viewer.add(std::make_unique<GisLayerVector>("Stanje"));
+    GisLayerPropertiesDialog dlg(layer);
+    dlg.findChild<QSpinBox *>("markerSize")->setValue(228);
+    viewer.removeLayer("Stanje");
+    GisLayerVector *fresh = viewer.add(std::make_unique<GisLayerVector>("Stanje"));
+    EXPECT_EQ(dlg.editedStyle().marker.size, 228);
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected); // nothing applied
+    EXPECT_EQ(fresh->style().marker.size, GisLayerStyle::builtIn().marker.size);
+}
