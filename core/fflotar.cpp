@@ -1,0 +1,1181 @@
+#include "fflotar.h"
+
+#include "appconfig.h"
+#include "appdir.h"
+#include "copyrecordfields.h"
+#include "datasetmodel.h"
+#include "datetime.h"
+#include "debuglog.h"
+#include "fdebug.h"
+#include "fearth1.h"
+#include "flng.h"
+#include "formtag.h"
+#include "inifile.h"
+#include "numbers.h"
+#include "radvance.h"
+#include "serverhost.h"
+#include "fsporocila.h"
+
+#include "ferr.h"
+#include "flogin.h"
+#if __has_include("fupdate.h")
+#include "fupdate.h"
+#define FLOTAR_HAVE_FUPDATE 1
+#endif
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+
+namespace flotar {
+
+TFflotar *Fflotar = nullptr;
+QString AppDir;
+QString LngCode;
+QString DeviceIds;
+bool MapReady = false;
+bool MapDocked = false;
+bool CnapLstFilled = false;
+int CommandLinePort = 0;
+
+namespace {
+
+bool g_terminated = false;
+
+std::uint32_t defaultTick()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return std::uint32_t(clock.elapsed());
+}
+
+// Milliseconds from start to now on a 32-bit tick that wraps.
+std::uint32_t tickSince(std::uint32_t start, std::uint32_t now)
+{
+    return now - start;
+}
+
+QIcon dotIcon(const QColor &c)
+{
+    QPixmap pm(12, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(c);
+    p.setPen(c.darker(140));
+    p.drawEllipse(1, 1, 10, 10);
+    return QIcon(pm);
+}
+
+QFrame *panel(const QString &name, QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    return f;
+}
+
+QLabel *label(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+const int kFrameMargin = 5;
+
+// What the poll worker gets: everything it needs, made in the main thread.
+struct PollRequest
+{
+    std::shared_ptr<PollLink> link;
+    QString host;
+    QString sql;
+};
+
+} // namespace
+
+void ApplicationTerminate()
+{
+    g_terminated = true;
+    QCoreApplication::quit();
+}
+
+bool ApplicationTerminated()
+{
+    return g_terminated;
+}
+
+void ResetApplicationTerminated()
+{
+    g_terminated = false;
+}
+
+std::function<bool(TFflotar *)> TFflotar::LoginRunner;
+std::function<bool(TFflotar *)> TFflotar::UpdateRunner;
+std::function<void(const QString &, const QString &, const QString &)> TFflotar::ErrorHook;
+std::function<void(const QString &)> TFflotar::MessageHook;
+
+TFflotar::TFflotar(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("Fflotar"));
+    setWindowTitle(QStringLiteral("Flotar"));
+    setMouseTracking(true);
+    resize(1100, 720);
+    Arguments = QCoreApplication::arguments();
+    Now = [] { return nowDayCount(); };
+    TickCount = [] { return defaultTick(); };
+    m_lastState = windowState();
+    setupDatasets();
+    buildLayout();
+    setupWorkers();
+    setupStorage();
+}
+
+TFflotar::~TFflotar()
+{
+    // Form storage writes its values when the window goes away; a start-up
+    // that ended before restoring them leaves the file as it was.
+    if (m_fsRestored)
+        fs.save();
+    FreeWorkerThreads();
+    if (Fflotar == this)
+        Fflotar = nullptr;
+}
+
+// ---- construction -----------------------------------------------------------
+
+void TFflotar::setupDatasets()
+{
+    auto make = [this](const char *name) { return new TClientDataSet(QString::fromLatin1(name), this); };
+    Cnaprave = make("Cnaprave");
+    struct F
+    {
+        const char *name;
+        FieldType type;
+        int size;
+        int scale;
+    };
+    const FieldType S = FieldType::String, DT = FieldType::DateTime, B = FieldType::BCD, Fl = FieldType::Float,
+                    I = FieldType::Integer;
+    static const F napFields[] = {
+        {"idnaprava", S, 30, 0}, {"datvpisa", DT, 0, 0}, {"datpodatka", DT, 0, 0}, {"usr", S, 20, 0},
+        {"kodanar", S, 30, 0}, {"opis", S, 30, 0}, {"Cas", DT, 0, 0}, {"dv", B, 15, 2}, {"krajds", B, 15, 2},
+        {"kraj1", S, 100, 0}, {"kraj2", S, 100, 0}, {"krajst", S, 20, 0}, {"fakt1", S, 50, 0}, {"wx", Fl, 0, 0},
+        {"wy", Fl, 0, 0}, {"z", B, 10, 5}, {"gkx", I, 0, 0}, {"gky", I, 0, 0}, {"tipnaprave", S, 50, 0},
+        {"telefonska", S, 50, 0}, {"ulcount", I, 0, 0}, {"krhscount", I, 0, 0}, {"kodanar1", S, 30, 0},
+        {"kodanar2", S, 30, 0}, {"kodanar3", S, 30, 0}, {"kodanar4", S, 30, 0}, {"kodanar5", S, 30, 0},
+        {"iizhod2", I, 0, 0}, {"iizhod1", I, 0, 0}, {"ciizhod1", I, 0, 0}, {"ciizhod2", I, 0, 0},
+        {"izhod2", I, 0, 0}, {"izhod1", I, 0, 0}, {"cizhod", I, 0, 0}, {"msg", I, 0, 0},
+        {"operatorcode", S, 20, 0}, {"recID", I, 0, 0}, {"antype", I, 0, 0}, {"an", Fl, 0, 0},
+        {"ank", Fl, 0, 0}, {"anu", S, 20, 0}, {"an1", Fl, 0, 0}, {"ank1", Fl, 0, 0}, {"anu1", S, 20, 0},
+        {"an2", Fl, 0, 0}, {"ank2", Fl, 0, 0}, {"anu2", S, 20, 0}, {"izhod3", I, 0, 0}, {"izhod4", I, 0, 0},
+        {"login", DT, 0, 0}, {"params", S, 600, 0}, {"smsparams", S, 600, 0}, {"sms", I, 0, 0},
+        {"modestr", S, 20, 0}, {"posttype", S, 500, 0}, {"opomba", S, 100, 0}, {"driverID", S, 30, 0},
+        {"driverName", S, 30, 0}, {"reportTime", S, 20, 0}, {"currentDS", I, 0, 0},
+        {"currentDriveDT", S, 15, 0}, {"currentStopDT", S, 15, 0}, {"currentStart", S, 20, 0},
+        {"vehicleCounter", I, 0, 0}, {"stopduration", I, 0, 0}, {"swevents", I, 0, 0}, {"firstmove", I, 0, 0},
+        {"FirstMoveDate", DT, 0, 0}, {"serper", I, 0, 0}, {"serdist", I, 0, 0}, {"serdat", DT, 0, 0},
+        {"sercounter", I, 0, 0}, {"repdays", I, 0, 0}, {"repdist", I, 0, 0}, {"repemail", S, 50, 0},
+    };
+    for (const F &f : napFields)
+        Cnaprave->AddField(QString::fromLatin1(f.name), f.type, f.size, f.scale);
+    Cnaprave->AddIndex(QStringLiteral("1"), QStringLiteral("Cas"), QStringLiteral("Cas"));
+    Cnaprave->CreateDataSet();
+    Cnaprave->SetIndexName(QStringLiteral("1"));
+
+    cnap = make("cnap");
+    cnapLst = make("cnapLst");
+
+    Cusr = make("Cusr");
+    TFlogin::DefineUserFields(*Cusr);
+    Cusr->CreateDataSet();
+    Cusr->SetIndexName(QStringLiteral("1"));
+
+    LNG = make("LNG");
+    LNG->AddField(QStringLiteral("FormName"), S, 50);
+    LNG->AddField(QStringLiteral("ControlType"), S, 50);
+    LNG->AddField(QStringLiteral("ControlName"), S, 50);
+    LNG->AddField(QStringLiteral("ControlCaption"), S, 255);
+    LNG->AddField(QStringLiteral("Status"), FieldType::SmallInt);
+    for (int i = 1; i <= 10; ++i)
+        LNG->AddField(QStringLiteral("Lng%1").arg(i), S, 255);
+    LNG->AddField(QStringLiteral("Controlproperty"), S, 20);
+    LNG->CreateDataSet();
+    l = make("l");
+
+    Czgodovina = make("Czgodovina");
+    CZgodovinaAdd = make("CZgodovinaAdd");
+    ClogPst = make("ClogPst");
+    c1 = make("c1");
+    Clogpst2 = make("Clogpst2");
+
+    ClogPst1 = make("ClogPst1");
+    static const F pst1Fields[] = {
+        {"ID", I, 0, 0}, {"DATUM", DT, 0, 0}, {"UPORABNIK", S, 20, 0}, {"CASMAX", DT, 0, 0},
+        {"MINCAS", DT, 0, 0}, {"POVPHITROST", I, 0, 0}, {"MAXHITROST", I, 0, 0}, {"SKUPAJ", I, 0, 0},
+        {"UPOPIS", S, 50, 0}, {"IDSQL", I, 0, 0}, {"cas", DT, 0, 0}, {"postanki", S, 20, 0},
+        {"CASV", B, 15, 2}, {"CASP", B, 15, 2}, {"voznje", S, 20, 0},
+    };
+    for (const F &f : pst1Fields)
+        ClogPst1->AddField(QString::fromLatin1(f.name), f.type, f.size, f.scale);
+    ClogPst1->CreateDataSet();
+
+    Clogpst2x = make("Clogpst2x");
+    static const F pst2Fields[] = {
+        {"ID", I, 0, 0}, {"TIP", I, 0, 0}, {"CAS", DT, 0, 0}, {"LOKACIJA", S, 100, 0},
+        {"HITROST", B, 15, 2}, {"TRAJANJE", I, 0, 0}, {"TRAJANJES", S, 30, 0}, {"RAZDALJA", I, 0, 0},
+        {"TIPOPIS", S, 20, 0}, {"DATUM", DT, 0, 0}, {"UPORABNIK", S, 20, 0}, {"pstis", I, 0, 0},
+        {"ptrajanje", I, 0, 0}, {"ptrajanjes", S, 30, 0}, {"Odhod", S, 20, 0}, {"gkx", I, 0, 0},
+        {"gky", I, 0, 0}, {"wx", Fl, 0, 0}, {"wy", Fl, 0, 0}, {"driverID", S, 20, 0},
+        {"driverName", S, 30, 0}, {"maxhitrost", Fl, 0, 0},
+    };
+    for (const F &f : pst2Fields)
+        Clogpst2x->AddField(QString::fromLatin1(f.name), f.type, f.size, f.scale);
+    Clogpst2x->AddIndex(QStringLiteral("1"), QStringLiteral("uporabnik;datum;CAS"));
+    Clogpst2x->CreateDataSet();
+    Clogpst2x->SetIndexName(QStringLiteral("1"));
+}
+
+void TFflotar::buildLayout()
+{
+    ImageList1[0] = style()->standardIcon(QStyle::SP_TitleBarMaxButton);
+    ImageList1[1] = style()->standardIcon(QStyle::SP_TitleBarNormalButton);
+    SelectorImages[0] = dotIcon(QColor(200, 40, 40));
+    SelectorImages[1] = dotIcon(QColor(40, 170, 60));
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
+    root->setSpacing(2);
+
+    // Top strip: logo, branding, version, window buttons.
+    TopStrip = panel(QStringLiteral("TopStrip"), this);
+    TopStrip->setFixedHeight(44);
+    auto *top = new QHBoxLayout(TopStrip);
+    top->setContentsMargins(0, 0, 0, 0);
+    imlogo = label(QStringLiteral("imlogo"), QString(), TopStrip);
+    imlogo->setMinimumWidth(120);
+    Llogo = label(QStringLiteral("Llogo"), QString(), TopStrip);
+    top->addWidget(imlogo);
+    auto *brand = new QVBoxLayout;
+    brand->setSpacing(0);
+    Lpartner = label(QStringLiteral("Lpartner"), QString(), TopStrip);
+    QFont bf = Lpartner->font();
+    bf.setBold(true);
+    Lpartner->setFont(bf);
+    auto *brandLine = new QHBoxLayout;
+    Laddress = label(QStringLiteral("Laddress"), QString(), TopStrip);
+    Lpost = label(QStringLiteral("Lpost"), QString(), TopStrip);
+    Lcountry = label(QStringLiteral("Lcountry"), QString(), TopStrip);
+    Lpage = label(QStringLiteral("Lpage"), QString(), TopStrip);
+    for (QLabel *x : {Laddress, Lpost, Lcountry, Lpage})
+        brandLine->addWidget(x);
+    brandLine->addStretch();
+    brand->addWidget(Lpartner);
+    brand->addLayout(brandLine);
+    top->addLayout(brand, 1);
+    top->addWidget(Llogo);
+    lver = label(QStringLiteral("lver"), QString(), TopStrip);
+    top->addWidget(lver);
+    BtnMax = new QToolButton(TopStrip);
+    BtnMax->setObjectName(QStringLiteral("BtnMax"));
+    BtnMax->setAutoRaise(true);
+    btnclose = new QToolButton(TopStrip);
+    btnclose->setObjectName(QStringLiteral("btnclose"));
+    btnclose->setAutoRaise(true);
+    btnclose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    top->addWidget(BtnMax);
+    top->addWidget(btnclose);
+    root->addWidget(TopStrip);
+    connect(btnclose, &QToolButton::clicked, this, &TFflotar::btncloseClick);
+    connect(BtnMax, &QToolButton::clicked, this, [this] {
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        RefreshBtnMax();
+    });
+    RefreshBtnMax();
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    root->addWidget(PageControl, 1);
+
+    // Map tab: tool strip, the device side panel and the map panel.
+    TabMap = new QWidget;
+    TabMap->setObjectName(QStringLiteral("TabMap"));
+    auto *mapLay = new QVBoxLayout(TabMap);
+    mapLay->setContentsMargins(2, 2, 2, 2);
+    auto *strip = new QHBoxLayout;
+    EnapravaSelect = new QComboBox(TabMap);
+    EnapravaSelect->setObjectName(QStringLiteral("EnapravaSelect"));
+    EnapravaSelect->setMinimumWidth(220);
+    LMainBtnTracking = label(QStringLiteral("LMainBtnTracking"), QStringLiteral("sledenje"), TabMap);
+    SetTag(LMainBtnTracking, 0);
+    pnaprave = label(QStringLiteral("pnaprave"), QStringLiteral("osvežujem..."), TabMap);
+    pnaprave->setVisible(false);
+    strip->addWidget(EnapravaSelect);
+    strip->addWidget(LMainBtnTracking);
+    strip->addStretch();
+    strip->addWidget(pnaprave);
+    mapLay->addLayout(strip);
+    MapSplitter = new QSplitter(Qt::Horizontal, TabMap);
+    MapSplitter->setObjectName(QStringLiteral("MapSplitter"));
+    PanelSelect = panel(QStringLiteral("PanelSelect"), MapSplitter);
+    auto *selLay = new QVBoxLayout(PanelSelect);
+    selLay->setContentsMargins(0, 0, 0, 0);
+    GridSelect = new QTableView(PanelSelect);
+    GridSelect->setObjectName(QStringLiteral("GridSelect"));
+    GridSelect->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridSelect->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridSelect->verticalHeader()->setVisible(false);
+    GridSelect->verticalHeader()->setDefaultSectionSize(20);
+    GridSelect->horizontalHeader()->setStretchLastSection(true);
+    selLay->addWidget(GridSelect);
+    PanelMap = panel(QStringLiteral("PanelMap"), MapSplitter);
+    PanelMap->installEventFilter(this);
+    MapSplitter->addWidget(PanelSelect);
+    MapSplitter->addWidget(PanelMap);
+    MapSplitter->setStretchFactor(1, 1);
+    connect(MapSplitter, &QSplitter::splitterMoved, this,
+            [this] { m_panelSelectWidth = MapSplitter->sizes().value(0); });
+    mapLay->addWidget(MapSplitter, 1);
+    PageControl->addTab(TabMap, QStringLiteral("karta"));
+
+    Dnaprave = new TDataSetModel(Cnaprave, this);
+    Dnaprave->setColumns({{QStringLiteral("opis"), QStringLiteral("opis"), {}},
+                          {QStringLiteral("Cas"), QStringLiteral("čas"), QStringLiteral("dd.mm.yy hh:nn:ss")},
+                          {QStringLiteral("dv"), QStringLiteral("hitrost"), QStringLiteral(",##0")},
+                          {QStringLiteral("kraj1"), QStringLiteral("kraj"), {}}});
+    GridSelect->setModel(Dnaprave);
+    GridSelect->setColumnWidth(0, 130);
+    GridSelect->setColumnWidth(1, 110);
+    GridSelect->setColumnWidth(2, 50);
+
+    // Devices tab: the whole device list.
+    TabDevices = new QWidget;
+    TabDevices->setObjectName(QStringLiteral("TabDevices"));
+    auto *devLay = new QVBoxLayout(TabDevices);
+    devLay->setContentsMargins(2, 2, 2, 2);
+    RXGridnaprave = new QTableView(TabDevices);
+    RXGridnaprave->setObjectName(QStringLiteral("RXGridnaprave"));
+    RXGridnaprave->verticalHeader()->setVisible(false);
+    RXGridnaprave->verticalHeader()->setDefaultSectionSize(20);
+    DnapraveAll = new TDataSetModel(Cnaprave, this);
+    DnapraveAll->setColumns({{QStringLiteral("idnaprava"), QStringLiteral("ID naprave"), {}},
+                             {QStringLiteral("opis"), QStringLiteral("opis"), {}},
+                             {QStringLiteral("Cas"), QStringLiteral("čas"), QStringLiteral("dd.mm.yyyy hh:nn:ss")},
+                             {QStringLiteral("dv"), QStringLiteral("hitrost"), QStringLiteral(",##0")},
+                             {QStringLiteral("kraj1"), QStringLiteral("kraj"), {}},
+                             {QStringLiteral("kraj2"), QStringLiteral("naslov"), {}},
+                             {QStringLiteral("tipnaprave"), QStringLiteral("tip"), {}},
+                             {QStringLiteral("msg"), QStringLiteral("št."), {}}});
+    RXGridnaprave->setModel(DnapraveAll);
+    devLay->addWidget(RXGridnaprave);
+    PageControl->addTab(TabDevices, QStringLiteral("naprave"));
+
+    // Report tab: the stops grid's panel and the report's dates.
+    TabReport = new QWidget;
+    TabReport->setObjectName(QStringLiteral("TabReport"));
+    auto *repLay = new QVBoxLayout(TabReport);
+    ReportSplitter = new QSplitter(Qt::Horizontal, TabReport);
+    PanelGridPostanki = panel(QStringLiteral("PanelGridPostanki"), ReportSplitter);
+    auto *pgLay = new QFormLayout(PanelGridPostanki);
+    Eidnaprava = label(QStringLiteral("Eidnaprava"), QString(), PanelGridPostanki);
+    lopis = label(QStringLiteral("lopis"), QString(), PanelGridPostanki);
+    epod = new QDateEdit(PanelGridPostanki);
+    epod->setObjectName(QStringLiteral("epod"));
+    epdo = new QDateEdit(PanelGridPostanki);
+    epdo->setObjectName(QStringLiteral("epdo"));
+    pdat = new QDateEdit(PanelGridPostanki);
+    pdat->setObjectName(QStringLiteral("pdat"));
+    for (QDateEdit *d : {epod, epdo, pdat}) {
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+    }
+    conlyprint = new QToolButton(PanelGridPostanki);
+    conlyprint->setObjectName(QStringLiteral("conlyprint"));
+    conlyprint->setText(QStringLiteral("brez preračuna"));
+    conlyprint->setCheckable(true);
+    pgLay->addRow(QStringLiteral("naprava"), Eidnaprava);
+    pgLay->addRow(QStringLiteral("opis"), lopis);
+    pgLay->addRow(QStringLiteral("od"), epod);
+    pgLay->addRow(QStringLiteral("do"), epdo);
+    pgLay->addRow(QStringLiteral("dan"), pdat);
+    pgLay->addRow(conlyprint);
+    ReportSplitter->addWidget(PanelGridPostanki);
+    ReportSplitter->addWidget(new QFrame(ReportSplitter));
+    ReportSplitter->setStretchFactor(1, 1);
+    connect(ReportSplitter, &QSplitter::splitterMoved, this,
+            [this] { m_panelGridPostankiWidth = ReportSplitter->sizes().value(0); });
+    repLay->addWidget(ReportSplitter);
+    PageControl->addTab(TabReport, QStringLiteral("poročila"));
+
+    // Settings tab.
+    TabSettings = new QWidget;
+    TabSettings->setObjectName(QStringLiteral("TabSettings"));
+    auto *setLay = new QFormLayout(TabSettings);
+    Cmirovanje = new QDoubleSpinBox(TabSettings);
+    Cmirovanje->setObjectName(QStringLiteral("Cmirovanje"));
+    Cmirovanje->setRange(0, 1440);
+    Cmirovanje->setDecimals(1);
+    Cmirovanje->setValue(5.0);
+    EwanIP = new QLineEdit(TabSettings);
+    EwanIP->setObjectName(QStringLiteral("EwanIP"));
+    ElocalIp = new QLineEdit(TabSettings);
+    ElocalIp->setObjectName(QStringLiteral("ElocalIp"));
+    CAbroad = new QCheckBox(TabSettings);
+    CAbroad->setObjectName(QStringLiteral("CAbroad"));
+    Elanguage = new QComboBox(TabSettings);
+    Elanguage->setObjectName(QStringLiteral("Elanguage"));
+    zp = label(QStringLiteral("zp"), QString(), TabSettings);
+    pp = label(QStringLiteral("pp"), QString(), TabSettings);
+    sp = label(QStringLiteral("sp"), QString(), TabSettings);
+    for (QLabel *x : {zp, pp, sp})
+        x->setVisible(false);
+    setLay->addRow(QStringLiteral("Čas mirovanja"), Cmirovanje);
+    setLay->addRow(QStringLiteral("Zunaji IP naslov"), EwanIP);
+    setLay->addRow(QStringLiteral("Lokalni IP naslov"), ElocalIp);
+    setLay->addRow(QStringLiteral("tujina"), CAbroad);
+    setLay->addRow(QStringLiteral("jezik"), Elanguage);
+    PageControl->addTab(TabSettings, QStringLiteral("nastavitve"));
+
+    pstanje = new QObject(this);
+    pstanje->setObjectName(QStringLiteral("pstanje"));
+    popzgodovina = new QObject(this);
+    popzgodovina->setObjectName(QStringLiteral("popzgodovina"));
+    poppostanki = new QObject(this);
+    poppostanki->setObjectName(QStringLiteral("poppostanki"));
+    for (QObject *o : {pstanje, popzgodovina, poppostanki})
+        SetTag(o, 0);
+
+    // Status strip.
+    lrefresh = label(QStringLiteral("lrefresh"), QString(), this);
+    root->addWidget(lrefresh);
+
+    par = TParamCheckList({
+        QStringLiteral("Stanje ON-LINE, napis <a href=\"slabel\" class=\"LIST\" props=\"brez\">brez</a> "),
+        QStringLiteral("Zgodovina, dne <a href=\"zdatum\" class=\"DATE\" hint=\"Določite datum za prikaz "
+                       "zgodovine\">1.1.2008</a> od ure <a href=\"zuraod\" class=\"TIME\" hint=\"Ura\">0:00:00</a> "
+                       "do <a href=\"zurado\" class=\"TIME\">23:59:59</a>, napis <a href=\"zprikaz\" "
+                       "class=\"LIST\">brez</a>, vrsta prikaza <a href=\"zvrsta\" class=\"MENU\" "
+                       "props=\"ON_LINE>ZGODOVINA</a>  "),
+        QStringLiteral("Postanki, napis <a href=\"plabel\" class=\"LIST\" hint=\"Izberite vrsto "
+                       "prikaza\">Postanki</a>"),
+    });
+
+    SetPanelSelectWidth(180);
+    SetPanelGridPostankiWidth(180);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(5000);
+    connect(Timer, &QTimer::timeout, this, &TFflotar::TimerTimer);
+    timerMasterDetail = new QTimer(this);
+    timerMasterDetail->setInterval(200);
+    tsimulacija = new QTimer(this);
+    tsimulacija->setInterval(100);
+}
+
+void TFflotar::setupWorkers()
+{
+    t1 = new TBMDThread(this);
+    t2 = new TBMDThread(this);
+    t2->SetUpdateEnabled(true);
+    t3 = new TBMDThread(this);
+    t4 = new TBMDThread(this);
+    const auto port = std::uint16_t(appConfig().servicePort > 0 ? appConfig().servicePort : remoting::kDefaultPort);
+    tcp1 = std::make_shared<PollLink>();
+    tcp1->channel.setPort(port);
+    tcp2 = std::make_shared<remoting::TcpChannel>(QString(), port);
+    Ch3 = std::make_shared<remoting::TcpChannel>(QString(), port);
+    ch4 = std::make_shared<remoting::TcpChannel>(QString(), port);
+    ctrack = std::make_shared<remoting::TcpChannel>(QString(), port);
+    ch4->setReadTimeout(200000);
+
+    // The poll's request is made here, in the main thread, when the worker
+    // really starts (a start while it runs is ignored and makes nothing).
+    t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
+        pnaprave->setVisible(true);
+        QStringList refused;
+        DeviceFilter = BuildDeviceFilter(Cusr->FieldByName(QStringLiteral("kodanar"))->AsString(),
+                                         Cusr->FieldByName(QStringLiteral("naprave"))->AsString(), &refused);
+        if (!refused.isEmpty())
+            WriteDebugLog(QStringLiteral(" flotar.t1.start. ids refused: ") + refused.join(QLatin1Char(',')));
+        data = new PollRequest{tcp1, ServerHost(), PollStatement(DeviceFilter)};
+    };
+    t1->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, void *&data) {
+        std::unique_ptr<PollRequest> req(static_cast<PollRequest *>(data));
+        data = nullptr;
+        WriteDebugLog(QStringLiteral(" flotar.t1.execute."));
+        if (!req || req->sql.isEmpty())
+            return; // no customer code and no device list: nothing to ask
+        const QString accessCode = appConfig().accessCode;
+        try {
+            PollLink &link = *req->link;
+            if (!link.service)
+                link.service = remoting::CoService0::Create(link.message, link.channel);
+            link.channel.setHost(req->host);
+            QByteArray reply;
+            QString err;
+            link.service->GetSqlDataClt(accessCode, req->sql, reply, err);
+            if (!err.isEmpty())
+                return;
+            WriteDebugLog(QStringLiteral(" flotar.t1.execute. before synnc1"));
+            thread->Synchronize([this, &reply](TBMDThread *) {
+                PollReply = std::move(reply);
+                Event1();
+            });
+            WriteDebugLog(QStringLiteral(" flotar.t1.execute. after synnc1"));
+        } catch (...) {
+        }
+    };
+    t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
+        delete static_cast<PollRequest *>(data); // a worker that never ran its body
+        data = nullptr;
+        pnaprave->setVisible(false);
+    };
+}
+
+void TFflotar::setupStorage()
+{
+    fs.setForm(this);
+    fs.setSection(QStringLiteral("Fflotar"));
+    auto text = [](QLineEdit *e) {
+        return std::make_pair(TFormStorage::Getter([e] { return e->text(); }),
+                              TFormStorage::Setter([e](const QString &v) { e->setText(v); }));
+    };
+    auto caption = [](QLabel *e) {
+        return std::make_pair(TFormStorage::Getter([e] { return e->text(); }),
+                              TFormStorage::Setter([e](const QString &v) { e->setText(v); }));
+    };
+    auto tag = [](QObject *o) {
+        return std::make_pair(TFormStorage::Getter([o] { return QString::number(Tag(o)); }),
+                              TFormStorage::Setter([o](const QString &v) { SetTag(o, v.toInt()); }));
+    };
+    auto add = [this](const QString &name, std::pair<TFormStorage::Getter, TFormStorage::Setter> gs) {
+        fs.addProperty(name, gs.first, gs.second);
+    };
+    add(QStringLiteral("EwanIP.Text"), text(EwanIP));
+    add(QStringLiteral("ElocalIp.Text"), text(ElocalIp));
+    fs.addProperty(
+        QStringLiteral("par.Items"), [this] { return par.itemsText(); },
+        [this](const QString &v) {
+            if (!v.trimmed().isEmpty())
+                par.setItemsText(v);
+        });
+    add(QStringLiteral("zp.Caption"), caption(zp));
+    add(QStringLiteral("pp.Caption"), caption(pp));
+    add(QStringLiteral("sp.Caption"), caption(sp));
+    fs.addProperty(
+        QStringLiteral("Cmirovanje.Value"), [this] { return formatFloat(Cmirovanje->value()); },
+        [this](const QString &v) {
+            bool ok = false;
+            const double d = v.trimmed().toDouble(&ok);
+            if (ok)
+                Cmirovanje->setValue(d);
+        });
+    fs.addProperty(
+        QStringLiteral("CAbroad.Checked"), [this] { return CAbroad->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); },
+        [this](const QString &v) { CAbroad->setChecked(v.trimmed() == QLatin1String("1") || v.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0); });
+    add(QStringLiteral("pstanje.Tag"), tag(pstanje));
+    add(QStringLiteral("popzgodovina.Tag"), tag(popzgodovina));
+    add(QStringLiteral("poppostanki.Tag"), tag(poppostanki));
+    fs.onRestore = [this] { fsRestorePlacement(); };
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+void TFflotar::showError(const QString &title, const QString &message, const QString &key)
+{
+    if (ErrorHook) {
+        ErrorHook(title, message, key);
+        return;
+    }
+    Tferr::showerror(title, message, false, false, key);
+}
+
+void TFflotar::showMessage(const QString &text)
+{
+    if (MessageHook) {
+        MessageHook(text);
+        return;
+    }
+    QMessageBox::information(nullptr, QStringLiteral("Flotar"), text);
+}
+
+bool TFflotar::runLogin()
+{
+    if (LoginRunner)
+        return LoginRunner(this);
+    TFlogin login(Cusr, [this] { ApplyUserStatus(); });
+    return login.exec() == QDialog::Accepted;
+}
+
+bool TFflotar::runUpdate()
+{
+    if (UpdateRunner)
+        return UpdateRunner(this);
+#ifdef FLOTAR_HAVE_FUPDATE
+    auto *update = new TFUpdate(nullptr);
+    update->show();
+    const bool ok = update->RunStartupUpdate();
+    const bool restart = update->RestartRequested();
+    delete update;
+    return ok && !restart;
+#else
+    return true;
+#endif
+}
+
+void TFflotar::importLanguageTable()
+{
+    const QString lPath = AppDir + QStringLiteral("l.cds");
+    if (!QFileInfo::exists(lPath))
+        return;
+    QString err;
+    if (!l->LoadFromFile(lPath, &err)) {
+        WriteDebugLog(QStringLiteral("l.cds: ") + err);
+        return;
+    }
+    LNG->EmptyDataSet();
+    for (l->First(); !l->Eof(); l->Next()) {
+        LNG->Append();
+        CopyRecordFields(l, LNG, true);
+        LNG->Post();
+    }
+    LNG->MergeChangeLog();
+    if (!LNG->SaveToFile(AppDir + QStringLiteral("lng.cds"), false, &err)) {
+        WriteDebugLog(QStringLiteral("lng.cds: ") + err);
+        return;
+    }
+    // An older import in the way is replaced, so the import runs once.
+    const QString old = AppDir + QStringLiteral("lold.cds");
+    if (QFileInfo::exists(old))
+        QFile::remove(old);
+    QFile::rename(lPath, old);
+}
+
+void TFflotar::restoreSort()
+{
+    if (SortField.isEmpty() || !Cnaprave->FindField(SortField))
+        SortField = QStringLiteral("cas");
+    Cnaprave->DeleteIndex(QStringLiteral("1"));
+    if (SortOrder == QLatin1String("DESC")) {
+        Cnaprave->AddIndex(QStringLiteral("1"), SortField, SortField, SortField);
+    } else {
+        Cnaprave->AddIndex(QStringLiteral("1"), SortField);
+        SortOrder = QStringLiteral("ASC");
+    }
+    Cnaprave->SetIndexName(QStringLiteral("1"));
+    Cnaprave->First();
+}
+
+void TFflotar::FormCreate()
+{
+    // 1
+    MapReady = false;
+    MapDocked = false;
+    PageState.PageLoaded = false;
+    DevicesLoaded = false;
+    CnapLstFilled = false;
+    PageState.LatLngClass = QStringLiteral("GLatLng");
+    initDebugLog(Arguments);
+
+    // 2
+    const QString arg1 = Arguments.value(1);
+    if (!arg1.isEmpty() && arg1 != QLatin1String("x")) {
+        bool ok = false;
+        const int port = arg1.toInt(&ok);
+        if (ok && port > 0 && port < 65536) {
+            CommandLinePort = port;
+            tcp1->channel.setPort(std::uint16_t(port));
+            tcp2->setPort(std::uint16_t(port));
+            Ch3->setPort(std::uint16_t(port));
+            ch4->setPort(std::uint16_t(port));
+        } else {
+            // Neither "x" nor a port: the ports stay as configured.
+            std::fprintf(stderr, "flotar: first argument \"%s\" is not a port; ignored\n", qPrintable(arg1));
+        }
+    }
+
+    // 3
+    if (!fdebug)
+        fdebug = new Tfdebug(nullptr);
+    fdebug->hide();
+    conlyprint->setChecked(true);
+    SetTag(conlyprint, 1);
+
+    // 4
+    AppDir = appDir() + QLatin1Char('/');
+
+    // 5
+    const QString iniPath = AppDir + QStringLiteral("Flotar.ini");
+    auto ini = std::make_unique<IniFile>(iniPath);
+    fs.setIniFileName(iniPath);
+    WindowStateText = ini->readString(QStringLiteral("FLOTARSTATE"), QStringLiteral("STATE"), QString());
+
+    // 6
+    const QString logo1 = AppDir + QStringLiteral("logo1.bmp");
+    if (QFileInfo::exists(logo1)) {
+        QPixmap logo(logo1);
+        if (!logo.isNull()) {
+            QPixmap pic(std::max(imlogo->minimumWidth(), logo.width() + 14), std::max(40, logo.height()));
+            pic.fill(Qt::transparent);
+            QPainter p(&pic);
+            p.drawPixmap(14, 0, logo);
+            p.end();
+            imlogo->setPixmap(pic);
+        }
+    }
+
+    // 7
+    const QString prtPath = AppDir + QStringLiteral("prt.ini");
+    if (QFileInfo::exists(prtPath)) {
+        IniFile prt(prtPath);
+        const QString s = QStringLiteral("PRT");
+        Lpartner->setText(prt.readString(s, QStringLiteral("lpartner")));
+        Laddress->setText(prt.readString(s, QStringLiteral("laddress")));
+        Lpost->setText(prt.readString(s, QStringLiteral("lpost")));
+        Lcountry->setText(prt.readString(s, QStringLiteral("lcountry")));
+        Lpage->setText(prt.readString(s, QStringLiteral("lpage")));
+        const QString llogo = prt.readString(s, QStringLiteral("llogo"));
+        if (!llogo.isEmpty() && QFileInfo(AppDir + llogo).isFile()) {
+            QPixmap pm(AppDir + llogo);
+            if (!pm.isNull())
+                Llogo->setPixmap(pm.scaledToHeight(std::min(40, pm.height()), Qt::SmoothTransformation));
+        }
+    }
+    m_appHookInstalled = true;
+
+    // 8
+    AppVersion = QStringLiteral("3.00");
+    lver->setText(QStringLiteral("ver. ") + AppVersion);
+    PageControl->setCurrentWidget(TabMap);
+
+    // 9 (a failure to create is not reported)
+    QDir().mkpath(AppDir + QStringLiteral("temp"));
+
+    // 10, 11
+    const QString lngParPath = AppDir + QStringLiteral("lngpar.ini");
+    if (QFileInfo::exists(lngParPath)) {
+        LngPar = std::make_unique<IniFile>(lngParPath);
+        LngCode = LngPar->readString(QStringLiteral("LANGUAGE"), QStringLiteral("LNG"), QString());
+        int index = 0;
+        if (LngCode.size() >= 4 && LngCode.at(3).isDigit())
+            index = LngCode.at(3).digitValue();
+        Elanguage->clear();
+        const QStringList keys = LngPar->keys(QStringLiteral("LANGUAGESEL"));
+        for (int i = 0; i < keys.size(); ++i)
+            Elanguage->addItem(LngPar->readString(QStringLiteral("LANGUAGESEL"), QStringLiteral("LNG%1").arg(i)));
+        if (index < Elanguage->count()) {
+            Elanguage->setCurrentIndex(index);
+        } else if (!LngCode.isEmpty()) {
+            Elanguage->setEditable(true);
+            Elanguage->setCurrentIndex(-1);
+            Elanguage->setEditText(
+                LngPar->readString(QStringLiteral("LANGUAGESEL"), LngCode, QStringLiteral("not defined")));
+        }
+    }
+
+    // 12
+    importLanguageTable();
+
+    // 13
+    const QString lngPath = AppDir + QStringLiteral("lng.cds");
+    if (QFileInfo::exists(lngPath)) {
+        QString err;
+        if (LNG->LoadFromFile(lngPath, &err))
+            LngFileName = lngPath;
+        else
+            WriteDebugLog(QStringLiteral("lng.cds: ") + err);
+    } else {
+        showMessage(QStringLiteral("language file does not exists - lng.cds"));
+    }
+
+    // 14
+    if (!Flng)
+        Flng = new TFlng(nullptr);
+    TranslateMainForm();
+
+    // 15
+    if (!Ferr)
+        Ferr = new Tferr(nullptr);
+
+    // 16, 17
+    if (!runLogin()) {
+        showError(QStringLiteral("Napačen dostop"), QStringLiteral("Brez prijave ni mogoče nadaljevati"),
+                  QStringLiteral("main_1"));
+        ApplicationTerminate();
+        return;
+    }
+
+    // 18 - 20
+    if (!runUpdate()) {
+        ApplicationTerminate();
+        return;
+    }
+
+    // 21
+    fs.restore();
+    m_fsRestored = true;
+    RefreshBtnMax();
+
+    // 22
+    par.setParam(QStringLiteral("zvrsta"), QStringLiteral("ON-LINE"));
+    par.setChecked(0, true);
+    par.setChecked(1, false);
+    par.setChecked(2, false);
+    UpdateTimeCaption();
+    Timer->start();
+
+    // 23
+    SortField = ini->readString(QStringLiteral("SORTSAVE"), QStringLiteral("FIELDNAME"), QString());
+    SortOrder = ini->readString(QStringLiteral("SORTSAVE"), QStringLiteral("ORDER"), QStringLiteral("ASC"));
+    Eidnaprava->setText(ini->readString(QStringLiteral("POSTANKI"), QStringLiteral("IDNAPRAVA")));
+    lopis->setText(ini->readString(QStringLiteral("POSTANKI"), QStringLiteral("OPIS")));
+    SetPanelGridPostankiWidth(ini->readInteger(QStringLiteral("POSTANKI"), QStringLiteral("SPLIT"), 180));
+    SetPanelSelectWidth(ini->readInteger(QStringLiteral("PANELSELECT"), QStringLiteral("WIDTH"), 180));
+    ini.reset();
+
+    // 24
+    restoreSort();
+
+    // 25
+    const QDate today = fromDayCount(Now()).date();
+    epod->setDate(today);
+    epdo->setDate(today);
+    pdat->setDate(today);
+    cpoClick();
+
+    // 26
+    if (WindowStateText == QLatin1String("wsMaximized")) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        BtnMax->setIcon(ImageList1[1]);
+    }
+
+    // 27
+    const QString msg = Cusr->FieldByName(QStringLiteral("msg"))->AsString();
+    if (!msg.isEmpty())
+        showError(QStringLiteral("Sistemsko sporočilo"), msg, QStringLiteral("login_x"));
+
+    // 28
+    dxButton1Click();
+    WriteDebugLog(QStringLiteral("end fflotar.create..."));
+}
+
+// ---- main timer ---------------------------------------------------------------
+
+void TFflotar::TimerTimer()
+{
+    WriteDebugLog(QStringLiteral(" timer flotar..stanje.naprav.refresh"));
+    if (!FEarth1)
+        return;
+    DockMapForm();
+    if (!MapDocked)
+        return;
+    if (t1) {
+        const std::uint32_t now = TickCount();
+        if (t1->Running()) {
+            if (tickSince(T1StartTick, now) > 15000) {
+                // A poll hanging this long is let go; its late reply is not
+                // applied and the next start after it ended polls again.
+                t1->Suspend();
+                t1->Stop();
+                T1StartTick = now;
+                t1->Start();
+            }
+        } else {
+            T1StartTick = now;
+            t1->Start();
+        }
+    }
+    if (Tag(LMainBtnTracking) != 1)
+        return;
+    RefreshRequested = false;
+    if (t2 && t2->Running()) {
+        if (tickSince(T2StartTick, TickCount()) < 30000)
+            return;
+        t2->Stop();
+    }
+    StartHistoryFetch();
+}
+
+void TFflotar::dxButton1Click()
+{
+    if (t1)
+        t1->Start();
+}
+
+void TFflotar::StartHistoryFetch()
+{
+    T2StartTick = TickCount();
+    if (t2)
+        t2->Start();
+}
+
+// ---- docking ----------------------------------------------------------------
+
+void TFflotar::DockMapForm()
+{
+    if (!MapReady || MapDocked || !FEarth1)
+        return;
+    FEarth1->setParent(PanelMap, Qt::Widget);
+    if (FEarth1->SavedSelectWidth > 0)
+        SetPanelSelectWidth(FEarth1->SavedSelectWidth);
+    const QString maximize = AppDir + QStringLiteral("maximize.bmp");
+    if (QFileInfo::exists(maximize)) {
+        QPixmap pm(maximize);
+        if (!pm.isNull())
+            FEarth1->btnscr->setIcon(QIcon(pm));
+    }
+    FEarth1->btnw->setVisible(false);
+    MapDocked = true;
+    FEarth1->move(0, 0);
+    FEarth1->show();
+    MapFitPending = true;
+}
+
+void TFflotar::FitMapForm()
+{
+    if (!FEarth1)
+        return;
+    if (FEarth1->parentWidget() != PanelMap)
+        FEarth1->setParent(PanelMap, Qt::Widget);
+    FEarth1->setGeometry(0, 0, PanelMap->width(), PanelMap->height());
+    FEarth1->show();
+}
+
+void TFflotar::PanelMapResize()
+{
+    if (FEarth1 && FEarth1->parentWidget())
+        FitMapForm();
+}
+
+bool TFflotar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PanelMap && event->type() == QEvent::Resize)
+        PanelMapResize();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- settings and shutdown ----------------------------------------------------
+
+void TFflotar::SetPanelSelectWidth(int w)
+{
+    m_panelSelectWidth = w;
+    const int total = std::max(MapSplitter->width(), w + 400);
+    MapSplitter->setSizes({w, std::max(1, total - w)});
+}
+
+void TFflotar::SetPanelGridPostankiWidth(int w)
+{
+    m_panelGridPostankiWidth = w;
+    const int total = std::max(ReportSplitter->width(), w + 400);
+    ReportSplitter->setSizes({w, std::max(1, total - w)});
+}
+
+void TFflotar::RefreshBtnMax()
+{
+    BtnMax->setIcon(ImageList1[isMaximized() ? 1 : 0]);
+}
+
+void TFflotar::SaveSettings()
+{
+    IniFile ini(AppDir + QStringLiteral("Flotar.ini"));
+    ini.writeString(QStringLiteral("SORTSAVE"), QStringLiteral("ORDER"), SortOrder);
+    ini.writeString(QStringLiteral("SORTSAVE"), QStringLiteral("FIELDNAME"), SortField);
+    ini.writeString(QStringLiteral("POSTANKI"), QStringLiteral("IDNAPRAVA"), Eidnaprava->text());
+    ini.writeString(QStringLiteral("POSTANKI"), QStringLiteral("OPIS"), lopis->text());
+    ini.writeInteger(QStringLiteral("POSTANKI"), QStringLiteral("SPLIT"), PanelGridPostankiWidth());
+    int width = (FEarth1 && Tag(FEarth1) == 1) ? FEarth1->SavedSelectWidth : PanelSelectWidth();
+    if (width < 50)
+        width = 100;
+    ini.writeInteger(QStringLiteral("PANELSELECT"), QStringLiteral("WIDTH"), width);
+    const Qt::WindowStates st = windowState();
+    if (!(st & Qt::WindowMinimized))
+        ini.writeString(QStringLiteral("FLOTARSTATE"), QStringLiteral("STATE"),
+                        (st & Qt::WindowMaximized) ? QStringLiteral("wsMaximized") : QStringLiteral("wsNormal"));
+    QString err;
+    if (!ini.save(&err))
+        WriteDebugLog(QStringLiteral("Flotar.ini: ") + err);
+}
+
+void TFflotar::btncloseClick()
+{
+    try {
+        if (FEarth1) {
+            FEarth1->tstanje->stop();
+            FEarth1->googleTimer->stop();
+        }
+        tsimulacija->stop();
+        Timer->stop();
+        timerMasterDetail->stop();
+        if (Fsporocila)
+            Fsporocila->Timer1->stop();
+        SaveSettings();
+        FreeWorkerThreads();
+    } catch (...) {
+    }
+    ApplicationTerminate();
+}
+
+bool TFflotar::FreeWorkerThreads()
+{
+    // Releasing a component with a running worker detaches the worker.
+    for (TBMDThread **t : {&t1, &t2, &t3, &t4}) {
+        delete *t;
+        *t = nullptr;
+    }
+    if (Fsporocila) {
+        for (TBMDThread **t : {&Fsporocila->t1, &Fsporocila->t2, &Fsporocila->t3}) {
+            delete *t;
+            *t = nullptr;
+        }
+    }
+    if (radvance) {
+        for (TBMDThread **t : {&radvance->t1, &radvance->t2, &radvance->t3}) {
+            delete *t;
+            *t = nullptr;
+        }
+    }
+    return true;
+}
+
+void TFflotar::closeEvent(QCloseEvent *event)
+{
+    SaveSettings();
+    QWidget::closeEvent(event);
+}
+
+// ---- window chrome --------------------------------------------------------------
+
+QString TFflotar::ServerHost() const
+{
+    return remoting::serverHost(Cusr->FieldByName(QStringLiteral("Ip"))->AsString(), appConfig().serviceHost,
+                                EwanIP->text(), ElocalIp->text());
+}
+
+void TFflotar::WMSysCommandRestore()
+{
+    if (isMaximized()) {
+        showMinimized();
+    } else if (isMinimized()) {
+        RestorePending = true;
+        RestoreHeight = height() - 30;
+        showMaximized();
+        BtnMax->setIcon(ImageList1[1]);
+    } else {
+        showNormal();
+    }
+}
+
+void TFflotar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates now = windowState();
+        // Restored from the taskbar: a minimized main window comes back maximized.
+        if (m_appHookInstalled && (m_lastState & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)
+            && !(now & Qt::WindowMaximized) && (m_lastState & Qt::WindowMaximized)) {
+            RestorePending = true;
+            RestoreHeight = height() - 30;
+            m_lastState = now;
+            QTimer::singleShot(0, this, [this] {
+                showMaximized();
+                RefreshBtnMax();
+            });
+        } else {
+            m_lastState = now;
+            RefreshBtnMax();
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+Qt::Edges TFflotar::edgesAt(const QPoint &pos) const
+{
+    Qt::Edges e;
+    if (isMaximized())
+        return e;
+    if (pos.x() < kFrameMargin)
+        e |= Qt::LeftEdge;
+    if (pos.x() >= width() - kFrameMargin)
+        e |= Qt::RightEdge;
+    if (pos.y() < kFrameMargin)
+        e |= Qt::TopEdge;
+    if (pos.y() >= height() - kFrameMargin)
+        e |= Qt::BottomEdge;
+    return e;
+}
+
+void TFflotar::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        const Qt::Edges e = edgesAt(event->position().toPoint());
+        // The sizing frame, else a drag from anywhere in the client area.
+        if (e ? windowHandle()->startSystemResize(e) : windowHandle()->startSystemMove()) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TFflotar::mouseMoveEvent(QMouseEvent *event)
+{
+    const Qt::Edges e = edgesAt(event->position().toPoint());
+    if (e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeFDiagCursor);
+    else if (e == (Qt::RightEdge | Qt::TopEdge) || e == (Qt::LeftEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (e & (Qt::LeftEdge | Qt::RightEdge))
+        setCursor(Qt::SizeHorCursor);
+    else if (e & (Qt::TopEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
+    QWidget::mouseMoveEvent(event);
+}
+
+int TFflotar::StaleMinutes() const
+{
+    return int(std::floor(Cmirovanje->value()));
+}
+
+// ---- entry points of later work -------------------------------------------------
+
+void TFflotar::ApplyUserStatus() {}
+void TFflotar::setscr() {}
+void TFflotar::HistoryToChart() {}
+void TFflotar::cpoClick() {}
+void TFflotar::UpdateTimeCaption() {}
+void TFflotar::TranslateMainForm() {}
+void TFflotar::fsRestorePlacement() {}
+
+} // namespace flotar

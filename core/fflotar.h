@@ -1,0 +1,283 @@
+#pragma once
+// The main window: start-up (settings, branding, language table, login,
+// update, restored layout, first poll), the 5000 ms main timer that docks the
+// map and drives the device-state poll and the history renewal, the packet
+// loader that merges every reply into the window's datasets, and shutdown.
+//
+// Use: Fflotar = new TFflotar; Fflotar->FormCreate(); then the other windows.
+// When FormCreate ends the program (login refused, update restart) it calls
+// ApplicationTerminate(): the remaining windows are still created and the
+// main block does not enter the message loop.
+#include "appflags.h"
+#include "bmdthread.h"
+#include "clientdataset.h"
+#include "formstorage.h"
+#include "mappagestate.h"
+#include "paramlist.h"
+#include "service0.h"
+
+#include <QDateTime>
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+namespace flotar {
+
+class IniFile;
+class TDataSetModel;
+class TFflotar;
+
+// ---- process-wide values owned by the main window --------------------------
+extern TFflotar *Fflotar;
+// The program folder with its trailing separator.
+extern QString AppDir;
+// The current language code ("LNG" + number; empty or "LNG0" the built-in texts).
+extern QString LngCode;
+// Comma list of the device ids of the latest poll reply.
+extern QString DeviceIds;
+// The map window is ready; the main timer docks it once this is set.
+extern bool MapReady;
+// The map window sits in PanelMap; the poll runs only after this. Never cleared.
+extern bool MapDocked;
+// The first poll reply of the run has been copied to cnapLst.
+extern bool CnapLstFilled;
+// Port given on the command line (0: none); the special reports' first two
+// channels take it too.
+extern int CommandLinePort;
+
+// Requests the end of the program: the message loop is left (or not
+// entered); windows still being created are created.
+void ApplicationTerminate();
+bool ApplicationTerminated();
+// For tests: forget a requested end.
+void ResetApplicationTerminated();
+
+// A poll request, made in the main thread when the poll starts and handed to
+// its worker; the worker touches nothing else of the window.
+struct PollLink
+{
+    remoting::TcpChannel channel;
+    remoting::BinMessage message;
+    remoting::IService0Ptr service; // made on first use by the worker, kept
+};
+
+// The condition on the user's devices from the user record: the customer code
+// in any of the six customer columns, or the explicit device list. Values are
+// quoted as SQL literals; ids in the list that are not plain ids (letters,
+// digits, "_", "-", ".") are left out and named in refused. Empty when the
+// user has neither.
+QString BuildDeviceFilter(const QString &kodanar, const QString &naprave, QStringList *refused = nullptr);
+// The poll statement for a filter; empty for an empty filter (nothing to ask).
+QString PollStatement(const QString &filter);
+
+class TFflotar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFflotar(QWidget *parent = nullptr);
+    ~TFflotar() override;
+
+    // ---- start-up seams ---------------------------------------------------
+    // The login and the update run through these; unset, the login window
+    // and the update window are shown. The login answers true when the user
+    // is logged in (Cusr filled); the update answers false to end the program.
+    static std::function<bool(TFflotar *)> LoginRunner;
+    static std::function<bool(TFflotar *)> UpdateRunner;
+    // Error window and plain message box; unset, the error window and a
+    // message box are shown.
+    static std::function<void(const QString &title, const QString &message, const QString &key)> ErrorHook;
+    static std::function<void(const QString &text)> MessageHook;
+    // The command line (program first); taken from the application by default.
+    QStringList Arguments;
+    // Clock of the staleness rule and the captions (day count), and the 32-bit
+    // millisecond tick of the watchdogs; tests replace them.
+    std::function<double()> Now;
+    std::function<std::uint32_t()> TickCount;
+
+    // ---- start-up and shutdown ------------------------------------------
+    void FormCreate();
+    void TimerTimer();
+    void SaveSettings();
+    void btncloseClick();
+    bool FreeWorkerThreads();
+    TFflotar *GetForm() { return this; }
+    // Map docking.
+    void DockMapForm();
+    void FitMapForm();
+    void PanelMapResize();
+    // Starts the poll worker (nothing while it runs).
+    void dxButton1Click();
+    // The host for the next request on a channel that follows the user's server.
+    QString ServerHost() const;
+
+    // Restore from the taskbar / the system's restore command.
+    void WMSysCommandRestore();
+
+    // ---- packet loader ---------------------------------------------------
+    // Loads a reply into the dataset and runs that dataset's post-processing;
+    // releases the buffer. Main thread only.
+    void Setdata(QByteArray &reply, TClientDataSet *ds);
+    // Copies the source's current row into the destination's current row;
+    // shows the platform's message when it cannot.
+    void CopyRecordFields(TClientDataSet *src, TClientDataSet *dst, bool skipId);
+    // The poll's completion.
+    void Event1();
+
+    // ---- entry points of the windows' later work (no behaviour yet) ------
+    void ApplyUserStatus();
+    void setscr();
+    void HistoryToChart();
+    void StartHistoryFetch();
+    void cpoClick();
+    void UpdateTimeCaption();
+    void TranslateMainForm();
+    void fsRestorePlacement();
+
+    // ---- datasets -----------------------------------------------------------
+    TClientDataSet *Cnaprave = nullptr;    // device states, one row per device
+    TClientDataSet *cnap = nullptr;        // each poll reply
+    TClientDataSet *cnapLst = nullptr;     // the first poll reply of the run
+    TClientDataSet *Cusr = nullptr;        // the logged-in user's record
+    TClientDataSet *LNG = nullptr;         // language table
+    TClientDataSet *l = nullptr;           // language table import
+    TClientDataSet *Czgodovina = nullptr;  // a whole day's history reply
+    TClientDataSet *CZgodovinaAdd = nullptr; // newer history rows
+    TClientDataSet *ClogPst = nullptr;     // stops reply of the shown day
+    TClientDataSet *c1 = nullptr;          // day statistics reply
+    TClientDataSet *ClogPst1 = nullptr;    // day statistics
+    TClientDataSet *Clogpst2 = nullptr;    // stops report reply
+    TClientDataSet *Clogpst2x = nullptr;   // stops report
+    QString LngFileName;                   // where LNG is saved
+
+    // ---- workers and channels ---------------------------------------------
+    TBMDThread *t1 = nullptr; // device-state poll
+    TBMDThread *t2 = nullptr; // history fetch
+    TBMDThread *t3 = nullptr; // stops fetch
+    TBMDThread *t4 = nullptr; // reports
+    std::shared_ptr<PollLink> tcp1;  // poll channel, message and kept interface
+    std::shared_ptr<remoting::TcpChannel> tcp2, Ch3, ch4, ctrack;
+    remoting::BinMessage bin2, Bin3, bin4, btrack;
+
+    // ---- values and flags -----------------------------------------------
+    MapPageState PageState;        // PageLoaded, MapRedraw, LatLngClass...
+    bool DevicesLoaded = false;
+    bool RefreshRequested = false;
+    bool MapFitPending = false;
+    bool HistoryStarted = false;
+    bool StopDetailsReady = false;
+    bool RestorePending = false;
+    int RestoreHeight = 0;
+    QString WindowStateText;       // [FLOTARSTATE] STATE as read at start
+    QString SortField;
+    QString SortOrder;
+    QString DeviceFilter;          // condition of the user's devices (last poll)
+    QByteArray PollReply;          // the poll's reply, consumed by Event1
+    std::uint32_t T1StartTick = 0;
+    std::uint32_t T2StartTick = 0;
+    QString CurrentDeviceId;
+    QString SelectedDeviceId;
+    // Whole minutes of the staleness threshold.
+    int StaleMinutes() const;
+
+    // ---- controls -----------------------------------------------------------
+    QTimer *Timer = nullptr;              // main timer, 5000 ms
+    QTimer *timerMasterDetail = nullptr;  // 200 ms
+    QTimer *tsimulacija = nullptr;        // replay, 100 ms
+    QFrame *TopStrip = nullptr;
+    QLabel *imlogo = nullptr;
+    QLabel *Llogo = nullptr;
+    QLabel *Lpartner = nullptr, *Laddress = nullptr, *Lpost = nullptr, *Lcountry = nullptr, *Lpage = nullptr;
+    QLabel *lver = nullptr;
+    QToolButton *BtnMax = nullptr;
+    QToolButton *btnclose = nullptr;
+    QTabWidget *PageControl = nullptr;
+    QWidget *TabMap = nullptr;
+    QWidget *TabDevices = nullptr;
+    QWidget *TabReport = nullptr;
+    QWidget *TabSettings = nullptr;
+    QSplitter *MapSplitter = nullptr;
+    QFrame *PanelSelect = nullptr;
+    QTableView *GridSelect = nullptr;
+    QFrame *PanelMap = nullptr;
+    QTableView *RXGridnaprave = nullptr;
+    TDataSetModel *Dnaprave = nullptr;
+    TDataSetModel *DnapraveAll = nullptr;
+    QComboBox *EnapravaSelect = nullptr;
+    QLabel *LMainBtnTracking = nullptr;   // Tag 1: tracking on
+    QLabel *lrefresh = nullptr;
+    QLabel *pnaprave = nullptr;           // busy indicator of the poll
+    QComboBox *Elanguage = nullptr;
+    QLabel *Eidnaprava = nullptr;
+    QLabel *lopis = nullptr;
+    QSplitter *ReportSplitter = nullptr;
+    QFrame *PanelGridPostanki = nullptr;
+    QDateEdit *epod = nullptr, *epdo = nullptr, *pdat = nullptr;
+    QToolButton *conlyprint = nullptr;
+    QDoubleSpinBox *Cmirovanje = nullptr;
+    QLineEdit *EwanIP = nullptr;
+    QLineEdit *ElocalIp = nullptr;
+    QCheckBox *CAbroad = nullptr;
+    QLabel *zp = nullptr, *pp = nullptr, *sp = nullptr;
+    QObject *pstanje = nullptr, *popzgodovina = nullptr, *poppostanki = nullptr; // label popups (Tag)
+    TParamCheckList par;
+    TFormStorage fs;
+    std::unique_ptr<IniFile> LngPar;      // "lngpar.ini", kept open for the language switch
+    QIcon ImageList1[2];                  // BtnMax: 0 maximise, 1 restore
+    QIcon SelectorImages[2];              // selectors: 0 stale, 1 fresh
+
+    // Side panel widths (kept here: a hidden window has no laid-out sizes).
+    int PanelSelectWidth() const { return m_panelSelectWidth; }
+    void SetPanelSelectWidth(int w);
+    int PanelGridPostankiWidth() const { return m_panelGridPostankiWidth; }
+    void SetPanelGridPostankiWidth(int w);
+    void RefreshBtnMax();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    void setupDatasets();
+    void setupWorkers();
+    void setupStorage();
+    void showError(const QString &title, const QString &message, const QString &key);
+    void showMessage(const QString &text);
+    bool runLogin();
+    bool runUpdate();
+    void importLanguageTable();
+    void restoreSort();
+    void mergeDevices();
+    void loadHistoryRows(bool whole);
+    void loadDayStatistics();
+    void loadReportStops();
+    Qt::Edges edgesAt(const QPoint &pos) const;
+
+    int m_panelSelectWidth = 180;
+    int m_panelGridPostankiWidth = 180;
+    bool m_appHookInstalled = false;
+    bool m_fsRestored = false;
+    Qt::WindowStates m_lastState;
+};
+
+} // namespace flotar

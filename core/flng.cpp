@@ -1,0 +1,14 @@
+#include "flng.h"
+
+namespace flotar {
+
+TFlng *Flng = nullptr;
+
+TFlng::TFlng(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Flng"));
+    setWindowTitle(QStringLiteral("edit language file"));
+}
+
+} // namespace flotar

@@ -1,0 +1,106 @@
+#include "formstorage.h"
+
+#include "inifile.h"
+
+namespace flotar {
+
+TFormStorage::TFormStorage(QWidget *form, const QString &iniFile, const QString &section)
+    : m_form(form), m_iniFile(iniFile), m_section(section)
+{
+}
+
+void TFormStorage::addProperty(const QString &name, Getter get, Setter set)
+{
+    m_props.push_back({name, std::move(get), std::move(set)});
+}
+
+QString TFormStorage::escape(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\r') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n')) {
+            out += QLatin1String("\\n");
+            ++i;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            out += QLatin1String("\\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString TFormStorage::unescape(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar n = value.at(++i);
+            if (n == QLatin1Char('n'))
+                out += QLatin1Char('\n');
+            else
+                out += n;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool TFormStorage::restore()
+{
+    IniFile ini(m_iniFile);
+    const bool found = ini.sectionExists(m_section);
+    if (found && m_form && m_storePosition && ini.valueExists(m_section, QStringLiteral("Width"))) {
+        const int l = ini.readInteger(m_section, QStringLiteral("Left"), m_form->x());
+        const int t = ini.readInteger(m_section, QStringLiteral("Top"), m_form->y());
+        const int w = ini.readInteger(m_section, QStringLiteral("Width"), m_form->width());
+        const int h = ini.readInteger(m_section, QStringLiteral("Height"), m_form->height());
+        if (w > 0 && h > 0) {
+            if (m_form->isWindow())
+                m_form->setGeometry(l, t, w, h);
+            else
+                m_form->resize(w, h);
+        }
+        if (ini.readInteger(m_section, QStringLiteral("State"), 0) == 2)
+            m_form->setWindowState(m_form->windowState() | Qt::WindowMaximized);
+    }
+    for (const Property &p : m_props) {
+        if (p.set && ini.valueExists(m_section, p.name))
+            p.set(unescape(ini.readString(m_section, p.name)));
+    }
+    if (onRestore)
+        onRestore();
+    return found;
+}
+
+bool TFormStorage::save() const
+{
+    IniFile ini(m_iniFile);
+    if (m_form && m_storePosition) {
+        const Qt::WindowStates st = m_form->windowState();
+        // The normal-state rectangle: a maximized or minimized window keeps
+        // the place it returns to.
+        const QRect r = m_form->normalGeometry().isValid() && (st & (Qt::WindowMaximized | Qt::WindowMinimized))
+                            ? m_form->normalGeometry()
+                            : m_form->geometry();
+        ini.writeInteger(m_section, QStringLiteral("Left"), r.x());
+        ini.writeInteger(m_section, QStringLiteral("Top"), r.y());
+        ini.writeInteger(m_section, QStringLiteral("Width"), r.width());
+        ini.writeInteger(m_section, QStringLiteral("Height"), r.height());
+        ini.writeInteger(m_section, QStringLiteral("State"),
+                         (st & Qt::WindowMinimized) ? 1 : (st & Qt::WindowMaximized) ? 2 : 0);
+    }
+    for (const Property &p : m_props) {
+        if (p.get)
+            ini.writeString(m_section, p.name, escape(p.get()));
+    }
+    return ini.save();
+}
+
+} // namespace flotar

@@ -1,0 +1,65 @@
+#pragma once
+// Form storage: a window's position and a list of named properties kept in an
+// INI file, restored on request and written back when the window goes away.
+// Layout inside the file: one section per window (the section name given),
+//   Left, Top, Width, Height    the normal-state geometry (when position is stored)
+//   State                       0 normal, 1 minimized, 2 maximized
+//   <property name>=<value>     e.g. "EwanIP.Text=...", "Cmirovanje.Value=5"
+// Values with line breaks (lists) are stored with the breaks escaped as "\n"
+// and a backslash as "\\".
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace flotar {
+
+class TFormStorage
+{
+public:
+    using Getter = std::function<QString()>;
+    using Setter = std::function<void(const QString &)>;
+
+    TFormStorage() = default;
+    TFormStorage(QWidget *form, const QString &iniFile, const QString &section);
+
+    void setForm(QWidget *form) { m_form = form; }
+    void setIniFileName(const QString &path) { m_iniFile = path; }
+    QString iniFileName() const { return m_iniFile; }
+    void setSection(const QString &section) { m_section = section; }
+    QString section() const { return m_section; }
+    void setStorePosition(bool on) { m_storePosition = on; }
+
+    // A stored property: name as it appears in the file, how to read and set it.
+    void addProperty(const QString &name, Getter get, Setter set);
+
+    // Reads the file: geometry (when stored) and every property present in the
+    // file; properties missing from the file keep their values. Then runs
+    // onRestore. Answers whether the section existed.
+    bool restore();
+    // Writes geometry and every property; false when the file could not be written.
+    bool save() const;
+
+    // Runs after restore() has applied the values.
+    std::function<void()> onRestore;
+
+    static QString escape(const QString &value);
+    static QString unescape(const QString &value);
+
+private:
+    struct Property
+    {
+        QString name;
+        Getter get;
+        Setter set;
+    };
+    QPointer<QWidget> m_form;
+    QString m_iniFile;
+    QString m_section;
+    bool m_storePosition = true;
+    std::vector<Property> m_props;
+};
+
+} // namespace flotar

@@ -1,0 +1,14 @@
+#include "fstevec.h"
+
+namespace flotar {
+
+TFstevec *Fstevec = nullptr;
+
+TFstevec::TFstevec(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Fstevec"));
+    setWindowTitle(QStringLiteral("stanje števca"));
+}
+
+} // namespace flotar
