@@ -130,6 +130,9 @@ struct Column
     const char *lastRaw = nullptr; // points into the packet being decoded
     qint64 lastLen = -1;
     QString lastText;
+    // A decimal field without a DECIMALS property: its scale is the most
+    // places its values carry, and they are not rounded.
+    bool scaleFromValues = false;
 };
 
 Column readField(Reader &r, int index)
@@ -205,6 +208,7 @@ Column readField(Reader &r, int index)
         c.def.type = FieldType::BCD;
         c.def.size = width > 0 ? width : 32;
         c.def.scale = qBound(0, decimals, 15); // a double holds no more
+        c.scaleFromValues = decimals < 0;
         break;
     case kDate:
     case kTime:
@@ -256,7 +260,7 @@ Column readField(Reader &r, int index)
     return c;
 }
 
-double decodeBcd(const uchar *p, int size, const Column &c)
+double decodeBcd(const uchar *p, int size, Column &c)
 {
     const int precision = p[0];
     const int places = p[1] & 0x3F;
@@ -274,6 +278,10 @@ double decodeBcd(const uchar *p, int size, const Column &c)
     v /= std::pow(10.0, places);
     if (negative)
         v = -v;
+    if (c.scaleFromValues) {
+        c.def.scale = qMax(c.def.scale, qMin(places, 15));
+        return v;
+    }
     const double f = std::pow(10.0, c.def.scale);
     return std::round(v * f) / f;
 }

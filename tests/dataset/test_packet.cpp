@@ -366,3 +366,28 @@ TEST(Packet, XmlTextForm)
         EXPECT_EQ(rep.RecordCount(), 2) << b.what;
     }
 }
+
+// A decimal field without a DECIMALS property keeps the places its values carry.
+TEST(Packet, DecimalWithoutDecimalsPropertyKeepsItsPlaces)
+{
+    Bytes p;
+    p.header(1, 2);
+    p.name("DV").u16(10).u16(5).u16(0).u16(0);
+    p.u16(0);
+    p.u8(0).u8(0).u8(4).u8(0x02).raw(QByteArray("\x12\x34\x00\x00\x00\x00\x00\x00", 8));     // 12.34
+    p.u8(0).u8(0).u8(6).u8(0x85).raw(QByteArray("\x00\x01\x25\x00\x00\x00\x00\x00", 8));     // -0.00125
+
+    TClientDataSet ds;
+    QString err;
+    ASSERT_TRUE(ds.LoadFromPacket(p.b, &err)) << err.toStdString();
+    EXPECT_EQ(ds.FieldByName("DV")->AsString(), "12.34");
+    EXPECT_EQ(ds.FieldByName("DV")->Def().scale, 5);
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("DV")->AsString(), "-0.00125");
+
+    // Written and read back, nothing is lost.
+    TClientDataSet again;
+    ASSERT_TRUE(again.LoadFromPacket(ds.SaveToPacket(), &err)) << err.toStdString();
+    again.Last();
+    EXPECT_EQ(again.FieldByName("DV")->AsString(), "-0.00125");
+}
