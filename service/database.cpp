@@ -444,6 +444,9 @@ Database::~Database()
 void Database::close()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (sqlite3_stmt *st : std::as_const(m_cache))
+        sqlite3_finalize(st);
+    m_cache.clear();
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -657,34 +660,49 @@ bool Database::execute(const QString &clientSql, QString *error, int *changes)
     return ok;
 }
 
+sqlite3_stmt *Database::cached(const QString &sql, QString *error)
+{
+    if (sqlite3_stmt *st = m_cache.value(sql)) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return st;
+    }
+    sqlite3_stmt *st = nullptr;
+    if (!prepare(sql, &st, error))
+        return nullptr;
+    if (m_cache.size() > 200) {
+        for (sqlite3_stmt *old : std::as_const(m_cache))
+            sqlite3_finalize(old);
+        m_cache.clear();
+    }
+    m_cache.insert(sql, st);
+    return st;
+}
+
 bool Database::run(const QString &sql, const QVariantList &params, QString *error)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    sqlite3_stmt *stmt = nullptr;
-    if (!prepare(sql, &stmt, error))
+    sqlite3_stmt *stmt = cached(sql, error);
+    if (!stmt || !bind(stmt, params, error))
         return false;
-    if (!bind(stmt, params, error)) {
-        sqlite3_finalize(stmt);
-        return false;
-    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     const bool ok = rc == SQLITE_DONE;
     if (!ok && error)
         *error = lastError();
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
     return ok;
 }
 
 bool Database::select(const QString &sql, const QVariantList &params, ResultSet &out, QString *error)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    sqlite3_stmt *stmt = nullptr;
-    if (!prepare(sql, &stmt, error))
+    sqlite3_stmt *stmt = cached(sql, error);
+    if (!stmt)
         return false;
-    bool ok = bind(stmt, params, error) && collect(stmt, out, {}, error);
-    sqlite3_finalize(stmt);
+    const bool ok = bind(stmt, params, error) && collect(stmt, out, {}, error);
+    sqlite3_reset(stmt);
     return ok;
 }
 
@@ -695,17 +713,23 @@ qint64 Database::lastInsertId() const
 
 bool Database::transaction(const std::function<bool()> &fn)
 {
+    // savepoints, so that a transaction may run inside another
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!run(QStringLiteral("BEGIN")))
+    const QString name = QStringLiteral("sp%1").arg(++m_depth);
+    struct Depth { int &d; ~Depth() { --d; } } depth{m_depth};
+    if (!run(QStringLiteral("SAVEPOINT ") + name))
         return false;
     bool ok = false;
     try {
         ok = fn();
     } catch (...) {
-        run(QStringLiteral("ROLLBACK"));
+        run(QStringLiteral("ROLLBACK TO ") + name);
+        run(QStringLiteral("RELEASE ") + name);
         throw;
     }
-    run(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    if (!ok)
+        run(QStringLiteral("ROLLBACK TO ") + name);
+    run(QStringLiteral("RELEASE ") + name);
     return ok;
 }
 

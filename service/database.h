@@ -3,6 +3,7 @@
 // functions the client's dialect needs, and typed result sets.
 #include "schema.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -62,6 +63,7 @@ public:
 
 private:
     bool prepare(const QString &sql, sqlite3_stmt **stmt, QString *error);
+    sqlite3_stmt *cached(const QString &sql, QString *error);
     bool bind(sqlite3_stmt *stmt, const QVariantList &params, QString *error);
     bool collect(sqlite3_stmt *stmt, ResultSet &out, const QHash<QString, QString> &hints, QString *error);
     QString lastError() const;
@@ -69,6 +71,8 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     std::recursive_mutex m_mutex;
+    int m_depth = 0;
+    QHash<QString, sqlite3_stmt *> m_cache;  // the service's own statements
 };
 
 // Registers the dialect's functions on a connection (dateadd, datepart,

@@ -1,0 +1,47 @@
+#pragma once
+// Fault injection for tests and demos: rules that make chosen operations
+// answer late, with an error, with an exception, with a reply of 3 bytes or
+// less, with a given ExecSQL code, or drop the connection.
+//
+// Rule text: OP[~SQLPART]:KIND[=ARG][@COUNT]
+//   OP       operation name or "*"; ~SQLPART limits it to statements containing SQLPART
+//   KIND     delay=MS | error=TEXT | exception=TEXT | short=BYTES(0-3) | code=N | drop
+//   @COUNT   how many calls it applies to (default: every call)
+// e.g. "GetSqlDataClt:delay=1500", "ExecSQL:code=7@1", "*:drop@1",
+//      "GetSqlDataClt~loggps:error=Timeout expired".
+#include <QMutex>
+#include <QString>
+#include <QVector>
+
+namespace flotar::service {
+
+enum class FaultKind { Delay, ErrorText, Exception, ShortReply, ExecCode, Drop };
+
+struct FaultRule
+{
+    QString operation;    // "*" for every operation
+    QString sqlContains;  // empty: any
+    FaultKind kind = FaultKind::Delay;
+    int number = 0;       // delay ms, reply bytes, ExecSQL code
+    QString text;         // error or exception text
+    int remaining = -1;   // calls left; -1 for ever
+};
+
+class FaultPlan
+{
+public:
+    bool add(const QString &spec, QString *error = nullptr);
+    void add(const FaultRule &rule);
+    void clear();
+    bool isEmpty() const;
+    // The rules that apply to this call (their counts are used up).
+    QVector<FaultRule> take(const QString &operation, const QString &sql);
+
+    static bool parse(const QString &spec, FaultRule &rule, QString *error);
+
+private:
+    mutable QMutex m_mutex;
+    QVector<FaultRule> m_rules;
+};
+
+} // namespace flotar::service
