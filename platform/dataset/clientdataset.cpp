@@ -728,6 +728,13 @@ static bool adoptPacket(const std::vector<TFieldDef> &target, DataPacket &p, std
                     QString &s = std::get<QString>(out[i]);
                     if (s.size() > target[i].width())
                         s.truncate(target[i].width());
+                } else if (target[i].type == FieldType::BCD) {
+                    out[i] = roundToScale(std::get<double>(out[i]), target[i].scale);
+                } else if (out[i].index() == 1 && !fitsIntegerType(target[i].type, std::get<qint64>(out[i]))) {
+                    if (error)
+                        *error = QStringLiteral("record %1: the value '%2' does not fit field %3")
+                                     .arg(r + 1).arg(std::get<qint64>(out[i])).arg(target[i].name);
+                    return false;
                 }
             } else if (!cellFromString(target[i], cellToString(sd, c), out[i])) {
                 if (error)

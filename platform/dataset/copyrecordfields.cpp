@@ -84,6 +84,8 @@ CopyResult CopyRecordFields(const TClientDataSet &src, TClientDataSet &dst, bool
             if ((dd.type == FieldType::String || dd.type == FieldType::FixedChar)
                 && std::get<QString>(c).size() > dd.width())
                 df->SetRawCell(std::get<QString>(c).left(dd.width()));
+            else if (dd.type == FieldType::BCD)
+                df->SetRawCell(roundToScale(std::get<double>(c), dd.scale));
             else
                 df->SetRawCell(c);
             continue;

@@ -80,6 +80,21 @@ TEST(CopyRecordFields, MessagesAndCopies)
     EXPECT_EQ(other.FieldByName("dv")->AsString(), "45.678");
 }
 
+TEST(CopyRecordFields, DecimalTakesTheDestinationScale)
+{
+    TClientDataSet src, dst;
+    src.AddField("z", FieldType::BCD, 15, 4);
+    src.CreateDataSet();
+    src.Append();
+    src.FieldByName("z")->SetAsString("1.2346");
+    src.Post();
+    dst.AddField("z", FieldType::BCD, 10, 3);
+    dst.CreateDataSet();
+    dst.Append();
+    EXPECT_TRUE(CopyRecordFields(src, dst, true).ok());
+    EXPECT_EQ(dst.FieldByName("z")->AsString(), "1.235");
+}
+
 TEST(DisplayFormat, Masks)
 {
     const struct { const char *mask; double v; const char *out; } numbers[] = {

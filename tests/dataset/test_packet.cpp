@@ -312,6 +312,39 @@ TEST(Packet, DeclaredFieldsTakeColumnsByNameAndRefuseValuesThatDoNotFit)
     EXPECT_EQ(dst.FieldByName("id")->AsInteger(), 12);
 }
 
+// Values of the same kind of storage still obey the declared field: range of
+// a narrower integer, scale of a decimal.
+TEST(Packet, DeclaredFieldsRangeAndScale)
+{
+    TClientDataSet src;
+    src.AddField("n", FieldType::LargeInt);
+    src.AddField("dv", FieldType::Float);
+    src.AddField("z", FieldType::BCD, 15, 4);
+    src.CreateDataSet();
+    src.Append();
+    src.FieldByName("n")->SetAsInteger(7);
+    src.FieldByName("dv")->SetAsFloat(45.678);
+    src.FieldByName("z")->SetAsString("1.2346");
+    src.Post();
+
+    TClientDataSet dst;
+    dst.AddField("n", FieldType::SmallInt);
+    dst.AddField("dv", FieldType::BCD, 15, 2);
+    dst.AddField("z", FieldType::BCD, 10, 3);
+    dst.CreateDataSet();
+    QString err;
+    ASSERT_TRUE(dst.LoadFromPacket(src.SaveToPacket(), &err)) << err.toStdString();
+    EXPECT_EQ(dst.FieldByName("dv")->AsString(), "45.68");
+    EXPECT_EQ(dst.FieldByName("z")->AsString(), "1.235");
+
+    src.Edit();
+    src.FieldByName("n")->SetAsInteger(100000);
+    src.Post();
+    EXPECT_FALSE(dst.LoadFromPacket(src.SaveToPacket(), &err));
+    EXPECT_TRUE(err.contains("100000")) << err.toStdString();
+    EXPECT_EQ(dst.FieldByName("n")->AsInteger(), 7);
+}
+
 TEST(Packet, XmlTextForm)
 {
     TClientDataSet ds;
