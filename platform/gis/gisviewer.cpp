@@ -175,14 +175,27 @@ GisExtent GisViewer::visibleExtent() const
     return GisView::fromCenter(size(), m_center, m_zoom).extent();
 }
 
+namespace {
+// The centre and zoom that show the whole extent in size; false for an extent
+// that is empty, flat or too large to give a finite scale.
+bool fitExtent(const QSize &size, const GisExtent &extent, QPointF *center, double *zoom)
+{
+    if (extent.isEmpty() || !(extent.width() > 0) || !(extent.height() > 0))
+        return false;
+    const double z = std::min(std::max(1, size.width()) / extent.width(), std::max(1, size.height()) / extent.height());
+    const QPointF c = extent.center();
+    if (!(z > 0) || !std::isfinite(z) || !std::isfinite(c.x()) || !std::isfinite(c.y()))
+        return false;
+    *center = c;
+    *zoom = z;
+    return true;
+}
+} // namespace
+
 void GisViewer::setVisibleExtent(const GisExtent &extent)
 {
-    if (extent.isEmpty() || extent.width() <= 0 || extent.height() <= 0)
+    if (!fitExtent(size(), extent, &m_center, &m_zoom))
         return;
-    const double zx = std::max(1, width()) / extent.width();
-    const double zy = std::max(1, height()) / extent.height();
-    m_center = extent.center();
-    m_zoom = std::min(zx, zy);
     update();
     emit extentChanged();
 }
@@ -337,10 +350,7 @@ QImage GisViewer::renderToImage(const QSize &size, const GisExtent &extent) cons
     QImage img(size, QImage::Format_RGB32);
     double zoom = m_zoom;
     QPointF center = m_center;
-    if (!extent.isEmpty() && extent.width() > 0 && extent.height() > 0) {
-        zoom = std::min(std::max(1, size.width()) / extent.width(), std::max(1, size.height()) / extent.height());
-        center = extent.center();
-    }
+    fitExtent(size, extent, &center, &zoom);
     QPainter p(&img);
     paintTo(p, size, center, zoom);
     return img;

@@ -220,9 +220,14 @@ TEST(GisViewer, ScreenAndMapConvertBothWaysAtManyZoomsAndCentres)
     EXPECT_DOUBLE_EQ(ve.xMax, 100);
     EXPECT_NEAR(ve.yMin, 25 - 240 / 6.4, 1e-9);
     EXPECT_NEAR(ve.yMax, 25 + 240 / 6.4, 1e-9);
-    // A flat extent is refused.
+    // A flat extent is refused, and so is one without a finite size or centre.
     v.setVisibleExtent(GisExtent(5, 5, 5, 9));
     EXPECT_DOUBLE_EQ(v.zoom(), 6.4);
+    const double inf = std::numeric_limits<double>::infinity();
+    v.setVisibleExtent(GisExtent(0, 0, inf, 10));
+    v.setVisibleExtent(GisExtent(-1e308, -1e308, 1e308, 1e308));
+    EXPECT_DOUBLE_EQ(v.zoom(), 6.4);
+    EXPECT_DOUBLE_EQ(v.visibleExtent().xMax, 100);
 }
 
 TEST(GisViewer, HitTestingStopsAtTheToleranceBoundary)
