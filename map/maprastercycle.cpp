@@ -173,8 +173,15 @@ bool MapRasterCycle::CompareBitmaps(const QImage &a, const QImage &b, int &total
 void MapRasterCycle::ExportRaster(int zoom, double lat, double lon)
 {
     const QImage raster = m_f.LastGrab.copy(0, 0, m_f.RasterWidth, m_f.RasterHeight);
-    if (raster.isNull() || !raster.convertToFormat(QImage::Format_RGB888).save(m_dir + QStringLiteral("/image1.bmp"), "BMP"))
+    if (raster.isNull())
         return;
+    {
+        // Through a temporary file: a failed write keeps the previous picture whole.
+        QSaveFile bmp(m_dir + QStringLiteral("/image1.bmp"));
+        if (!bmp.open(QIODevice::WriteOnly) || !raster.convertToFormat(QImage::Format_RGB888).save(&bmp, "BMP")
+            || !bmp.commit())
+            return;
+    }
     const QString jpg = m_dir + QStringLiteral("/image1.jpg");
     if (!writeJpeg(raster, jpg, m_f.BlackWhite))
         return;
