@@ -124,6 +124,26 @@ bool variantToCell(const TFieldDef &def, const QVariant &v, Cell &out)
     return true;
 }
 
+// A cell as the QVariant of its field's type (null: invalid).
+QVariant cellToVariant(const TFieldDef &def, const Cell &c)
+{
+    if (isNull(c))
+        return QVariant();
+    switch (def.type) {
+    case FieldType::Boolean: return QVariant(std::get<qint64>(c) != 0);
+    case FieldType::Date: return QVariant(msToDateTime(std::get<qint64>(c)).date());
+    case FieldType::Time: return QVariant(msToDateTime(std::get<qint64>(c)).time());
+    case FieldType::DateTime: return QVariant(msToDateTime(std::get<qint64>(c)));
+    case FieldType::Float:
+    case FieldType::BCD: return QVariant(std::get<double>(c));
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::Memo: return QVariant(std::get<QString>(c));
+    case FieldType::Blob: return QVariant(std::get<QByteArray>(c));
+    default: return QVariant(qlonglong(std::get<qint64>(c)));
+    }
+}
+
 } // namespace
 
 struct TClientDataSet::LocateCache
@@ -259,25 +279,7 @@ QByteArray TField::AsBytes() const
     return toCp1250(AsString());
 }
 
-QVariant TField::Value() const
-{
-    const Cell &c = RawCell();
-    if (isNull(c))
-        return QVariant();
-    switch (m_def.type) {
-    case FieldType::Boolean: return QVariant(std::get<qint64>(c) != 0);
-    case FieldType::Date: return QVariant(msToDateTime(std::get<qint64>(c)).date());
-    case FieldType::Time: return QVariant(msToDateTime(std::get<qint64>(c)).time());
-    case FieldType::DateTime: return QVariant(msToDateTime(std::get<qint64>(c)));
-    case FieldType::Float:
-    case FieldType::BCD: return QVariant(std::get<double>(c));
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::Memo: return QVariant(std::get<QString>(c));
-    case FieldType::Blob: return QVariant(std::get<QByteArray>(c));
-    default: return QVariant(qlonglong(std::get<qint64>(c)));
-    }
-}
+QVariant TField::Value() const { return cellToVariant(m_def, RawCell()); }
 
 QString TField::DisplayText() const { return formatCell(m_def, RawCell(), m_def.displayFormat); }
 
@@ -1364,8 +1366,14 @@ void TClientDataSet::SetIndexName(const QString &name)
     const QString oldName = m_indexName, oldFields = m_indexFieldNames;
     m_indexName = name.isEmpty() ? QString() : IndexDef(name)->name;
     m_indexFieldNames.clear();
-    if (!Active())
-        return;
+    if (Active())
+        reorder(oldName, oldFields);
+}
+
+// The order changed: compile it (or go back to the old one and throw) and
+// keep the current row.
+void TClientDataSet::reorder(const QString &oldName, const QString &oldFields)
+{
     try {
         compileIndex();
     } catch (...) {
@@ -1385,27 +1393,13 @@ void TClientDataSet::SetIndexName(const QString &name)
 
 void TClientDataSet::SetIndexFieldNames(const QString &fields)
 {
+    if (Active())
+        CheckBrowseMode();
     const QString oldName = m_indexName, oldFields = m_indexFieldNames;
     m_indexName.clear();
     m_indexFieldNames = fields;
-    if (!Active())
-        return;
-    CheckBrowseMode();
-    try {
-        compileIndex();
-    } catch (...) {
-        m_indexName = oldName;
-        m_indexFieldNames = oldFields;
-        compileIndex();
-        throw;
-    }
-    const int phys = m_view.empty() ? -1 : m_view[size_t(m_cur)];
-    rebuildOrder();
-    rebuildView();
-    const int pos = viewPos(phys);
-    m_cur = pos >= 0 ? pos : 0;
-    notifyChanged();
-    notifyScroll();
+    if (Active())
+        reorder(oldName, oldFields);
 }
 
 QString TClientDataSet::IndexFieldNames() const
@@ -1540,20 +1534,7 @@ QVariant TClientDataSet::ValueAt(int viewRow, int field) const
     const Cell &c = CellAt(viewRow, field);
     if (isNull(c))
         return QVariant();
-    const TFieldDef &d = m_fields[size_t(field)]->Def();
-    switch (d.type) {
-    case FieldType::Boolean: return QVariant(std::get<qint64>(c) != 0);
-    case FieldType::Date: return QVariant(msToDateTime(std::get<qint64>(c)).date());
-    case FieldType::Time: return QVariant(msToDateTime(std::get<qint64>(c)).time());
-    case FieldType::DateTime: return QVariant(msToDateTime(std::get<qint64>(c)));
-    case FieldType::Float:
-    case FieldType::BCD: return QVariant(std::get<double>(c));
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::Memo: return QVariant(std::get<QString>(c));
-    case FieldType::Blob: return QVariant(std::get<QByteArray>(c));
-    default: return QVariant(qlonglong(std::get<qint64>(c)));
-    }
+    return cellToVariant(m_fields[size_t(field)]->Def(), c);
 }
 
 } // namespace flotar

@@ -320,6 +320,7 @@ private:
     void setCursor(int pos, bool scrolledSignal = true);
     void finishMove();
     void compileIndex();
+    void reorder(const QString &oldName, const QString &oldFields);
     void clearCaches();
     void notifyChanged();
     void notifyRow(int viewRow);

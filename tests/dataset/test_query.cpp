@@ -192,6 +192,24 @@ TEST(Index, DescendingAndCaseInsensitiveFieldsStableOnEqualKeys)
     EXPECT_THROW(ds.AddIndex("2", "nope"), EDatabaseError);
 }
 
+// A sort that cannot take effect (a pending edit refused by its hook) leaves
+// the order and its fields as they were.
+TEST(Index, RefusedPendingPostKeepsTheOldSort)
+{
+    TClientDataSet ds;
+    history(ds);
+    ds.SetIndexFieldNames("cas");
+    ds.BeforePost = [](TClientDataSet &, DataSetState) { throw EDatabaseError("refused"); };
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("dv")->SetAsFloat(1);
+    EXPECT_THROW(ds.SetIndexFieldNames("id"), EDatabaseError);
+    EXPECT_EQ(ds.IndexFieldNames(), "cas");
+    ds.Cancel();
+    ds.BeforePost = nullptr;
+    EXPECT_EQ(ids(ds), "6,1,2,3,4,5");
+}
+
 TEST(Locate, OneOrSeveralFieldsWithAndWithoutCase)
 {
     TClientDataSet ds;
