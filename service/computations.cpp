@@ -411,10 +411,7 @@ bool computeEfficiency(Database &db, const QString &device, double dayCount, con
         const int c = classOf(raw[i]);
         while (j < raw.size() && classOf(raw[j]) == c)
             ++j;
-        if (!iv.isEmpty() && j - i < n)
-            iv.last().to = j;
-        else
-            iv.append({c, i, j});
+        iv.append({c, i, j});
         i = j;
     }
     return db.transaction([&] {

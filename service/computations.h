@@ -23,8 +23,8 @@ bool computeStops(Database &db, const QString &device, double firstDay, double l
 // Efficiency of device on day. par: lines "prelom=<revolutions>", "faktor=<f>",
 // "n=<samples>", "avg=TRUE|FALSE". The raw signal is loggps.anal1; revolutions
 // are anal1 * faktor. tip 0: off (0), 1: below prelom, 2: at or above prelom.
-// With avg the signal is first averaged over n samples; a run shorter than n
-// samples joins the interval before it. dv is the mean raw value.
+// With avg the signal is first averaged over the last n samples. Each run of
+// one class is an interval; dv is its mean raw value.
 bool computeEfficiency(Database &db, const QString &device, double day, const QString &par, QString *error);
 
 // Periods of digital input vhod ("1" izhod1 -> in1, "2" izhod2 -> in2) of

@@ -1,0 +1,390 @@
+// The stand-in service driven through the project's own proxy on loopback.
+#include "servicefixture.h"
+
+#include "numbers.h"
+#include "sqltext.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <thread>
+
+using namespace flotar;
+using namespace flotar::service;
+using namespace flotar::service::testing;
+
+namespace {
+
+const QString F = " (kodanar='FIX' or  kodanar1='FIX' or  kodanar2='FIX' or  kodanar3='FIX' or  kodanar4='FIX' or "
+                  " kodanar5='FIX') ";
+const QString D = "10.03.26";     // "DD.MM.YY" of the fixture day
+const QString DL = "10.03.2026";  // "DD.MM.YYYY"
+const QString SCOPE = "  and uporabnik ='9001' ";
+
+QString rowsText(TClientDataSet &ds, const char *field)
+{
+    QStringList out;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out << ds.FieldByName(field)->AsString();
+    return out.join(",");
+}
+
+} // namespace
+
+class ServiceTemplates : public ServiceFixture
+{
+};
+
+// Every statement the client builds, with realistic values, in the order a
+// session would send them (later ones see what earlier ones wrote).
+TEST_F(ServiceTemplates, EveryClientStatement)
+{
+    QString err;
+    ASSERT_TRUE(m_proxy->GetPostanki("9001", fixtureDayCount(), fixtureDayCount(), err)) << err.toStdString();
+    ASSERT_TRUE(m_proxy->GetEfektivnost("9001", fixtureDayCount(), "prelom=1180\r\nfaktor=3.5000\r\nn=10\r\navg=FALSE",
+                                        err))
+        << err.toStdString();
+    ASSERT_TRUE(m_proxy->GetDigitalIN("9001", fixtureDayCount(), "1", "", err)) << err.toStdString();
+
+    const QString tod = formatFloat(7.5 / 24), tdo = formatFloat(8.5 / 24);
+    int e = 0, n = 0;
+    gridFromWgs84(46.05, 14.5, e, n);
+    const QString radius = " and SQRT(square(gkx-" + QString::number(e) + ")+square(gky-" + QString::number(n) + "))< ";
+    const QString msgIds = "1001,1002";
+    const QString msgCond = " and msgtime>='01.03.2026' and  msgtime<='12.03.2026' and (arhsta<>1 or arhsta is null) ";
+    const QString arhCond = " and msgtime>='01.03.2026' and  msgtime<='12.03.2026' and arhsta=1 ";
+    const QString demoScope = " and uporabnik in (select idnaprava from naprave where "
+                              " (kodanar='DEMO01' or  kodanar1='DEMO01' or  kodanar2='DEMO01' or  kodanar3='DEMO01' or "
+                              " kodanar4='DEMO01' or  kodanar5='DEMO01') ) ";
+
+    const struct { const char *what; QString sql; int rows; const char *field; QString values; } queries[] = {
+        // device-state poll: customer code, explicit list, both
+        {"poll kodanar", "select naprave.* from naprave where " + F, 3, "idnaprava", "9001,9002,9003"},
+        {"poll both", "select naprave.* from naprave where " + F + " or idnaprava in (1001,1002) ", 5, nullptr, {}},
+        {"poll list", "select naprave.* from naprave where  idnaprava in (9001,9003) ", 2, "idnaprava", "9001,9003"},
+        // history: whole day, then appending after the newest loaded row
+        {"history day", "select *,cast(x as float) xf,cast(y as float) yf   from loggps where cas>'" + D
+                            + "' and cas<='11.03.26' and uporabnik='9001' order by cas desc", 17, nullptr, {}},
+        {"history append", "select *,cast(x as float) xf,cast(y as float) yf   from loggps where cas>'10.03.2026 "
+                           "08:40:00' and cas<='11.03.26' and uporabnik='9001' order by cas desc",
+         2, "cas", "10.03.2026 09:00:00,10.03.2026 08:50:00"},
+        {"stops", "select * from logpst where datum>='" + D + "' and datum<='" + D + "' and uporabnik ='9001' order by datum ",
+         3, "tipopis", "START,POSTANEK,KONEC"},
+        // alarm query
+        {"alarm", "select top 50 * from loggps where  cas>'09.03.2026' and  fakt2 in (1,2,3) and uporabnik in (9001)  "
+                  "order by cas desc,uporabnik,fakt2", 6, "fakt2", "1,1,2,2,1,1"},
+        {"alarm top", "select top 3 * from loggps where  cas>'09.03.2026' and  fakt2 in (1,2,3) and uporabnik in (9001)  "
+                      "order by cas desc,uporabnik,fakt2", 3, nullptr, {}},
+        // password reminder, the address quoted by the SQL literal helper
+        {"reminder", "select * from web where cast(email as varchar(50)) = " + sqlQuote("o'brien@example.com") + " ", 1,
+         "un", "fix"},
+        // master data
+        {"drivers", "select * from driverList where groupId in (1,2)", 6, nullptr, {}},
+        {"partner", "select * from partner where id in (1)", 1, "smsUN", "demosms"},
+        {"poi groups", "select * from poih where prtID=1", 2, nullptr, {}},
+        {"pois", "select * from poi where prtID=1 and groupID=1", 4, nullptr, {}},
+        {"pois no partner", "select * from poi where prtID=-1 and groupID=1", 0, nullptr, {}},
+        // stops report, one device and all devices
+        {"report days", " select * from statusr where datum>='" + D + "' and datum<='" + D
+                            + "' and uporabnik ='9001' order by datum, uporabnik ", 1, "skupaj", "27500"},
+        {"report stops", "select * from logpst where datum>='" + D + "' and datum<='" + D
+                             + "' and uporabnik ='9001' order by datum , uporabnik ", 3, nullptr, {}},
+        {"report hours", "select * from statusrp where id in (select id from statusr where datum>='" + D
+                             + "' and datum<='" + D + "' and uporabnik ='9001') order by ura ", 3, "ura", "7,8,9"},
+        {"all days", " select * from statusr where datum>='" + D + "' and datum<='" + D + "'"
+                         + " and uporabnik in (select idnaprava from naprave where " + F + ") order by datum , uporabnik ",
+         1, nullptr, {}},
+        {"all stops", "select * from logpst where datum>='" + D + "' and datum<='" + D + "'"
+                          + " and uporabnik in (select idnaprava from naprave where " + F + ")  order by datum , uporabnik ",
+         3, nullptr, {}},
+        {"all hours", "select * from statusrp where id in (select id from statusr where datum>='" + D + "' and datum<='" + D
+                          + "' and uporabnik in (select idnaprava from naprave where " + F + ") )  order by ura ", 3,
+         nullptr, {}},
+        // special reports
+        {"08 events", "select * from ioevents where   1=1 " + demoScope + " and cas>='10.03.26' and cas<='12.03.26'  order "
+                      "by cas desc ", 11, nullptr, {}},
+        {"08 event 501", "select * from ioevents where    eventio=501 " + demoScope + " and cas>='10.03.26' and "
+                         "cas<='12.03.26'  order by cas desc ", 2, nullptr, {}},
+        {"07 temperature", "select * from loggps where 1=1 " + SCOPE + " and cas>='" + D
+                               + "' and datepart(hh,cas)>=8 and cas<='11.03.26' and datepart(hh,cas)<=24  and temp>=9 "
+                                 "and temp<=300", 6, nullptr, {}},
+        {"00 place and radius", "select * from logpst where datum>='" + D + "' and datum<='" + D + "' " + SCOPE
+                                    + "  and lokacija like '%dunajska%' " + radius + "100000 order by datum , uporabnik ",
+         3, nullptr, {}},
+        {"00 small radius", "select * from logpst where datum>='" + D + "' and datum<='" + D + "' " + SCOPE + radius
+                                + "10 order by datum , uporabnik ", 1, "tipopis", "START"},
+        {"01 driver", "select * from logpst where datum>='" + D + "' and datum<='" + D + "'   and driverID ='D901' ", 3,
+         nullptr, {}},
+        {"03 duration", "select * from logpst where datum>='" + D + "' and datum<='" + D + "' " + SCOPE
+                            + " and ptrajanje>=1200 and ptrajanje<=1800", 2, "tipopis", "POSTANEK,KONEC"},
+        {"04 speed", "select * from logpst where datum>='" + D + "' and datum<='" + D + "' " + SCOPE
+                         + " and maxhitrost>=10 and maxhitrost<=300", 2, "maxhitrost", "60,70"},
+        {"05 time of day", "select * from logpst where datum>='" + D + "' and datum<='" + D + "' " + SCOPE
+                               + " and (cast(dateadd(ss,ptrajanje,cas) as float)-floor(cast(dateadd(ss,ptrajanje,cas) as "
+                                 "float)))>" + tod + " and (cast(dateadd(ss,ptrajanje,cas) as float)-floor(cast(dateadd(ss,"
+                                 "ptrajanje,cas) as float)))<" + tdo, 1, "tipopis", "POSTANEK"},
+        {"06 weekly", "select * from statusr where uporabnik=9001 and teden>=1 and teden<=53 ", 1, "teden", "11"},
+        {"22 distance", "select * from loggps where cas>='" + D + "' and cas<='11.03.26' " + SCOPE + " and ds>4000", 3,
+         nullptr, {}},
+        // efficiency and digital inputs
+        {"efficiency", "select *, (konec-start) as trajanje, dv*3.5000 as dvf from pst2 where uporabnik='9001' and datum='"
+                           + DL + "'  ", 8, "tip", "0,1,2,0,2,1,2,0"},
+        {"input on", "select *, (konec-start) as trajanje, dv*3.5000 as dvf from  in1  where uporabnik='9001' and datum='"
+                         + DL + "'   and tip=2", 2, "trajanje", "30.12.1899 00:20:00,30.12.1899 00:40:00"},
+        {"input off", "select *, (konec-start) as trajanje, dv*3.5000 as dvf from  in1  where uporabnik='9001' and datum='"
+                          + DL + "'   and tip=1", 3, nullptr, {}},
+        // history query window, fleet book
+        {"days with data", "select top 70 datum,uporabnik, skupaj,casmax,mincas  from statusr where uporabnik='9001' and "
+                           "skupaj>0 order by datum desc", 1, "datum", "10.03.2026"},
+        {"fleet book days", "select * from statusr where uporabnik='9001' and datum>='01.03.2026' and datum<='" + DL
+                                + "' order by datum ", 1, "pot1r", "800"},
+        // messages window
+        {"inbox", "select top 100 * from msgin where  msgdevice in (" + msgIds + ") " + msgCond + " order by id desc ", 3,
+         nullptr, {}},
+        {"outbox", "select top 100 * from msgout where msgdevice in (" + msgIds + ") " + msgCond + " order by id desc ", 2,
+         nullptr, {}},
+        {"archive", "select top 100 id,msgdevice,msgtime,msgcontent,status,1 as box from msgin where  msgdevice in ("
+                        + msgIds + ") " + arhCond + "  " + " union select top 100 id,msgdevice,msgtime,msgcontent,status,2 "
+                        "as box from msgout where  msgdevice in (" + msgIds + ") " + arhCond + " order by msgtime desc ",
+         2, "box", "1,2"},
+        {"events", "select top 100 * from loggps where    cas>='" + DL + "' and  cas<='11.03.2026' and uporabnik in (9001) "
+                   "and fakt2<>0  order by cas desc,uporabnik,fakt2", 6, nullptr, {}},
+        {"events input", "select top 100 * from loggps where    cas>='" + DL + "' and  cas<='11.03.2026' and uporabnik in "
+                         "(9001) and fakt2<>0 and izhod2=1  order by cas desc,uporabnik,fakt2", 1, "cas",
+         "10.03.2026 07:40:00"},
+    };
+    for (const auto &q : queries) {
+        QString qerr;
+        auto ds = query(q.sql, &qerr);
+        ASSERT_TRUE(ds) << q.what << ": " << qerr.toStdString();
+        EXPECT_EQ(ds->RecordCount(), q.rows) << q.what;
+        if (q.field)
+            EXPECT_EQ(rowsText(*ds, q.field).toStdString(), q.values.toStdString()) << q.what;
+    }
+
+    const struct { const char *what; QString sql; const char *usr; int code; } statements[] = {
+        {"device settings", "update naprave set opis='Fiksno vozilo 2',stopduration=5,params='color=255\r\ncolorf=0\r\n',"
+                            "smsparams='0=1\r\n',posttype='',swevents=1,firstmove=0,firstmovedate='1.1.2010',opomba="
+                                + sqlQuote("O'Brien") + ",serdat='05.03.2026 10:00:00',sercounter='12000',serper='12',"
+                                "serdist='',repdays='14',repdist='1000',repemail='a@b.si' where idnaprava=9001",
+         "accesscode", 0},
+        {"params too long", "update naprave set params='" + QString(700, 'x') + "' where idnaprava=9001", "accesscode", -1},
+        {"odometer", "insert into voziladat (tip,uporabnik,datum,stevec,timest) values(1,9001,'05.03.2026',12345,"
+                     "'10.03.2026') ", "accesscode", 0},
+        {"fuel 1", "insert into voziladat (tip,uporabnik,datum,gorivo,timest) values(2,9001,'06.03.2026',45.5,'10.03.2026') ",
+         "accesscode", 0},
+        {"fuel 2", "insert into voziladat (tip,uporabnik,datum,gorivo,timest) values(2,9001,'08.03.2026',30,'10.03.2026') ",
+         "accesscode", 0},
+        {"fuel 3", "insert into voziladat (tip,uporabnik,datum,gorivo,timest) values(2,9001,'10.03.2026',20,'10.03.2026') ",
+         "accesscode", 0},
+        {"bad date", "insert into voziladat (tip,uporabnik,datum,stevec,timest) values(1,9001,'35.03.2026',1,'10.03.2026') ",
+         "accesscode", -1},
+        {"poi group", "insert into poih (prtID,groupID,description) values(1,3,'Nova skupina') ", "accesscode", 0},
+        {"poi group edit", "update poih set description='Preimenovana' where id=3", "accesscode", 0},
+        {"poi", "insert into poi (prtID,groupID,barcode,gkx,gky,posta_n,posta,naslov,kraj,wx,wy,dist,opis1,par1,par2,par3,"
+                "prtkey) values(1,1,'',0,0,'','','','',0,0,100,'Nova točka','','','','') ", "accesscode", 0},
+        {"poi edit", "update poi set barcode='1',gkx=0,gky=0,posta_n='',posta='',naslov='',kraj='',wx=46.1,wy=14.5,dist=100,"
+                     "opis1='Točka',par1='',par2='',par3='',prtkey='' where id=1", "accesscode", 0},
+        {"driver", " update driverList set driverDescr='Janez N.',timeinput='10.03.2026 12:00:00',  emso='123', "
+                   "uporabnik='9001' where id=1", "accesscode", 0},
+        {"sms account", "update partner set smsUN='novi', smsPW='x' where id=1", "accesscode", 0},
+        {"groups", "update web set filters='Skupina;9001,9002\r\n' where un='fix'", "accesscode", 0},
+        {"profile", "update web set opis='Fix d.o.o.',naslov='Cesta 1',posta='1000 Ljubljana',email='fix@example.com' "
+                    "where un='fix'", "accesscode", 0},
+        {"message", "insert into msgout (msgdevice,msgtime,msgcontent,status,dat_sp,gd,gdprefix) values('1001','11.03.2026 "
+                    "12:30:00','Pridi ob 13h',0,'11.03.2026 12:30:00',2,'GD0100000000000000')", "accesscode", 0},
+        {"archive in", "update msgin set arhsta=1 where id in (1) ", "accesscode", 0},
+        {"read", "update msgin set readsta=1 where id=2", "accesscode", 0},
+        {"delete in", "delete from msgin where id in (-1) ", "accesscode", 0},
+        {"delete out", "delete from msgout where id in (-1,3) ", "accesscode", 0},
+        {"recompute request", "delete from statusr where uporabnik='9001' and datum='" + DL + "'", "flotar", 0},
+        {"malformed", "update naprave set where", "accesscode", -1},
+    };
+    for (const auto &s : statements)
+        EXPECT_EQ(exec(s.sql, s.usr), s.code) << s.what;
+
+    // what the statements left behind
+    auto dev = query("select firstmovedate, serdat, serdist, opomba, params from naprave where idnaprava='9001'");
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(dev->FieldByName("firstmovedate")->AsString(), "01.01.2010");
+    EXPECT_EQ(dev->FieldByName("serdat")->AsString(), "05.03.2026 10:00:00");
+    EXPECT_EQ(dev->FieldByName("serdist")->AsInteger(), 0);
+    EXPECT_EQ(dev->FieldByName("opomba")->AsString(), "O'Brien");
+    EXPECT_EQ(dev->FieldByName("params")->AsString(), "color=255\r\ncolorf=0\r\n");
+    const struct { QString sql; int rows; const char *field; const char *values; } after[] = {
+        {"select * from voziladat where uporabnik in (9001,9002) and tip=1", 1, "datum", "05.03.2026"},
+        {"select * from voziladat where uporabnik in (9001,9002) and tip=2", 3, "gorivo", "45.5,30,20"},
+        {"select * from voziladat where tip=2 and uporabnik='9001' and datum>'06.03.2026' and datum<'" + DL + "'", 1,
+         "gorivo", "30"},
+        {"select top 100 * from msgout where msgdevice in (1001,1002) " + msgCond + " order by id desc ", 3, nullptr, ""},
+        {"select * from statusr where uporabnik='9001'", 0, nullptr, ""},
+    };
+    for (const auto &a : after) {
+        auto ds = query(a.sql);
+        ASSERT_TRUE(ds) << a.sql.toStdString();
+        EXPECT_EQ(ds->RecordCount(), a.rows) << a.sql.toStdString();
+        if (a.field)
+            EXPECT_EQ(rowsText(*ds, a.field).toStdString(), a.values) << a.sql.toStdString();
+    }
+}
+
+TEST_F(ServiceTemplates, ReplyFieldsAreTypedFromTheSchema)
+{
+    auto ds = query("select naprave.* from naprave where idnaprava in (9001)");
+    ASSERT_TRUE(ds);
+    const struct { const char *field; FieldType type; int size; } cases[] = {
+        {"idnaprava", FieldType::String, 30}, {"Cas", FieldType::DateTime, 0}, {"dv", FieldType::BCD, 15},
+        {"wx", FieldType::Float, 0},          {"gkx", FieldType::Integer, 0},  {"params", FieldType::String, 600},
+    };
+    for (const auto &c : cases) {
+        TField *f = ds->FindField(c.field);
+        ASSERT_TRUE(f) << c.field;
+        EXPECT_EQ(f->DataType(), c.type) << c.field;
+        if (c.size)
+            EXPECT_EQ(f->Size(), c.size) << c.field;
+    }
+    EXPECT_EQ(ds->FieldByName("Cas")->AsString(), "10.03.2026 09:00:00");
+    auto h = query("select *,cast(x as float) xf from loggps where uporabnik='9001' and cas>='" + DL + "'");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->FieldByName("xf")->DataType(), FieldType::Float);
+    EXPECT_EQ(h->FieldByName("y")->DataType(), FieldType::BCD);
+}
+
+TEST_F(ServiceTemplates, MalformedStatementsAnswerAnErrorAndTheServiceGoesOn)
+{
+    const char *bad[] = {
+        "select naprave.* from naprave where ",             // both filters empty
+        "select * from nosuchtable",
+        "select * from loggps where cas>'not a date'",
+        "select top 100 id from msgin where  msgdevice in () ",
+        "delete from naprave",                              // not a query
+        "select * from naprave; drop table naprave",
+    };
+    for (const char *sql : bad) {
+        QString err;
+        EXPECT_FALSE(query(QString::fromLatin1(sql), &err)) << sql;
+        EXPECT_FALSE(err.isEmpty()) << sql;
+    }
+    auto ds = query("select naprave.* from naprave where " + F);
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->RecordCount(), 3);
+}
+
+TEST_F(ServiceTemplates, LoginAndFileUpload)
+{
+    QByteArray data;
+    QString err;
+    m_proxy->LoginFlotar("demo", "demo", "FlotarVer=1\r\nComputerName=test\r\n", data, err);
+    ASSERT_TRUE(err.isEmpty());
+    TClientDataSet user;
+    ASSERT_TRUE(user.LoadFromPacket(data));
+    ASSERT_EQ(user.RecordCount(), 1);
+    EXPECT_EQ(user.FieldByName("kodanar")->AsString(), "DEMO01");
+    EXPECT_EQ(user.FieldByName("prtID")->AsInteger(), 1);
+    EXPECT_EQ(user.FieldByName("t")->DataType(), FieldType::FixedChar);
+    for (const auto &[un, pw] : {std::pair{"demo", "wrong"}, {"demo", ""}, {"", ""}, {"nobody", "demo"}}) {
+        m_proxy->LoginFlotar(un, pw, "", data, err);
+        ASSERT_TRUE(err.isEmpty());
+        TClientDataSet none;
+        ASSERT_TRUE(none.LoadFromPacket(data));
+        EXPECT_EQ(none.RecordCount(), 0) << un << "/" << pw;
+    }
+
+    const QByteArray file = "opis;naslov\r\nTočka;Cesta 1\r\n";
+    EXPECT_EQ(m_proxy->PostFile(file, "1"), "");
+    const QStringList stored = QDir(s_dir->filePath("uploads")).entryList(QDir::Files);
+    ASSERT_EQ(stored.size(), 1);
+    QFile f(QDir(s_dir->filePath("uploads")).filePath(stored[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), file);
+    EXPECT_FALSE(m_proxy->PostFile(file, "-1").isEmpty());
+    EXPECT_FALSE(m_proxy->PostFile(QByteArray(), "1").isEmpty());
+}
+
+TEST_F(ServiceTemplates, ComputationsRefuseWhatTheyCannotDo)
+{
+    QString err;
+    EXPECT_FALSE(m_proxy->GetPostanki("nosuch", fixtureDayCount(), fixtureDayCount(), err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(m_proxy->GetDigitalIN("9001", fixtureDayCount(), "3", "", err));
+    EXPECT_FALSE(m_proxy->GetEfektivnost("9001", fixtureDayCount(), "prelom=abc", err));
+    // a day without data computes to nothing, successfully
+    EXPECT_TRUE(m_proxy->GetPostanki("9003", fixtureDayCount(), fixtureDayCount(), err));
+    auto ds = query("select * from logpst where uporabnik='9003'");
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->RecordCount(), 0);
+    // operations the client never calls
+    EXPECT_THROW(m_proxy->ChangeIdName("1", "2"), remoting::ServiceError);
+}
+
+TEST_F(ServiceTemplates, InjectedFaultsReachTheClient)
+{
+    FaultPlan &faults = s_service->faults();
+    QByteArray data;
+    QString err;
+    const QString poll = "select naprave.* from naprave where " + F;
+
+    ASSERT_TRUE(faults.add("GetSqlDataClt:error=Timeout expired@1"));
+    m_proxy->GetSqlDataClt("x", poll, data, err);
+    EXPECT_EQ(err, "Timeout expired");
+
+    ASSERT_TRUE(faults.add("GetSqlDataClt:short=3@1"));
+    m_proxy->GetSqlDataClt("x", poll, data, err);
+    EXPECT_TRUE(err.isEmpty());
+    EXPECT_EQ(data.size(), 3);
+
+    ASSERT_TRUE(faults.add("ExecSQL:code=7@1"));
+    EXPECT_EQ(exec("update web set opis='x' where un='nobody'"), 7);
+    EXPECT_EQ(exec("update web set opis='x' where un='nobody'"), 0);
+
+    ASSERT_TRUE(faults.add("GetPostanki:exception=Server busy@1"));
+    EXPECT_THROW(m_proxy->GetPostanki("9001", fixtureDayCount(), fixtureDayCount(), err), remoting::ServiceError);
+
+    ASSERT_TRUE(faults.add("GetSqlDataClt~loggps:delay=400@1"));
+    m_channel->setReadTimeout(150);
+    EXPECT_THROW(m_proxy->GetSqlDataClt("x", "select top 1 * from loggps", data, err), remoting::TimeoutError);
+    m_channel->setReadTimeout(20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+    ASSERT_TRUE(faults.add("GetSqlDataClt:drop"));
+    EXPECT_THROW(m_proxy->GetSqlDataClt("x", poll, data, err), remoting::TransportError);
+    faults.clear();
+    m_proxy->GetSqlDataClt("x", poll, data, err);
+    EXPECT_TRUE(err.isEmpty());
+    EXPECT_GT(data.size(), 3);
+
+    // the control request of a loopback service sets the same rules
+    remoting::TService0_Proxy raw(m_message, *m_channel);
+    remoting::OperationInfo setFault{"SetFault", {{"Spec", remoting::TypeTag::String, remoting::ParamDir::In}},
+                                     remoting::TypeTag::String};
+    EXPECT_EQ(std::get<QString>(raw.call(setFault, {QString("ExecSQL:code=-5@1")})[0]), "");
+    EXPECT_EQ(exec("update web set opis='x' where un='nobody'"), -5);
+    EXPECT_FALSE(std::get<QString>(raw.call(setFault, {QString("nonsense")})[0]).isEmpty());
+}
+
+TEST(ServiceDemo, SimulatorMovesTheFleet)
+{
+    QTemporaryDir dir;
+    Database db;
+    ASSERT_TRUE(db.open(dir.filePath("d.db")));
+    DemoOptions demo;
+    demo.now = toDayCount(naive(QDate(2026, 3, 11), QTime(10, 0)));
+    ASSERT_TRUE(fillDemo(db, demo));
+    ResultSet before, after;
+    ASSERT_TRUE(db.select("SELECT count(*), max(cas) FROM loggps", {}, before));
+    Simulator sim(db);
+    const int written = sim.stepTo(demo.now + 10.0 / 1440);
+    EXPECT_GT(written, 20);
+    ASSERT_TRUE(db.select("SELECT count(*) FROM loggps", {}, after));
+    EXPECT_EQ(after.rows[0][0].toLongLong(), before.rows[0][0].toLongLong() + written);
+    ResultSet states;
+    ASSERT_TRUE(db.select("SELECT count(*) FROM naprave WHERE Cas > ?1", {demo.now}, states));
+    EXPECT_GE(states.rows[0][0].toLongLong(), 9);  // all but the reserve, the silent bus and the stale one
+    ResultSet history;
+    ASSERT_TRUE(db.select("SELECT uporabnik, count(*), min(cas) FROM loggps GROUP BY uporabnik", {}, history));
+    ASSERT_EQ(history.rows.size(), 12);
+    for (const auto &r : history.rows) {
+        EXPECT_GT(r[1].toLongLong(), 100) << r[0].toString().toStdString();  // a full day and more of fixes
+        EXPECT_LE(r[2].toDouble(), demo.now - 1);
+    }
+}
