@@ -50,6 +50,12 @@ TFEarth1::TFEarth1(QWidget *parent)
     MapReady = true;
 }
 
+TFEarth1::~TFEarth1()
+{
+    if (FEarth1 == this)
+        FEarth1 = nullptr;
+}
+
 void TFEarth1::setmap()
 {
 }

@@ -20,6 +20,7 @@ class TFEarth1 : public QWidget
     Q_OBJECT
 public:
     explicit TFEarth1(QWidget *parent = nullptr);
+    ~TFEarth1() override;
 
     // Centres the map and redraws what changed (the raster cycle).
     void setmap();
