@@ -1,0 +1,70 @@
+// The device-state poll of a 2,000-device customer, end to end on loopback:
+// the statement through the proxy, the query, the reply packet and its load.
+#include "clientdataset.h"
+#include "database.h"
+#include "demodata.h"
+#include "service0.h"
+#include "trackingservice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+using namespace flotar;
+using namespace flotar::service;
+
+namespace {
+
+const QString kPoll = "select naprave.* from naprave where  (kodanar='BULK' or  kodanar1='BULK' or  kodanar2='BULK' or "
+                      " kodanar3='BULK' or  kodanar4='BULK' or  kodanar5='BULK') ";
+
+struct Setup
+{
+    QTemporaryDir dir;
+    Database db;
+    std::unique_ptr<TrackingService> service;
+    std::unique_ptr<ServiceHost> host;
+    Setup()
+    {
+        db.open(dir.filePath("bench.db"));
+        addBulkDevices(db, "BULK", "B", 2000);
+        service = std::make_unique<TrackingService>(db);
+        host = std::make_unique<ServiceHost>(*service);
+        host->listen();
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+void runPoll(benchmark::State &state, bool compressed)
+{
+    Setup &s = setup();
+    remoting::BinMessage message(compressed);
+    remoting::TcpChannel channel("127.0.0.1", s.host->port());
+    auto proxy = remoting::CoService0::Create(message, channel);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QByteArray data;
+        QString err;
+        proxy->GetSqlDataClt("accesscode", kPoll, data, err);
+        TClientDataSet ds;
+        if (!err.isEmpty() || !ds.LoadFromPacket(data) || ds.RecordCount() != 2000) {
+            state.SkipWithError("poll failed");
+            break;
+        }
+        bytes = data.size();
+    }
+    state.counters["packet_bytes"] = double(bytes);
+}
+
+void BM_Poll2000Compressed(benchmark::State &state) { runPoll(state, true); }
+void BM_Poll2000Plain(benchmark::State &state) { runPoll(state, false); }
+
+} // namespace
+
+BENCHMARK(BM_Poll2000Compressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Poll2000Plain)->Unit(benchmark::kMillisecond);
