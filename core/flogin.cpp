@@ -30,6 +30,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <stdexcept>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace flotar {
@@ -71,6 +72,17 @@ QString osUserName()
             name = QString::fromLocal8Bit(pw->pw_name);
     }
     return name;
+}
+
+// "Linux 6.1.0-18-amd64 #1 SMP ... x86_64", as uname tells it.
+QString osDescription()
+{
+    utsname u;
+    if (uname(&u) != 0)
+        return QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(QString::fromLocal8Bit(u.sysname), QString::fromLocal8Bit(u.release), QString::fromLocal8Bit(u.version),
+             QString::fromLocal8Bit(u.machine));
 }
 
 } // namespace
@@ -279,7 +291,7 @@ QString TFlogin::ClientInfoText()
     return QStringLiteral("FlotarVer=") + AppVersion + crlf                                        //
            + QStringLiteral("ComputerName=") + QSysInfo::machineHostName() + crlf                  //
            + QStringLiteral("UserName=") + osUserName() + crlf                                     //
-           + QStringLiteral("OS=") + QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion() + crlf
+           + QStringLiteral("OS=") + osDescription() + crlf
            + QStringLiteral("OSpn=") + QSysInfo::prettyProductName() + crlf                        //
            + QStringLiteral("NamePath=sis") + crlf;
 }

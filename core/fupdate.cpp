@@ -1,0 +1,228 @@
+#include "fupdate.h"
+
+#include "appconfig.h"
+#include "appdir.h"
+#include "appflags.h"
+#include "bmdthread.h"
+#include "chrome.h"
+#include "debuglog.h"
+#include "langhooks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+namespace flotar {
+
+TFUpdate::TFUpdate(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("FUpdate"));
+    setWindowTitle(QStringLiteral("Posodabljanje"));
+    setFixedSize(400, 236);
+
+    m_settings.baseUrl = appConfig().updateUrl;
+    m_settings.programDir = appDir();
+    m_settings.updateDir = appPath(QStringLiteral("tmp"));
+    m_settings.currentVersion = AppVersion;
+    m_settings.executableName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+
+    AdvShaper1 = new chrome::Shaper(this);
+    AdvShaper1->setObjectName(QStringLiteral("AdvShaper1"));
+    AdvShaper1->loadLogo(appPath(QStringLiteral("logo2.bmp")));
+
+    LCaption = new QLabel(QStringLiteral("Posodabljanje"), this);
+    LCaption->setObjectName(QStringLiteral("LCaption"));
+    LCaption->setGeometry(200, 8, 160, 20);
+    LCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LCaption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+
+    btnclose = new chrome::CloseButton(this);
+    btnclose->setObjectName(QStringLiteral("btnclose"));
+    btnclose->setGeometry(width() - 30, 8, 20, 20);
+
+    pr = new chrome::BusySpinner(this);
+    pr->setObjectName(QStringLiteral("pr"));
+    pr->setGeometry(20, 56, 40, 40);
+    pr->hide();
+
+    Memo1 = new QLabel(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(72, 48, 308, 84);
+    Memo1->setWordWrap(true);
+    Memo1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Memo1->setStyleSheet(QStringLiteral("color: #1d2d3d;"));
+
+    P = new QProgressBar(this);
+    P->setObjectName(QStringLiteral("P"));
+    P->setGeometry(20, 144, 360, 16);
+    P->setRange(0, 100);
+    P->setValue(0);
+    P->setTextVisible(false);
+
+    BtnCheck = new chrome::GlassButton(QStringLiteral("preveri"), this);
+    BtnCheck->setObjectName(QStringLiteral("BtnCheck"));
+    BtnCheck->setGeometry(20, 184, 96, 30);
+    BtnRecover = new chrome::GlassButton(QStringLiteral("obnovi aplikacijo"), this);
+    BtnRecover->setObjectName(QStringLiteral("BtnRecover"));
+    BtnRecover->setGeometry(124, 184, 150, 30);
+    btnExit = new chrome::GlassButton(QStringLiteral("zapri"), this);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setGeometry(284, 184, 96, 30);
+    for (chrome::GlassButton *b : {BtnCheck, BtnRecover, btnExit})
+        b->setHoverShine(chrome::fromWinColor(chrome::kShineLightGrey));
+
+    connect(BtnCheck, &QAbstractButton::clicked, this, &TFUpdate::BtnCheckClick);
+    connect(BtnRecover, &QAbstractButton::clicked, this, &TFUpdate::dxButton1Click);
+    connect(btnExit, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(btnclose, &QAbstractButton::clicked, this, &QWidget::close);
+
+    AskYesNo = [this](const QString &q) {
+        return QMessageBox::question(this, QStringLiteral("Flotar"), q, QMessageBox::Yes | QMessageBox::No)
+               == QMessageBox::Yes;
+    };
+    ShowMessage = [this](const QString &t) { QMessageBox::information(this, QStringLiteral("Flotar"), t); };
+    RestartProgram = [this] {
+        const QString exe = QDir(m_settings.programDir).filePath(m_settings.executableName);
+        QProcess::startDetached(QFileInfo::exists(exe) ? exe : QCoreApplication::applicationFilePath(),
+                                QCoreApplication::arguments().mid(1));
+    };
+
+    t1 = new TBMDThread(this);
+    t1->setObjectName(QStringLiteral("t1"));
+    t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, void *&) { pr->show(); };
+    t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&) { pr->hide(); };
+
+    if (TranslateComponentsHook)
+        TranslateComponentsHook(this, QStringLiteral("Caption"),
+                                {QStringLiteral("QLabel"), QStringLiteral("flotar::chrome::GlassButton")});
+    QCoreApplication::processEvents();
+    WriteDebugLog(QStringLiteral("fupdate .. end.create..."));
+}
+
+TFUpdate::~TFUpdate() = default;
+
+void TFUpdate::showEvent(QShowEvent *e)
+{
+    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+    QWidget::showEvent(e);
+}
+
+void TFUpdate::wupStatus(const QString &text, int errorCode, int statusCode)
+{
+    QCoreApplication::processEvents();
+    Memo1->setText(text + QStringLiteral(",Code:") + QString::number(statusCode) + QStringLiteral(",errcode:")
+                   + QString::number(errorCode));
+}
+
+void TFUpdate::wupFileProgress(const QString &, qint64 size, qint64 position)
+{
+    // progress bars count in int: scale big files
+    const int shift = size > 0x7fffffff ? 10 : 0;
+    P->setMaximum(int(size >> shift));
+    P->setValue(int(position >> shift));
+}
+
+bool TFUpdate::wupAppRestart()
+{
+    m_tag = 1;
+    const bool allow = AskYesNo(QStringLiteral("Flotar je nadgrajen in se mora ponovno zagnati?"));
+    if (allow && RestartProgram)
+        RestartProgram();
+    return allow;
+}
+
+bool TFUpdate::RunStartupUpdate()
+{
+    QCoreApplication::processEvents();
+    const WebUpdate::Settings settings = m_settings;
+    t1->OnExecute = [this, settings](TBMDThread *, TBMDExecuteThread *worker, void *&) {
+        WebUpdate wup(settings);
+        wup.OnStatus = [this, worker](const QString &text, int err, int code) {
+            worker->Synchronize([=](TBMDThread *) { wupStatus(text, err, code); });
+        };
+        int lastPercent = -1;
+        wup.OnFileProgress = [this, worker, &lastPercent](const QString &file, qint64 size, qint64 pos) {
+            const int percent = size > 0 ? int(pos * 100 / size) : 100;
+            if (percent == lastPercent)
+                return;
+            lastPercent = percent;
+            worker->Synchronize([=](TBMDThread *) { wupFileProgress(file, size, pos); });
+        };
+        wup.OnAppRestart = [this, worker] {
+            bool allow = false;
+            worker->Synchronize([this, &allow](TBMDThread *) { allow = wupAppRestart(); });
+            return allow;
+        };
+        wup.run();
+        WriteDebugLog(QStringLiteral("fupdate .. doupdate..."));
+    };
+    QEventLoop loop;
+    auto previous = t1->OnTerminate;
+    t1->OnTerminate = [&loop, previous](TBMDThread *s, TBMDExecuteThread *w, void *&d) {
+        if (previous)
+            previous(s, w, d);
+        loop.quit();
+    };
+    t1->Start();
+    if (t1->Running())
+        loop.exec();
+    t1->OnTerminate = previous;
+
+    QEventLoop pause;
+    QTimer::singleShot(100, &pause, &QEventLoop::quit);
+    pause.exec();
+    return true;
+}
+
+void TFUpdate::runInMainThread()
+{
+    WebUpdate wup(m_settings);
+    wup.OnStatus = [this](const QString &text, int err, int code) { wupStatus(text, err, code); };
+    wup.OnFileProgress = [this](const QString &file, qint64 size, qint64 pos) { wupFileProgress(file, size, pos); };
+    wup.OnAppRestart = [this] { return wupAppRestart(); };
+    pr->show();
+    wup.run();
+    pr->hide();
+}
+
+void TFUpdate::BtnCheckClick()
+{
+    WriteDebugLog(QStringLiteral("fupdate .. nova verzija..."));
+    if (t1->Running()) {
+        // one run at a time: two would install the same files at once
+        wupStatus(QStringLiteral("Posodabljanje že poteka"), WebUpdate::ErrNone, WebUpdate::StConnecting);
+        return;
+    }
+    WebUpdate wup(m_settings);
+    wup.OnStatus = [this](const QString &text, int err, int code) { wupStatus(text, err, code); };
+    bool newer = false;
+    if (wup.check(&newer) != WebUpdate::NoUpdate)
+        return;   // the status text says why
+    if (!newer) {
+        ShowMessage(QStringLiteral("Nova verzija ni na voljo"));
+        return;
+    }
+    if (AskYesNo(QStringLiteral("Nova verzija JE na voljo? Želite nadgraditi program Flotar?")))
+        runInMainThread();
+}
+
+void TFUpdate::dxButton1Click()
+{
+    QString error;
+    if (!WebUpdate(m_settings).clearLastUpdate(&error)) {
+        ShowMessage(QStringLiteral("Error on recovery request ") + error);
+        return;
+    }
+    BtnCheckClick();
+}
+
+} // namespace flotar

@@ -1,0 +1,99 @@
+#pragma once
+// The program's own web update: reads the control file <base>/flotar/flotar.inf
+// (format in docs/update.md), decides whether this installation needs it,
+// downloads the listed files into the update folder, checks each against its
+// size and SHA-256 and only when every one matches installs them into the
+// program folder. A file that does not match is never installed. Runs in the
+// calling thread (a worker or the main thread), with its own network access
+// and event loop; the callbacks run in that thread too.
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <QVector>
+
+#include <functional>
+
+namespace flotar {
+
+struct UpdateFile
+{
+    QString name;        // relative to the program folder, "/" separated
+    qint64 size = -1;
+    QByteArray sha256;   // lower-case hex
+};
+
+struct UpdateControl
+{
+    QString version;
+    QDate date;
+    QTime time;
+    QVector<UpdateFile> files;
+};
+
+// Parses the control file; false and the reason when it is not usable.
+bool parseUpdateControl(const QString &path, UpdateControl &out, QString *error);
+// Compares dotted version texts part by part as numbers ("3.10" > "3.9"); <0, 0, >0.
+int compareVersions(const QString &a, const QString &b);
+// A relative name without "..", drive, leading "/" or control characters; "\" becomes "/".
+bool cleanUpdateFileName(const QString &name, QString *clean);
+
+class WebUpdate
+{
+public:
+    struct Settings
+    {
+        QString baseUrl;         // update server address ("" = no update)
+        QString programDir;      // where the files are installed
+        QString updateDir;       // "tmp" of the program folder: downloads, upd.ini, WUPDATE.LOG
+        QString currentVersion;  // this program's version
+        QString executableName;  // the program file's name: replacing it needs a restart
+        int transferTimeoutMs = 30000;
+    };
+
+    // Status codes (the second number of a status).
+    enum Status {
+        StConnecting = 1, StControlRead, StNoUpdate, StDownloading, StVerifying, StInstalling, StInstalled,
+        StDisabled, StFailed
+    };
+    // Error codes (the first number of a status; 0 = none).
+    enum Error {
+        ErrNone = 0, ErrNetwork, ErrControlFile, ErrMismatch, ErrInstall, ErrNotConfigured, ErrNotWritable
+    };
+    enum Result { NoUpdate, Installed, Disabled, Failed };
+
+    explicit WebUpdate(Settings settings);
+
+    std::function<void(const QString &status, int errorCode, int statusCode)> OnStatus;
+    std::function<void(const QString &file, qint64 size, qint64 position)> OnFileProgress;
+    // Asked after an update that replaced the program file; answers whether to restart.
+    std::function<bool()> OnAppRestart;
+
+    // Reads the control file and answers in *newer whether an update would
+    // install anything. Disabled or Failed when it cannot tell.
+    Result check(bool *newer);
+    // The whole run: check, download, verify, install, remember, restart question.
+    Result run();
+
+    // Clears the remembered date and time of the last update in upd.ini.
+    bool clearLastUpdate(QString *error);
+
+    bool restartAsked() const { return m_restartAsked; }
+    bool restartAllowed() const { return m_restartAllowed; }
+    const Settings &settings() const { return m_s; }
+    QString updIniPath() const;
+
+private:
+    bool ready();
+    bool readControl(UpdateControl &control);
+    QVector<UpdateFile> filesToFetch(const UpdateControl &control, bool *wanted);
+    bool download(const UpdateFile &f, const QString &target);
+    bool install(const QVector<UpdateFile> &files);
+    void status(const QString &text, int err, int code);
+
+    Settings m_s;
+    bool m_restartAsked = false;
+    bool m_restartAllowed = false;
+};
+
+} // namespace flotar

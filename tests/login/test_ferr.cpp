@@ -1,0 +1,150 @@
+// The error window: key look-up with exact case, the caller's texts as fallback,
+// buttons and spinner per call, closing, the logo, the modal form.
+#include "appflags.h"
+#include "chrome.h"
+#include "ferr.h"
+#include "langhooks.h"
+#include "peers.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+using namespace flotar;
+using testpeers::pumpFor;
+using testpeers::TempHome;
+
+namespace {
+
+struct FerrFixture : ::testing::Test
+{
+    TempHome home;
+    void SetUp() override
+    {
+        delete Ferr;
+        Ferr = new Tferr(nullptr);
+    }
+    void TearDown() override
+    {
+        LngLookup = nullptr;
+        Tferr::ReloadMapHook = nullptr;
+        delete Ferr;
+    }
+};
+
+} // namespace
+
+TEST_F(FerrFixture, TranslationRowsMatchOnlyWithExactCaseAndEmptyTextsStay)
+{
+    // err/map_4 translated, err/Main_5 only differs in case, err/login_4 has an empty message
+    LngLookup = [](const QString &form, const QString &control, const QString &prop, bool exact) -> std::optional<QString> {
+        EXPECT_TRUE(exact);
+        if (form != "err")
+            return std::nullopt;
+        if (control == "map_4" && prop == "Caption") return QString("Information");
+        if (control == "map_4" && prop == "msg") return QString("No history");
+        if (control == "Main_5" && prop == "Caption") return QString("Replay");
+        if (control == "login_4" && prop == "msg") return QString();
+        return std::nullopt;
+    };
+    struct Case { const char *key, *title, *message, *wantTitle, *wantMessage; };
+    const Case cases[] = {
+        {"map_4", "Informacija", "Podatki zgodovine ...", "Information", "No history"},
+        {"main_5", "Simulacija", "Simulacija je mogoča le ob pregledovanju zgodovine", "Simulacija",
+         "Simulacija je mogoča le ob pregledovanju zgodovine"},
+        {"login_4", "Napačen dostop", "Uporabniško ime in/ali geslo ni pravilno", "Napačen dostop", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        Tferr::showerror(QString::fromUtf8(c.title), QString::fromUtf8(c.message), false, false, c.key);
+        EXPECT_EQ(Ferr->Lc->text(), QString::fromUtf8(c.wantTitle));
+        EXPECT_EQ(Ferr->Memo1->toPlainText(), QString::fromUtf8(c.wantMessage));
+    }
+}
+
+TEST_F(FerrFixture, EachCallReplacesTextsButtonsAndSpinner)
+{
+    int reloads = 0;
+    Tferr::ReloadMapHook = [&reloads] { ++reloads; };
+    SkipActivate = false;
+    Tferr::showerror("Napaka inicializacije", "boom", true, true, "map_2");
+    EXPECT_TRUE(SkipActivate);
+    EXPECT_TRUE(Ferr->isVisible());
+    EXPECT_TRUE(Ferr->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(Ferr->isModal());
+    EXPECT_TRUE(Ferr->BtnReloadMap->isVisible());
+    EXPECT_TRUE(Ferr->Ppostanki->isVisible());
+    EXPECT_TRUE(Ferr->Ppostanki->spinning());
+    const int step = Ferr->Ppostanki->step();
+    pumpFor(350);
+    EXPECT_NE(Ferr->Ppostanki->step(), step);
+
+    Ferr->BtnReloadMap->click();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(Ferr->isVisible()); // the reload leaves the window open
+
+    Tferr::showerror("info", "Ni podatkov za izpis", false, false, "main_4");
+    EXPECT_EQ(Ferr->Lc->text(), "info");
+    EXPECT_EQ(Ferr->Memo1->toPlainText(), "Ni podatkov za izpis");
+    EXPECT_FALSE(Ferr->BtnReloadMap->isVisible());
+    EXPECT_FALSE(Ferr->Ppostanki->isVisible());
+    EXPECT_FALSE(Ferr->Ppostanki->spinning());
+}
+
+TEST_F(FerrFixture, ClosedByButtonsAndEnterRelease)
+{
+    Tferr::showerror("a", "b", false, false, "main_4");
+    Ferr->BtnHide->click();
+    EXPECT_FALSE(Ferr->isVisible());
+
+    Tferr::showerror("a", "b", false, false, "main_4");
+    Ferr->btnclose->click();
+    EXPECT_FALSE(Ferr->isVisible());
+
+    Tferr::showerror("a", "b", false, true, "main_4");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Ferr->BtnHide, &release);
+    EXPECT_FALSE(Ferr->isVisible());
+    EXPECT_FALSE(Ferr->Ppostanki->spinning());
+}
+
+TEST_F(FerrFixture, LogoDrawnOnlyWhenThePictureExists)
+{
+    const QImage plain = Ferr->AdvShaper1->backgroundPicture();
+    EXPECT_FALSE(Ferr->AdvShaper1->hasLogo());
+
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(QColor(255, 0, 255));
+    ASSERT_TRUE(logo.save(home.path("logo2.bmp"), "BMP"));
+    delete Ferr;
+    Ferr = new Tferr(nullptr);
+    ASSERT_TRUE(Ferr->AdvShaper1->hasLogo());
+    const QImage withLogo = Ferr->AdvShaper1->backgroundPicture();
+    EXPECT_EQ(withLogo.pixelColor(14, 3), QColor(255, 0, 255));
+    EXPECT_EQ(withLogo.pixelColor(53, 22), QColor(255, 0, 255));
+    EXPECT_NE(plain.pixelColor(14, 3), QColor(255, 0, 255));
+    EXPECT_NE(withLogo.pixelColor(54, 23), QColor(255, 0, 255));
+    // the shape: corners outside the mask, the middle inside
+    Tferr::showerror("a", "b", false, false, "x");
+    EXPECT_FALSE(Ferr->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(Ferr->mask().contains(QPoint(166, 115)));
+}
+
+TEST_F(FerrFixture, ModalFormWaitsUntilClosed)
+{
+    bool wasModal = false;
+    QString shown;
+    QTimer::singleShot(100, [&] {
+        wasModal = Ferr->isModal();
+        shown = Ferr->Memo1->toPlainText();
+        Ferr->BtnHide->click();
+    });
+    Tferr::showerrorModal("Napačen dostop", "Brez prijave ni mogoče nadaljevati", "main_1");
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(shown, "Brez prijave ni mogoče nadaljevati");
+    EXPECT_FALSE(Ferr->isVisible());
+    EXPECT_FALSE(Ferr->isModal());
+}

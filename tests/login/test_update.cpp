@@ -1,0 +1,283 @@
+// The start-up update against python's http.server on loopback: no newer
+// version, a newer one installed, files that do not match refused, the
+// restart question, "obnovi aplikacijo", and the runs that are switched off.
+#include "chrome.h"
+#include "fupdate.h"
+#include "inifile.h"
+#include "peers.h"
+#include "webupdate.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+
+using namespace flotar;
+using testpeers::TempHome;
+
+namespace {
+
+struct ServedFile
+{
+    QString name;
+    QByteArray content;
+    qint64 announcedSize = -1;     // -1: the real size
+    QByteArray announcedSha;       // empty: the real digest
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+class UpdateFixture : public ::testing::Test
+{
+protected:
+    static QTemporaryDir *served;
+    static testpeers::PythonPeer *http;
+
+    static void SetUpTestSuite()
+    {
+        served = new QTemporaryDir;
+        http = new testpeers::PythonPeer;
+        ASSERT_TRUE(http->start({"-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", served->path()},
+                                "port (\\d+)"))
+            << http->output.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete http;
+        delete served;
+    }
+
+    TempHome home;
+    QString caseName;
+    std::unique_ptr<TFUpdate> w;
+    QStringList questions, messages;
+    bool answer = false;
+    int restarts = 0;
+
+    void SetUp() override
+    {
+        caseName = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        w = std::make_unique<TFUpdate>();
+        WebUpdate::Settings &s = w->Settings();
+        s.baseUrl = QStringLiteral("http://127.0.0.1:%1/%2/").arg(http->port).arg(caseName);
+        s.programDir = home.path();
+        s.updateDir = home.path("tmp");
+        s.currentVersion = "3.00";
+        s.executableName = "flotar";
+        w->AskYesNo = [this](const QString &q) {
+            questions << q;
+            return answer;
+        };
+        w->ShowMessage = [this](const QString &t) { messages << t; };
+        w->RestartProgram = [this] { ++restarts; };
+        w->show();
+    }
+
+    void publish(const QString &version, const QList<ServedFile> &files, const QString &sub = QString())
+    {
+        const QString dir = QDir(served->path()).filePath(caseName + sub + "/flotar");
+        QByteArray inf = "[Flotar]\r\nVersion=" + version.toLatin1() + "\r\nDate=15/03/2025\r\nTime=14:30\r\nFiles="
+                         + QByteArray::number(files.size()) + "\r\n";
+        int i = 0;
+        for (const ServedFile &f : files) {
+            writeFile(QDir(dir).filePath(f.name), f.content);
+            inf += "\r\n[File" + QByteArray::number(++i) + "]\r\nName=" + f.name.toUtf8() + "\r\nSize="
+                   + QByteArray::number(f.announcedSize >= 0 ? f.announcedSize : f.content.size()) + "\r\nSHA256="
+                   + (f.announcedSha.isEmpty() ? QCryptographicHash::hash(f.content, QCryptographicHash::Sha256).toHex()
+                                               : f.announcedSha)
+                   + "\r\n";
+        }
+        writeFile(QDir(dir).filePath("flotar.inf"), inf);
+    }
+    void remember(const QString &date, const QString &time)
+    {
+        QDir().mkpath(home.path("tmp"));
+        IniFile upd(home.path("tmp/upd.ini"));
+        upd.writeString("Flotar", "LastDate", date);
+        upd.writeString("Flotar", "LastTime", time);
+        ASSERT_TRUE(upd.save());
+    }
+    QString status() const { return w->Memo1->text(); }
+    QString program(const QString &rel) const { return home.path(rel); }
+};
+
+QTemporaryDir *UpdateFixture::served = nullptr;
+testpeers::PythonPeer *UpdateFixture::http = nullptr;
+
+} // namespace
+
+TEST_F(UpdateFixture, NoNewerVersionInstallsNothing)
+{
+    struct Case { const char *version; bool remembered; };
+    for (const Case c : {Case{"3.00", true}, Case{"2.99", false}, Case{"3.0", true}}) {
+        SCOPED_TRACE(c.version);
+        QFile::remove(home.path("tmp/upd.ini"));
+        if (c.remembered)
+            remember("15/03/2025", "14:30");
+        publish(c.version, {{"readme.txt", "new text"}});
+        EXPECT_TRUE(w->RunStartupUpdate());
+        EXPECT_FALSE(w->RestartRequested());
+        EXPECT_TRUE(status().startsWith("Nova verzija ni na voljo,Code:3,errcode:0")) << status().toStdString();
+        EXPECT_FALSE(QFile::exists(program("readme.txt")));
+        EXPECT_FALSE(w->pr->isVisible());
+    }
+}
+
+TEST_F(UpdateFixture, NewerVersionIsDownloadedCheckedAndInstalled)
+{
+    writeFile(program("readme.txt"), "old text");
+    writeFile(program("same.txt"), "unchanged");
+    publish("3.01", {{"readme.txt", "new text"}, {"layers/Postanki.ini", QByteArray(70000, 'x')}, {"same.txt", "unchanged"}});
+    w->btnExit->click();   // hiding the window does not stop the run
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_FALSE(w->RestartRequested());
+    EXPECT_TRUE(status().startsWith("Posodobitev je nameščena, verzija 3.01,Code:7,errcode:0")) << status().toStdString();
+    EXPECT_EQ(readAll(program("readme.txt")), "new text");
+    EXPECT_EQ(readAll(program("layers/Postanki.ini")), QByteArray(70000, 'x'));
+    EXPECT_EQ(w->P->value(), w->P->maximum());
+    EXPECT_FALSE(QFile::exists(home.path("tmp/readme.txt")));
+    EXPECT_FALSE(QFile::exists(program("readme.txt.flotar-new")));
+    const IniFile upd(home.path("tmp/upd.ini"));
+    EXPECT_EQ(upd.readString("Flotar", "LastDate"), "15/03/2025");
+    EXPECT_EQ(upd.readString("Flotar", "LastTime"), "14:30");
+    EXPECT_TRUE(readAll(home.path("tmp/WUPDATE.LOG")).contains("3.01"));
+    EXPECT_FALSE(http->proc.readAll().contains("same.txt"));  // an unchanged file is not fetched
+
+    // the next start finds everything in place
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_TRUE(status().startsWith("Nova verzija ni na voljo")) << status().toStdString();
+}
+
+TEST_F(UpdateFixture, FileThatDoesNotMatchIsNeverInstalled)
+{
+    struct Case { const char *what; ServedFile bad; };
+    const Case cases[] = {
+        {"digest", {"b.txt", "tampered", -1, QByteArray(64, 'a')}},
+        {"longer", {"b.txt", "longer than announced", 5, {}}},
+        {"shorter", {"b.txt", "short", 50, {}}},
+        {"missing", {"../b.txt", "x", -1, {}}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString sub = QString::number(++n);
+        w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/%2%3").arg(http->port).arg(caseName, sub);
+        publish("3.01", {{"a.txt", "good"}, c.bad}, sub);
+        EXPECT_TRUE(w->RunStartupUpdate());
+        EXPECT_FALSE(w->RestartRequested());
+        EXPECT_FALSE(status().contains("errcode:0")) << status().toStdString();
+        EXPECT_FALSE(QFile::exists(program("a.txt")));
+        EXPECT_FALSE(QFile::exists(program("b.txt")));
+        EXPECT_FALSE(QFile::exists(home.path("tmp/a.txt")));
+        EXPECT_FALSE(QFile::exists(home.path("tmp/b.txt")));
+        EXPECT_TRUE(IniFile(home.path("tmp/upd.ini")).readString("Flotar", "LastDate").isEmpty());
+    }
+    EXPECT_TRUE(status().contains("Kontrolna datoteka ni pravilna")) << status().toStdString();
+}
+
+TEST_F(UpdateFixture, ReplacedProgramAsksForRestartAndEndsEitherWay)
+{
+    for (bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        auto again = std::make_unique<TFUpdate>();
+        again->Settings() = w->Settings();
+        again->AskYesNo = w->AskYesNo;
+        again->RestartProgram = w->RestartProgram;
+        w = std::move(again);
+        questions.clear();
+        restarts = 0;
+        answer = yes;
+        publish(yes ? "3.01" : "3.02", {{"flotar", yes ? "#!/bin/sh\necho 3.01\n" : "#!/bin/sh\necho 3.02\n"}});
+        EXPECT_TRUE(w->RunStartupUpdate());
+        EXPECT_EQ(questions, QStringList{"Flotar je nadgrajen in se mora ponovno zagnati?"});
+        EXPECT_TRUE(w->RestartRequested());
+        EXPECT_EQ(restarts, yes ? 1 : 0);
+        EXPECT_TRUE(QFileInfo(program("flotar")).isExecutable());
+        EXPECT_TRUE(readAll(program("flotar")).contains(yes ? "3.01" : "3.02"));
+    }
+}
+
+TEST_F(UpdateFixture, RecoveryClearsTheLastUpdateAndChecksAgain)
+{
+    writeFile(program("readme.txt"), "broken");
+    publish("3.00", {{"readme.txt", "repaired"}});
+    remember("15/03/2025", "14:30");
+
+    // remembered: the same build is not offered again
+    w->BtnCheckClick();
+    EXPECT_EQ(messages, QStringList{"Nova verzija ni na voljo"});
+
+    answer = false;
+    w->BtnRecover->click();
+    const IniFile upd(home.path("tmp/upd.ini"));
+    EXPECT_TRUE(upd.valueExists("Flotar", "LastDate"));
+    EXPECT_EQ(upd.readString("Flotar", "LastDate", "x"), "");
+    EXPECT_EQ(upd.readString("Flotar", "LastTime", "x"), "");
+    EXPECT_EQ(questions, QStringList{"Nova verzija JE na voljo? Želite nadgraditi program Flotar?"});
+    EXPECT_EQ(readAll(program("readme.txt")), "broken");   // answered No
+
+    answer = true;
+    w->BtnRecover->click();
+    EXPECT_EQ(readAll(program("readme.txt")), "repaired");
+    EXPECT_EQ(IniFile(home.path("tmp/upd.ini")).readString("Flotar", "LastDate"), "15/03/2025");
+    EXPECT_FALSE(w->RestartRequested());
+
+    // a recovery that cannot write upd.ini says so and checks nothing
+    messages.clear();
+    questions.clear();
+    w->Settings().updateDir = home.path("readme.txt/tmp");
+    w->BtnRecover->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Error on recovery request ")) << messages[0].toStdString();
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(UpdateFixture, SwitchedOffRunsSaySoAndStartUpGoesOn)
+{
+    publish("3.01", {{"readme.txt", "new"}});
+    w->Settings().baseUrl.clear();
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_TRUE(status().contains("ni nastavljen")) << status().toStdString();
+    EXPECT_TRUE(status().endsWith(",Code:8,errcode:5"));
+
+    w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/%2").arg(http->port).arg(caseName);
+    w->Settings().programDir = home.path("no-such-folder");
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_TRUE(status().contains("ni zapisljiva")) << status().toStdString();
+    EXPECT_FALSE(w->RestartRequested());
+    EXPECT_FALSE(QFile::exists(program("readme.txt")));
+
+    // a server that does not answer: the status tells, the start-up goes on
+    w->Settings().programDir = home.path();
+    w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/nothing-here").arg(http->port);
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_TRUE(status().contains("Napaka pri branju kontrolne datoteke")) << status().toStdString();
+}
+
+TEST(UpdateControlFile, NamesAndVersions)
+{
+    QString clean;
+    for (const char *good : {"flotar", "layers/a.ini", "reports\\x.fr3"})
+        EXPECT_TRUE(cleanUpdateFileName(good, &clean)) << good;
+    EXPECT_EQ(clean, "reports/x.fr3");
+    for (const char *bad : {"", "/etc/passwd", "../x", "a/../../x", "c:x", "a//b", "./x"})
+        EXPECT_FALSE(cleanUpdateFileName(bad, &clean)) << bad;
+    EXPECT_GT(compareVersions("3.10", "3.9"), 0);
+    EXPECT_EQ(compareVersions("3.0", "3.00"), 0);
+    EXPECT_LT(compareVersions("2.99", "3.00"), 0);
+    EXPECT_EQ(compareVersions("3", "3.0.0"), 0);
+}
