@@ -33,13 +33,23 @@ void PixelToLatLon(int zoom, double x, double y, double &lat, double &lon)
 
 qint64 MicroDegrees(double degrees)
 {
-    // nearbyint follows the current rounding mode, which is to-nearest-even
-    // unless someone changed it; say so explicitly.
+    // The product is rounded once, exactly: p + e is degrees x 1000000 without
+    // error, so a product that only became a half in double (2.5000000000000002
+    // -> 2.5) is not taken for one. nearbyint follows the current rounding
+    // mode, which is to-nearest-even unless someone changed it; say so.
+    if (!(std::abs(degrees) < 1e12))
+        return 0; // not finite, or no whole number of millionths fits
     const int old = std::fegetround();
     std::fesetround(FE_TONEAREST);
-    const qint64 r = qint64(std::nearbyint(degrees * 1000000.0));
+    const double p = degrees * 1000000.0;
+    const double e = std::fma(degrees, 1000000.0, -p);
+    double r = std::nearbyint(p);
+    if (p - r == 0.5 && e > 0)
+        r += 1;
+    else if (p - r == -0.5 && e < 0)
+        r -= 1;
     std::fesetround(old);
-    return r;
+    return qint64(r);
 }
 
 } // namespace flotar

@@ -14,7 +14,9 @@ constexpr double MercatorMaxLatitude = 85.0511287798066;
 void LatLonToPixel(int zoom, double lat, double lon, double &x, double &y);
 void PixelToLatLon(int zoom, double x, double y, double &lat, double &lon);
 
-// Degrees as whole millionths, halves to even (the state intake's lon6/lat6).
+// Degrees as whole millionths: the exact product of the stored number and
+// 1000000 rounded to the nearest integer, halves to even (the state intake's
+// lon6/lat6). NaN and other numbers far beyond any angle give 0.
 qint64 MicroDegrees(double degrees);
 
 } // namespace flotar

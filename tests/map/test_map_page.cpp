@@ -90,9 +90,17 @@ TEST(Projection, LatitudesClampedToMercatorLimit)
 TEST(Projection, MicroDegreesHalvesToEven)
 {
     EXPECT_EQ(MicroDegrees(14.5058), 14505800);
-    EXPECT_EQ(MicroDegrees(0.0000005), 0);   // 0.5 -> 0
-    EXPECT_EQ(MicroDegrees(0.0000015), 2);   // 1.5 -> 2
-    EXPECT_EQ(MicroDegrees(-0.0000025), -2); // -2.5 -> -2
+    // true halves (the product of the stored number is exactly n + 0.5)
+    EXPECT_EQ(MicroDegrees(0.0078125), 7812);   // 7812.5
+    EXPECT_EQ(MicroDegrees(0.0234375), 23438);  // 23437.5
+    EXPECT_EQ(MicroDegrees(-0.0078125), -7812);
+    // decimal "halves" are no halves once stored: the product is rounded
+    // only once, so a stored value just above or below a half is not a tie
+    EXPECT_EQ(MicroDegrees(0.0000005), 0);          // 0.49999999999999998
+    EXPECT_EQ(MicroDegrees(-0.0000025), -3);        // -2.5000000000000002
+    EXPECT_EQ(MicroDegrees(14.5000025), 14500003);  // 14500002.5000000008
+    EXPECT_EQ(MicroDegrees(14.5058005), 14505800);  // 14505800.4999999994
+    EXPECT_EQ(MicroDegrees(std::nan("")), 0);
 }
 
 // ---- statements --------------------------------------------------------
