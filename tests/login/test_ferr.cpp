@@ -7,6 +7,7 @@
 #include "peers.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -147,4 +148,20 @@ TEST_F(FerrFixture, ModalFormWaitsUntilClosed)
     EXPECT_EQ(shown, "Brez prijave ni mogoče nadaljevati");
     EXPECT_FALSE(Ferr->isVisible());
     EXPECT_FALSE(Ferr->isModal());
+}
+
+TEST_F(FerrFixture, GlassButtonsShineLightGreyWhileHovered)
+{
+    Tferr::showerror("a", "b", true, false, "map_2");
+    for (chrome::GlassButton *b : {Ferr->BtnHide, Ferr->BtnReloadMap}) {
+        EXPECT_EQ(b->currentShine(), QColor(255, 255, 255));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(b, &enter);
+        EXPECT_EQ(b->currentShine(), QColor(0xc0, 0xc0, 0xc0));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(b, &leave);
+        EXPECT_EQ(b->currentShine(), QColor(255, 255, 255));
+    }
+    EXPECT_EQ(chrome::fromWinColor(chrome::kShineGrey), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(chrome::fromWinColor(0x0000ff), QColor(255, 0, 0));   // red in the low byte
 }
