@@ -91,10 +91,10 @@ void Tferr::showerror(const QString &title, const QString &message, bool withRel
 {
     if (!Ferr)
         Ferr = new Tferr(nullptr);
-    Ferr->show(title, message, withReload, withSpinner, key);
+    Ferr->display(title, message, withReload, withSpinner, key);
 }
 
-void Tferr::show(const QString &title, const QString &message, bool withReload, bool withSpinner,
+void Tferr::display(const QString &title, const QString &message, bool withReload, bool withSpinner,
                  const QString &key)
 {
     WriteDebugLog(QStringLiteral("ferr .. showerror..."));

@@ -64,7 +64,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    void show(const QString &title, const QString &message, bool withReload, bool withSpinner, const QString &key);
+    void display(const QString &title, const QString &message, bool withReload, bool withSpinner, const QString &key);
 };
 
 // The one instance; created by the main window (or by the first showerror).
