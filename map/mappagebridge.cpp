@@ -170,8 +170,12 @@ void MapPageBridge::Setmapg()
     m_f.RasterHeight = after.height() - 30;
 
     m_waiting = true;
-    while (!(qAbs(tick() - start) >= FirstLoadWaitMs || m_page.PageLoaded || m_f.DownloadCount > 1))
+    QPointer<MapPageBridge> self(this);
+    while (!(qAbs(tick() - start) >= FirstLoadWaitMs || m_page.PageLoaded || m_f.DownloadCount > 1)) {
         waitStep();
+        if (!self)
+            return; // the window went away while its page loaded
+    }
     m_waiting = false;
 
     m_page.PageLoaded = true;
@@ -222,8 +226,12 @@ QString MapPageBridge::Geocode(const QString &address, int timeoutMs)
     m_page.PageAnswer.clear();
     RunScript(geocodeScript(address));
     const qint64 start = tick();
-    while (m_page.PageAnswer.isEmpty() && tick() - start <= timeoutMs)
+    QPointer<MapPageBridge> self(this);
+    while (m_page.PageAnswer.isEmpty() && tick() - start <= timeoutMs) {
         waitStep();
+        if (!self)
+            return QString();
+    }
     return m_page.PageAnswer;
 }
 

@@ -23,7 +23,8 @@ public:
                   const MapWindowHooks &hooks, const QString &programDir, QObject *parent = nullptr);
 
     // Builds the page and loads it; the first build of the run waits for the
-    // page (up to 20000 ms) while processing events.
+    // page (up to 20000 ms) while processing events. The bridge may be
+    // destroyed by those events: the waits then end without touching it.
     void Setmapg();
     // The centre statement for the current coordinate class.
     QString CenterScript(int zoom, double lat, double lon) const;

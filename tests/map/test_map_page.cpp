@@ -308,6 +308,30 @@ TEST_F(BridgeTest, FirstBuildEndsOnLoadEcho)
     EXPECT_TRUE(readAll(dir.filePath("mapg.htm")).contains("kodanar=''; ip='';")); // no cltcom.ini
 }
 
+TEST_F(BridgeTest, WindowClosedDuringAWaitEndsItQuietly)
+{
+    // Events processed in the waits may close the map window and its pieces.
+    putTemplate("mapgd.htm");
+    std::unique_ptr<MapPageBridge> bridge;
+    int steps = 0;
+    hooks.waitStep = [&] {
+        now += 10;
+        if (++steps == 3)
+            bridge.reset();
+    };
+    bridge = std::make_unique<MapPageBridge>(f, page, browser, hooks, dir.path());
+    bridge->Setmapg();
+    EXPECT_EQ(steps, 3);
+    EXPECT_FALSE(page.PageLoaded);
+
+    steps = 0;
+    page.PageLoaded = true;
+    f.PageBuilding = false;
+    bridge = std::make_unique<MapPageBridge>(f, page, browser, hooks, dir.path());
+    EXPECT_EQ(bridge->Geocode("Ljubljana"), QString());
+    EXPECT_EQ(steps, 3);
+}
+
 TEST_F(BridgeTest, MissingTemplateAndRefusedPage)
 {
     f.Provider = "yahoo";
