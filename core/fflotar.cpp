@@ -375,7 +375,7 @@ void TFflotar::buildLayout()
                           {QStringLiteral("kraj1"), QStringLiteral("kraj"), {}}});
     GridSelect->setModel(Dnaprave);
     GridSelect->setColumnWidth(0, 130);
-    GridSelect->setColumnWidth(1, 110);
+    GridSelect->setColumnWidth(1, 125);
     GridSelect->setColumnWidth(2, 50);
 
     // Devices tab: the whole device list.
