@@ -18,10 +18,7 @@
 
 #include "ferr.h"
 #include "flogin.h"
-#if __has_include("fupdate.h")
 #include "fupdate.h"
-#define FLOTAR_HAVE_FUPDATE 1
-#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -612,13 +609,17 @@ void TFflotar::setupStorage()
 
 // ---- start-up ---------------------------------------------------------------
 
-void TFflotar::showError(const QString &title, const QString &message, const QString &key)
+void TFflotar::showError(const QString &title, const QString &message, const QString &key, bool beforeEnd)
 {
     if (ErrorHook) {
         ErrorHook(title, message, key);
         return;
     }
-    Tferr::showerror(title, message, false, false, key);
+    // A message right before the program ends would vanish with it unread.
+    if (beforeEnd)
+        Tferr::showerrorModal(title, message, key);
+    else
+        Tferr::showerror(title, message, false, false, key);
 }
 
 void TFflotar::showMessage(const QString &text)
@@ -642,16 +643,12 @@ bool TFflotar::runUpdate()
 {
     if (UpdateRunner)
         return UpdateRunner(this);
-#ifdef FLOTAR_HAVE_FUPDATE
     auto *update = new TFUpdate(nullptr);
     update->show();
     const bool ok = update->RunStartupUpdate();
     const bool restart = update->RestartRequested();
     delete update;
     return ok && !restart;
-#else
-    return true;
-#endif
 }
 
 void TFflotar::importLanguageTable()
@@ -831,7 +828,7 @@ void TFflotar::FormCreate()
     // 16, 17
     if (!runLogin()) {
         showError(QStringLiteral("Napačen dostop"), QStringLiteral("Brez prijave ni mogoče nadaljevati"),
-                  QStringLiteral("main_1"));
+                  QStringLiteral("main_1"), true);
         ApplicationTerminate();
         return;
     }

@@ -261,7 +261,7 @@ private:
     void setupDatasets();
     void setupWorkers();
     void setupStorage();
-    void showError(const QString &title, const QString &message, const QString &key);
+    void showError(const QString &title, const QString &message, const QString &key, bool beforeEnd = false);
     void showMessage(const QString &text);
     bool runLogin();
     bool runUpdate();
