@@ -873,3 +873,25 @@ TEST_F(Loader, HistoryRepliesFillTheMapHistory)
     EXPECT_TRUE(FEarth1->State.ForceRedraw);
     EXPECT_TRUE(FEarth1->State.OverlaysDirty);
 }
+
+// ---- view list and form storage ------------------------------------------------------
+
+TEST_F(Startup, ViewListParametersSurviveTheFormStorage)
+{
+    TFflotar *f = create();
+    EXPECT_EQ(f->par.param(QStringLiteral("zurado")), QStringLiteral("23:59:59"));
+    EXPECT_TRUE(f->par.setParam(QStringLiteral("zdatum"), QStringLiteral("3.4.2026")));
+    EXPECT_TRUE(f->par.setParam(QStringLiteral("zuraod"), QStringLiteral("<7:30>")));
+    EXPECT_FALSE(f->par.setParam(QStringLiteral("nosuch"), QStringLiteral("1")));
+    f->par.setChecked(1, true);
+    f->EwanIP->setText(QStringLiteral("a\\b\nc"));
+    delete Fflotar;
+    Fflotar = nullptr;
+    f = create();
+    EXPECT_EQ(f->par.count(), 3);
+    EXPECT_EQ(f->par.param(QStringLiteral("zdatum")), QStringLiteral("3.4.2026"));
+    EXPECT_EQ(f->par.param(QStringLiteral("zuraod")), QStringLiteral("<7:30>"));
+    EXPECT_FALSE(f->par.checked(1)); // ticks are not stored; the start-up sets them
+    EXPECT_EQ(f->par.param(QStringLiteral("zvrsta")), QStringLiteral("ON-LINE"));
+    EXPECT_EQ(f->EwanIP->text(), QStringLiteral("a\\b\nc"));
+}
