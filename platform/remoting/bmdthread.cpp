@@ -220,9 +220,11 @@ void TBMDThread::Start(void *data)
     }).detach();
     QPointer<TBMDThread> alive(this);
     if (OnStart) {
+        // Copies: a handler may release the component and with it these members.
         auto lock = m_lock;
+        auto handler = OnStart;
         std::lock_guard<std::recursive_mutex> g(*lock);
-        OnStart(this, worker.get(), worker->m_data);
+        handler(this, worker.get(), worker->m_data);
     }
     if (!alive)
         return;   // OnStart released the component: the worker was told to stop and ends at once
@@ -276,8 +278,9 @@ void TBMDThread::UpdateTick()
         return;
     auto worker = m_worker;
     auto lock = m_lock;
+    auto handler = OnUpdate;
     std::lock_guard<std::recursive_mutex> g(*lock);
-    OnUpdate(this, worker.get(), worker->Progress(), worker->m_data);
+    handler(this, worker.get(), worker->Progress(), worker->m_data);
 }
 
 void TBMDThread::ThreadTerminated(TBMDExecuteThread *worker)
@@ -290,8 +293,9 @@ void TBMDThread::ThreadTerminated(TBMDExecuteThread *worker)
     QPointer<TBMDThread> alive(this);
     if (OnTerminate) {
         auto lock = m_lock;
+        auto handler = OnTerminate;
         std::lock_guard<std::recursive_mutex> g(*lock);
-        OnTerminate(this, keep.get(), keep->m_data);
+        handler(this, keep.get(), keep->m_data);
     }
     if (!alive)
         return;

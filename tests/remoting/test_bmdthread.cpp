@@ -240,6 +240,37 @@ TEST(BMDThread, ARequestComponentReleasedByItsCompletionTakesItsDatasetAlong)
     pumpFor(20);
 }
 
+// A failed request is released by its own end event, and the handler goes on
+// with what it captured (the owner's flags) after the release.
+TEST(BMDThread, AnEventHandlerMayReleaseItsComponent)
+{
+    bool released = false;
+    int statementDone = 0;
+    auto *t = new TBMDThread;
+    QPointer<TBMDThread> alive(t);
+    t->OnExecute = [](TBMDThread *, TBMDExecuteThread *, void *&) {};
+    t->OnTerminate = [&released, &statementDone](TBMDThread *sender, TBMDExecuteThread *, void *&) {
+        delete sender;
+        released = true;
+        statementDone = 1;
+    };
+    t->Start();
+    ASSERT_TRUE(pumpUntil([&] { return released; }));
+    EXPECT_EQ(statementDone, 1);
+    EXPECT_TRUE(alive.isNull());
+
+    // The same from the start event: the worker is told to stop and ends.
+    bool startReleased = false;
+    auto *s = new TBMDThread;
+    s->OnStart = [&startReleased](TBMDThread *sender, TBMDExecuteThread *, void *&) {
+        delete sender;
+        startReleased = true;
+    };
+    s->Start();
+    EXPECT_TRUE(startReleased);
+    pumpFor(20);
+}
+
 TEST(BMDThread, AnUncaughtExceptionStillEndsTheRunNormally)
 {
     TBMDThread t;
