@@ -284,36 +284,39 @@ void fnPartOf(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 // LIKE without regard to case for every letter (the server's collation), with
-// %, _ and an optional escape character.
-bool likeMatch(const QString &pat, int pi, const QString &s, int si, QChar esc)
+// %, _ and an optional escape character. Greedy with one backtrack point, so
+// the time stays proportional to pattern x text.
+bool likeMatch(const QString &pat, const QString &s, QChar esc)
 {
-    while (pi < pat.size()) {
-        QChar p = pat[pi];
-        if (!esc.isNull() && p == esc && pi + 1 < pat.size()) {
-            if (si >= s.size() || s[si] != pat[pi + 1])
-                return false;
-            pi += 2;
-            ++si;
-            continue;
-        }
-        if (p == QLatin1Char('%')) {
-            while (pi < pat.size() && pat[pi] == QLatin1Char('%'))
+    int pi = 0, si = 0, starP = -1, starS = 0;
+    while (si < s.size()) {
+        if (pi < pat.size()) {
+            const QChar p = pat[pi];
+            if (p == QLatin1Char('%') && !(esc == p)) {
+                starP = ++pi;
+                starS = si;
+                continue;
+            }
+            if (!esc.isNull() && p == esc && pi + 1 < pat.size()) {
+                if (s[si] == pat[pi + 1]) {
+                    pi += 2;
+                    ++si;
+                    continue;
+                }
+            } else if (p == QLatin1Char('_') || p == s[si]) {
                 ++pi;
-            if (pi == pat.size())
-                return true;
-            for (int k = si; k <= s.size(); ++k)
-                if (likeMatch(pat, pi, s, k, esc))
-                    return true;
-            return false;
+                ++si;
+                continue;
+            }
         }
-        if (si >= s.size())
+        if (starP < 0)
             return false;
-        if (p != QLatin1Char('_') && p != s[si])
-            return false;
-        ++pi;
-        ++si;
+        pi = starP;
+        si = ++starS;
     }
-    return si == s.size();
+    while (pi < pat.size() && pat[pi] == QLatin1Char('%'))
+        ++pi;
+    return pi == pat.size();
 }
 
 void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -333,11 +336,7 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
         esc = e[0];
     }
-    if (pattern.count(QLatin1Char('%')) > 50) {
-        resultError(ctx, QStringLiteral("LIKE pattern too complex"));
-        return;
-    }
-    sqlite3_result_int(ctx, likeMatch(pattern, 0, text, 0, esc) ? 1 : 0);
+    sqlite3_result_int(ctx, likeMatch(pattern, text, esc) ? 1 : 0);
 }
 
 // flotar_conv(value, kind, width, column): how a value written into a typed

@@ -179,6 +179,8 @@ private:
         QVector<int> stack;
         for (int i = 0; i < m_toks.size(); ++i) {
             if (isPunct(i, "(")) {
+                if (stack.size() >= 100)
+                    throw Failure{QStringLiteral("Statement nested too deeply")};
                 stack.append(i);
             } else if (isPunct(i, ")")) {
                 if (stack.isEmpty())

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "database.h"
 #include "datetime.h"
 #include "sqldialect.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 using namespace flotar;
 using namespace flotar::service;
@@ -94,4 +98,29 @@ TEST(Dialect, ComputedColumnTypes)
     EXPECT_EQ(t.columnTypes.value("em"), "varchar(50)");
     EXPECT_EQ(t.columnTypes.value("t2"), "datetime");
     EXPECT_FALSE(t.columnTypes.contains("dvf"));  // typed from its values
+}
+
+TEST(Dialect, LikeFunction)
+{
+    // through a database: the registered like() ignores case for every letter
+    QTemporaryDir dir;
+    Database db;
+    ASSERT_TRUE(db.open(dir.filePath("l.db")));
+    const struct { const char *text, *pattern; bool match; } cases[] = {
+        {"Dunajska cesta 1", "%dunajska%", true}, {"ČRNUČE", "črn%", true}, {"abc", "a_c", true},
+        {"abc", "a_", false}, {"", "%", true}, {"aaa", "%a%a%a%a%", false}, {"50% off", "50!%%", true},
+    };
+    for (const auto &c : cases) {
+        ResultSet rs;
+        const QString sql = QString::fromUtf8(c.pattern).contains('!') ? "SELECT ?1 LIKE ?2 ESCAPE '!'" : "SELECT ?1 LIKE ?2";
+        ASSERT_TRUE(db.select(sql, {QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)}, rs));
+        EXPECT_EQ(rs.rows[0][0].toInt(), c.match ? 1 : 0) << c.text << " like " << c.pattern;
+    }
+    // a long text against many wildcards stays quick
+    ResultSet rs;
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(db.select("SELECT ?1 LIKE ?2", {QString(20000, 'a'), QString("%a").repeated(200) + "b"}, rs));
+    EXPECT_EQ(rs.rows[0][0].toInt(), 0);
+    EXPECT_LT(t.elapsed(), 5000);
 }

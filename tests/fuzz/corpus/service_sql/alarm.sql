@@ -1,0 +1,1 @@
+select top 50 * from loggps where  cas>'09.03.2026' and  fakt2 in (1,2,3) and uporabnik in (1)  order by cas desc,uporabnik,fakt2

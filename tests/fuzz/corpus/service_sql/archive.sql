@@ -1,0 +1,1 @@
+select top 100 id,msgdevice,msgtime,msgcontent,status,1 as box from msgin where  msgdevice in (1) and msgtime>='01.03.2026' and arhsta=1 union select top 100 id,msgdevice,msgtime,msgcontent,status,2 as box from msgout where  msgdevice in (1) order by msgtime desc 

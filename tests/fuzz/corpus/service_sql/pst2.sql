@@ -1,0 +1,1 @@
+select *, (konec-start) as trajanje, dv*3.5000 as dvf from pst2 where uporabnik='1' and datum='10.03.2026'  

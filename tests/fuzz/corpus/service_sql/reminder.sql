@@ -1,0 +1,1 @@
+select * from web where cast(email as varchar(50)) = 'o''b@x.si' 

@@ -1,0 +1,1 @@
+select * from logpst where datum>='10.03.26' and (cast(dateadd(ss,ptrajanje,cas) as float)-floor(cast(dateadd(ss,ptrajanje,cas) as float)))>0.3 and SQRT(square(gkx-5461677)+square(gky-5100770))< 100 and lokacija like '%a%'
