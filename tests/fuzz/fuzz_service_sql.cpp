@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <cstdlib>
@@ -16,12 +17,24 @@ using namespace flotar::service;
 
 namespace {
 
+QString dbPath()
+{
+    return QDir::temp().filePath(QStringLiteral("fuzz_service_sql_%1.db").arg(::getpid()));
+}
+
+void removeDb()
+{
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(dbPath() + QLatin1String(suffix));
+}
+
 Database &database()
 {
     static Database *db = [] {
         auto *d = new Database;
-        const QString path = QDir::temp().filePath(QStringLiteral("fuzz_service_sql_%1.db").arg(::getpid()));
-        QFile::remove(path);
+        const QString path = dbPath();
+        removeDb();
+        std::atexit(removeDb);
         if (!d->open(path))
             std::abort();
         d->run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,x,y,dv,kraj1) VALUES ('1',46000.5,14.5,46.05,10,'Ljubljana')"));
