@@ -462,12 +462,13 @@ bool Database::open(const QString &path, QString *error)
     close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         if (error)
             *error = lastError();
         close();
         return false;
     }
+    // every use goes through m_mutex, so the connection needs no lock of its own
     m_path = path;
     sqlite3_busy_timeout(m_db, 5000);
     registerDialectFunctions(m_db);

@@ -34,14 +34,14 @@ QString textOf(const QVariant &v)
     return v.toString();
 }
 
-Cell cellOf(const ColumnType &t, const QVariant &v)
+Cell cellOf(const ColumnType &t, double scaleFactor, const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return std::monostate{};
     const bool isText = v.typeId() == QMetaType::QString;
     switch (t.kind) {
     case ColumnKind::Text:
-        return textOf(v);
+        return isText ? *static_cast<const QString *>(v.constData()) : textOf(v);
     case ColumnKind::Integer:
     case ColumnKind::BigInt: {
         if (isText) {
@@ -59,10 +59,8 @@ Cell cellOf(const ColumnType &t, const QVariant &v)
         const double d = isText ? v.toString().trimmed().toDouble(&ok) : v.toDouble();
         if (!ok || !std::isfinite(d))
             return std::monostate{};
-        if (t.kind == ColumnKind::Decimal && t.scale >= 0 && t.scale <= 15) {
-            const double f = std::pow(10.0, t.scale);
-            return std::round(d * f) / f;
-        }
+        if (scaleFactor > 0)
+            return std::round(d * scaleFactor) / scaleFactor;
         return d;
     }
     case ColumnKind::DateTime: {
@@ -81,6 +79,7 @@ Cell cellOf(const ColumnType &t, const QVariant &v)
 QByteArray buildReplyPacket(const ResultSet &rs)
 {
     std::vector<TFieldDef> fields;
+    std::vector<double> scale;  // 10^scale of decimal columns, 0 for the others
     fields.reserve(size_t(rs.columns.size()));
     for (const ResultColumn &c : rs.columns) {
         TFieldDef f;
@@ -93,13 +92,15 @@ QByteArray buildReplyPacket(const ResultSet &rs)
             f.scale = c.type.scale;
         }
         fields.push_back(f);
+        const ColumnType &t = c.type;
+        scale.push_back(t.kind == ColumnKind::Decimal && t.scale >= 0 && t.scale <= 15 ? std::pow(10.0, t.scale) : 0.0);
     }
     std::vector<RowCells> rows;
     rows.reserve(size_t(rs.rows.size()));
     for (const auto &r : rs.rows) {
         RowCells cells(fields.size());
         for (size_t i = 0; i < fields.size(); ++i) {
-            cells[i] = cellOf(rs.columns[int(i)].type, r[int(i)]);
+            cells[i] = cellOf(rs.columns[int(i)].type, scale[i], r[int(i)]);
             // a text longer than its declared width widens the field rather than losing characters
             if (const QString *s = std::get_if<QString>(&cells[i]); s && s->size() > fields[i].size)
                 fields[i].size = int(s->size());

@@ -29,6 +29,10 @@ struct Setup
         db.open(dir.filePath("bench.db"));
         addBulkDevices(db, "BULK", "B", 2000);
         service = std::make_unique<TrackingService>(db);
+        if (qEnvironmentVariableIsSet("BENCH_CALL_LOG")) {
+            static CallLog log(qEnvironmentVariable("BENCH_CALL_LOG"));
+            service->setCallLog(&log);
+        }
         host = std::make_unique<ServiceHost>(*service);
         host->listen();
     }
