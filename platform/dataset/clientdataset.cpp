@@ -96,7 +96,7 @@ bool variantToCell(const TFieldDef &def, const QVariant &v, Cell &out)
         else {
             bool ok = false;
             const double d = v.toDouble(&ok);
-            if (!ok)
+            if (!ok || !fromDayCount(d).isValid())
                 return false;
             ms = dayCountToMs(d);
         }
@@ -312,7 +312,9 @@ void TField::SetAsInteger(qint64 value)
     case StorageKind::Real: c = double(value); break;
     case StorageKind::Bytes: raise(QStringLiteral("Field '%1' cannot take an integer").arg(m_def.name));
     case StorageKind::Int:
-        if (isTemporalType(m_def.type))
+        if (isTemporalType(m_def.type) && !fromDayCount(double(value)).isValid())
+            raise(QStringLiteral("%1 is not a valid value for field '%2'").arg(value).arg(m_def.name));
+        else if (isTemporalType(m_def.type))
             c = m_def.type == FieldType::Time ? qint64(0) : value * kMsDay;
         else if (m_def.type == FieldType::Boolean)
             c = qint64(value != 0);

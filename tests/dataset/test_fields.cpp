@@ -118,3 +118,22 @@ TEST(Fields, DisplayFormats)
     EXPECT_EQ(ds.FieldByName("n")->DisplayText(), "1,234,567.89");
     EXPECT_EQ(ds.FieldByName("t")->DisplayText(), "08:05:09");
 }
+
+// A day count outside the calendar is refused, not stored as 30.12.1899.
+TEST(Fields, DayCountsOutsideTheCalendarAreRefused)
+{
+    TClientDataSet ds;
+    ds.AddField("dt", FieldType::DateTime);
+    ds.AddField("d", FieldType::Date);
+    ds.CreateDataSet();
+    ds.Append();
+    for (const char *f : {"dt", "d"}) {
+        EXPECT_THROW(ds.FieldByName(f)->SetAsFloat(1e9), EDatabaseError) << f;
+        EXPECT_THROW(ds.FieldByName(f)->SetAsInteger(1000000000000LL), EDatabaseError) << f;
+        EXPECT_TRUE(ds.FieldByName(f)->IsNull()) << f;
+        ds.FieldByName(f)->SetAsFloat(45352.5);
+        EXPECT_EQ(ds.FieldByName(f)->AsDateTime().date(), QDate(2024, 3, 1)) << f;
+        ds.FieldByName(f)->SetAsInteger(-1);
+        EXPECT_EQ(ds.FieldByName(f)->AsDateTime().date(), QDate(1899, 12, 29)) << f;
+    }
+}
