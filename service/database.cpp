@@ -708,6 +708,7 @@ bool Database::select(const QString &sql, const QVariantList &params, ResultSet 
 
 qint64 Database::lastInsertId() const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 

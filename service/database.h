@@ -70,7 +70,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
-    std::recursive_mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt *> m_cache;  // the service's own statements
 };
