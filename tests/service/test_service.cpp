@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <thread>
 
 using namespace flotar;
@@ -387,4 +388,34 @@ TEST(ServiceDemo, SimulatorMovesTheFleet)
         EXPECT_GT(r[1].toLongLong(), 100) << r[0].toString().toStdString();  // a full day and more of fixes
         EXPECT_LE(r[2].toDouble(), demo.now - 1);
     }
+}
+
+TEST_F(ServiceTemplates, ConcurrentClientsAreServedSafely)
+{
+    // connection threads of the server share the database with a writer
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            remoting::BinMessage message(t % 2 == 0);
+            remoting::TcpChannel channel("127.0.0.1", s_port);
+            auto proxy = remoting::CoService0::Create(message, channel);
+            for (int i = 0; i < 15; ++i) {
+                QByteArray data;
+                QString err;
+                if (t == 3) {
+                    if (proxy->ExecSQL("x", "update naprave set dv=" + QString::number(i) + " where idnaprava='9002'") != 0)
+                        ++failures;
+                    continue;
+                }
+                proxy->GetSqlDataClt("x", "select naprave.* from naprave where " + F, data, err);
+                TClientDataSet ds;
+                if (!err.isEmpty() || !ds.LoadFromPacket(data) || ds.RecordCount() != 3)
+                    ++failures;
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
 }
