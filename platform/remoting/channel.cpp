@@ -113,13 +113,14 @@ QByteArray TcpChannel::dispatch(const QByteArray &requestFrame)
     try {
         if (changed || (m_fd >= 0 && peerClosedOrDirty(m_fd)))
             closeFd(m_fd);
-        // A reused connection that the server closed meanwhile gets one more try.
+        // A reused connection that turns out broken while the request is being
+        // written gets one more try on a new connection. Once the whole request
+        // has gone out it is never sent again: the server may have run it
+        // (an ExecSQL insert twice is worse than one failed call).
         for (int attempt = 0;; ++attempt) {
             const bool reused = m_fd >= 0;
             if (!reused)
                 m_fd = openSocket(timeout);
-            QByteArray reply;
-            bool closedEarly = false;
             try {
                 sendAll(m_fd, requestFrame.constData(), requestFrame.size(), m_wakeFd, timeout);
             } catch (const AbortedError &) {
@@ -129,15 +130,13 @@ QByteArray TcpChannel::dispatch(const QByteArray &requestFrame)
             } catch (const TransportError &) {
                 if (!reused || attempt > 0)
                     throw;
-                closedEarly = true;   // broken pipe on a stale connection
+                closeFd(m_fd);   // broken pipe on a stale connection
+                continue;
             }
-            if (!closedEarly)
-                closedEarly = readFrame(m_fd, reply, m_wakeFd, timeout) == ReadStatus::ClosedBeforeAnyByte;
-            if (!closedEarly)
-                return reply;
-            closeFd(m_fd);
-            if (!reused || attempt > 0)
+            QByteArray reply;
+            if (readFrame(m_fd, reply, m_wakeFd, timeout) == ReadStatus::ClosedBeforeAnyByte)
                 throw TransportError("the server closed the connection without answering");
+            return reply;
         }
     } catch (...) {
         closeFd(m_fd);

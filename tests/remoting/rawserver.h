@@ -38,6 +38,9 @@ public:
         closeFd(m_fd);
         closeFd(m_stop);
     }
+    // A reply that makes the server close the connection without answering.
+    static QByteArray closeWithoutAnswer() { return QByteArray("\0close", 6); }
+
     std::uint16_t port() const { return m_port; }
     int requests() const { return m_requests.load(); }
 
@@ -63,6 +66,8 @@ private:
                     break;
                 ++m_requests;
                 QByteArray out = m_reply(req);
+                if (out == closeWithoutAnswer())
+                    break;
                 if (!out.isEmpty())
                     sendAll(c, out.constData(), out.size(), m_stop, -1);
                 if (m_closeAfter)

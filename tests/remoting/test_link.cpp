@@ -294,6 +294,22 @@ TEST(RemotingChannel, AbortFromAnotherThreadReleasesABlockedRequest)
     stopper.join();
 }
 
+TEST(RemotingChannel, ARequestTheServerReadIsNeverSentTwice)
+{
+    // The server takes the second request on a reused connection and drops the
+    // connection without answering: it may have run it, so the call fails
+    // instead of running it a second time on a new connection.
+    const QByteArray ok = replyFrame({{"Result", QString("fine")}});
+    std::atomic<int> calls{0};
+    RawServer server([&](const QByteArray &) { return ++calls == 2 ? RawServer::closeWithoutAnswer() : ok; });
+    TcpChannel ch("127.0.0.1", server.port());
+    EXPECT_EQ(ch.dispatch(encodeFrame(request("Op", {}), false)), ok);
+    EXPECT_THROW(ch.dispatch(encodeFrame(request("Insert", {}), false)), TransportError);
+    EXPECT_EQ(server.requests(), 2);
+    EXPECT_EQ(ch.dispatch(encodeFrame(request("Op", {}), false)), ok);   // the next request works
+    EXPECT_EQ(server.requests(), 3);
+}
+
 TEST(RemotingChannel, EachMalformedReplyFailsOnlyThatRequest)
 {
     const QByteArray ok = replyFrame({{"Result", QString("fine")}});
