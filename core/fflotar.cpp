@@ -335,6 +335,10 @@ void TFflotar::buildLayout()
     EnapravaSelect->setMinimumWidth(220);
     LMainBtnTracking = label(QStringLiteral("LMainBtnTracking"), QStringLiteral("sledenje"), TabMap);
     SetTag(LMainBtnTracking, 0);
+    Conline = new QCheckBox(QStringLiteral("ON LINE"), TabMap);
+    Conline->setObjectName(QStringLiteral("Conline"));
+    Conline->setChecked(true);
+    Conline->hide();
     pnaprave = label(QStringLiteral("pnaprave"), QStringLiteral("osvežujem..."), TabMap);
     pnaprave->setVisible(false);
     strip->addWidget(EnapravaSelect);

@@ -221,6 +221,7 @@ public:
     TDataSetModel *DnapraveAll = nullptr;
     QComboBox *EnapravaSelect = nullptr;
     QLabel *LMainBtnTracking = nullptr;   // Tag 1: tracking on
+    QCheckBox *Conline = nullptr;         // hidden "ON LINE": the map takes device states while ticked
     QLabel *lrefresh = nullptr;
     QLabel *pnaprave = nullptr;           // busy indicator of the poll
     QComboBox *Elanguage = nullptr;

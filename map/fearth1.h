@@ -1,19 +1,61 @@
 #pragma once
-// The map window. For now it holds what the main window's start-up, docking
-// and packet loader touch: the history and stops sets, the state and grab
-// timers, the fields the raster cycle shares and the remembered side-panel
-// width. Its creation ends by announcing that the map is ready, so the main
-// timer docks it into the main window's map panel.
+// The map window. A web-map page in the browser `web` lies under the GIS
+// viewer `gis`; the raster cycle photographs the page into the viewer's
+// bottom layer (Web-Mercator global pixels at RasterZoom, Y mirrored about
+// the raster's top edge) and the overlays are drawn over it in the same
+// coordinates. The main window feeds it the device states (ShowStates, from
+// the state timer tstanje) and a fetched history (ShowHistory); the user moves
+// it with the zoom bar, the "+"/" -" labels, the wheel and dragging.
+//
+// Created once by the main block; its creation ends by announcing the map
+// ready (MapReady), and the main timer then docks it into the main window.
+// Main thread only.
 #include "clientdataset.h"
+#include "mappagestate.h"
 #include "mapwindowstate.h"
 
+#include <QPointF>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+class QFrame;
 class QLabel;
+class QPushButton;
+class QCheckBox;
+class QSlider;
 class QTimer;
 class QToolButton;
 
 namespace flotar {
+
+class GisViewer;
+class GisMapRasterViewer;
+class MapPageBridge;
+class MapRasterCycle;
+class TExternalContainer;
+
+namespace chrome {
+class BusySpinner;
+class ToggleImage;
+} // namespace chrome
+
+// Globals of the map unit.
+// Set at the window's creation: the first state intake builds the page.
+extern bool FirstState;
+// A state intake runs (the page build inside the first one processes events).
+extern bool StateIntakeBusy;
+
+// The map's browser as the window gets it from BrowserFactory.
+struct MapBrowserParts
+{
+    QWidget *widget = nullptr;               // laid under the viewer; the window takes it as its child
+    std::unique_ptr<MapBrowser> browser;     // the page seam on that widget; null: no browser
+    TExternalContainer *container = nullptr; // host of window.external, when the browser has one
+};
 
 class TFEarth1 : public QWidget
 {
@@ -22,29 +64,165 @@ public:
     explicit TFEarth1(QWidget *parent = nullptr);
     ~TFEarth1() override;
 
-    // Centres the map and redraws what changed (the raster cycle).
-    void setmap();
+    // Makes the browser. Unset: a Qt WebEngine view with the external object
+    // (or none when Chromium cannot start, see fearth1.cpp). Tests plug in a
+    // stand-in here before creating the window.
+    static std::function<MapBrowserParts(TFEarth1 *window, MapPageState &page)> BrowserFactory;
 
-    // History of the shown device and day, newest row first.
-    TClientDataSet *czg = nullptr;
-    // Stops of the shown day.
-    TClientDataSet *pst = nullptr;
-    // Draws the device states; enabled by every merged poll reply.
-    QTimer *tstanje = nullptr;
-    // The page-to-raster grab tick.
-    QTimer *googleTimer = nullptr;
-    // The fields the page bridge and the raster cycle share (ForceRedraw, OverlaysDirty...).
+    // ---- state intake ------------------------------------------------------
+    // The device states of source (the main window's Cnaprave), with the
+    // selected device's position in millionths of a degree. The first intake
+    // builds the page; while "ON LINE" is off only Gpsdata1 is refreshed.
+    // May process events (page build): the window can be gone afterwards.
+    void ShowStates(TClientDataSet *source, qint64 lon6, qint64 lat6);
+    // A history copied into czg (newest row first): centre on its newest
+    // position unless the map is fixed or that position has a zero
+    // coordinate; then centre/redraw.
+    void ShowHistory(TClientDataSet *source);
+    // The first page: empties Cltstanje, builds the page, clears FirstState.
+    void BtInicClick();
+
+    // ---- page and raster (map/mappagebridge.h, map/maprastercycle.h) -------
+    // Centres the map on the wanted centre and zoom, or redraws the overlays.
+    void setmap();
+    void Setmapg();
+    void ExportRaster(int zoom, double lat, double lon);
+    // The hidden rebuild button: rebuild the page at the wanted centre.
+    void bClick();
+    MapPageBridge *Bridge() const { return m_bridge.get(); }
+    MapRasterCycle *Cycle() const { return m_cycle.get(); }
+    MapBrowser *Browser() const { return m_browser.get(); }
+    bool HasBrowser() const;
+
+    // ---- overlays: each drawing removes its layer and builds it anew --------
+    // Called by the raster cycle (after a centring with MapRedraw, an export,
+    // an unchanged grab with dirty overlays). Bodies in fearth1_overlays.cpp.
+    void DrawHistory();     // "Zgodovina", "Zgodovina1" from czg
+    void DrawStates();      // "Stanje" from Cltstanje
+    void DrawStops();       // "Postanki" from pst (only once HistoryStarted)
+    void DrawExtentLayer(); // "extens" at RasterExtent
+    void DrawLocalLayers(); // the shown local point layers
+
+    // ---- projection ----------------------------------------------------------
+    // Web-Mercator global pixels at a zoom (projection.h).
+    static void LatLonToPixel(int zoom, double lat, double lon, double &x, double &y);
+    static void PixelToLatLon(int zoom, double x, double y, double &lat, double &lon);
+    // A position as a viewer point: its global pixel at RasterZoom with Y
+    // mirrored about the raster's top edge (X, 2 * RasterY0 - Y).
+    QPointF ToViewer(double lat, double lon) const;
+    // A viewer point back to a position (the same rule inverted).
+    void FromViewer(const QPointF &p, double &lat, double &lon) const;
+
+    // ---- navigation ----------------------------------------------------------
+    // Zoom one step at the point last under the mouse; handled is set.
+    void WheelZoomIn(bool &handled);
+    void WheelZoomOut(bool &handled);
+    void HideBusy();
+    void EgzoomClick();
+    void EgzoomMouseUp();
+    void EgzoomChange();
+    void Label12Click(); // "+"
+    void Label13Click(); // " -"
+    void gisMouseDown(const QPoint &pos);
+    void gisMouseUp(Qt::MouseButton button);
+    // Keeps MouseLat/MouseLon, MouseDX/MouseDY, LeftDragTick and the cursor
+    // position (map: the viewer point under the mouse).
+    void gisMouseMove(const QPointF &map, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void gisStartDrag();
+    void gisClick();
+    void cfixClick();
+    void cdirectionClick();
+    void ebwClick();
+    void Panel1Resize();
+    void PanelMapResize();
+
+    // ---- data ------------------------------------------------------------------
+    TClientDataSet *Gpsdata1 = nullptr;  // raw copy of the main window's device states
+    TClientDataSet *Cltstanje = nullptr; // the copy drawn as the state layer
+    TClientDataSet *czg = nullptr;       // history of the shown device and day, newest row first
+    TClientDataSet *pst = nullptr;       // stops of the shown day
+
+    // The fields the page bridge and the raster cycle share (Zoom, centres,
+    // RasterZoom, RasterX0/Y0, ForceRedraw, OverlaysDirty, WorldTemplate...).
     MapWindowState State;
+    QString SelectedDevice;              // idnaprava of the current device row at the last state tick
+    int DownX = 0, DownY = 0;            // viewer position of the last press
+    QStringList LayerNames;              // "name;" per shown local layer
+    double MouseLat = 0, MouseLon = 0;   // position under the mouse at its last move
+    double MouseDX = 0, MouseDY = 0;     // viewer centre minus the mouse (viewer units) at that move
+    qint64 LeftDragTick = -100000;       // time of the last move with only the left button held
+    double CursorLat = 0, CursorLon = 0; // position last pointed at
+    TExternalContainer *Container = nullptr;
     // PanelSelect's width remembered when the map was undocked; 0 when never undocked.
     int SavedSelectWidth = 0;
-    QToolButton *btnscr = nullptr; // full-screen button
-    QToolButton *btnw = nullptr;   // window-mode button, hidden while docked
+    // Monotonic milliseconds; tests replace it.
+    std::function<qint64()> TickCount;
 
-private slots:
+    // ---- controls ----------------------------------------------------------------
+    QWidget *web = nullptr;               // the browser, just under the viewer
+    GisViewer *gis = nullptr;
+    QFrame *Panel1 = nullptr;             // holds web, gis and panelbottom
+    QFrame *Pgooglecmd = nullptr;         // top bar
+    chrome::BusySpinner *gif = nullptr;   // busy picture
+    QLabel *Lstatus = nullptr;
+    QCheckBox *Cdvoklik = nullptr;        // hidden: the page's double-click switch
+    QPushButton *b = nullptr;             // hidden rebuild button
+    QFrame *PanelMap = nullptr;           // the bar of zoom, switches and buttons
+    QSlider *Egzoom = nullptr;            // 1..20
+    QLabel *Label12 = nullptr;            // "+"
+    QLabel *Label13 = nullptr;            // " -"
+    QFrame *EzRgnBtn1 = nullptr;          // circular button under "+"
+    QFrame *btnd = nullptr;               // circular button under " -"
+    chrome::ToggleImage *cfix = nullptr;  // Tag 1: map fixed
+    QLabel *LmapFix = nullptr;
+    chrome::ToggleImage *cdirection = nullptr; // Tag 1: direction arrows on the history
+    QLabel *Label1 = nullptr;
+    QToolButton *pp = nullptr;            // map type
+    QLabel *lmaptype = nullptr;
+    chrome::ToggleImage *ebw = nullptr;   // Tag 1: the raster in grayscale
+    QLabel *lbw = nullptr;
+    QToolButton *btnprint = nullptr;
+    QToolButton *btnscr = nullptr;        // full-screen button
+    QToolButton *btnw = nullptr;          // window-mode button, hidden while docked
+    QToolButton *btnSearch = nullptr;
+    QToolButton *btnPOI = nullptr;
+    QLabel *ptopo = nullptr;              // strip under the top bar
+    QFrame *panelbottom = nullptr;        // device information
+    QLabel *dlocation = nullptr;          // location of the current device (written by the main window)
+    QLabel *ezoom = nullptr;
+    QLabel *ewx = nullptr, *ewy = nullptr;
+    QTimer *tstanje = nullptr;            // state tick, 10 ms, one-shot per enable
+    QTimer *googleTimer = nullptr;        // the grab tick (owned by the raster cycle)
+
+public slots:
     void tstanjeTimer();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
 private:
-    QLabel *m_placeholder = nullptr;
+    void buildLayout();
+    void buildPanelMap();
+    MapWindowHooks makeHooks();
+    void setBusy(bool busy);
+    void showMapError(const MapErrorReport &e);
+    void closeMapError();
+    void showMessage(const QString &text);
+    void wheelZoom(int step, bool &handled);
+    void turnTrackingOff();
+    void toggle(chrome::ToggleImage *sw);
+    void showDeviceInfo();
+    qint64 tick() const;
+
+    MapPageState m_ownPage; // when there is no main window (tests)
+    MapPageState *m_page = nullptr;
+    std::unique_ptr<MapBrowser> m_browser;
+    std::unique_ptr<GisMapRasterViewer> m_viewer;
+    std::unique_ptr<MapPageBridge> m_bridge;
+    std::unique_ptr<MapRasterCycle> m_cycle;
+    QString m_scriptErrorText; // the map's script error the error window shows, if any
+    QLabel *m_devLabels[6] = {};
 };
 
 extern TFEarth1 *FEarth1;

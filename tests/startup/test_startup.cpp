@@ -146,6 +146,8 @@ struct Startup : ::testing::Test
             return true;
         };
         TFflotar::UpdateRunner = [this](TFflotar *) { return updateOk; };
+        // The map window without a browser: these tests never load its page.
+        TFEarth1::BrowserFactory = [](TFEarth1 *, MapPageState &) { return MapBrowserParts(); };
     }
 
     void TearDown() override
@@ -164,6 +166,7 @@ struct Startup : ::testing::Test
         TFflotar::MessageHook = nullptr;
         TFflotar::LoginRunner = nullptr;
         TFflotar::UpdateRunner = nullptr;
+        TFEarth1::BrowserFactory = nullptr;
         initDebugLog({QStringLiteral("test")});
         resetAppDirForTests();
     }
