@@ -340,9 +340,9 @@ void TFEarth1::buildPanelMap()
     Egzoom->setPageStep(1);
     Egzoom->setValue(5);
     Egzoom->setTickPosition(QSlider::NoTicks);
-    Egzoom->setGeometry(32, 7, 140, 20);
+    Egzoom->setGeometry(31, 7, 100, 20);
     EzRgnBtn1 = roundButton(QStringLiteral("EzRgnBtn1"));
-    EzRgnBtn1->move(176, 6);
+    EzRgnBtn1->move(134, 6);
     Label12 = centredLabel(EzRgnBtn1, QStringLiteral("Label12"), QStringLiteral("+"));
     connect(Egzoom, &QSlider::valueChanged, this, &TFEarth1::EgzoomChange);
     connect(Egzoom, &QSlider::actionTriggered, this, [this](int action) {
@@ -362,10 +362,12 @@ void TFEarth1::buildPanelMap()
         (*label)->adjustSize();
         return t;
     };
-    cfix = toggleWith(QStringLiteral("cfix"), QStringLiteral("LmapFix"), QStringLiteral("fiksiraj karto"), 212,
+    cfix = toggleWith(QStringLiteral("cfix"), QStringLiteral("LmapFix"), QStringLiteral("fiksiraj karto"), 166,
                       &LmapFix);
-    cdirection = toggleWith(QStringLiteral("cdirection"), QStringLiteral("Label1"), QStringLiteral("smeri"), 330,
+    cdirection = toggleWith(QStringLiteral("cdirection"), QStringLiteral("Label1"), QStringLiteral("smeri"), 0,
                             &Label1);
+    cdirection->move(LmapFix->x() + LmapFix->width() + 8, 8);
+    Label1->move(cdirection->x() + 22, 9);
     connect(cfix, &chrome::ToggleImage::clicked, this, &TFEarth1::cfixClick);
     connect(cdirection, &chrome::ToggleImage::clicked, this, &TFEarth1::cdirectionClick);
 
@@ -431,8 +433,9 @@ void TFEarth1::PanelMapResize()
     const int w = PanelMap->width();
     ptopo->setMinimumWidth(0);
     ptopo->resize(w, ptopo->height());
-    pp->move(w / 2, 5);
+    // In the middle, but never over the switches on the left of a narrow bar.
     lmaptype->adjustSize();
+    pp->move(std::max(w / 2, Label1->x() + Label1->width() + 12 + 35), 5);
     lmaptype->move(pp->x() - 35, 9);
     const int ppRight = pp->x() + pp->width();
     btnSearch->move(ppRight + 3, 5);
