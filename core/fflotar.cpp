@@ -79,18 +79,6 @@ std::uint32_t tickSince(std::uint32_t start, std::uint32_t now)
     return now - start;
 }
 
-QIcon dotIcon(const QColor &c)
-{
-    QPixmap pm(12, 12);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(c);
-    p.setPen(c.darker(140));
-    p.drawEllipse(1, 1, 10, 10);
-    return QIcon(pm);
-}
-
 QFrame *panel(const QString &name, QWidget *parent)
 {
     auto *f = new QFrame(parent);
@@ -264,8 +252,6 @@ void TFflotar::buildLayout()
 {
     ImageList1[0] = style()->standardIcon(QStyle::SP_TitleBarMaxButton);
     ImageList1[1] = style()->standardIcon(QStyle::SP_TitleBarNormalButton);
-    SelectorImages[0] = dotIcon(QColor(200, 40, 40));
-    SelectorImages[1] = dotIcon(QColor(40, 170, 60));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
@@ -341,24 +327,21 @@ void TFflotar::buildLayout()
     Conline->hide();
     pnaprave = label(QStringLiteral("pnaprave"), QStringLiteral("osvežujem..."), TabMap);
     pnaprave->setVisible(false);
+    ltime = label(QStringLiteral("ltime"), QString(), TabMap);
+    Efocus = new QLineEdit(TabMap);
+    Efocus->setObjectName(QStringLiteral("Efocus"));
+    Efocus->setFixedWidth(0);
+    Efocus->setFrame(false);
     strip->addWidget(EnapravaSelect);
     strip->addWidget(LMainBtnTracking);
+    strip->addWidget(ltime);
+    strip->addWidget(Efocus);
     strip->addStretch();
     strip->addWidget(pnaprave);
     mapLay->addLayout(strip);
     MapSplitter = new QSplitter(Qt::Horizontal, TabMap);
     MapSplitter->setObjectName(QStringLiteral("MapSplitter"));
     PanelSelect = panel(QStringLiteral("PanelSelect"), MapSplitter);
-    auto *selLay = new QVBoxLayout(PanelSelect);
-    selLay->setContentsMargins(0, 0, 0, 0);
-    GridSelect = new QTableView(PanelSelect);
-    GridSelect->setObjectName(QStringLiteral("GridSelect"));
-    GridSelect->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridSelect->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridSelect->verticalHeader()->setVisible(false);
-    GridSelect->verticalHeader()->setDefaultSectionSize(20);
-    GridSelect->horizontalHeader()->setStretchLastSection(true);
-    selLay->addWidget(GridSelect);
     PanelMap = panel(QStringLiteral("PanelMap"), MapSplitter);
     PanelMap->installEventFilter(this);
     MapSplitter->addWidget(PanelSelect);
@@ -369,36 +352,11 @@ void TFflotar::buildLayout()
     mapLay->addWidget(MapSplitter, 1);
     PageControl->addTab(TabMap, QStringLiteral("karta"));
 
-    Dnaprave = new TDataSetModel(Cnaprave, this);
-    Dnaprave->setColumns({{QStringLiteral("opis"), QStringLiteral("opis"), {}},
-                          {QStringLiteral("Cas"), QStringLiteral("čas"), QStringLiteral("dd.mm.yy hh:nn:ss")},
-                          {QStringLiteral("dv"), QStringLiteral("hitrost"), QStringLiteral(",##0")},
-                          {QStringLiteral("kraj1"), QStringLiteral("kraj"), {}}});
-    GridSelect->setModel(Dnaprave);
-    GridSelect->setColumnWidth(0, 130);
-    GridSelect->setColumnWidth(1, 125);
-    GridSelect->setColumnWidth(2, 50);
-
     // Devices tab: the whole device list.
     TabDevices = new QWidget;
     TabDevices->setObjectName(QStringLiteral("TabDevices"));
     auto *devLay = new QVBoxLayout(TabDevices);
     devLay->setContentsMargins(2, 2, 2, 2);
-    RXGridnaprave = new QTableView(TabDevices);
-    RXGridnaprave->setObjectName(QStringLiteral("RXGridnaprave"));
-    RXGridnaprave->verticalHeader()->setVisible(false);
-    RXGridnaprave->verticalHeader()->setDefaultSectionSize(20);
-    DnapraveAll = new TDataSetModel(Cnaprave, this);
-    DnapraveAll->setColumns({{QStringLiteral("idnaprava"), QStringLiteral("ID naprave"), {}},
-                             {QStringLiteral("opis"), QStringLiteral("opis"), {}},
-                             {QStringLiteral("Cas"), QStringLiteral("čas"), QStringLiteral("dd.mm.yyyy hh:nn:ss")},
-                             {QStringLiteral("dv"), QStringLiteral("hitrost"), QStringLiteral(",##0")},
-                             {QStringLiteral("kraj1"), QStringLiteral("kraj"), {}},
-                             {QStringLiteral("kraj2"), QStringLiteral("naslov"), {}},
-                             {QStringLiteral("tipnaprave"), QStringLiteral("tip"), {}},
-                             {QStringLiteral("msg"), QStringLiteral("št."), {}}});
-    RXGridnaprave->setModel(DnapraveAll);
-    devLay->addWidget(RXGridnaprave);
     PageControl->addTab(TabDevices, QStringLiteral("naprave"));
 
     // Report tab: the stops grid's panel and the report's dates.
@@ -491,6 +449,7 @@ void TFflotar::buildLayout()
                        "prikaza\">Postanki</a>"),
     });
 
+    setupDeviceGrids();
     SetPanelSelectWidth(180);
     SetPanelGridPostankiWidth(180);
 
@@ -1172,7 +1131,6 @@ int TFflotar::StaleMinutes() const
 // ---- entry points of later work -------------------------------------------------
 
 void TFflotar::ApplyUserStatus() {}
-void TFflotar::setscr() {}
 void TFflotar::HistoryToChart() {}
 void TFflotar::cpoClick() {}
 void TFflotar::UpdateTimeCaption() {}

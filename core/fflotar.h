@@ -18,9 +18,11 @@
 
 #include <QDateTime>
 #include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +34,7 @@ class QDoubleSpinBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QScrollBar;
 class QSplitter;
 class QTabWidget;
 class QTableView;
@@ -42,6 +45,7 @@ namespace flotar {
 
 class IniFile;
 class TDataSetModel;
+class TDeviceGrid;
 class TFflotar;
 
 // ---- process-wide values owned by the main window --------------------------
@@ -142,7 +146,6 @@ public:
 
     // ---- entry points of the windows' later work (no behaviour yet) ------
     void ApplyUserStatus();
-    void setscr();
     void HistoryToChart();
     void StartHistoryFetch();
     void cpoClick();
@@ -196,6 +199,30 @@ public:
     // Whole minutes of the staleness threshold.
     int StaleMinutes() const;
 
+    // ---- device list grids (devicegrid.h, fflotar_grid.cpp) ----------------
+    // A title click: sort by the field, the order flipping on every click;
+    // the cursor stays on its device.
+    void GridSelectTitleBtnClick(const QString &field);
+    // A click in GridSelect: choose the device under the cursor.
+    void GridSelectCellClick();
+    // Up or Down released in GridSelect: choose the device, map flags untouched.
+    void GridSelectKeyUp();
+    void GridSelectExit(Qt::FocusReason reason);
+    void GridSelectMouseWheel();
+    void GridSelectMouseDown();
+    // The device-state cursor moved or its row changed.
+    void DnapraveDataChange();
+    void PanelSelectCanResize(int width, int height);
+    void escrChange(int position);
+    void AsplitMoved();
+    // Shows, places and sets the custom scroll bar of GridSelect.
+    void setscr();
+    // Follows the selected device: the cursor goes back to it and the map
+    // redraws its states. (The history part is the history fetch's.)
+    void ShowSelectedDevice();
+    // A wheel turn over a device grid since the last mouse press in one.
+    bool GridWheelUsed = false;
+
     // ---- controls -----------------------------------------------------------
     QTimer *Timer = nullptr;              // main timer, 5000 ms
     QTimer *timerMasterDetail = nullptr;  // 200 ms
@@ -214,15 +241,19 @@ public:
     QWidget *TabSettings = nullptr;
     QSplitter *MapSplitter = nullptr;
     QFrame *PanelSelect = nullptr;
-    QTableView *GridSelect = nullptr;
+    TDeviceGrid *GridSelect = nullptr;
+    QFrame *paneltopgrid = nullptr;
+    QScrollBar *escr = nullptr;           // GridSelect's own scroll bar, upside down
     QFrame *PanelMap = nullptr;
-    QTableView *RXGridnaprave = nullptr;
+    TDeviceGrid *RXGridnaprave = nullptr;
     TDataSetModel *Dnaprave = nullptr;
     TDataSetModel *DnapraveAll = nullptr;
     QComboBox *EnapravaSelect = nullptr;
     QLabel *LMainBtnTracking = nullptr;   // Tag 1: tracking on
     QCheckBox *Conline = nullptr;         // hidden "ON LINE": the map takes device states while ticked
     QLabel *lrefresh = nullptr;
+    QLabel *ltime = nullptr;              // replay time
+    QLineEdit *Efocus = nullptr;          // zero-width focus sink on the map tab's strip
     QLabel *pnaprave = nullptr;           // busy indicator of the poll
     QComboBox *Elanguage = nullptr;
     QLabel *Eidnaprava = nullptr;
@@ -242,6 +273,8 @@ public:
     std::unique_ptr<IniFile> LngPar;      // "lngpar.ini", kept open for the language switch
     QIcon ImageList1[2];                  // BtnMax: 0 maximise, 1 restore
     QIcon SelectorImages[2];              // selectors: 0 stale, 1 fresh
+    // State icons: 0 stale, 1 fresh, 2 stale and 3 fresh on the highlighted row.
+    std::array<QPixmap, 4> imglist;
 
     // Side panel widths (kept here: a hidden window has no laid-out sizes).
     int PanelSelectWidth() const { return m_panelSelectWidth; }
@@ -249,6 +282,13 @@ public:
     int PanelGridPostankiWidth() const { return m_panelGridPostankiWidth; }
     void SetPanelGridPostankiWidth(int w);
     void RefreshBtnMax();
+
+signals:
+    // The user chose a device (grid click or arrow key); the map follows it.
+    void DeviceSelected(const QString &id);
+    // The device-state cursor is on another device or its row changed;
+    // location is kraj1 + ", " + kraj2 of that row (the map's location label).
+    void CurrentDeviceChanged(const QString &id, const QString &location);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -268,6 +308,7 @@ private:
     bool runUpdate();
     void importLanguageTable();
     void restoreSort();
+    void setupDeviceGrids();
     void mergeDevices();
     void loadHistoryRows(bool whole);
     void loadDayStatistics();

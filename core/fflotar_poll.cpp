@@ -5,6 +5,7 @@
 
 #include "copyrecordfields.h"
 #include "datetime.h"
+#include "devicegrid.h"
 #include "debuglog.h"
 #include "fearth1.h"
 #include "fprofil.h"
