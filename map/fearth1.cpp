@@ -132,9 +132,12 @@ TFEarth1::TFEarth1(QWidget *parent)
     m_page = Fflotar ? &Fflotar->PageState : &m_ownPage;
     if (Fflotar)
         connect(Fflotar, &QObject::destroyed, this, [this] {
-            // The page flags went with the main window: nothing may run on them.
+            // The page flags went with the main window: the page and the
+            // raster cycle, which keep them, may not run again.
+            m_orphan = true;
             tstanje->stop();
             googleTimer->stop();
+            QObject::disconnect(googleTimer, nullptr, m_cycle.get(), nullptr);
             m_page = &m_ownPage;
         });
 
@@ -542,7 +545,7 @@ void TFEarth1::showMessage(const QString &text)
 
 bool TFEarth1::HasBrowser() const
 {
-    return m_browser && m_browser->exists();
+    return !m_orphan && m_browser && m_browser->exists();
 }
 
 void TFEarth1::setmap()
@@ -561,7 +564,8 @@ void TFEarth1::Setmapg()
 
 void TFEarth1::ExportRaster(int zoom, double lat, double lon)
 {
-    m_cycle->ExportRaster(zoom, lat, lon);
+    if (!m_orphan)
+        m_cycle->ExportRaster(zoom, lat, lon);
 }
 
 void TFEarth1::bClick()

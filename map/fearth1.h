@@ -221,6 +221,7 @@ private:
     std::unique_ptr<GisMapRasterViewer> m_viewer;
     std::unique_ptr<MapPageBridge> m_bridge;
     std::unique_ptr<MapRasterCycle> m_cycle;
+    bool m_orphan = false;     // the main window is gone
     QString m_scriptErrorText; // the map's script error the error window shows, if any
     QLabel *m_devLabels[6] = {};
 };

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -473,6 +474,21 @@ TEST_F(MapWindow, FirstTimerTickAfterReadyDocksAndStartsThePoll)
     f->PanelMap->resize(f->PanelMap->width() + 20, f->PanelMap->height());
     EXPECT_EQ(w->size(), QSize(321, 234));
     EXPECT_EQ(w->parentWidget(), nullptr);
+
+    // The main window goes first (the end of the program): the floating map
+    // stays usable but no longer touches its page or raster.
+    delete Fflotar;
+    Fflotar = nullptr;
+    f = nullptr;
+    EXPECT_FALSE(w->HasBrowser());
+    w->gisMouseUp(Qt::LeftButton);
+    w->tstanje->start();
+    bool handled = false;
+    w->WheelZoomIn(handled);
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(w->tstanje->isActive());
 }
 
 TEST_F(MapWindow, MissingWorldTemplateIsReportedAtCreation)
