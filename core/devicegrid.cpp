@@ -22,6 +22,7 @@ const QString kMsgField = QStringLiteral("msg");
 const QString kSpeedField = QStringLiteral("dv");
 const QString kIdField = QStringLiteral("idnaprava");
 const QString kTimeField = QStringLiteral("Cas");
+const int kTitleHeight = 17;
 
 QColor winColor(int value)
 {
@@ -149,12 +150,22 @@ TDeviceGridHeader::TDeviceGridHeader(QWidget *parent) : QHeaderView(Qt::Horizont
     QFont f = font();
     f.setPointSize(8);
     setFont(f);
-    setFixedHeight(17);
+    setFixedHeight(kTitleHeight);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, winColor(kGridFixedColor));
     pal.setColor(QPalette::Base, winColor(kGridFixedColor));
     setPalette(pal);
     setAutoFillBackground(true);
+}
+
+QSize TDeviceGridHeader::sizeHint() const
+{
+    return QSize(QHeaderView::sizeHint().width(), kTitleHeight);
+}
+
+QSize TDeviceGridHeader::minimumSizeHint() const
+{
+    return QSize(QHeaderView::minimumSizeHint().width(), kTitleHeight);
 }
 
 void TDeviceGridHeader::paintSection(QPainter *p, const QRect &rect, int logicalIndex) const
@@ -208,6 +219,7 @@ TDeviceGrid::TDeviceGrid(TDataSetModel *model, QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_header->setMinimumSectionSize(4);
     verticalHeader()->setVisible(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -61,6 +61,9 @@ class TDeviceGridHeader : public QHeaderView
 public:
     explicit TDeviceGridHeader(QWidget *parent = nullptr);
     std::function<SortMarker(int logicalIndex)> Marker;
+    // One fixed height, so the first data row starts right below the titles.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
