@@ -538,7 +538,16 @@ void TFEarth1::showMessage(const QString &text)
         TFflotar::MessageHook(text);
         return;
     }
+    // The box's own event loop runs the grab timer, whose rebuild may report
+    // the same missing template again: one box at a time.
+    static bool open = false;
+    if (open) {
+        WriteDebugLog(text);
+        return;
+    }
+    open = true;
     QMessageBox::information(nullptr, QStringLiteral("Flotar"), text);
+    open = false;
 }
 
 // ---- page and raster ---------------------------------------------------------
