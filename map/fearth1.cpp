@@ -304,6 +304,8 @@ void TFEarth1::buildLayout()
         connect(nap, &TClientDataSet::scrolled, this, &TFEarth1::showDeviceInfo);
         connect(nap, &TClientDataSet::rowChanged, this, &TFEarth1::showDeviceInfo);
         connect(nap, &TClientDataSet::changed, this, &TFEarth1::showDeviceInfo);
+        connect(Fflotar, &TFflotar::CurrentDeviceChanged, this,
+                [this](const QString &, const QString &location) { dlocation->setText(location); });
     }
 }
 
