@@ -10,6 +10,7 @@
 #include "inifile.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -327,6 +328,45 @@ TEST_F(Grid, PaintedGridShowsTheColoursAndIcons)
     // Title row in the fixed colour.
     const QRect title = QRect(QPoint(0, 0), g->horizontalHeader()->size());
     EXPECT_EQ(img.pixelColor(QPoint(title.left() + 30, title.bottom() - 3)).rgb() & 0xffffff, 0x575757u);
+}
+
+TEST_F(Grid, MergedPollReplyIsShownWithItsNumbersAndTheCursorFollowed)
+{
+    TClientDataSet reply;
+    reply.AddField(QStringLiteral("idnaprava"), FieldType::String, 30);
+    reply.AddField(QStringLiteral("opis"), FieldType::String, 30);
+    reply.AddField(QStringLiteral("cas"), FieldType::DateTime);
+    reply.AddField(QStringLiteral("dv"), FieldType::BCD, 15, 2);
+    reply.CreateDataSet();
+    const struct
+    {
+        const char *id;
+        double ageMinutes;
+        double dv;
+    } rows[] = {{"7", 1, 49.5}, {"8", 20, 60}};
+    for (const auto &r : rows) {
+        reply.Append();
+        reply.FieldByName(QStringLiteral("idnaprava"))->SetAsString(QString::fromLatin1(r.id));
+        reply.FieldByName(QStringLiteral("opis"))->SetAsString(QStringLiteral("dev"));
+        reply.FieldByName(QStringLiteral("cas"))->SetAsDateTime(fromDayCount(now - r.ageMinutes / 1440.0));
+        reply.FieldByName(QStringLiteral("dv"))->SetAsFloat(r.dv);
+        reply.Post();
+    }
+    QByteArray packet = reply.SaveToPacket();
+    f->Setdata(packet, f->cnap);
+    ASSERT_EQ(f->Cnaprave->RecordCount(), 2);
+    EXPECT_EQ(f->CurrentDeviceId, f->Cnaprave->FieldByName(QStringLiteral("idnaprava"))->AsString());
+    TDeviceGrid *g = f->GridSelect;
+    EXPECT_EQ(cell(g, "7", "msg").text, QStringLiteral("1"));
+    EXPECT_EQ(cell(g, "8", "msg").text, QStringLiteral("2"));
+    EXPECT_EQ(cell(g, "7", "dv").text, QStringLiteral("50"));
+    EXPECT_EQ(cell(g, "8", "dv").text, QStringLiteral("0")); // stale: the loader cleared its speed
+    const int stale = cell(g, "8", "msg").image;
+    EXPECT_TRUE(stale == ImgStale || stale == ImgStaleCurrent) << stale;
+    // The selectors take the grid's icons.
+    EXPECT_EQ(f->EnapravaSelect->count(), 2);
+    EXPECT_EQ(f->EnapravaSelect->itemIcon(1).pixmap(kStateImageSize).toImage(),
+              f->imglist[ImgStale].toImage());
 }
 
 // ---- sort -------------------------------------------------------------------------------------
