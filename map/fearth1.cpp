@@ -805,13 +805,21 @@ void TFEarth1::WheelZoomOut(bool &handled)
 
 void TFEarth1::wheelEvent(QWheelEvent *event)
 {
-    const int dy = event->angleDelta().y();
+    // One step per notch (120); a fine-grained wheel adds up to notches, and
+    // a burst of notches delivered as one event gives one step each.
     bool handled = false;
-    if (gis->layerCount() > 0 && dy != 0) {
-        if (dy > 0)
-            WheelZoomIn(handled);
-        else
-            WheelZoomOut(handled);
+    if (gis->layerCount() > 0) {
+        m_wheelDelta += event->angleDelta().y();
+        handled = true;
+        while (m_wheelDelta >= 120 || m_wheelDelta <= -120) {
+            if (m_wheelDelta > 0) {
+                m_wheelDelta -= 120;
+                WheelZoomIn(handled);
+            } else {
+                m_wheelDelta += 120;
+                WheelZoomOut(handled);
+            }
+        }
     }
     event->setAccepted(handled);
 }

@@ -222,6 +222,7 @@ private:
     std::unique_ptr<MapPageBridge> m_bridge;
     std::unique_ptr<MapRasterCycle> m_cycle;
     bool m_orphan = false;     // the main window is gone
+    int m_wheelDelta = 0;      // wheel turn not yet a whole notch
     QString m_scriptErrorText; // the map's script error the error window shows, if any
     QLabel *m_devLabels[6] = {};
 };

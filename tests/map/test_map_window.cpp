@@ -330,12 +330,17 @@ TEST_F(MapWindow, ZoomBarLabelsAndWheel)
         EXPECT_EQ(browser->scripts.size(), 1) << start;
         EXPECT_TRUE(w->googleTimer->isActive());
     }
-    // Down: one step out.
-    w->State.Zoom = 10;
-    bool handled = false;
-    w->WheelZoomOut(handled);
-    EXPECT_TRUE(handled);
-    EXPECT_EQ(w->State.Zoom, 9);
+    // Down: one step out per notch; two notches in one event are two steps,
+    // half notches add up.
+    const std::pair<int, int> downs[] = {{-120, 9}, {-240, 8}, {-60, 10}, {-60, 9}}; // from zoom 10
+    for (const auto &[delta, zoom] : downs) {
+        QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        w->State.Zoom = 10;
+        QApplication::sendEvent(w, &down);
+        EXPECT_TRUE(down.isAccepted());
+        EXPECT_EQ(w->State.Zoom, zoom) << delta;
+    }
 
     // Without a raster in the viewer the wheel is left to others.
     w->gis->clearLayers();
