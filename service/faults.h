@@ -1,7 +1,7 @@
 #pragma once
 // Fault injection for tests and demos: rules that make chosen operations
 // answer late, with an error, with an exception, with a reply of 3 bytes or
-// less, with a given ExecSQL code, or drop the connection.
+// less, with a given ExecSQL code, or lose the connection half-way through the reply.
 //
 // Rule text: OP[~SQLPART]:KIND[=ARG][@COUNT]
 //   OP       operation name or "*"; ~SQLPART limits it to statements containing SQLPART

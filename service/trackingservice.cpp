@@ -150,7 +150,7 @@ QString TrackingService::PostFile(const QByteArray &Data, const QString &PrtID)
     return QString();
 }
 
-Params TrackingService::dispatch(const Message &request, QString &logParams, QString &outcome)
+Params TrackingService::dispatch(const Message &request, QString &logParams, QString &outcome, bool &cutReply)
 {
     const QString op = request.operation;
     if (op == QLatin1String("SetFault")) {
@@ -202,10 +202,10 @@ Params TrackingService::dispatch(const Message &request, QString &logParams, QSt
     if (decisive) {
         switch (decisive->kind) {
         case FaultKind::Drop:
-            outcome = QStringLiteral("fault: connection dropped");
-            if (m_drop)
-                m_drop();
-            throw ServiceError(QStringLiteral("EDropped"), QStringLiteral("connection dropped"));
+            // Runs the call, then loses the connection half-way through its reply.
+            outcome = QStringLiteral("fault: connection dropped mid-reply");
+            cutReply = true;
+            break;
         case FaultKind::Exception:
             outcome = QStringLiteral("fault: exception ") + decisive->text;
             throw ServiceError(QStringLiteral("EServiceFault"), decisive->text);
@@ -284,17 +284,21 @@ Params TrackingService::handle(const Message &request)
     QElapsedTimer timer;
     timer.start();
     QString params, outcome;
+    bool cutReply = false;
+    Params reply;
     try {
-        Params reply = dispatch(request, params, outcome);
+        reply = dispatch(request, params, outcome, cutReply);
         if (m_log)
             m_log->write(request.operation, shortText(params, 2000), timer.nsecsElapsed() / 1e6, shortText(outcome));
-        return reply;
     } catch (const std::exception &e) {
         if (m_log)
             m_log->write(request.operation, shortText(params, 2000), timer.nsecsElapsed() / 1e6,
                          outcome.isEmpty() ? QStringLiteral("exception ") + QString::fromUtf8(e.what()) : outcome);
         throw;
     }
+    if (cutReply)
+        throw remoting::CutReply(std::move(reply));
+    return reply;
 }
 
 ServiceHost::ServiceHost(TrackingService &service) : m_service(service) {}
@@ -308,7 +312,6 @@ quint16 ServiceHost::listen(const QString &host, quint16 port)
 {
     stop();
     m_server = std::make_unique<RemotingServer>([this](const Message &m) { return m_service.handle(m); });
-    m_service.setDropHandler([this] { m_server->closeConnections(); });
     return m_server->listen(host, port);
 }
 
@@ -316,7 +319,6 @@ void ServiceHost::stop()
 {
     if (m_server)
         m_server->stop();
-    m_service.setDropHandler(nullptr);
     m_server.reset();
 }
 

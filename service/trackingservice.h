@@ -37,8 +37,6 @@ public:
     FaultPlan &faults() { return m_faults; }
     // Every call is logged here when set (the log must outlive the service).
     void setCallLog(CallLog *log) { m_log = log; }
-    // What a "drop" fault does: closes the connections of the server.
-    void setDropHandler(std::function<void()> fn) { m_drop = std::move(fn); }
 
     // ---- the operations ------------------------------------------------------
     // One SELECT; Data holds the rows as a dataset packet, or err says why not.
@@ -61,13 +59,14 @@ public:
 private:
     bool userAllowed(const QString &usr, bool execSql) const;
     int execSql(const QString &Usr, const QString &Sql, QString *error);
-    remoting::Params dispatch(const remoting::Message &request, QString &logParams, QString &outcome);
+    // cutReply: a "drop" fault asks for the reply to be cut off half-way.
+    remoting::Params dispatch(const remoting::Message &request, QString &logParams, QString &outcome,
+                              bool &cutReply);
 
     Database &m_db;
     ServiceConfig m_config;
     FaultPlan m_faults;
     CallLog *m_log = nullptr;
-    std::function<void()> m_drop;
 };
 
 // The service on a binary message server.

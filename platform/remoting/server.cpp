@@ -123,9 +123,12 @@ void RemotingServer::serve(Connection *c)
             const int idle = m_idleTimeout.load();
             if (readFrame(fd, frame, m_stopFd, idle > 0 ? idle : -1) != ReadStatus::Ok)
                 break;
-            QByteArray reply = answer(frame);
-            sendAll(fd, reply.constData(), reply.size(), m_stopFd, -1);
+            bool cut = false;
+            QByteArray reply = answer(frame, &cut);
+            sendAll(fd, reply.constData(), cut ? reply.size() / 2 : reply.size(), m_stopFd, -1);
             ++m_served;
+            if (cut)
+                break;
         }
     } catch (const std::exception &) {
         // A damaged frame, a time-out, a reset or the server stopping: the
@@ -137,7 +140,7 @@ void RemotingServer::serve(Connection *c)
     c->done = true;
 }
 
-QByteArray RemotingServer::answer(const QByteArray &requestFrame)
+QByteArray RemotingServer::answer(const QByteArray &requestFrame, bool *cut)
 {
     const bool requestCompressed = parseHeader(requestFrame.constData()).compressed;
     bool compress = requestCompressed;
@@ -157,6 +160,10 @@ QByteArray RemotingServer::answer(const QByteArray &requestFrame)
         if (request.kind != MessageKind::Request)
             throw ProtocolError("the message is not a request");
         reply.params = m_handler(request);
+        return encodeFrame(reply, compress);
+    } catch (const CutReply &c) {
+        reply.params = c.reply();
+        *cut = true;
         return encodeFrame(reply, compress);
     } catch (const ServiceError &e) {
         reply.kind = MessageKind::Exception;

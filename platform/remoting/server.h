@@ -23,6 +23,20 @@ namespace flotar::remoting {
 // "Exception" with its what() text.
 using RequestHandler = std::function<Params(const Message &request)>;
 
+// Thrown by a handler to have its reply cut off: the server sends the first
+// half of the reply frame for these parameters and closes the connection
+// (a connection lost in the middle of a reply, for fault tests).
+class CutReply : public std::exception
+{
+public:
+    explicit CutReply(Params reply) : m_reply(std::move(reply)) {}
+    const Params &reply() const { return m_reply; }
+    const char *what() const noexcept override { return "reply cut off"; }
+
+private:
+    Params m_reply;
+};
+
 enum class ReplyCompression {
     AsRequest,  // compress the reply when the request was compressed
     Always,
@@ -65,7 +79,8 @@ private:
 
     void acceptLoop();
     void serve(Connection *c);
-    QByteArray answer(const QByteArray &requestFrame);
+    // The reply frame; *cut tells that only its first half is to be sent.
+    QByteArray answer(const QByteArray &requestFrame, bool *cut);
     void reapFinished();
 
     RequestHandler m_handler;
