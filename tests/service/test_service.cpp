@@ -349,15 +349,15 @@ TEST_F(ServiceTemplates, InjectedFaultsReachTheClient)
 
     ASSERT_TRUE(faults.add("GetSqlDataClt:drop"));
     EXPECT_THROW(m_proxy->GetSqlDataClt("x", poll, data, err), remoting::TransportError);
+    faults.clear();
+    m_proxy->GetSqlDataClt("x", poll, data, err);
+    EXPECT_TRUE(err.isEmpty());
+    EXPECT_GT(data.size(), 3);
     ASSERT_TRUE(faults.add("ExecSQL:drop@1"));   // the statement runs, its answer is lost
     EXPECT_THROW(exec("update web set opis='dropped' where un='demo'"), remoting::TransportError);
     auto dropped = query("select * from web where opis='dropped'");
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->RecordCount(), 1);
-    faults.clear();
-    m_proxy->GetSqlDataClt("x", poll, data, err);
-    EXPECT_TRUE(err.isEmpty());
-    EXPECT_GT(data.size(), 3);
 
     // the control request of a loopback service sets the same rules
     remoting::TService0_Proxy raw(m_message, *m_channel);
