@@ -93,6 +93,9 @@ bool parseUpdateControl(const QString &path, UpdateControl &out, QString *error)
         UpdateFile f;
         if (!cleanUpdateFileName(ini.readString(sec, QStringLiteral("Name")), &f.name))
             return fail(QStringLiteral("file %1: bad name").arg(i));
+        for (const UpdateFile &g : std::as_const(out.files))
+            if (g.name == f.name)
+                return fail(QStringLiteral("file %1: listed twice").arg(i));
         bool ok = false;
         f.size = ini.readString(sec, QStringLiteral("Size")).trimmed().toLongLong(&ok);
         if (!ok || f.size < 0)
@@ -306,30 +309,77 @@ bool WebUpdate::download(const UpdateFile &f, const QString &target)
     return false;
 }
 
-bool WebUpdate::install(const QVector<UpdateFile> &files)
+bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging)
 {
     status(QStringLiteral("Nameščanje posodobitve ..."), ErrNone, StInstalling);
-    for (const UpdateFile &f : files) {
-        const QString from = QDir(m_s.updateDir).filePath(f.name);
-        const QString to = QDir(m_s.programDir).filePath(f.name);
-        const QString aside = to + QStringLiteral(".flotar-new");
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        QFile::remove(aside);
+    const QString newSuffix = QStringLiteral(".flotar-new"), oldSuffix = QStringLiteral(".flotar-old");
+    auto fail = [this](const QString &name) {
+        status(QStringLiteral("Napaka pri nameščanju datoteke ") + name, ErrInstall, StFailed);
+        return false;
+    };
+    QStringList targets;
+    for (const UpdateFile &f : files)
+        targets << QDir(m_s.programDir).filePath(f.name);
+    auto removeAsides = [&] {
+        for (const QString &to : std::as_const(targets))
+            QFile::remove(to + newSuffix);
+    };
+
+    // First every file beside its target, checked once more there: a failure
+    // here leaves the program folder as it was.
+    for (int i = 0; i < files.size(); ++i) {
+        const UpdateFile &f = files[i];
+        const QString &to = targets[i];
+        const QString aside = to + newSuffix;
         QFile::Permissions perms = QFileInfo::exists(to)
                                        ? QFile::permissions(to)
                                        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         if (QFileInfo(f.name).fileName() == m_s.executableName)
             perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-        // Copy beside the target and rename over it, so a running program
-        // keeps its old file and nobody sees a half-written one.
-        if (!QFile::copy(from, aside) || !QFile::setPermissions(aside, perms | QFile::WriteOwner)
-            || std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(to).constData()) != 0) {
-            QFile::remove(aside);
-            status(QStringLiteral("Napaka pri nameščanju datoteke ") + f.name, ErrInstall, StFailed);
-            return false;
+        QFile::remove(aside);
+        qint64 size = -1;
+        if (QFileInfo(to).isDir() || !QDir().mkpath(QFileInfo(to).absolutePath())
+            || !QFile::copy(QDir(staging).filePath(f.name), aside)
+            || !QFile::setPermissions(aside, perms | QFile::WriteOwner) || fileDigest(aside, &size) != f.sha256
+            || size != f.size) {
+            removeAsides();
+            return fail(f.name);
         }
-        QFile::remove(from);
     }
+    // Then rename each over its target (a running program keeps its old
+    // file); the old files are kept aside until all are in place, so a
+    // failure puts them back.
+    auto move = [](const QString &from, const QString &to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    QVector<bool> hadOld(files.size(), false);
+    auto putBack = [&](int last) {
+        for (int j = last; j >= 0; --j) {
+            if (hadOld[j])
+                move(targets[j] + oldSuffix, targets[j]);
+            else
+                QFile::remove(targets[j]);
+        }
+    };
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &to = targets[i];
+        QFile::remove(to + oldSuffix);
+        hadOld[i] = QFileInfo::exists(to);
+        if (hadOld[i] && !move(to, to + oldSuffix)) {
+            putBack(i - 1);
+            removeAsides();
+            return fail(files[i].name);
+        }
+        if (!move(to + newSuffix, to)) {
+            if (hadOld[i])
+                move(to + oldSuffix, to);
+            putBack(i - 1);
+            removeAsides();
+            return fail(files[i].name);
+        }
+    }
+    for (const QString &to : std::as_const(targets))
+        QFile::remove(to + oldSuffix);
     return true;
 }
 
@@ -347,17 +397,22 @@ WebUpdate::Result WebUpdate::run()
         status(QStringLiteral("Nova verzija ni na voljo"), ErrNone, StNoUpdate);
         return NoUpdate;
     }
-    // Every file first, checked; only then anything is installed.
+    // Every file first, checked; only then anything is installed. The
+    // downloads have a folder of their own, apart from the update's own
+    // files (a listed "WUPDATE.LOG" must not be written to by the log).
+    const QString staging = QDir(m_s.updateDir).filePath(QStringLiteral("new"));
+    QDir(staging).removeRecursively();
     for (const UpdateFile &f : files) {
-        if (!download(f, QDir(m_s.updateDir).filePath(f.name))) {
-            for (const UpdateFile &g : files)
-                QFile::remove(QDir(m_s.updateDir).filePath(g.name));
+        if (!download(f, QDir(staging).filePath(f.name))) {
+            QDir(staging).removeRecursively();
             return Failed;
         }
     }
     if (!files.isEmpty()) {
         status(QStringLiteral("Datoteke so preverjene"), ErrNone, StVerifying);
-        if (!install(files))
+        const bool installed = install(files, staging);
+        QDir(staging).removeRecursively();
+        if (!installed)
             return Failed;
     }
     IniFile upd(updIniPath());

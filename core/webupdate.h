@@ -88,7 +88,7 @@ private:
     bool readControl(UpdateControl &control);
     QVector<UpdateFile> filesToFetch(const UpdateControl &control, bool *wanted);
     bool download(const UpdateFile &f, const QString &target);
-    bool install(const QVector<UpdateFile> &files);
+    bool install(const QVector<UpdateFile> &files, const QString &staging);
     void status(const QString &text, int err, int code);
 
     Settings m_s;

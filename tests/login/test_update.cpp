@@ -281,3 +281,38 @@ TEST(UpdateControlFile, NamesAndVersions)
     EXPECT_LT(compareVersions("2.99", "3.00"), 0);
     EXPECT_EQ(compareVersions("3", "3.0.0"), 0);
 }
+
+TEST_F(UpdateFixture, InstallIsAllOrNothingAndInstallsWhatWasChecked)
+{
+    // a listed file that shares its name with the update's own log is
+    // installed as it was served, not with the log's lines in it
+    publish("3.01", {{"WUPDATE.LOG", "served log"}, {"z.txt", "z"}}, "log");
+    w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/%2log").arg(http->port).arg(caseName);
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_TRUE(status().endsWith("errcode:0")) << status().toStdString();
+    EXPECT_EQ(readAll(program("WUPDATE.LOG")), "served log");
+
+    // a file that cannot be put in place leaves every other file as it was
+    struct Case { const char *what, *blocker; bool blockerIsDir; };
+    int n = 0;
+    for (const Case c : {Case{"folder is a file", "sub", false}, Case{"target is a folder", "sub/b.txt", true}}) {
+        SCOPED_TRACE(c.what);
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+        QFile::remove(home.path("tmp/upd.ini"));
+        writeFile(program("a.txt"), "old a");
+        if (c.blockerIsDir)
+            QDir().mkpath(program(c.blocker));
+        else
+            writeFile(program(c.blocker), "in the way");
+        const QString sub = QString::number(++n);
+        publish("3.01", {{"a.txt", "new a"}, {"c.txt", "new c"}, {"sub/b.txt", "new b"}}, sub);
+        w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/%2%3").arg(http->port).arg(caseName, sub);
+        EXPECT_TRUE(w->RunStartupUpdate());
+        EXPECT_TRUE(status().endsWith("errcode:4")) << status().toStdString();
+        EXPECT_EQ(readAll(program("a.txt")), "old a");
+        EXPECT_FALSE(QFile::exists(program("c.txt")));
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"a.txt"} + (c.blockerIsDir ? QStringList{} : QStringList{"sub"}));
+        EXPECT_TRUE(IniFile(home.path("tmp/upd.ini")).readString("Flotar", "LastDate").isEmpty());
+    }
+}
