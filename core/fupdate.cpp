@@ -197,11 +197,14 @@ void TFUpdate::runInMainThread()
 void TFUpdate::BtnCheckClick()
 {
     WriteDebugLog(QStringLiteral("fupdate .. nova verzija..."));
-    if (t1->Running()) {
-        // one run at a time: two would install the same files at once
+    if (t1->Running() || m_checking) {
+        // one run at a time: two would install the same files at once (the
+        // buttons stay live while a check waits for the network)
         wupStatus(QStringLiteral("Posodabljanje že poteka"), WebUpdate::ErrNone, WebUpdate::StConnecting);
         return;
     }
+    m_checking = true;
+    struct Done { bool &flag; ~Done() { flag = false; } } done{m_checking};
     WebUpdate wup(m_settings);
     wup.OnStatus = [this](const QString &text, int err, int code) { wupStatus(text, err, code); };
     bool newer = false;

@@ -78,6 +78,7 @@ private:
 
     WebUpdate::Settings m_settings;
     int m_tag = 0;
+    bool m_checking = false;   // "preveri" in progress in the main thread
 };
 
 } // namespace flotar

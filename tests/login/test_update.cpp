@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 using namespace flotar;
 using testpeers::TempHome;
@@ -315,4 +316,18 @@ TEST_F(UpdateFixture, InstallIsAllOrNothingAndInstallsWhatWasChecked)
         EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"a.txt"} + (c.blockerIsDir ? QStringList{} : QStringList{"sub"}));
         EXPECT_TRUE(IniFile(home.path("tmp/upd.ini")).readString("Flotar", "LastDate").isEmpty());
     }
+}
+
+TEST_F(UpdateFixture, CheckAgainWhileACheckRunsStartsNoSecondRun)
+{
+    publish("3.01", {{"readme.txt", QByteArray(200000, 'r')}});
+    w->AskYesNo = [this](const QString &q) {
+        questions << q;
+        if (questions.size() == 1)   // pressed again during the download
+            QTimer::singleShot(0, w->BtnCheck, &QAbstractButton::click);
+        return true;
+    };
+    w->BtnCheckClick();
+    EXPECT_EQ(questions, QStringList{"Nova verzija JE na voljo? Želite nadgraditi program Flotar?"});
+    EXPECT_EQ(readAll(program("readme.txt")), QByteArray(200000, 'r'));
 }
