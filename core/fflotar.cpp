@@ -2,6 +2,7 @@
 
 #include "appconfig.h"
 #include "appdir.h"
+#include "chrome.h"
 #include "copyrecordfields.h"
 #include "datasetmodel.h"
 #include "datetime.h"
@@ -73,6 +74,13 @@ std::uint32_t defaultTick()
     return std::uint32_t(clock.elapsed());
 }
 
+// Fails the request in progress of a worker that has been told to stop.
+void abortStoppedWorker(TBMDThread *t, remoting::TcpChannel &channel)
+{
+    if (t && t->Running() && t->Worker() && t->Worker()->Terminated())
+        channel.abort();
+}
+
 // Milliseconds from start to now on a 32-bit tick that wraps.
 std::uint32_t tickSince(std::uint32_t start, std::uint32_t now)
 {
@@ -140,6 +148,7 @@ TFflotar::TFflotar(QWidget *parent)
     setupDatasets();
     buildLayout();
     setupWorkers();
+    setupHistoryFetch();
     setupStorage();
 }
 
@@ -327,6 +336,11 @@ void TFflotar::buildLayout()
     Conline->hide();
     pnaprave = label(QStringLiteral("pnaprave"), QStringLiteral("osvežujem..."), TabMap);
     pnaprave->setVisible(false);
+    pzgodovina = new chrome::BusySpinner(TabMap);
+    pzgodovina->setObjectName(QStringLiteral("pzgodovina"));
+    pzgodovina->setFixedSize(1, 1);
+    pzgodovina->setVisible(false);
+    lhist = label(QStringLiteral("lhist"), QString(), TabMap);
     ltime = label(QStringLiteral("ltime"), QString(), TabMap);
     Efocus = new QLineEdit(TabMap);
     Efocus->setObjectName(QStringLiteral("Efocus"));
@@ -337,6 +351,8 @@ void TFflotar::buildLayout()
     strip->addWidget(ltime);
     strip->addWidget(Efocus);
     strip->addStretch();
+    strip->addWidget(lhist);
+    strip->addWidget(pzgodovina);
     strip->addWidget(pnaprave);
     mapLay->addLayout(strip);
     MapSplitter = new QSplitter(Qt::Horizontal, TabMap);
@@ -860,6 +876,12 @@ void TFflotar::TimerTimer()
     DockMapForm();
     if (!MapDocked)
         return;
+    // A stopped worker blocked in a request on a channel without a read
+    // time-out would never end; an abort reaches only a request in progress,
+    // so it is repeated at every tick until the worker has ended.
+    abortStoppedWorker(t1, tcp1->channel);
+    if (tcp2)
+        abortStoppedWorker(t2, *tcp2);
     if (t1) {
         const std::uint32_t now = TickCount();
         if (t1->Running()) {
@@ -868,6 +890,7 @@ void TFflotar::TimerTimer()
                 // applied and the next start after it ended polls again.
                 t1->Suspend();
                 t1->Stop();
+                abortStoppedWorker(t1, tcp1->channel);
                 T1StartTick = now;
                 t1->Start();
             }
@@ -883,6 +906,7 @@ void TFflotar::TimerTimer()
         if (tickSince(T2StartTick, TickCount()) < 30000)
             return;
         t2->Stop();
+        abortStoppedWorker(t2, *tcp2);
     }
     StartHistoryFetch();
 }
@@ -891,13 +915,6 @@ void TFflotar::dxButton1Click()
 {
     if (t1)
         t1->Start();
-}
-
-void TFflotar::StartHistoryFetch()
-{
-    T2StartTick = TickCount();
-    if (t2)
-        t2->Start();
 }
 
 // ---- docking ----------------------------------------------------------------
@@ -1131,7 +1148,6 @@ int TFflotar::StaleMinutes() const
 // ---- entry points of later work -------------------------------------------------
 
 void TFflotar::ApplyUserStatus() {}
-void TFflotar::HistoryToChart() {}
 void TFflotar::cpoClick() {}
 void TFflotar::UpdateTimeCaption() {}
 void TFflotar::TranslateMainForm() {}

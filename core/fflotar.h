@@ -12,6 +12,7 @@
 #include "bmdthread.h"
 #include "clientdataset.h"
 #include "formstorage.h"
+#include "historyfetch.h"
 #include "mappagestate.h"
 #include "paramlist.h"
 #include "service0.h"
@@ -146,8 +147,6 @@ public:
 
     // ---- entry points of the windows' later work (no behaviour yet) ------
     void ApplyUserStatus();
-    void HistoryToChart();
-    void StartHistoryFetch();
     void cpoClick();
     void UpdateTimeCaption();
     void TranslateMainForm();
@@ -223,6 +222,37 @@ public:
     // A wheel turn over a device grid since the last mouse press in one.
     bool GridWheelUsed = false;
 
+    // ---- history and stops fetch (fflotar_history.cpp) ---------------------
+    // Shows the selected device with its history: history ticked, states
+    // unticked, the cursor on SelectedDeviceId, then ShowSelectedDevice.
+    void BtnPrikazClick();
+    // While tracking: moves the window of par to the current device's latest
+    // fix when that fix lies before it or on another day.
+    void MoveTrackingWindow();
+    // Decides between a whole day and an append and starts t2. A running
+    // fetch for another device or day is cut off and the new one starts as
+    // soon as it has ended.
+    void StartHistoryFetch();
+    // Completions (main thread) of the history and the stops worker.
+    void Event2(HistoryRequest &request);
+    void Event3(StopsRequest &request);
+    // Hands the loaded history (the map's czg) to the map and the charts.
+    void HistoryToChart();
+
+    QString HistDevice;            // device of the last history request
+    QString HistDescription;
+    int HistNumber = 0;
+    QString HistDay;               // zdatum at that request, "DD.MM.YYYY"
+    QString HistFrom;              // newest loaded fix, "DD.MM.YYYY hh:mm:ss" (append start)
+    bool AppendMode = false;       // the next fetch appends to the loaded day
+    bool DeviceSwitched = false;   // another device was shown since the last fetch start
+    // Device and start text of the last started history fetch.
+    QString HistCaptionDevice, HistCaptionFrom;
+    // The last successful stops computation (device, day, time).
+    StopsCache Stops;
+    std::shared_ptr<ServiceLink> HistoryLink; // tcp2/bin2 and its kept interface
+    std::shared_ptr<ServiceLink> StopsLink;   // Ch3/Bin3 and its kept interface
+
     // ---- controls -----------------------------------------------------------
     QTimer *Timer = nullptr;              // main timer, 5000 ms
     QTimer *timerMasterDetail = nullptr;  // 200 ms
@@ -254,7 +284,9 @@ public:
     QLabel *lrefresh = nullptr;
     QLabel *ltime = nullptr;              // replay time
     QLineEdit *Efocus = nullptr;          // zero-width focus sink on the map tab's strip
-    QLabel *pnaprave = nullptr;           // busy indicator of the poll
+    QLabel *pnaprave = nullptr;           // busy indicator of the poll and the stops fetch
+    QWidget *pzgodovina = nullptr;        // busy indicator of the history fetch
+    QLabel *lhist = nullptr;              // caption of the history fetch
     QComboBox *Elanguage = nullptr;
     QLabel *Eidnaprava = nullptr;
     QLabel *lopis = nullptr;
@@ -301,6 +333,8 @@ private:
     void buildLayout();
     void setupDatasets();
     void setupWorkers();
+    void setupHistoryFetch();
+    void startHistoryWorker();
     void setupStorage();
     void showError(const QString &title, const QString &message, const QString &key, bool beforeEnd = false);
     void showMessage(const QString &text);
@@ -319,6 +353,8 @@ private:
     int m_panelGridPostankiWidth = 180;
     bool m_appHookInstalled = false;
     bool m_fsRestored = false;
+    std::shared_ptr<HistoryRequest> m_historyRunning; // request of the running t2 worker
+    bool m_historyRestart = false;                    // start t2 again once the running worker has ended
     Qt::WindowStates m_lastState;
 };
 

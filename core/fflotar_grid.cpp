@@ -9,6 +9,7 @@
 #include "debuglog.h"
 #include "devicegrid.h"
 #include "fearth1.h"
+#include "formtag.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -239,9 +240,11 @@ void TFflotar::ShowSelectedDevice()
         GridSelect->setFocus(Qt::OtherFocusReason);
     if (currentId(Cnaprave) != SelectedDeviceId && !SelectedDeviceId.isEmpty())
         Cnaprave->Locate(kIdField, SelectedDeviceId);
-    if (par.checked(1))
+    if (par.checked(1)) {
+        if (Tag(LMainBtnTracking) == 1)
+            MoveTrackingWindow();
         StartHistoryFetch();
-    else if (FEarth1)
+    } else if (FEarth1)
         FEarth1->tstanje->start();
     UpdateTimeCaption();
     emit DeviceSelected(SelectedDeviceId);

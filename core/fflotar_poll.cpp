@@ -297,8 +297,14 @@ void TFflotar::loadHistoryRows(bool whole)
     TClientDataSet *czg = FEarth1->czg;
     if (!whole && src->IsEmpty())
         return;
-    if (!czg->Active() || czg->FieldCount() == 0)
+    if (!czg->Active() || czg->FieldCount() == 0) {
         czg->CopyStructure(*src);
+        // Newest fix first, whatever order the rows come in.
+        if (czg->FindField(QStringLiteral("cas"))) {
+            czg->AddIndex(QStringLiteral("1"), QStringLiteral("cas"), QStringLiteral("cas"));
+            czg->SetIndexName(QStringLiteral("1"));
+        }
+    }
     ControlsOff off(czg);
     if (whole) {
         czg->EmptyDataSet();

@@ -14,6 +14,7 @@
 #include "mappagestate.h"
 #include "mapwindowstate.h"
 
+#include <QColor>
 #include <QPointF>
 #include <QPointer>
 #include <QStringList>
@@ -48,6 +49,9 @@ class ToggleImage;
 extern bool FirstState;
 // A state intake runs (the page build inside the first one processes events).
 extern bool StateIntakeBusy;
+// The message that no history is available is shown only while this is 0;
+// every history fetch resets it.
+extern int NoHistoryShown;
 
 // The map's browser as the window gets it from BrowserFactory.
 struct MapBrowserParts
@@ -97,11 +101,47 @@ public:
     // ---- overlays: each drawing removes its layer and builds it anew --------
     // Called by the raster cycle (after a centring with MapRedraw, an export,
     // an unchanged grab with dirty overlays). Bodies in fearth1_overlays.cpp.
-    void DrawHistory();     // "Zgodovina", "Zgodovina1" from czg
+    void DrawHistory();     // "Zgodovina", "Zgodovina1" from czg (fearth1_history.cpp)
     void DrawStates();      // "Stanje" from Cltstanje
     void DrawStops();       // "Postanki" from pst (only once HistoryStarted)
     void DrawExtentLayer(); // "extens" at RasterExtent
     void DrawLocalLayers(); // the shown local point layers
+
+    // ---- device states, stops, searched position (fearth1_overlays.cpp) -----
+    // Label of the current row of a state dataset by the main window's state
+    // label choice (Tag of pstanje).
+    QString StateLabelText(TClientDataSet *ds) const;
+    // "lat,lon" or "lat;lon": fixes the map there and marks it ("position").
+    // Anything but two numbers does nothing.
+    void GoToPosition(const QString &position, const QString &descr);
+    // The "position" layer at SearchLat/SearchLon (position text unused).
+    void DrawPosition(const QString &position, const QString &descr);
+    // Asks the page for an address; waits up to 2000 ms for its answer
+    // (processing events: the window may be gone afterwards). Empty: no answer.
+    QString Geocode(const QString &address);
+    // Not asked of the page: always empty.
+    QString ReverseGeocode(const QString &position);
+    // The speed gauge, when one is plugged in: counter text and speed of the
+    // selected device at every state drawing.
+    static std::function<void(const QString &counter, double speed)> GaugeHook;
+    double SearchLat = 0, SearchLon = 0; // the last position GoToPosition went to
+    QString SearchText, SearchDescr;     // the last searched position and its description
+    QString HintText;                    // the hover hint as built (CR LF line ends); empty: none
+
+    // ---- history track and replay (fearth1_history.cpp) -----------------------
+    // One replay step: the arc from czg's current row to the next newer one
+    // and the moving marker "Mark" there; czg moves to that row. A row outside
+    // the raster re-centres the map on it instead and draws nothing.
+    void ReplayStep();
+    // The label of the history row under ds's cursor, by the main window's
+    // history label choice (popzgodovina's Tag).
+    static QString HistoryLabelText(TClientDataSet *ds);
+    // Thinning: the distance (ds) to add up before the next fix is drawn.
+    static double HistoryThreshold(int zoom);
+    // The colour of a speed class (dv rounded half to even).
+    static QColor SpeedColor(double dv);
+    bool Replaying = false;   // a track replay runs
+    int MarkShapeUid = 0;     // the replay marker in "Mark"; 0 when there is none
 
     // ---- projection ----------------------------------------------------------
     // Web-Mercator global pixels at a zoom (projection.h).
@@ -213,6 +253,9 @@ private:
     void turnTrackingOff();
     void toggle(chrome::ToggleImage *sw);
     void showDeviceInfo();
+    // Hover over the viewer: false when the map must leave the mouse alone.
+    bool hoverTakesFocus();
+    void hoverHint(const QPointF &map);
     qint64 tick() const;
 
     MapPageState m_ownPage; // when there is no main window (tests)

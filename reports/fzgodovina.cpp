@@ -1,5 +1,7 @@
 #include "fzgodovina.h"
 
+#include <QCheckBox>
+
 namespace flotar {
 
 TFzgodovina *Fzgodovina = nullptr;
@@ -9,6 +11,8 @@ TFzgodovina::TFzgodovina(QWidget *parent)
 {
     setObjectName(QStringLiteral("Fzgodovina"));
     setWindowTitle(QStringLiteral("Zgodovina"));
+    cfilter = new QCheckBox(QStringLiteral("dodatni kriteriji prikaza"), this);
+    cfilter->setObjectName(QStringLiteral("cfilter"));
 }
 
 } // namespace flotar

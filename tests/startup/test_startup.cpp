@@ -536,6 +536,7 @@ TEST_F(Startup, TrackingRenewsAHistoryFetchOnlyAfterThirtySeconds)
     f->TimerTimer(); // tracking off: no fetch
     EXPECT_EQ(starts, 0);
     SetTag(f->LMainBtnTracking, 1);
+    f->par.setChecked(1, true); // a fetch needs the history (or stops) item ticked
     f->RefreshRequested = true;
     f->TimerTimer();
     EXPECT_FALSE(f->RefreshRequested);

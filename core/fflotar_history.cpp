@@ -1,0 +1,323 @@
+// The selected device's history and stops: which day and window to fetch,
+// the history worker t2 (a whole day, or the fixes newer than the loaded
+// ones), the stops worker t3 (the service computes the day's stops at most
+// once per device and day within 5 minutes; the table is read every time)
+// and their completions, and the hand-over of the loaded history to the map.
+#include "fflotar.h"
+
+#include "appconfig.h"
+#include "datetime.h"
+#include "debuglog.h"
+#include "fearth1.h"
+#include "formtag.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace flotar {
+
+namespace {
+
+const QString kIdField = QStringLiteral("idnaprava");
+
+template <class R>
+R *takeRequest(void *&data, std::shared_ptr<R> &out)
+{
+    auto *held = static_cast<std::shared_ptr<R> *>(data);
+    data = nullptr;
+    if (!held)
+        return nullptr;
+    out = std::move(*held);
+    delete held;
+    return out.get();
+}
+
+QString text(const TClientDataSet *ds, const char *field)
+{
+    const TField *f = ds->FindField(QString::fromLatin1(field));
+    return f ? f->AsString() : QString();
+}
+
+} // namespace
+
+void TFflotar::setupHistoryFetch()
+{
+    t2->SetPriority(TThreadPriority::tpHighest);
+    Ch3->setReadTimeout(200000);
+    HistoryLink = std::make_shared<ServiceLink>();
+    HistoryLink->channel = tcp2;
+    StopsLink = std::make_shared<ServiceLink>();
+    StopsLink->channel = Ch3;
+
+    // The request is made here, from the values of the moment the worker
+    // really starts (a start while one runs is ignored and makes nothing).
+    t2->OnStart = [this](TBMDThread *sender, TBMDExecuteThread *, void *&data) {
+        pzgodovina->setEnabled(true);
+        pzgodovina->setFixedSize(30, 30);
+        pzgodovina->setVisible(true);
+        HistoryStarted = true;
+        if (PageControl->currentWidget() == TabMap && par.checked(2) && t3)
+            t3->Start();
+        bool ok = false;
+        const QDate day = parseDate(HistDay, &ok);
+        if (HistDevice.isEmpty() || !ok)
+            return; // nothing to fetch: the worker ends without a completion
+        auto req = std::make_shared<HistoryRequest>();
+        req->link = HistoryLink;
+        req->host = ServerHost();
+        req->device = HistDevice;
+        req->description = HistDescription;
+        req->number = HistNumber;
+        req->day = day;
+        req->append = AppendMode;
+        req->from = HistoryFrom(day, AppendMode, HistFrom);
+        req->sql = HistoryStatement(HistDevice, day, AppendMode, HistFrom);
+        req->execTime = TickCount();
+        sender->execTime = req->execTime;
+        HistCaptionDevice = req->device;
+        HistCaptionFrom = req->from;
+        lhist->setText(QStringLiteral("prenos: ") + req->device + QStringLiteral(", ") + req->from);
+        NoHistoryShown = 0;
+        if (!HistoryLink->service)
+            HistoryLink->service = remoting::CoService0::Create(HistoryLink->message, *HistoryLink->channel);
+        m_historyRunning = req;
+        data = new std::shared_ptr<HistoryRequest>(req);
+    };
+    t2->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, void *&data) {
+        std::shared_ptr<HistoryRequest> req;
+        takeRequest(data, req);
+        WriteDebugLog(QStringLiteral(" flotar.t2.execute."));
+        if (!req)
+            return;
+        try {
+            req->link->channel->setHost(req->host);
+            QByteArray reply;
+            QString err;
+            req->link->service->GetSqlDataClt(appConfig().accessCode, req->sql, reply, err);
+            if (!err.isEmpty())
+                return; // the map keeps what it has
+            thread->Synchronize([this, req, &reply](TBMDThread *) {
+                req->reply = std::move(reply);
+                Event2(*req);
+            });
+        } catch (...) {
+        }
+    };
+    t2->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
+        std::shared_ptr<HistoryRequest> unused;
+        takeRequest(data, unused);
+        pzgodovina->setEnabled(false);
+        pzgodovina->setVisible(false);
+        pzgodovina->setFixedSize(1, 1);
+        m_historyRunning.reset();
+        if (m_historyRestart) {
+            // The fetch that was cut off has ended: the one asked for meanwhile starts.
+            m_historyRestart = false;
+            QTimer::singleShot(0, this, [this] { startHistoryWorker(); });
+        }
+    };
+
+    t3->OnStart = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
+        pnaprave->setVisible(true);
+        const QString device = Cnaprave->IsEmpty() ? QString() : Cnaprave->FieldByName(kIdField)->AsString();
+        bool ok = false;
+        const QDate day = parseDate(par.param(QStringLiteral("zdatum")), &ok);
+        if (device.isEmpty() || !ok)
+            return;
+        auto req = std::make_shared<StopsRequest>();
+        req->link = StopsLink;
+        req->host = ServerHost();
+        req->device = device;
+        req->day = day;
+        req->compute = StopsComputationDue(Stops, device, day, Now());
+        req->sql = StopsStatement(device, day);
+        if (!StopsLink->service)
+            StopsLink->service = remoting::CoService0::Create(StopsLink->message, *StopsLink->channel);
+        data = new std::shared_ptr<StopsRequest>(req);
+    };
+    t3->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, void *&data) {
+        std::shared_ptr<StopsRequest> req;
+        takeRequest(data, req);
+        WriteDebugLog(QStringLiteral(" flotar.t3.execute."));
+        if (!req)
+            return;
+        try {
+            req->link->channel->setHost(req->host);
+            remoting::IService0 &svc = *req->link->service;
+            if (req->compute) {
+                QString err;
+                const double day = toDayCount(req->day);
+                bool computed = false;
+                try {
+                    computed = svc.GetPostanki(req->device, day, day, err);
+                } catch (const std::exception &e) {
+                    WriteDebugLog(QStringLiteral(" flotar.t3.execute. GetPostanki: ") + QString::fromUtf8(e.what()));
+                }
+                if (computed)
+                    thread->Synchronize([this, req](TBMDThread *) {
+                        Stops.device = req->device;
+                        Stops.day = req->day;
+                        Stops.time = Now();
+                    });
+            }
+            // Read whatever the computation answered: the table may hold older rows.
+            QByteArray reply;
+            QString err;
+            svc.GetSqlDataClt(appConfig().accessCode, req->sql, reply, err);
+            if (!err.isEmpty())
+                return;
+            thread->Synchronize([this, req, &reply](TBMDThread *) {
+                req->reply = std::move(reply);
+                Event3(*req);
+            });
+        } catch (...) {
+        }
+    };
+    t3->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
+        std::shared_ptr<StopsRequest> unused;
+        takeRequest(data, unused);
+        // The poll shares the indicator: it stays while the poll runs.
+        if (!t1 || !t1->Running())
+            pnaprave->setVisible(false);
+    };
+}
+
+void TFflotar::BtnPrikazClick()
+{
+    par.setChecked(1, true);
+    DeviceSwitched = true;
+    par.setChecked(0, false);
+    if (!SelectedDeviceId.isEmpty())
+        Cnaprave->Locate(kIdField, SelectedDeviceId);
+    ShowSelectedDevice();
+}
+
+void TFflotar::MoveTrackingWindow()
+{
+    if (Cnaprave->IsEmpty())
+        return;
+    const TField *cas = Cnaprave->FieldByName(QStringLiteral("Cas"));
+    if (cas->IsNull())
+        return;
+    TimeWindow w;
+    if (!TrackingWindowFor(cas->AsFloat(), par.param(QStringLiteral("zdatum")), par.param(QStringLiteral("zuraod")),
+                           &w))
+        return;
+    par.setParam(QStringLiteral("zuraod"), w.from);
+    par.setParam(QStringLiteral("zurado"), w.to);
+    par.setParam(QStringLiteral("zdatum"), w.day);
+    UpdateTimeCaption();
+}
+
+void TFflotar::startHistoryWorker()
+{
+    T2StartTick = TickCount();
+    if (t2)
+        t2->Start();
+}
+
+void TFflotar::StartHistoryFetch()
+{
+    if (!(par.checked(1) || par.checked(2)))
+        return;
+    if (!(RefreshRequested || Conline->isChecked()))
+        return;
+    try {
+        AppendMode = false;
+        const QString device = Cnaprave->IsEmpty() ? QString() : Cnaprave->FieldByName(kIdField)->AsString();
+        const QString day = par.param(QStringLiteral("zdatum"));
+        TClientDataSet *czg = FEarth1 ? FEarth1->czg : nullptr;
+        if (device == HistDevice) {
+            // The newest loaded fix, whatever the drawing's filter left on.
+            bool loaded = false;
+            if (czg && czg->Active()) {
+                if (czg->Filtered())
+                    czg->SetFiltered(false);
+                czg->First();
+                const TField *cas = czg->FindField(QStringLiteral("cas"));
+                const TField *user = czg->FindField(QStringLiteral("uporabnik"));
+                bool ok = false;
+                const QDate shown = parseDate(day, &ok);
+                // Only rows of this very device and day are appended to.
+                if (!czg->IsEmpty() && cas && !cas->IsNull() && ok && cas->AsDateTime().date() == shown
+                    && (!user || user->AsString() == device)) {
+                    AppendMode = true;
+                    HistFrom = formatDateTime(cas->AsDateTime());
+                    loaded = true;
+                }
+                if (!loaded)
+                    czg->EmptyDataSet();
+            }
+        } else {
+            DeviceSwitched = true;
+        }
+        HistDevice = device;
+        HistDescription = Cnaprave->IsEmpty() ? QString() : text(Cnaprave, "opis");
+        HistNumber = Cnaprave->IsEmpty() ? 0 : Cnaprave->FieldByName(QStringLiteral("msg"))->AsInteger();
+        HistDay = day;
+
+        const bool fixedDay = par.param(QStringLiteral("zvrsta")) == QLatin1String("ZGODOVINA");
+        bool cutOff = false;
+        if (fixedDay && DeviceSwitched) {
+            DeviceSwitched = false;
+            cutOff = t2 && t2->Running();
+        } else if (t2 && t2->Running() && m_historyRunning) {
+            // A fetch of another device or day would load the wrong history.
+            bool ok = false;
+            const QDate shown = parseDate(day, &ok);
+            cutOff = m_historyRunning->device != device || m_historyRunning->day != shown;
+        }
+        if (cutOff) {
+            t2->Stop();
+            tcp2->abort();
+            m_historyRestart = true;
+        }
+        startHistoryWorker();
+    } catch (const std::exception &e) {
+        WriteDebugLog(QStringLiteral(" flotar.StartHistoryFetch: ") + QString::fromUtf8(e.what()));
+        startHistoryWorker();
+    }
+}
+
+void TFflotar::Event2(HistoryRequest &request)
+{
+    WriteDebugLog(QStringLiteral(" flotar.Event2."));
+    if (FEarth1)
+        FEarth1->State.OverlaysDirty = true;
+    int count = 0;
+    if (request.append) {
+        Setdata(request.reply, CZgodovinaAdd);
+        count = (Czgodovina->Active() ? Czgodovina->RecordCount() : 0)
+                + (CZgodovinaAdd->Active() ? CZgodovinaAdd->RecordCount() : 0);
+    } else {
+        Setdata(request.reply, Czgodovina);
+        count = Czgodovina->Active() ? Czgodovina->RecordCount() : 0;
+    }
+    const double seconds = double(std::uint32_t(TickCount() - request.execTime)) / 1000.0;
+    lhist->setText(QStringLiteral("L: ") + request.device + QLatin1Char(' ') + request.from + QLatin1Char('[')
+                   + QString::number(count) + QLatin1Char(',') + QString::number(seconds, 'f', 3)
+                   + QLatin1Char(']'));
+}
+
+void TFflotar::Event3(StopsRequest &request)
+{
+    WriteDebugLog(QStringLiteral(" flotar.Event3."));
+    Setdata(request.reply, ClogPst);
+}
+
+void TFflotar::HistoryToChart()
+{
+    try {
+        if (!FEarth1)
+            return;
+        FEarth1->State.ForceRedraw = true;
+        FEarth1->State.OverlaysDirty = true;
+        FEarth1->ShowHistory(FEarth1->czg);
+        // The charts window takes its copy of czg here once it is built.
+    } catch (...) {
+    }
+}
+
+} // namespace flotar
