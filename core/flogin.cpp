@@ -336,7 +336,9 @@ void TFlogin::SaveStorage()
     IniFile ini(appPath(QStringLiteral("Flotar.ini")));
     ini.writeBool(kStorageSection, QStringLiteral("cprijava.Checked"), cprijava->isChecked());
     ini.writeString(kStorageSection, QStringLiteral("Eusr.Text"), Eusr->text());
-    ini.writeString(kStorageSection, QStringLiteral("Epw.Text"), Epw->text());
+    // no password on disk unless the user asked to be remembered, also when
+    // the window closes after a failed login
+    ini.writeString(kStorageSection, QStringLiteral("Epw.Text"), cprijava->isChecked() ? Epw->text() : QString());
     QString error;
     if (!ini.save(&error))
         WriteDebugLog(QStringLiteral("flogin .. Flotar.ini not saved: ") + error);

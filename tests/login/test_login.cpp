@@ -233,6 +233,19 @@ TEST_F(LoginFixture, RememberedLoginKeepsThePasswordOnlyWhenSwitchedOn)
     EXPECT_FALSE(ini.readBool("Flogin", "cprijava.Checked", true));
 }
 
+TEST_F(LoginFixture, FailedLoginWithRememberOffLeavesNoPasswordOnDisk)
+{
+    {
+        auto w = window();
+        login(*w, "ana", "narobe");
+        EXPECT_EQ(errText(), "Uporabniško ime in/ali geslo ni pravilno");
+        w->btnclose->click();
+    }
+    const IniFile ini(home.path("Flotar.ini"));
+    EXPECT_EQ(ini.readString("Flogin", "Eusr.Text"), "ana");
+    EXPECT_EQ(ini.readString("Flogin", "Epw.Text"), "");
+}
+
 TEST_F(LoginFixture, ClosingWithoutLoginSaysSo)
 {
     auto w = window();
