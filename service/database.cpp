@@ -410,6 +410,28 @@ void fnToDate(sqlite3_context *ctx, int, sqlite3_value **argv)
                                         "'%1'").arg(textArg(argv[0])));
 }
 
+// A client's statement works on this database only: no other database
+// file attached (ATTACH, VACUUM INTO) and no settings changed (PRAGMA).
+int clientAuthorizer(void *user, int action, const char *, const char *, const char *, const char *)
+{
+    if (!*static_cast<const bool *>(user))
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA: return SQLITE_DENY;
+    default: return SQLITE_OK;
+    }
+}
+
+// Marks the statements run meanwhile as the client's.
+struct ClientStatement
+{
+    explicit ClientStatement(bool &flag) : flag(flag) { flag = true; }
+    ~ClientStatement() { flag = false; }
+    bool &flag;
+};
+
 } // namespace
 
 void registerDialectFunctions(sqlite3 *db)
@@ -472,6 +494,7 @@ bool Database::open(const QString &path, QString *error)
     m_path = path;
     sqlite3_busy_timeout(m_db, 5000);
     registerDialectFunctions(m_db);
+    sqlite3_set_authorizer(m_db, clientAuthorizer, &m_clientStatement);
     QStringList setup = {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL")};
     setup += Schema::instance().createStatements();
     for (const QString &s : setup) {
@@ -622,6 +645,7 @@ bool Database::query(const QString &clientSql, ResultSet &out, QString *error)
         return false;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const ClientStatement client(m_clientStatement);
     sqlite3_stmt *stmt = nullptr;
     if (!prepare(t.sql, &stmt, error))
         return false;
@@ -645,6 +669,7 @@ bool Database::execute(const QString &clientSql, QString *error, int *changes)
         return false;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const ClientStatement client(m_clientStatement);
     sqlite3_stmt *stmt = nullptr;
     if (!prepare(t.sql, &stmt, error))
         return false;

@@ -72,6 +72,7 @@ private:
     QString m_path;
     mutable std::recursive_mutex m_mutex;
     int m_depth = 0;
+    bool m_clientStatement = false;          // query()/execute() running: the authorizer applies
     QHash<QString, sqlite3_stmt *> m_cache;  // the service's own statements
 };
 

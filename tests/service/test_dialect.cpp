@@ -124,3 +124,23 @@ TEST(Dialect, LikeFunction)
     EXPECT_EQ(rs.rows[0][0].toInt(), 0);
     EXPECT_LT(t.elapsed(), 5000);
 }
+
+TEST(Dialect, ClientStatementsStayInsideTheDatabase)
+{
+    // what a client sends may read and change rows, not reach other files
+    QTemporaryDir dir;
+    Database db;
+    ASSERT_TRUE(db.open(dir.filePath("s.db")));
+    const QString other = dir.filePath("other.db");
+    for (const QString &sql : {"attach database '" + other + "' as x", "vacuum into '" + other + "'",
+                               QString("pragma writable_schema=1"), QString("detach database main")}) {
+        QString err;
+        EXPECT_FALSE(db.execute(sql, &err)) << sql.toStdString();
+        EXPECT_FALSE(err.isEmpty()) << sql.toStdString();
+        EXPECT_FALSE(QFile::exists(other)) << sql.toStdString();
+    }
+    ResultSet rs;
+    EXPECT_FALSE(db.query("pragma table_info(web)", rs));
+    EXPECT_TRUE(db.execute("update web set opis='x' where un='nobody'"));
+    EXPECT_TRUE(db.query("select count(*) n from web", rs));
+}
