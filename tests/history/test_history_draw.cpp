@@ -1,1 +1,388 @@
+// The history track on the map window (offscreen, a stand-in browser): the
+// thinning per zoom, the speed colours, the "START" and newest-fix markers,
+// the time filter with the history window's extra condition, and the replay
+// step with its moving marker.
 #include <gtest/gtest.h>
+
+#include "appdir.h"
+#include "chrome.h"
+#include "datetime.h"
+#include "fakes.h"
+#include "fearth1.h"
+#include "fflotar.h"
+#include "formtag.h"
+#include "fzgodovina.h"
+#include "gislayervector.h"
+#include "gisviewer.h"
+#include "projection.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace flotar;
+
+namespace {
+
+const double kNow = toDayCount(QDate(2025, 12, 10), QTime(15, 0));
+const double kLat = 46.05, kLon = 14.5;
+
+struct Fix
+{
+    double secondsBeforeNow; // age of the fix
+    double dv = 20;
+    double ds = 10;
+    double dLat = 0;         // offset from (kLat, kLon) in degrees
+    int izhod1 = 0;
+};
+
+class HistoryDraw : public ::testing::Test
+{
+protected:
+    QTemporaryDir home;
+    QStringList errors;
+    TFflotar *f = nullptr;
+    TFEarth1 *w = nullptr;
+    double now = kNow;
+
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_history_draw";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        qputenv("FLOTAR_HOME", home.path().toUtf8());
+        resetAppDirForTests();
+        initAppDir();
+        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/tests/map/fixtures/fixture.htm", home.filePath("mapgd.htm")));
+        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/resources/def.jgw", home.filePath("def.jgw")));
+        TFflotar::ErrorHook = [this](const QString &t, const QString &m, const QString &k) {
+            errors << t + '|' + m + '|' + k;
+        };
+        TFflotar::MessageHook = [](const QString &) {};
+        TFEarth1::BrowserFactory = [](TFEarth1 *, MapPageState &) {
+            MapBrowserParts p;
+            auto b = std::make_unique<FakeBrowser>();
+            b->picture = QImage(430, 330, QImage::Format_RGB32);
+            b->picture.fill(Qt::white);
+            p.browser = std::move(b);
+            return p;
+        };
+        MapReady = false;
+        MapDocked = false;
+        f = Fflotar = new TFflotar;
+        f->PageState.PageLoaded = true;
+        f->Now = [this] { return now; };
+        f->par.setChecked(1, true);
+        f->par.setParam(QStringLiteral("zdatum"), QStringLiteral("10.12.2025"));
+        f->par.setParam(QStringLiteral("zuraod"), QStringLiteral("0:00:00"));
+        f->par.setParam(QStringLiteral("zurado"), QStringLiteral("23:59:59"));
+        w = FEarth1 = new TFEarth1;
+        w->gis->resize(400, 300);
+        Fzgodovina = new TFzgodovina;
+        NoHistoryShown = 0;
+    }
+    void TearDown() override
+    {
+        delete Fflotar;
+        Fflotar = nullptr;
+        delete FEarth1;
+        FEarth1 = nullptr;
+        delete Fzgodovina;
+        Fzgodovina = nullptr;
+        TFflotar::ErrorHook = nullptr;
+        TFflotar::MessageHook = nullptr;
+        TFEarth1::BrowserFactory = nullptr;
+        resetAppDirForTests();
+    }
+
+    // czg as the loader leaves it: newest fix first.
+    void history(const std::vector<Fix> &fixes)
+    {
+        TClientDataSet *c = w->czg;
+        c->Close();
+        if (c->FieldCount() == 0) {
+            c->AddField("uporabnik", FieldType::String, 20);
+            c->AddField("cas", FieldType::DateTime);
+            for (const char *n : {"y", "x", "yf", "xf", "dv", "ds", "z"})
+                c->AddField(n, FieldType::Float);
+            c->AddField("kraj1", FieldType::String, 100);
+            c->AddField("kraj2", FieldType::String, 100);
+            c->AddField("izhod1", FieldType::Integer);
+            c->AddIndex("1", "cas", "cas");
+        }
+        c->CreateDataSet();
+        c->SetIndexName("1");
+        for (const Fix &x : fixes) {
+            c->Append();
+            c->FieldByName("uporabnik")->SetAsString("1001");
+            c->FieldByName("cas")->SetAsDateTime(fromDayCount(kNow - x.secondsBeforeNow / 86400.0));
+            for (const char *n : {"y", "yf"})
+                c->FieldByName(n)->SetAsFloat(kLat + x.dLat);
+            for (const char *n : {"x", "xf"})
+                c->FieldByName(n)->SetAsFloat(kLon);
+            c->FieldByName("dv")->SetAsFloat(x.dv);
+            c->FieldByName("ds")->SetAsFloat(x.ds);
+            c->FieldByName("kraj1")->SetAsString("Ljubljana");
+            c->FieldByName("izhod1")->SetAsInteger(x.izhod1);
+            c->Post();
+        }
+        c->First();
+    }
+    // n fixes a minute apart going north, ds 10 each.
+    std::vector<Fix> track(int n)
+    {
+        std::vector<Fix> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back({60.0 * i, 20, 10, -0.0005 * i});
+        return out;
+    }
+    // The raster at zoom, its corner such that (kLat, kLon) lies in the middle.
+    void raster(int zoom)
+    {
+        double x = 0, y = 0;
+        LatLonToPixel(zoom, kLat, kLon, x, y);
+        w->State.RasterZoom = zoom;
+        w->State.RasterX0 = x - 200;
+        w->State.RasterY0 = y - 150;
+    }
+    QPointF at(double lat, double lon) const
+    {
+        double x = 0, y = 0;
+        LatLonToPixel(w->State.RasterZoom, lat, lon, x, y);
+        return QPointF(x, 2 * w->State.RasterY0 - y);
+    }
+    GisLayerVector *layer(const char *name) const { return w->gis->findVectorLayer(QString::fromLatin1(name)); }
+    std::vector<GisShape *> shapes(const char *name, GisShapeType type) const
+    {
+        std::vector<GisShape *> out;
+        if (GisLayerVector *l = layer(name))
+            for (int i = 0; i < l->shapeCount(); ++i)
+                if (l->shapeAt(i)->type() == type)
+                    out.push_back(l->shapeAt(i));
+        return out;
+    }
+    GisShape *labelled(const QString &text) const
+    {
+        for (GisShape *s : shapes("Zgodovina", GisShapeType::Point))
+            if (s->hasOwnLabel() && s->labelText() == text)
+                return s;
+        return nullptr;
+    }
+    GisShape *newestMarker() const
+    {
+        for (GisShape *s : shapes("Zgodovina", GisShapeType::Point))
+            if (s->markerSize() == 228)
+                return s;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(HistoryDraw, ThinningFollowsTheRastersZoomUnlessExtraConditionsAreOn)
+{
+    struct Case
+    {
+        int zoom;
+        bool cfilter;
+        int drawn; // of 25 fixes, ds 10 each
+    };
+    const Case cases[] = {{18, false, 25}, {17, false, 25}, {16, false, 13}, {15, false, 5},
+                          {14, false, 3},  {5, false, 1},   {3, false, 1},   {5, true, 25}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zoom);
+        history(track(25));
+        raster(c.zoom);
+        w->State.Zoom = 12; // the page may have moved on; the track follows the raster
+        Fzgodovina->cfilter->setChecked(c.cfilter);
+        w->DrawHistory();
+        ASSERT_NE(layer("Zgodovina1"), nullptr);
+        EXPECT_EQ(layer("Zgodovina1")->shapeCount(), c.drawn);
+        EXPECT_EQ(shapes("Zgodovina", GisShapeType::Polyline).size(), size_t(c.drawn));
+        // The newest fix is always drawn, at the raster's zoom.
+        EXPECT_EQ(layer("Zgodovina1")->shapeAt(0)->point(0), at(kLat, kLon));
+        EXPECT_EQ(layer("Zgodovina1")->opacity(), 50);
+        EXPECT_EQ(layer("Zgodovina")->opacity(), 50);
+        EXPECT_EQ(w->gis->layerIndex(layer("Zgodovina1")), w->gis->layerIndex(layer("Zgodovina")) + 1);
+        EXPECT_FALSE(w->czg->Filtered());
+    }
+    EXPECT_EQ(TFEarth1::HistoryThreshold(16), 20);
+    EXPECT_EQ(TFEarth1::HistoryThreshold(6), 20000);
+    EXPECT_EQ(TFEarth1::HistoryThreshold(5), 80000);
+}
+
+TEST_F(HistoryDraw, SpeedClassesRoundHalvesToEvenAndColourTheArcByItsNewerFix)
+{
+    const struct
+    {
+        double dv;
+        QColor colour;
+    } classes[] = {
+        {49, QColor(0, 0, 255)},     {49.5, QColor(0, 255, 0)},  {50, QColor(0, 255, 0)},
+        {99, QColor(0, 255, 0)},     {100, QColor(0, 128, 0)},   {134, QColor(0, 128, 0)},
+        {134.5, QColor(0, 128, 0)},  {135, QColor(255, 0, 0)},   {159, QColor(255, 0, 0)},
+        {160, QColor(255, 0, 128)},  {230, QColor(255, 0, 128)},
+    };
+    std::vector<Fix> fixes;
+    for (size_t i = 0; i < std::size(classes); ++i) {
+        EXPECT_EQ(TFEarth1::SpeedColor(classes[i].dv), classes[i].colour) << classes[i].dv;
+        fixes.push_back({60.0 * i, classes[i].dv, 10, -0.0005 * i});
+    }
+    history(fixes);
+    raster(17);
+    w->DrawHistory();
+    const auto arcs = shapes("Zgodovina", GisShapeType::Polyline);
+    ASSERT_EQ(arcs.size(), std::size(classes));
+    for (size_t i = 0; i < arcs.size(); ++i) {
+        SCOPED_TRACE(classes[i].dv);
+        EXPECT_EQ(arcs[i]->lineColor(), classes[i].colour);
+        EXPECT_EQ(arcs[i]->lineWidth(), 50);
+        EXPECT_EQ(arcs[i]->point(0), at(kLat - 0.0005 * i, kLon));
+        // the arc's attributes are its newer fix's, rounded half to even
+        EXPECT_EQ(arcs[i]->field("velocity").toDouble(), std::nearbyint(classes[i].dv));
+        EXPECT_EQ(layer("Zgodovina1")->shapeAt(int(i))->markerColor(), classes[i].colour);
+    }
+}
+
+TEST_F(HistoryDraw, StartAtTheOldestFixAndTheNewestRedOnlyOnceStanding)
+{
+    f->Cmirovanje->setValue(5);
+    struct Case
+    {
+        double newestAge; // seconds
+        QColor colour;
+    };
+    for (const Case &c : {Case{300, QColor(0, 128, 0)}, Case{301, QColor(255, 0, 0)}}) {
+        SCOPED_TRACE(c.newestAge);
+        history({{c.newestAge, 20, 10, 0}, {c.newestAge + 60, 20, 10, -0.001}, {c.newestAge + 120, 20, 10, -0.002}});
+        raster(17);
+        w->DrawHistory();
+        GisShape *start = labelled(QStringLiteral("START"));
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->point(0), at(kLat - 0.002, kLon));
+        EXPECT_EQ(start->labelFontColor(), QColor(255, 255, 0));
+        EXPECT_EQ(start->labelColor(), QColor(128, 128, 128));
+        EXPECT_EQ(start->markerColor(), QColor(255, 0, 0));
+        GisShape *newest = newestMarker();
+        ASSERT_NE(newest, nullptr);
+        EXPECT_EQ(newest->point(0), at(kLat, kLon));
+        EXPECT_EQ(newest->markerColor(), c.colour);
+        EXPECT_EQ(newest->markerOutlineWidth(), 8);
+        EXPECT_EQ(newest->fieldText("uporabnik"), QStringLiteral("1001"));
+    }
+
+    // One fix: one point, one arc whose ends coincide, both markers on it.
+    history({{10}});
+    w->DrawHistory();
+    ASSERT_EQ(layer("Zgodovina1")->shapeCount(), 1);
+    const auto arcs = shapes("Zgodovina", GisShapeType::Polyline);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0]->point(0), arcs[0]->point(1));
+    ASSERT_NE(labelled(QStringLiteral("START")), nullptr);
+    EXPECT_EQ(labelled(QStringLiteral("START"))->point(0), newestMarker()->point(0));
+}
+
+TEST_F(HistoryDraw, ArrowsPointAlongTheTrackAndArcsCarryTheHistoryLabel)
+{
+    history(track(3));
+    raster(17);
+    w->cdirection->setOn(true);
+    SetTag(f->popzgodovina, 1);
+    w->DrawHistory();
+    const auto points = shapes("Zgodovina1", GisShapeType::Point);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0]->markerSymbol(), GisMarkerSymbol::glyph(QStringLiteral("Arial"), 60));
+    // the first arrow turns from the display origin
+    const QPointF p0 = at(kLat, kLon);
+    EXPECT_DOUBLE_EQ(points[0]->markerRotation(), 2 * 3.14159265358979323846 - std::atan2(p0.y(), p0.x()));
+    // later ones from the fix before: straight south (the track goes north to south)
+    EXPECT_NEAR(points[1]->markerRotation(), 2 * 3.14159265358979323846 + 3.14159265358979323846 / 2, 1e-9);
+    // an arc is labelled with its older end's time
+    const auto arcs = shapes("Zgodovina", GisShapeType::Polyline);
+    EXPECT_EQ(arcs[0]->labelText(), formatTime(fromDayCount(kNow - 60 / 86400.0).time()));
+}
+
+TEST_F(HistoryDraw, TimeWindowAndExtraConditionFilterTheFixesAndAnEmptyResultIsToldOnce)
+{
+    history({{0, 20, 10, 0, 1}, {3600, 20, 10, -0.001, 0}, {7200, 20, 10, -0.002, 1}, {10800, 20, 10, -0.003, 1}});
+    raster(17);
+    f->par.setParam(QStringLiteral("zuraod"), QStringLiteral("12:30:00"));
+    f->par.setParam(QStringLiteral("zurado"), QStringLiteral("14:30:00"));
+    Fzgodovina->ExtraCondition = QStringLiteral(" and izhod1=1");
+    w->DrawHistory();
+    ASSERT_NE(layer("Zgodovina1"), nullptr);
+    ASSERT_EQ(layer("Zgodovina1")->shapeCount(), 1); // only 13:00 is in the window with input 1
+    EXPECT_EQ(layer("Zgodovina1")->shapeAt(0)->point(0), at(kLat - 0.002, kLon));
+
+    // A condition the filter cannot read: the time window alone, and the map says so.
+    Fzgodovina->ExtraCondition = QStringLiteral(" and (izhod1=");
+    w->DrawHistory();
+    EXPECT_EQ(layer("Zgodovina1")->shapeCount(), 2);
+    EXPECT_FALSE(w->Lstatus->text().isEmpty());
+
+    // Nothing in the window of a fixed day: the message once, no layers.
+    Fzgodovina->ExtraCondition.clear();
+    f->par.setParam(QStringLiteral("zvrsta"), QStringLiteral("ZGODOVINA"));
+    f->par.setParam(QStringLiteral("zuraod"), QStringLiteral("20:00:00"));
+    f->par.setParam(QStringLiteral("zurado"), QStringLiteral("21:00:00"));
+    f->PageControl->setCurrentWidget(f->TabMap);
+    w->DrawHistory();
+    w->DrawHistory();
+    EXPECT_EQ(layer("Zgodovina"), nullptr);
+    EXPECT_EQ(layer("Zgodovina1"), nullptr);
+    EXPECT_TRUE(w->czg->Filtered());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Informacija|Podatki zgodovine za izbrane kriterije niso na voljo "
+                                                 "...|map_4")});
+
+    // History layer off: nothing drawn.
+    f->par.setParam(QStringLiteral("zuraod"), QStringLiteral("0:00:00"));
+    f->par.setParam(QStringLiteral("zurado"), QStringLiteral("23:59:59"));
+    f->par.setChecked(1, false);
+    w->DrawHistory();
+    EXPECT_EQ(layer("Zgodovina"), nullptr);
+}
+
+TEST_F(HistoryDraw, ReplayStepsMoveTheMarkerAndOneOutsideTheRasterRecentresTheMap)
+{
+    history(track(4)); // newest at kLat, oldest 0.0015 degrees south
+    raster(17);
+    w->Replaying = true;
+    w->czg->Last(); // the replay starts at the oldest fix
+    w->DrawHistory();
+    // one arc, oldest to the next newer fix; czg stays on that newer row
+    EXPECT_EQ(shapes("Zgodovina", GisShapeType::Polyline).size(), 1u);
+    EXPECT_EQ(w->czg->RecNo(), 3);
+
+    w->ReplayStep();
+    EXPECT_EQ(w->czg->RecNo(), 2);
+    GisLayerVector *mark = layer("Mark");
+    ASSERT_NE(mark, nullptr);
+    ASSERT_NE(w->MarkShapeUid, 0);
+    EXPECT_EQ(mark->findShape(w->MarkShapeUid)->point(0).x(), std::round(at(kLat - 0.0005, kLon).x() * 10) / 10);
+    EXPECT_EQ(w->gis->layerIndex(mark), w->gis->layerCount() - 1);
+    EXPECT_EQ(f->ltime->text(), w->czg->FieldByName("cas")->AsString());
+    const int arcs = int(shapes("Zgodovina", GisShapeType::Polyline).size());
+    EXPECT_EQ(arcs, 2);
+
+    // The next row lies far outside the raster: the map goes there, draws
+    // nothing, drops the marker, and the row is drawn by a later step.
+    w->czg->Edit();
+    w->czg->FieldByName("y")->SetAsFloat(kLat + 0.5);
+    w->czg->Post();
+    const int row = w->czg->RecNo();
+    w->ReplayStep();
+    EXPECT_EQ(w->czg->RecNo(), row);
+    EXPECT_EQ(int(shapes("Zgodovina", GisShapeType::Polyline).size()), arcs);
+    EXPECT_EQ(w->MarkShapeUid, 0);
+    EXPECT_EQ(mark->shapeCount(), 0);
+    EXPECT_DOUBLE_EQ(w->State.CenterLat, kLat + 0.5);
+    EXPECT_DOUBLE_EQ(w->State.CenterLon, kLon);
+    EXPECT_DOUBLE_EQ(w->CursorLat, kLat + 0.5);
+    EXPECT_DOUBLE_EQ(w->State.SentLat, kLat + 0.5); // setmap sent the centre to the page
+}
