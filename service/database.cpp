@@ -95,8 +95,17 @@ void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
     case Part::Quarter:
     case Part::Month: {
         const QDateTime dt = fromDayCount(days);
+        if (n > 1000000 || n < -1000000 || !dt.isValid()) {   // far beyond any calendar date
+            resultError(ctx, QStringLiteral("dateadd: out of range"));
+            return;
+        }
         const int months = part == Part::Year ? int(n) * 12 : part == Part::Quarter ? int(n) * 3 : int(n);
-        r = toDayCount(naive(dt.date().addMonths(months), dt.time()));
+        const QDate moved = dt.date().addMonths(months);
+        if (!moved.isValid()) {
+            resultError(ctx, QStringLiteral("dateadd: out of range"));
+            return;
+        }
+        r = toDayCount(naive(moved, dt.time()));
         break;
     }
     case Part::DayOfYear:

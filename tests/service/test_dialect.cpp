@@ -144,3 +144,20 @@ TEST(Dialect, ClientStatementsStayInsideTheDatabase)
     EXPECT_TRUE(db.execute("update web set opis='x' where un='nobody'"));
     EXPECT_TRUE(db.query("select count(*) n from web", rs));
 }
+
+TEST(Dialect, DateAddFarOutOfRangeIsAnError)
+{
+    QTemporaryDir dir;
+    Database db;
+    ASSERT_TRUE(db.open(dir.filePath("d.db")));
+    for (const char *sql : {"select dateadd(yy, 9000000000, 45000.5) x", "select dateadd(mm, -3000000000, 45000.5) x",
+                            "select dateadd(qq, 1000, 1e12) x"}) {
+        ResultSet rs;
+        QString err;
+        EXPECT_FALSE(db.query(QString::fromLatin1(sql), rs, &err)) << sql;
+        EXPECT_TRUE(err.contains("out of range")) << sql << ": " << err.toStdString();
+    }
+    ResultSet rs;
+    ASSERT_TRUE(db.query("select dateadd(yy, 1, 45000.5) x", rs));
+    EXPECT_GT(rs.rows[0][0].toDouble(), 45365.0);
+}
