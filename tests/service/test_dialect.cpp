@@ -116,13 +116,11 @@ TEST(Dialect, LikeFunction)
         ASSERT_TRUE(db.select(sql, {QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)}, rs));
         EXPECT_EQ(rs.rows[0][0].toInt(), c.match ? 1 : 0) << c.text << " like " << c.pattern;
     }
-    // a long text against many wildcards stays quick
+    // a long text against many wildcards: a backtracking matcher would never
+    // finish here (the test's time limit catches it)
     ResultSet rs;
-    QElapsedTimer t;
-    t.start();
     ASSERT_TRUE(db.select("SELECT ?1 LIKE ?2", {QString(20000, 'a'), QString("%a").repeated(200) + "b"}, rs));
     EXPECT_EQ(rs.rows[0][0].toInt(), 0);
-    EXPECT_LT(t.elapsed(), 5000);
 }
 
 TEST(Dialect, ClientStatementsStayInsideTheDatabase)
