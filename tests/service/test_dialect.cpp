@@ -4,7 +4,6 @@
 #include "datetime.h"
 #include "sqldialect.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 using namespace flotar;
