@@ -317,9 +317,23 @@ void TFflotar::loadHistoryRows(bool whole)
         if ((first ? first->AsString() : QString()) != currentUser)
             czg->EmptyDataSet();
     }
+    // The copy keeps every field but ID. When czg has the reply's very
+    // fields (the usual case) the values are taken as they are, not as text:
+    // a whole day is tens of thousands of rows.
+    bool sameFields = czg->FieldCount() == src->FieldCount();
+    for (int i = 0; sameFields && i < src->FieldCount(); ++i)
+        sameFields = czg->Fields(i)->FieldName() == src->Fields(i)->FieldName()
+                     && czg->Fields(i)->DataType() == src->Fields(i)->DataType()
+                     && czg->Fields(i)->Size() == src->Fields(i)->Size();
     for (src->First(); !src->Eof(); src->Next()) {
         czg->Append();
-        CopyRecordFields(src, czg, true);
+        if (sameFields) {
+            for (int i = 0; i < src->FieldCount(); ++i)
+                if (src->Fields(i)->FieldName().compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+                    czg->Fields(i)->SetRawCell(src->Fields(i)->RawCell());
+        } else {
+            CopyRecordFields(src, czg, true);
+        }
         czg->Post();
     }
     if (whole)

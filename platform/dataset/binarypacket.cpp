@@ -260,6 +260,14 @@ Column readField(Reader &r, int index)
     return c;
 }
 
+// 10^n; a table for the places a decimal usually has (exact: every power up
+// to 10^22 is a double), std::pow beyond.
+double powerOfTen(int n)
+{
+    static const double table[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return n >= 0 && n < 16 ? table[n] : std::pow(10.0, n);
+}
+
 double decodeBcd(const uchar *p, int size, Column &c)
 {
     const int precision = p[0];
@@ -275,14 +283,14 @@ double decodeBcd(const uchar *p, int size, Column &c)
             fail(QStringLiteral("field %1: malformed decimal digit").arg(c.def.name));
         v = v * 10 + digit;
     }
-    v /= std::pow(10.0, places);
+    v /= powerOfTen(places);
     if (negative)
         v = -v;
     if (c.scaleFromValues) {
         c.def.scale = qMax(c.def.scale, qMin(places, 15));
         return v;
     }
-    const double f = std::pow(10.0, c.def.scale);
+    const double f = powerOfTen(c.def.scale);
     return std::round(v * f) / f;
 }
 
@@ -666,7 +674,7 @@ void writeBcd(Writer &w, const TFieldDef &d, double v)
         v = 0;
     const int intDigits = std::fabs(v) < 1 ? 1 : int(std::floor(std::log10(std::fabs(v)))) + 1;
     const int scale = qBound(0, qMin(d.scale, 64 - intDigits), 63);
-    const double scaled = std::round(std::fabs(v) * std::pow(10.0, scale));
+    const double scaled = std::round(std::fabs(v) * powerOfTen(scale));
     QByteArray digits = QByteArray::number(scaled, 'f', 0);
     int precision = qBound(1, d.size > 0 ? d.size : 32, 64);
     precision = qMin(64, qMax(precision, int(digits.size())));
