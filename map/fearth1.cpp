@@ -856,12 +856,14 @@ void TFEarth1::gisMouseUp(Qt::MouseButton button)
 
 void TFEarth1::gisMouseMove(const QPointF &map, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
+    if (!hoverTakesFocus())
+        return;
     // Only the left button held, no shift keys: a drag.
     if (buttons == Qt::LeftButton && modifiers == Qt::NoModifier)
         LeftDragTick = tick();
     if (gis->layerCount() == 0)
         return;
-    // (The hint of the shape under the mouse comes with the overlays.)
+    hoverHint(map);
     double lat = 0, lon = 0;
     FromViewer(map, lat, lon);
     MouseLat = lat;

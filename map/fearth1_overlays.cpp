@@ -1,18 +1,494 @@
 // The overlay drawings of the map window. Each removes its layer and builds
-// it anew over the raster, in viewer coordinates (TFEarth1::ToViewer). The history
-// track is drawn in fearth1_history.cpp. Until
-// the states, stops and local layers are drawn here the raster
-// cycle calls these and nothing is drawn.
+// it anew over the raster, in viewer coordinates (TFEarth1::ToViewer): the
+// device states ("Stanje"), the stops of the shown day ("Postanki"), the
+// searched position ("position") and the invisible corners that widen the
+// viewer's full extent ("extens"). Also the hover hints, the geocoding through
+// the page and the jump to a typed position. The history track is drawn in
+// fearth1_history.cpp.
 #include "fearth1.h"
+
+#include "appdir.h"
+#include "chrome.h"
+#include "datetime.h"
+#include "debuglog.h"
+#include "falarm.h"
+#include "fchart.h"
+#include "fflotar.h"
+#include "ffilters.h"
+#include "fleg.h"
+#include "formtag.h"
+#include "fsearch.h"
+#include "fset.h"
+#include "fsporocila.h"
+#include "fsporocilo.h"
+#include "giscolor.h"
+#include "gisviewer.h"
+#include "mappagebridge.h"
+#include "numbers.h"
+#include "utils.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QLineEdit>
+#include <QToolTip>
+
+#include <cmath>
+#include <initializer_list>
 
 namespace flotar {
 
-void TFEarth1::DrawStates() {}
+std::function<void(const QString &, double)> TFEarth1::GaugeHook;
 
-void TFEarth1::DrawStops() {}
+namespace {
 
-void TFEarth1::DrawExtentLayer() {}
+const QString kStates = QStringLiteral("Stanje");
+const QString kStops = QStringLiteral("Postanki");
+const QString kPosition = QStringLiteral("position");
+const QString kExtent = QStringLiteral("extens");
+const QString kHistory = QStringLiteral("Zgodovina");
+const QString kCrLf = QStringLiteral("\r\n");
 
-void TFEarth1::DrawLocalLayers() {}
+constexpr int kDefaultLabelColor = 65535; // yellow
+constexpr int kDefaultLabelFontColor = 0; // black
+
+QString fieldText(const TClientDataSet *ds, const char *name)
+{
+    const TField *f = ds->FindField(QString::fromLatin1(name));
+    return f ? f->AsString() : QString();
+}
+
+double fieldNumber(const TClientDataSet *ds, const char *name)
+{
+    const TField *f = ds->FindField(QString::fromLatin1(name));
+    return f ? f->AsFloat() : 0;
+}
+
+// A value of a row as a day count: date-times as they are, texts parsed
+// ("DD.MM.YYYY hh:mm:ss"), numbers taken as day counts.
+bool dayCountOf(const QVariant &v, double &days)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        days = toDayCount(v.toDateTime());
+        return true;
+    case QMetaType::QDate:
+        days = toDayCount(v.toDate());
+        return true;
+    case QMetaType::QString: {
+        bool ok = false;
+        const QDateTime dt = parseDateTime(v.toString(), &ok);
+        if (!ok)
+            return false;
+        days = toDayCount(dt);
+        return true;
+    }
+    default: {
+        bool ok = false;
+        days = v.toDouble(&ok);
+        return ok && std::isfinite(days);
+    }
+    }
+}
+
+// The whole second of a day count: stop and history times are compared as the
+// date and time their texts show.
+qint64 secondOf(double days)
+{
+    return qint64(std::llround(days * 86400.0));
+}
+
+// A fix more than the threshold's whole minutes from now is stale, in either
+// direction as in the device list, so the list's icon and the marker agree.
+// Compared in milliseconds: a fix exactly at the threshold is still fresh.
+bool stateStale(const TField *cas, double now, int minutes)
+{
+    if (!cas || cas->IsNull())
+        return true;
+    const double ageMs = (now - cas->AsFloat()) * double(kMsPerDay);
+    return !std::isfinite(ageMs) || std::llround(std::fabs(ageMs)) > qint64(minutes) * 60000;
+}
+
+// A label colour from the device's parameter text (Windows colour integer).
+// A value that is no colour gives the default: one device's bad setting must
+// not keep the others off the map.
+QColor parameterColor(const QString &params, const QString &key, int def)
+{
+    const QString text = GetTextValue(params, key, QString::number(def)).trimmed();
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    const QColor c = ok ? colorFromWin(value) : QColor();
+    if (!c.isValid()) {
+        WriteDebugLog(QStringLiteral(" fearth1.. label colour ") + key + QStringLiteral("=") + text
+                      + QStringLiteral(" is no colour"));
+        return colorFromWin(def);
+    }
+    return c;
+}
+
+void loadStyleIfPresent(GisLayerVector *layer, const QString &file)
+{
+    const QString path = appPath(file);
+    if (QFileInfo::exists(path))
+        layer->loadStyleFile(path);
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---- device states -------------------------------------------------------------
+
+QString TFEarth1::StateLabelText(TClientDataSet *ds) const
+{
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return QString();
+    const int choice = Fflotar ? Tag(Fflotar->pstanje) : 0;
+    auto t = [ds](const char *name) { return fieldText(ds, name); };
+    switch (choice) {
+    case 1: return t("msg");
+    case 2: return t("opis");
+    case 3: {
+        const TField *cas = ds->FindField(QStringLiteral("cas"));
+        return cas && !cas->IsNull() ? formatTime(cas->AsDateTime().time()) : QString();
+    }
+    case 4: return t("cas");
+    case 5: return t("idnaprava");
+    case 6: return t("kraj1");
+    case 7: return t("kraj2");
+    case 8: return t("dv");
+    case 9: return t("z");
+    case 10: return t("izhod1") + QStringLiteral(", ") + t("izhod2");
+    case 11: return t("iizhod1") + QStringLiteral(", ") + t("iizhod2");
+    case 12: return QStringLiteral("(") + t("wx") + QStringLiteral(" ; ") + t("wy") + QStringLiteral(")");
+    default: return QString();
+    }
+}
+
+void TFEarth1::DrawStates()
+{
+    gis->removeLayer(kStates);
+    TFflotar *main = Fflotar;
+    if (!main || !main->par.checked(0))
+        return;
+
+    auto owned = std::make_unique<GisLayerVector>(kStates);
+    GisLayerVector *layer = owned.get();
+    for (const char *name : {"uporabnik", "cas", "kraj2", "xy"})
+        layer->addField(QString::fromLatin1(name), GisFieldType::String);
+    layer->addField(QStringLiteral("VELOCITY"), GisFieldType::Number);
+    for (const char *name : {"reporttime", "vehiclecounter", "currentds", "currentstart", "currentdrivedt",
+                             "currentstopdt", "driverName"})
+        layer->addField(QString::fromLatin1(name), GisFieldType::String);
+    layer->setOpacity(70);
+    loadStyleIfPresent(layer, QStringLiteral("Stanje.ini"));
+    GisLayerStyle style = layer->style();
+    style.label.field.clear();
+    layer->setStyle(style);
+
+    GisShape *selected = nullptr;
+    TClientDataSet *ds = Cltstanje;
+    if (ds->Active() && !ds->IsEmpty()) {
+        const double now = main->Now ? main->Now() : nowDayCount();
+        const int minutes = main->StaleMinutes();
+        const TField *cas = ds->FindField(QStringLiteral("cas"));
+        const int keepRow = ds->RecNo();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            try {
+                GisShape *pt = layer->addPoint(ToViewer(fieldNumber(ds, "wy"), fieldNumber(ds, "wx")));
+                if (stateStale(cas, now, minutes)) {
+                    pt->setMarkerColor(QColor(255, 0, 0));
+                    pt->setMarkerRotation(2);
+                } else {
+                    pt->setMarkerColor(QColor(0, 128, 0));
+                    pt->setMarkerRotation(1);
+                }
+                pt->setLabel(StateLabelText(ds));
+                const QString params = fieldText(ds, "params");
+                pt->setLabelColor(parameterColor(params, QStringLiteral("color"), kDefaultLabelColor));
+                pt->setLabelFontColor(parameterColor(params, QStringLiteral("colorf"), kDefaultLabelFontColor));
+
+                const QString id = fieldText(ds, "idnaprava");
+                const double speed = fieldNumber(ds, "dv");
+                pt->setField(QStringLiteral("uporabnik"), id);
+                for (const char *name : {"cas", "kraj2", "reporttime", "vehiclecounter", "currentds", "currentstart",
+                                         "currentdrivedt", "currentstopdt", "driverName"})
+                    pt->setField(QString::fromLatin1(name), fieldText(ds, name));
+                if (std::isfinite(speed))
+                    pt->setField(QStringLiteral("VELOCITY"), std::nearbyint(speed));
+
+                if (!id.isEmpty() && id == SelectedDevice) {
+                    if (GaugeHook) {
+                        const QString counter = main->Cnaprave->IsEmpty() ? QString()
+                                                                            : fieldText(main->Cnaprave, "vehiclecounter");
+                        GaugeHook(counter, speed);
+                    }
+                    selected = pt;
+                }
+            } catch (const std::exception &e) {
+                // One bad row keeps its own marker off the map, not the others'.
+                WriteDebugLog(QStringLiteral(" fearth1.. state row skipped: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        ds->SetRecNo(keepRow);
+    }
+    gis->addLayer(std::move(owned));
+
+    if (m_page->SelectionChanged) {
+        // An unfixed map centres on the chosen device anyway; a fixed one shows it.
+        if (selected && cfix->Tag() == 1)
+            gis->flashShape(selected, 2, 200);
+        m_page->SelectionChanged = false;
+    }
+}
+
+// ---- stops ---------------------------------------------------------------------------
+
+void TFEarth1::DrawStops()
+{
+    gis->removeLayer(kStops);
+    TFflotar *main = Fflotar;
+    if (!main || !main->par.checked(2) || !czg->Active() || !pst->Active() || pst->IsEmpty()
+        || !main->HistoryStarted)
+        return;
+    const QString selectedId = main->Cnaprave->IsEmpty() ? QString() : fieldText(main->Cnaprave, "idnaprava");
+    if (fieldText(pst, "uporabnik") != selectedId)
+        return;
+
+    auto owned = std::make_unique<GisLayerVector>(kStops);
+    GisLayerVector *layer = owned.get();
+    for (const char *name : {"uporabnik", "cas", "lokacija", "Hitrost"})
+        layer->addField(QString::fromLatin1(name), GisFieldType::String);
+    layer->addField(QStringLiteral("razdalja"), GisFieldType::Number);
+    for (const char *name : {"tipopis", "datum", "ptrajanjes", "trajanjes"})
+        layer->addField(QString::fromLatin1(name), GisFieldType::String);
+    loadStyleIfPresent(layer, QStringLiteral("Postanki.ini"));
+    layer->setOpacity(50);
+
+    static const char *const labelFields[] = {nullptr, "samocas", "cas", "Lokacija", "Razdalja", "ptrajanjes",
+                                              "trajanjes"};
+    const int choice = Tag(main->poppostanki);
+    const QString labelField =
+        choice >= 0 && choice < int(std::size(labelFields)) && labelFields[choice] ? QString::fromLatin1(labelFields[choice])
+                                                                                    : QString();
+
+    // History rows by the second of their time; read without moving czg's
+    // cursor, which the replay relies on.
+    QHash<qint64, int> historyRow;
+    const int hCas = czg->FieldIndex(QStringLiteral("cas"));
+    const int hY = czg->FieldIndex(QStringLiteral("y"));
+    const int hX = czg->FieldIndex(QStringLiteral("x"));
+    if (hCas >= 0 && hY >= 0 && hX >= 0)
+        for (int r = czg->RecordCount() - 1; r >= 0; --r) { // the first row of a second wins
+            double days = 0;
+            if (dayCountOf(czg->ValueAt(r, hCas), days))
+                historyRow[secondOf(days)] = r;
+        }
+
+    const int sCas = pst->FieldIndex(QStringLiteral("cas"));
+    const int sLabel = labelField.isEmpty() || labelField == QLatin1String("samocas") ? -1 : pst->FieldIndex(labelField);
+    const int sSpeed = pst->FieldIndex(QStringLiteral("hitrost"));
+    auto text = [this](int row, const char *name) {
+        const int i = pst->FieldIndex(QString::fromLatin1(name));
+        return i >= 0 ? pst->TextAt(row, i) : QString();
+    };
+    for (int r = 0; sCas >= 0 && r < pst->RecordCount(); ++r) {
+        double arrival = 0;
+        if (!dayCountOf(pst->ValueAt(r, sCas), arrival))
+            continue;
+        const auto at = historyRow.constFind(secondOf(arrival));
+        if (at == historyRow.constEnd())
+            continue; // no history row at its time (outside the time filter, say)
+        bool okY = false, okX = false;
+        const double lat = czg->ValueAt(*at, hY).toDouble(&okY);
+        const double lon = czg->ValueAt(*at, hX).toDouble(&okX);
+        if (!okY || !okX)
+            continue;
+        GisShape *pt = layer->addPoint(ToViewer(lat, lon));
+        if (labelField == QLatin1String("samocas"))
+            pt->setLabel(formatTime(fromDayCount(arrival).time()));
+        else if (sLabel >= 0)
+            pt->setLabel(pst->TextAt(r, sLabel));
+        for (const char *name : {"uporabnik", "cas", "lokacija", "ptrajanjes"})
+            pt->setField(QString::fromLatin1(name), text(r, name));
+        if (sSpeed >= 0) {
+            bool ok = false;
+            const double speed = pst->ValueAt(r, sSpeed).toDouble(&ok);
+            if (ok && std::isfinite(speed))
+                pt->setField(QStringLiteral("Hitrost"), QString::number(qint64(std::nearbyint(speed))));
+        }
+    }
+    gis->addLayer(std::move(owned));
+}
+
+// ---- searched position and the extent corners -----------------------------------------
+
+void TFEarth1::GoToPosition(const QString &position, const QString &descr)
+{
+    QString text = position;
+    text.replace(QLatin1Char(','), QLatin1Char(';'));
+    QStringList parts;
+    SplitBySemicolon(text, parts);
+    if (parts.size() != 2)
+        return;
+    bool okLat = false, okLon = false;
+    const double lat = parseFloat(parts[0], &okLat);
+    const double lon = parseFloat(parts[1], &okLon);
+    // Typed text: anything but a position on the globe is ignored.
+    if (!okLat || !okLon || !(std::fabs(lat) <= 90) || !(std::fabs(lon) <= 180)) {
+        WriteDebugLog(QStringLiteral(" fearth1.. no position: ") + position);
+        return;
+    }
+    cfix->setOn(true);
+    State.MapFixed = true;
+    State.ForceRedraw = true;
+    State.CenterLat = lat;
+    State.CenterLon = lon;
+    SearchLat = lat;
+    SearchLon = lon;
+    SearchText = position;
+    SearchDescr = descr;
+    setmap();
+    DrawPosition(position, descr);
+}
+
+void TFEarth1::DrawPosition(const QString &, const QString &descr)
+{
+    gis->removeLayer(kPosition);
+    auto layer = std::make_unique<GisLayerVector>(kPosition);
+    layer->addField(QStringLiteral("position"), GisFieldType::String);
+    layer->addField(QStringLiteral("descr"), GisFieldType::String, 400);
+    layer->setOpacity(70);
+    GisShape *pt = layer->addPoint(ToViewer(SearchLat, SearchLon));
+    pt->setField(QStringLiteral("descr"), descr);
+    pt->setMarkerSize(200);
+    pt->setMarkerColor(QColor(255, 0, 0));
+    pt->setMarkerOutlineColor(QColor(255, 0, 0));
+    gis->addLayer(std::move(layer));
+}
+
+void TFEarth1::DrawExtentLayer()
+{
+    gis->removeLayer(kExtent);
+    auto layer = std::make_unique<GisLayerVector>(kExtent);
+    const MapExtent &e = State.RasterExtent;
+    layer->addPoint(QPointF(e.XMin, e.YMin));
+    layer->addPoint(QPointF(e.XMax, e.YMax));
+    gis->addLayer(std::move(layer));
+}
+
+void TFEarth1::DrawLocalLayers()
+{
+    // The local point layers come with their own window. The searched
+    // position is placed anew for the new raster here, once there is one.
+    if (gis->findLayer(kPosition))
+        DrawPosition(SearchText, SearchDescr);
+}
+
+// ---- the page's geocoding -----------------------------------------------------------------
+
+QString TFEarth1::Geocode(const QString &address)
+{
+    try {
+        if (!HasBrowser()) {
+            m_page->PageAnswer.clear();
+            return QString();
+        }
+        return m_bridge->Geocode(address, 2000);
+    } catch (const std::exception &e) {
+        WriteDebugLog(QStringLiteral(" fearth1.. geocode failed: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    showMessage(QStringLiteral("err reverse geocoding"));
+    return QString();
+}
+
+QString TFEarth1::ReverseGeocode(const QString &)
+{
+    return QString();
+}
+
+// ---- hover ----------------------------------------------------------------------------------
+
+bool TFEarth1::hoverTakesFocus()
+{
+    TFflotar *main = Fflotar;
+    if (!main || !main->Efocus || main->Efocus->hasFocus())
+        return true;
+    // A tool window is being used: the map leaves the mouse and the focus alone.
+    for (const QWidget *w : std::initializer_list<const QWidget *>{Fsporocila, Fset, Fchart, Fleg, fAlarm,
+                                                                   FSporocilo, FFilters, Fsearch})
+        if (w && w->isVisible())
+            return false;
+    if (Tag(this) == 0)
+        main->Efocus->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TFEarth1::hoverHint(const QPointF &map)
+{
+    GisShape *shape = gis->locateShape(map, 10);
+    if (!shape) {
+        HintText.clear();
+        gis->setToolTip(QString());
+        QToolTip::hideText();
+        return;
+    }
+    auto v = [shape](const char *name) { return shape->fieldText(QString::fromLatin1(name)); };
+    const QString layer = shape->layer()->name();
+    const QString cursor = formatFloat(CursorLat) + QStringLiteral(", ") + formatFloat(CursorLon);
+    QString text;
+    if (LayerNames.contains(layer + QLatin1Char(';'), Qt::CaseInsensitive)) {
+        if (!v("descr1").isEmpty())
+            text = v("descr1") + kCrLf + v("descr2") + kCrLf + v("descr3") + kCrLf;
+        else
+            text = ReverseGeocode(cursor);
+    } else if (sameName(layer, kHistory)) {
+        text = v("cas") + kCrLf + v("kraj1") + kCrLf + v("kraj2") + kCrLf + QStringLiteral("hitrost: ") + v("VELOCITY")
+               + QStringLiteral(" km/h") + kCrLf + QStringLiteral("višina: ") + v("z") + QStringLiteral(" m");
+    } else if (sameName(layer, kStates)) {
+        if (v("kraj2").isEmpty())
+            shape->setField(QStringLiteral("kraj2"), ReverseGeocode(cursor));
+        text = v("uporabnik") + kCrLf + v("cas") + kCrLf + v("kraj2") + kCrLf + v("VELOCITY") + QStringLiteral(" km/h")
+               + kCrLf;
+        auto line = [&](const char *field, const QString &before, const QString &after) {
+            const QString value = v(field);
+            if (!value.isEmpty())
+                text += before + value + after + kCrLf;
+        };
+        line("reportTime", QStringLiteral("statistika ob: "), QStringLiteral(" :"));
+        line("vehiclecounter", QStringLiteral(" števec: "), QStringLiteral(" km "));
+        if (!v("currentds").isEmpty()) {
+            // Metres of today's drive in whole kilometres; a value that is no
+            // number leaves the line out.
+            bool ok = false;
+            const double metres = parseFloat(v("currentds"), &ok);
+            if (ok && std::isfinite(metres) && std::fabs(metres) < 9e18)
+                text += QStringLiteral(" današanja pot : ") + QString::number(qint64(std::trunc(metres / 1000)))
+                        + QStringLiteral(" km ") + kCrLf;
+        }
+        line("currentstart", QStringLiteral(" start ob : "), QString());
+        line("currentdriveDT", QStringLiteral(" današnja vožnja : "), QString());
+        line("currentstopDT", QStringLiteral(" današnji postanki : "), QString());
+        line("driverName", QStringLiteral(" trenutni voznik : "), QString());
+    } else if (sameName(layer, kStops)) {
+        text = v("uporabnik") + kCrLf + QStringLiteral("Prihod: ") + v("cas") + kCrLf + QStringLiteral("Lokacija: ")
+               + v("Lokacija") + kCrLf + QStringLiteral("Postanek: ") + v("ptrajanjes");
+    } else {
+        return; // another layer's shape: the hint stays as it was
+    }
+    HintText = text;
+    QString shown = text;
+    shown.replace(kCrLf, QStringLiteral("\n"));
+    while (shown.endsWith(QLatin1Char('\n')))
+        shown.chop(1);
+    gis->setToolTip(shown);
+    const QPoint at = gis->mapToScreen(map).toPoint() + QPoint(10, -10);
+    QToolTip::showText(gis->mapToGlobal(at), shown, gis);
+}
 
 } // namespace flotar
