@@ -134,7 +134,9 @@ void MapRasterCycle::googleTimerTimer()
         int total = 0, equal = 0, different = 0;
         CompareBitmaps(grab, m_f.LastGrab, total, equal, different);
         m_f.LastGrab = grab;
-        if (different > 0) {
+        // An unchanged picture of another centre or zoom (a plain stretch of
+        // land looks the same everywhere) still stands for the new place.
+        if (different > 0 || rasterStandsElsewhere()) {
             ExportRaster(m_f.Zoom, m_f.CenterLat, m_f.CenterLon);
         } else if (m_f.OverlaysDirty || m_page.SelectionChanged) {
             call(m_hooks.drawHistory);
@@ -168,6 +170,15 @@ bool MapRasterCycle::CompareBitmaps(const QImage &a, const QImage &b, int &total
         }
     }
     return true;
+}
+
+bool MapRasterCycle::rasterStandsElsewhere() const
+{
+    if (m_f.RasterZoom != m_f.Zoom)
+        return true;
+    double x = 0, y = 0;
+    LatLonToPixel(m_f.Zoom, m_f.CenterLat, m_f.CenterLon, x, y);
+    return x - m_f.RasterWidth / 2.0 != m_f.RasterX0 || y - m_f.RasterHeight / 2.0 != m_f.RasterY0;
 }
 
 void MapRasterCycle::ExportRaster(int zoom, double lat, double lon)

@@ -44,6 +44,8 @@ private:
     void log(const QString &line) const;
     void call(const std::function<void()> &f) const { if (f) f(); }
     void rebuild();
+    // The last raster was exported for another centre or zoom than the wanted one.
+    bool rasterStandsElsewhere() const;
 
     MapWindowState &m_f;
     MapPageState &m_page;

@@ -515,6 +515,34 @@ TEST_F(CycleTest, CentringStartsGrabsThatBackOffAndExportOnlyChanges)
     EXPECT_EQ(page.GrabBackoff, 1);
 }
 
+TEST_F(CycleTest, UnchangedPictureOfANewCentreOrZoomIsExportedThere)
+{
+    // A plain stretch of land photographs the same at every centre: the raster
+    // must still move with the centre, or the overlays land on the old place.
+    f.CenterLat = 46.0569;
+    f.CenterLon = 14.5058;
+    cycle->setmap();
+    cycle->googleTimerTimer();
+    ASSERT_EQ(exports(), 1);
+
+    f.CenterLon = 14.6;
+    cycle->setmap();
+    cycle->googleTimerTimer(); // the same white picture, another centre
+    EXPECT_EQ(exports(), 2);
+    double x, y;
+    LatLonToPixel(13, 46.0569, 14.6, x, y);
+    EXPECT_DOUBLE_EQ(f.RasterX0, x - 185);
+
+    f.Zoom = 12;
+    cycle->setmap();
+    cycle->googleTimerTimer(); // and another zoom
+    EXPECT_EQ(exports(), 3);
+    EXPECT_EQ(f.RasterZoom, 12);
+
+    cycle->googleTimerTimer(); // nothing new: no export
+    EXPECT_EQ(exports(), 3);
+}
+
 TEST_F(CycleTest, FixedMapKeepsCentrePendingAndRedrawsOverlays)
 {
     f.MapFixed = true;
