@@ -2,6 +2,7 @@
 // icons, rounded speed), staleness in both directions of the clock, the sort
 // by a title click and its saved settings, choosing a device by mouse and
 // keyboard, the wheel, the custom scroll bar and the stored column layout.
+#include "pumpuntil.h"
 #include <gtest/gtest.h>
 
 #include "datetime.h"
@@ -30,19 +31,6 @@ using namespace flotar;
 
 namespace {
 
-template <class F>
-bool pumpUntil(F done, int limitMs = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Records the arguments of every emission of a signal.
 struct Recorder

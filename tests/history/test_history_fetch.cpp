@@ -2,6 +2,7 @@
 // on an ephemeral loopback port: the statements on the wire, the append of
 // newer fixes only, a device switch while a fetch runs, the stops cache, the
 // tracking window, and stopped workers blocked in a request.
+#include "pumpuntil.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
@@ -37,19 +38,6 @@ const QString kAccessCode = QStringLiteral("testaccess");
 // The demo's "now": Wednesday 10.12.2025 15:00.
 const double kNow = toDayCount(QDate(2025, 12, 10), QTime(15, 0));
 
-template <class F>
-bool pumpUntil(F done, int limitMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 void pumpFor(int ms)
 {

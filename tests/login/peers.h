@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: the event pump, a temporary program folder and outside peers
 // (python http.server, the SMTP sink) started on loopback with an ephemeral port.
+#include "pumpuntil.h"
 #include "appdir.h"
 
 #include <QCoreApplication>
@@ -14,19 +15,6 @@
 
 namespace testpeers {
 
-template <class F>
-bool pumpUntil(F done, int limitMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 inline void pumpFor(int ms)
 {

@@ -24,7 +24,6 @@
 #include <QTimer>
 
 using namespace flotar;
-using testpeers::pumpUntil;
 using testpeers::TempHome;
 
 namespace {

@@ -1,5 +1,6 @@
 // The background request component: one worker at a time, events and
 // completions in the main thread, Stop without waiting.
+#include "pumpuntil.h"
 #include "bmdthread.h"
 #include "channel.h"
 #include "clientdataset.h"
@@ -22,20 +23,6 @@ using flotar::TBMDThread;
 
 namespace {
 
-// Runs the main thread's event loop until done() or the limit.
-template <class F>
-bool pumpUntil(F done, int limitMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 void pumpFor(int ms)
 {

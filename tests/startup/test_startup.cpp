@@ -1,6 +1,7 @@
 // The main window's start-up, main timer and shutdown, the device-state poll
 // and the packet loader, against the stand-in service on an ephemeral
 // loopback port (offscreen widgets).
+#include "pumpuntil.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
@@ -40,19 +41,6 @@ namespace {
 
 const QString kAccessCode = QStringLiteral("testaccess");
 
-template <class F>
-bool pumpUntil(F done, int limitMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
