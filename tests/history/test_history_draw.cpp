@@ -7,7 +7,7 @@
 #include "appdir.h"
 #include "chrome.h"
 #include "datetime.h"
-#include "fakes.h"
+#include "mapwindowfixture.h"
 #include "fearth1.h"
 #include "fflotar.h"
 #include "formtag.h"
@@ -40,12 +40,9 @@ struct Fix
     int izhod1 = 0;
 };
 
-class HistoryDraw : public ::testing::Test
+class HistoryDraw : public MapWindowFixture
 {
 protected:
-    QTemporaryDir home;
-    QStringList errors;
-    TFflotar *f = nullptr;
     TFEarth1 *w = nullptr;
     double now = kNow;
 
@@ -56,27 +53,10 @@ protected:
         static char *argv[] = {name, nullptr};
         if (!QApplication::instance())
             new QApplication(argc, argv);
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
-        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/tests/map/fixtures/fixture.htm", home.filePath("mapgd.htm")));
-        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/resources/def.jgw", home.filePath("def.jgw")));
-        TFflotar::ErrorHook = [this](const QString &t, const QString &m, const QString &k) {
-            errors << t + '|' + m + '|' + k;
-        };
-        TFflotar::MessageHook = [](const QString &) {};
-        TFEarth1::BrowserFactory = [](TFEarth1 *, MapPageState &) {
-            MapBrowserParts p;
-            auto b = std::make_unique<FakeBrowser>();
-            b->picture = QImage(430, 330, QImage::Format_RGB32);
-            b->picture.fill(Qt::white);
-            p.browser = std::move(b);
-            return p;
-        };
-        MapReady = false;
-        MapDocked = false;
-        f = Fflotar = new TFflotar;
-        f->PageState.PageLoaded = true;
+        browserPicture = QSize(430, 330);
+        MapWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         f->Now = [this] { return now; };
         f->par.setChecked(1, true);
         f->par.setParam(QStringLiteral("zdatum"), QStringLiteral("10.12.2025"));
@@ -89,16 +69,9 @@ protected:
     }
     void TearDown() override
     {
-        delete Fflotar;
-        Fflotar = nullptr;
-        delete FEarth1;
-        FEarth1 = nullptr;
+        MapWindowFixture::TearDown();
         delete Fzgodovina;
         Fzgodovina = nullptr;
-        TFflotar::ErrorHook = nullptr;
-        TFflotar::MessageHook = nullptr;
-        TFEarth1::BrowserFactory = nullptr;
-        resetAppDirForTests();
     }
 
     // czg as the loader leaves it: newest fix first.

@@ -7,7 +7,7 @@
 #include "appdir.h"
 #include "chrome.h"
 #include "datetime.h"
-#include "fakes.h"
+#include "mapwindowfixture.h"
 #include "fearth1.h"
 #include "fflotar.h"
 #include "fleg.h"
@@ -44,44 +44,21 @@ QString centre(double lat, double lon, int zoom)
         .arg(zoom);
 }
 
-class MapStates : public ::testing::Test
+class MapStates : public MapWindowFixture
 {
 protected:
-    QTemporaryDir home;
-    FakeBrowser *browser = nullptr;
-    QStringList errors, messages;
     qint64 tickNow = 100000;
     // 15.03.2024 12:00:00
     double now = toDayCount(QDate(2024, 3, 15), QTime(12, 0));
-    TFflotar *f = nullptr;
     TFEarth1 *w = nullptr;
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
-        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/tests/map/fixtures/fixture.htm", home.filePath("mapgd.htm")));
-        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/resources/def.jgw", home.filePath("def.jgw")));
-        TFflotar::ErrorHook = [this](const QString &t, const QString &m, const QString &k) {
-            errors << t + '|' + m + '|' + k;
-        };
-        TFflotar::MessageHook = [this](const QString &m) { messages << m; };
-        TFEarth1::BrowserFactory = [this](TFEarth1 *, MapPageState &) {
-            MapBrowserParts p;
-            auto b = std::make_unique<FakeBrowser>();
-            b->picture = QImage(400, 330, QImage::Format_RGB32);
-            b->picture.fill(Qt::white);
-            browser = b.get();
-            p.browser = std::move(b);
-            return p;
-        };
-        MapReady = false;
-        MapDocked = false;
-        f = Fflotar = new TFflotar;
+        MapWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         f->Now = [this] { return now; };
         f->Cmirovanje->setValue(5.7); // whole minutes: 5
-        f->PageState.PageLoaded = true;
         f->par.setChecked(0, true);
         w = FEarth1 = new TFEarth1;
         w->TickCount = [this] { return tickNow; };
@@ -92,14 +69,7 @@ protected:
     void TearDown() override
     {
         TFEarth1::GaugeHook = nullptr;
-        delete Fflotar;
-        Fflotar = nullptr;
-        delete FEarth1;
-        FEarth1 = nullptr;
-        TFflotar::ErrorHook = nullptr;
-        TFflotar::MessageHook = nullptr;
-        TFEarth1::BrowserFactory = nullptr;
-        resetAppDirForTests();
+        MapWindowFixture::TearDown();
     }
 
     void devices(const std::vector<Row> &rows)

@@ -6,7 +6,7 @@
 #include "appdir.h"
 #include "bmdthread.h"
 #include "chrome.h"
-#include "fakes.h"
+#include "mapwindowfixture.h"
 #include "fearth1.h"
 #include "fflotar.h"
 #include "formtag.h"
@@ -49,52 +49,18 @@ struct Device
     double lat, lon;
 };
 
-class MapWindow : public ::testing::Test
+class MapWindow : public MapWindowFixture
 {
 protected:
-    QTemporaryDir home;
-    FakeBrowser *browser = nullptr;
-    QStringList errors, messages;
     qint64 now = 100000;
-    TFflotar *f = nullptr;
     TFEarth1 *w = nullptr;
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
-        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/tests/map/fixtures/fixture.htm", home.filePath("mapgd.htm")));
-        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/resources/def.jgw", home.filePath("def.jgw")));
-        TFflotar::ErrorHook = [this](const QString &t, const QString &m, const QString &k) {
-            errors << t + '|' + m + '|' + k;
-        };
-        TFflotar::MessageHook = [this](const QString &m) { messages << m; };
-        TFEarth1::BrowserFactory = [this](TFEarth1 *, MapPageState &) {
-            MapBrowserParts p;
-            auto b = std::make_unique<FakeBrowser>();
-            b->picture = QImage(400, 330, QImage::Format_RGB32);
-            b->picture.fill(Qt::white);
-            browser = b.get();
-            p.browser = std::move(b);
-            return p;
-        };
-        MapReady = false;
-        MapDocked = false;
-        f = Fflotar = new TFflotar;
-        f->PageState.PageLoaded = true; // page builds do not wait here
+        MapWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         f->par.setChecked(0, true);
-    }
-    void TearDown() override
-    {
-        delete Fflotar; // and the docked map window
-        Fflotar = nullptr;
-        delete FEarth1;
-        FEarth1 = nullptr;
-        TFflotar::ErrorHook = nullptr;
-        TFflotar::MessageHook = nullptr;
-        TFEarth1::BrowserFactory = nullptr;
-        resetAppDirForTests();
     }
 
     TFEarth1 *create()

@@ -1,0 +1,65 @@
+#pragma once
+// The main window on a temporary program folder, with the map window's browser
+// replaced by a fake one and the error and message boxes recorded: the ground
+// of the map window's tests.
+#include "appdir.h"
+#include "fakes.h"
+#include "fearth1.h"
+#include "fflotar.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace flotar {
+
+class MapWindowFixture : public ::testing::Test
+{
+protected:
+    QTemporaryDir home;
+    FakeBrowser *browser = nullptr;   // the latest map window's browser
+    QStringList errors, messages;
+    QSize browserPicture{400, 330};
+    TFflotar *f = nullptr;
+
+    void SetUp() override
+    {
+        qputenv("FLOTAR_HOME", home.path().toUtf8());
+        resetAppDirForTests();
+        initAppDir();
+        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/tests/map/fixtures/fixture.htm", home.filePath("mapgd.htm")));
+        ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/resources/def.jgw", home.filePath("def.jgw")));
+        TFflotar::ErrorHook = [this](const QString &t, const QString &m, const QString &k) {
+            errors << t + '|' + m + '|' + k;
+        };
+        TFflotar::MessageHook = [this](const QString &m) { messages << m; };
+        TFEarth1::BrowserFactory = [this](TFEarth1 *, MapPageState &) {
+            MapBrowserParts p;
+            auto b = std::make_unique<FakeBrowser>();
+            b->picture = QImage(browserPicture, QImage::Format_RGB32);
+            b->picture.fill(Qt::white);
+            browser = b.get();
+            p.browser = std::move(b);
+            return p;
+        };
+        MapReady = false;
+        MapDocked = false;
+        f = Fflotar = new TFflotar;
+        f->PageState.PageLoaded = true; // page builds do not wait here
+    }
+
+    void TearDown() override
+    {
+        delete Fflotar; // and the docked map window
+        Fflotar = nullptr;
+        delete FEarth1;
+        FEarth1 = nullptr;
+        TFflotar::ErrorHook = nullptr;
+        TFflotar::MessageHook = nullptr;
+        TFEarth1::BrowserFactory = nullptr;
+        resetAppDirForTests();
+    }
+};
+
+} // namespace flotar
