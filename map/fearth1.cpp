@@ -36,6 +36,8 @@
 #include <QWebEngineView>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include <unistd.h>
 
 namespace flotar {
@@ -700,14 +702,29 @@ void TFEarth1::ShowStates(TClientDataSet *source, qint64 lon6, qint64 lat6)
     setmap();
 }
 
+bool DrawableNumber(const TField *field, double &value)
+{
+    value = 0;
+    if (!field || field->IsNull())
+        return false;
+    try {
+        const double v = field->AsFloat();
+        if (!std::isfinite(v))
+            return false;
+        value = v;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 void TFEarth1::ShowHistory(TClientDataSet *source)
 {
     if (cfix->Tag() != 1 && source && source->Active() && !source->IsEmpty()) {
         source->First();
-        const TField *y = source->FindField(QStringLiteral("y"));
-        const TField *x = source->FindField(QStringLiteral("x"));
-        const double lat = y ? y->AsFloat() : 0;
-        const double lon = x ? x->AsFloat() : 0;
+        double lat = 0, lon = 0;
+        DrawableNumber(source->FindField(QStringLiteral("y")), lat);
+        DrawableNumber(source->FindField(QStringLiteral("x")), lon);
         if (lat != 0 && lon != 0) {
             State.CenterLat = lat;
             State.CenterLon = lon;

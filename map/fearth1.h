@@ -272,4 +272,9 @@ private:
 
 extern TFEarth1 *FEarth1;
 
+// A field's value as a number for drawing and centring: false (value 0) when
+// the field is missing or empty, or its value is no finite number. One bad
+// value must neither stop a drawing nor reach the page as a position.
+bool DrawableNumber(const TField *field, double &value);
+
 } // namespace flotar

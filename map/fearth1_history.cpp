@@ -82,7 +82,13 @@ struct HistoryFields
         dv = ds_->FindField(QStringLiteral("dv"));
         ds = ds_->FindField(QStringLiteral("ds"));
     }
-    static double num(const TField *f) { return f ? f->AsFloat() : 0.0; }
+    // Missing, empty or unreadable: 0, as an empty value.
+    static double num(const TField *f)
+    {
+        double v = 0;
+        DrawableNumber(f, v);
+        return v;
+    }
 };
 
 // The current row's attribute values.
@@ -97,9 +103,12 @@ struct RowValues
             if (f.text[i])
                 text[i] = f.text[i]->AsString();
         text[4] = (f.x ? f.x->AsString() : QString()) + QLatin1Char(' ') + (f.y ? f.y->AsString() : QString());
-        for (int i = 0; i < kNumberCount; ++i)
-            if (f.number[i] && !f.number[i]->IsNull())
-                number[i] = qlonglong(roundEven(f.number[i]->AsFloat()));
+        for (int i = 0; i < kNumberCount; ++i) {
+            double v = 0;
+            // A value that is no number leaves its attribute empty.
+            if (DrawableNumber(f.number[i], v) && std::fabs(v) < 9e18)
+                number[i] = qlonglong(roundEven(v));
+        }
     }
     void applyTo(GisShape *s) const
     {
@@ -157,7 +166,8 @@ double TFEarth1::HistoryThreshold(int zoom)
 
 QColor TFEarth1::SpeedColor(double dv)
 {
-    const qint64 v = roundEven(dv);
+    // No speed (not a number) is no speed: the lowest class.
+    const double v = std::isnan(dv) ? 0 : std::nearbyint(dv);
     if (v < 50)
         return QColor(0, 0, 255);
     if (v < 100)
@@ -180,7 +190,11 @@ QString TFEarth1::HistoryLabelText(TClientDataSet *ds)
     switch (Tag(Fflotar->popzgodovina)) {
     case 1: {
         const TField *cas = ds->FindField(QStringLiteral("cas"));
-        return cas && !cas->IsNull() ? formatTime(cas->AsDateTime().time()) : QString();
+        try {
+            return cas && !cas->IsNull() ? formatTime(cas->AsDateTime().time()) : QString();
+        } catch (const std::exception &) {
+            return QString(); // a time that is no time: no label
+        }
     }
     case 2: return t("cas");
     case 3: return t("kraj1");
@@ -327,8 +341,9 @@ void TFEarth1::DrawHistory()
 
             czg->First();
             GisShape *newest = arcs->addPoint(ToViewer(HistoryFields::num(f.yf), HistoryFields::num(f.xf)));
+            double casDays = 0;
             const qint64 ageMs =
-                f.cas && !f.cas->IsNull() ? std::llround((nowDays - f.cas->AsFloat()) * double(kMsPerDay)) : 0;
+                DrawableNumber(f.cas, casDays) ? std::llround((nowDays - casDays) * double(kMsPerDay)) : 0;
             const bool standing = double(ageMs) > staleMinutes * 60000.0;
             newest->setMarkerColor(standing ? QColor(255, 0, 0) : QColor(0, 128, 0));
             RowValues(f).applyTo(newest);

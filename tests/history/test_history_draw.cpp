@@ -359,3 +359,64 @@ TEST_F(HistoryDraw, ReplayStepsMoveTheMarkerAndOneOutsideTheRasterRecentresTheMa
     EXPECT_DOUBLE_EQ(w->CursorLat, kLat + 0.5);
     EXPECT_DOUBLE_EQ(w->State.SentLat, kLat + 0.5); // setmap sent the centre to the page
 }
+
+TEST_F(HistoryDraw, ValuesThatAreNoNumbersCountAsEmptyAndNeverEscapeTheDrawing)
+{
+    // A history whose speed and altitude came as text, with a hole in a
+    // position and a distance: the track is drawn, nothing is thrown out of
+    // the drawing (the grab timer and the wheel call it), no point is NaN.
+    TClientDataSet *c = w->czg;
+    c->AddField("uporabnik", FieldType::String, 20);
+    c->AddField("cas", FieldType::DateTime);
+    for (const char *n : {"y", "x", "yf", "xf", "ds"})
+        c->AddField(n, FieldType::Float);
+    c->AddField("dv", FieldType::String, 10);
+    c->AddField("z", FieldType::String, 10);
+    c->CreateDataSet();
+    const double nan = std::nan("");
+    const struct
+    {
+        double age, lat, ds;
+        const char *dv, *z;
+    } rows[] = {{0, kLat, 10, "?", "n/a"}, {60, nan, nan, "55", "300"}, {120, kLat - 0.001, 10, "170", ""}};
+    for (const auto &r : rows) {
+        c->Append();
+        c->FieldByName("uporabnik")->SetAsString("1001");
+        c->FieldByName("cas")->SetAsDateTime(fromDayCount(kNow - r.age / 86400.0));
+        for (const char *n : {"y", "yf"})
+            c->FieldByName(n)->SetAsFloat(r.lat);
+        for (const char *n : {"x", "xf"})
+            c->FieldByName(n)->SetAsFloat(kLon);
+        c->FieldByName("ds")->SetAsFloat(r.ds);
+        c->FieldByName("dv")->SetAsString(r.dv);
+        c->FieldByName("z")->SetAsString(r.z);
+        c->Post();
+    }
+    c->First();
+    raster(17);
+    Fzgodovina->cfilter->setChecked(true); // every fix, whatever the distances
+    SetTag(f->popzgodovina, 5);
+    EXPECT_NO_THROW(w->DrawHistory());
+    ASSERT_NE(layer("Zgodovina1"), nullptr);
+    EXPECT_EQ(layer("Zgodovina1")->shapeCount(), 3);
+    const auto arcs = shapes("Zgodovina", GisShapeType::Polyline);
+    ASSERT_EQ(arcs.size(), 3u);
+    EXPECT_EQ(arcs[0]->lineColor(), QColor(0, 0, 255)); // "?" km/h: no speed
+    EXPECT_EQ(arcs[1]->lineColor(), QColor(0, 255, 0));
+    EXPECT_EQ(arcs[2]->lineColor(), QColor(255, 0, 128));
+    EXPECT_EQ(arcs[0]->fieldText("z"), QString());
+    EXPECT_EQ(arcs[1]->fieldText("z"), QStringLiteral("300"));
+    for (const char *name : {"Zgodovina", "Zgodovina1"})
+        for (int i = 0; i < layer(name)->shapeCount(); ++i)
+            for (const QPointF &p : layer(name)->shapeAt(i)->points())
+                EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y())) << name << ' ' << i;
+    EXPECT_EQ(TFEarth1::SpeedColor(nan), QColor(0, 0, 255));
+
+    // The replay reads the same rows.
+    w->Replaying = true;
+    c->Last();
+    EXPECT_NO_THROW(w->DrawHistory());
+    EXPECT_NO_THROW(w->ReplayStep());
+    EXPECT_NO_THROW(w->ReplayStep());
+    w->Replaying = false;
+}

@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 
 using namespace flotar;
 
@@ -202,15 +203,20 @@ TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
     ASSERT_EQ(browser->scripts.size(), 1);
     EXPECT_TRUE(browser->scripts[0].contains(centre(46.1, 14.6, 13)));
 
-    for (double zeroLat : {0.0, 45.2}) {
+    // A zero coordinate, or one that is no number, does not move the map.
+    const std::pair<double, double> still[] = {
+        {0.0, 14.9}, {45.2, 0.0}, {std::nan(""), 14.9}, {45.9, std::numeric_limits<double>::infinity()}};
+    for (const auto &[lat, lon] : still) {
         czg->First();
         czg->Edit();
-        czg->FieldByName("y")->SetAsFloat(zeroLat);
-        czg->FieldByName("x")->SetAsFloat(zeroLat == 0 ? 14.9 : 0.0);
+        czg->FieldByName("y")->SetAsFloat(lat);
+        czg->FieldByName("x")->SetAsFloat(lon);
         czg->Post();
         w->ShowHistory(czg);
-        EXPECT_EQ(w->State.CenterLat, 46.1) << zeroLat;
+        EXPECT_EQ(w->State.CenterLat, 46.1) << lat << ' ' << lon;
+        EXPECT_EQ(w->State.CenterLon, 14.6) << lat << ' ' << lon;
     }
+    EXPECT_EQ(browser->scripts.size(), 1);
     // A fixed map stays; every intake still centres (here: nothing new to send).
     czg->First();
     czg->Edit();
