@@ -275,12 +275,14 @@ void TFflotar::mergeDevices()
             selectId(all, keepAll);
         }
         GridSelect->setEnabled(true);
+        // Back on the remembered device before the list hears of the merge:
+        // one notice, about the device under the cursor, not the last one merged.
+        if (!keepId.isEmpty())
+            Cnaprave->Locate(QStringLiteral("idnaprava"), keepId);
     }
     WriteDebugLog(QStringLiteral(" flotar.naprave...stanje.refresh - caption"));
     lrefresh->setText(QStringLiteral("| stanje ob: ") + formatDateTime(Now()) + QStringLiteral(" | ")
                       + Cusr->FieldByName(QStringLiteral("un"))->AsString());
-    if (!keepId.isEmpty())
-        Cnaprave->Locate(QStringLiteral("idnaprava"), keepId);
     if (!FEarth1) {
         WriteDebugLog(QStringLiteral(" flotar.naprave...feaertg.tstnaje.enabled.False - fearth1=nil"));
         return;

@@ -10,6 +10,7 @@
 #include "datetime.h"
 #include "debuglog.h"
 #include "demodata.h"
+#include "devicegrid.h"
 #include "fearth1.h"
 #include "fflotar.h"
 #include "formtag.h"
@@ -29,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -714,6 +716,30 @@ TEST_F(Loader, SelectorsListNavigationTerminalsAndKeepTheirDeviceWhenTheOrderCha
     ASSERT_TRUE(f->Cnaprave->Locate(QStringLiteral("idnaprava"), QStringLiteral("A")));
     load({{QStringLiteral("A"), QStringLiteral("a"), now + minutes(1), 9}});
     EXPECT_EQ(f->Cnaprave->FieldByName(QStringLiteral("idnaprava"))->AsString(), QStringLiteral("A"));
+}
+
+TEST_F(Loader, MergeTellsTheListOnlyAboutTheDeviceUnderTheCursor)
+{
+    std::vector<Row> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("d%1").arg(i),
+                        now - minutes(i), double(i)});
+    load(rows);
+    ASSERT_TRUE(f->Cnaprave->Locate(QStringLiteral("idnaprava"), QStringLiteral("D05")));
+    f->GridSelect->resize(200, 200);
+    QStringList told;
+    QObject::connect(f, &TFflotar::CurrentDeviceChanged, f,
+                     [&told](const QString &id, const QString &) { told << id; });
+    const int scroll = f->GridSelect->verticalScrollBar()->value();
+    // The merge visits every device; the list and the map hear of the one
+    // under the cursor only, and the list keeps its place.
+    for (Row &r : rows)
+        r.cas += minutes(1);
+    load(rows);
+    EXPECT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.filter(QStringLiteral("D05")).size(), told.size()) << told.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(f->CurrentDeviceId, QStringLiteral("D05"));
+    EXPECT_EQ(f->GridSelect->verticalScrollBar()->value(), scroll);
 }
 
 TEST_F(Loader, DayStatisticsNameDevicesAndShowSecondsAsTimeOfDay)
