@@ -276,5 +276,8 @@ extern TFEarth1 *FEarth1;
 // the field is missing or empty, or its value is no finite number. One bad
 // value must neither stop a drawing nor reach the page as a position.
 bool DrawableNumber(const TField *field, double &value);
+// A fix (day count in cas) more than the staleness threshold's whole minutes
+// from now, either way; a fix without a time is stale.
+bool FixIsStale(const TField *cas, double nowDays, int minutes);
 
 } // namespace flotar

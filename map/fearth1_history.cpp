@@ -16,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTabWidget>
@@ -291,7 +290,7 @@ void TFEarth1::DrawHistory()
     const double threshold = extraFilterOn() ? 0 : HistoryThreshold(zoom);
     const bool arrows = cdirection && cdirection->Tag() == 1;
     const double nowDays = main->Now ? main->Now() : nowDayCount();
-    const double staleMinutes = main->Cmirovanje ? main->Cmirovanje->value() : 5;
+    const int staleMinutes = main->StaleMinutes();
     double sum = 0;
     QPointF q(0, 0);
     czg->First();
@@ -341,11 +340,8 @@ void TFEarth1::DrawHistory()
 
             czg->First();
             GisShape *newest = arcs->addPoint(ToViewer(HistoryFields::num(f.yf), HistoryFields::num(f.xf)));
-            double casDays = 0;
-            const qint64 ageMs =
-                DrawableNumber(f.cas, casDays) ? std::llround((nowDays - casDays) * double(kMsPerDay)) : 0;
-            const bool standing = double(ageMs) > staleMinutes * 60000.0;
-            newest->setMarkerColor(standing ? QColor(255, 0, 0) : QColor(0, 128, 0));
+            // Red as the device's own marker is: the same threshold.
+            newest->setMarkerColor(FixIsStale(f.cas, nowDays, staleMinutes) ? QColor(255, 0, 0) : QColor(0, 128, 0));
             RowValues(f).applyTo(newest);
             newest->setMarkerOutlineWidth(8);
             newest->setMarkerSize(228);

@@ -99,17 +99,6 @@ qint64 secondOf(double days)
     return qint64(std::llround(days * 86400.0));
 }
 
-// A fix more than the threshold's whole minutes from now is stale, in either
-// direction as in the device list, so the list's icon and the marker agree.
-// Compared in milliseconds: a fix exactly at the threshold is still fresh.
-bool stateStale(const TField *cas, double now, int minutes)
-{
-    if (!cas || cas->IsNull())
-        return true;
-    const double ageMs = (now - cas->AsFloat()) * double(kMsPerDay);
-    return !std::isfinite(ageMs) || std::llround(std::fabs(ageMs)) > qint64(minutes) * 60000;
-}
-
 // A label colour from the device's parameter text (Windows colour integer).
 // A value that is no colour gives the default: one device's bad setting must
 // not keep the others off the map.
@@ -140,6 +129,18 @@ bool sameName(const QString &a, const QString &b)
 }
 
 } // namespace
+
+// In either direction as in the device list, so the list's icon and the
+// markers agree. Compared in milliseconds: a fix exactly at the threshold is
+// still fresh.
+bool FixIsStale(const TField *cas, double now, int minutes)
+{
+    double fix = 0;
+    if (!DrawableNumber(cas, fix))
+        return true;
+    const double ageMs = (now - fix) * double(kMsPerDay);
+    return !std::isfinite(ageMs) || std::llround(std::fabs(ageMs)) > qint64(minutes) * 60000;
+}
 
 // ---- device states -------------------------------------------------------------
 
@@ -200,7 +201,7 @@ void TFEarth1::DrawStates()
         for (ds->First(); !ds->Eof(); ds->Next()) {
             try {
                 GisShape *pt = layer->addPoint(ToViewer(fieldNumber(ds, "wy"), fieldNumber(ds, "wx")));
-                if (stateStale(cas, now, minutes)) {
+                if (FixIsStale(cas, now, minutes)) {
                     pt->setMarkerColor(QColor(255, 0, 0));
                     pt->setMarkerRotation(2);
                 } else {

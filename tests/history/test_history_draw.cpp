@@ -250,6 +250,17 @@ TEST_F(HistoryDraw, StartAtTheOldestFixAndTheNewestRedOnlyOnceStanding)
         EXPECT_EQ(newest->fieldText("uporabnik"), QStringLiteral("1001"));
     }
 
+    // The threshold's whole minutes, either way from now, as the device list
+    // and the device's own marker on the map tell it.
+    f->Cmirovanje->setValue(5.9);
+    for (const Case &c : {Case{299, QColor(0, 128, 0)}, Case{330, QColor(255, 0, 0)}, Case{-600, QColor(255, 0, 0)}}) {
+        SCOPED_TRACE(c.newestAge);
+        history({{c.newestAge, 20, 10, 0}, {c.newestAge + 60, 20, 10, -0.001}});
+        w->DrawHistory();
+        ASSERT_NE(newestMarker(), nullptr);
+        EXPECT_EQ(newestMarker()->markerColor(), c.colour);
+    }
+
     // One fix: one point, one arc whose ends coincide, both markers on it.
     history({{10}});
     w->DrawHistory();
