@@ -1049,6 +1049,8 @@ void TFflotar::closeEvent(QCloseEvent *event)
 {
     SaveSettings();
     QWidget::closeEvent(event);
+    // The program ends with its main window, also while another window is open.
+    ApplicationTerminate();
 }
 
 // ---- window chrome --------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -459,6 +460,42 @@ TEST_F(Startup, SaveSettingsWritesTheLayoutAndANarrowPanelAsHundred)
     f = create();
     EXPECT_EQ(f->StaleMinutes(), 9);
     EXPECT_EQ(f->PanelSelectWidth(), 240);
+}
+
+TEST_F(Startup, ClosingTheMainWindowEndsTheProgramEvenWithAnotherWindowOpen)
+{
+    TFflotar *f = create();
+    ASSERT_TRUE(waitPoll(f));
+    f->SortField = QStringLiteral("opis");
+    QWidget other;
+    other.show();
+    f->show();
+    EXPECT_FALSE(ApplicationTerminated());
+    f->close();
+    EXPECT_TRUE(ApplicationTerminated());
+    EXPECT_EQ(IniFile(path(QStringLiteral("Flotar.ini"))).readString(QStringLiteral("SORTSAVE"), QStringLiteral("FIELDNAME")),
+              QStringLiteral("opis"));
+}
+
+TEST_F(Startup, CloseButtonLetsARunningPollGoAndItsLateReplyFindsNoWindow)
+{
+    service_->svc->faults().add(QStringLiteral("GetSqlDataClt:delay=800@1"));
+    TFflotar *f = create();
+    ASSERT_TRUE(f->t1->Running());
+    FEarth1 = new TFEarth1;
+    f->btncloseClick();
+    EXPECT_TRUE(ApplicationTerminated());
+    EXPECT_FALSE(f->Timer->isActive());
+    EXPECT_FALSE(FEarth1->tstanje->isActive());
+    EXPECT_EQ(f->t1, nullptr);
+    EXPECT_EQ(f->t2, nullptr);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Flotar.ini"))));
+    delete Fflotar;
+    Fflotar = nullptr;
+    // The poll's reply arrives after the window has gone: nothing of it runs.
+    QElapsedTimer t;
+    t.start();
+    pumpUntil([&t] { return t.elapsed() > 1500; }, 3000);
 }
 
 // ---- main timer ---------------------------------------------------------------
