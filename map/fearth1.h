@@ -257,6 +257,8 @@ private:
     bool hoverTakesFocus();
     void hoverHint(const QPointF &map);
     qint64 tick() const;
+    // The speed gauge with the selected device's counter and a speed.
+    void feedGauge(double speed) const;
 
     MapPageState m_ownPage; // when there is no main window (tests)
     MapPageState *m_page = nullptr;

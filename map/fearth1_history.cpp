@@ -274,6 +274,7 @@ void TFEarth1::DrawHistory()
             czg->Prior();
             arc->addPoint(ToViewer(HistoryFields::num(f.yf), HistoryFields::num(f.xf)));
             arc->setLabel(HistoryLabelText(czg));
+            feedGauge(HistoryFields::num(f.dv));
             if (czg->RecNo() < replayRow) {
                 stopped = true;
                 break;
@@ -340,6 +341,7 @@ void TFEarth1::DrawHistory()
 
             czg->First();
             GisShape *newest = arcs->addPoint(ToViewer(HistoryFields::num(f.yf), HistoryFields::num(f.xf)));
+            feedGauge(HistoryFields::num(f.dv));
             // Red as the device's own marker is: the same threshold.
             newest->setMarkerColor(FixIsStale(f.cas, nowDays, staleMinutes) ? QColor(255, 0, 0) : QColor(0, 128, 0));
             RowValues(f).applyTo(newest);
@@ -395,6 +397,7 @@ void TFEarth1::ReplayStep()
     pt->setMarkerOutlineWidth(2);
     pt->setMarkerOutlineColor(QColor(0, 128, 0));
     arc->setLabel(HistoryLabelText(czg));
+    feedGauge(HistoryFields::num(f.dv));
     if (Fflotar && Fflotar->ltime && f.cas)
         Fflotar->ltime->setText(f.cas->AsString());
 

@@ -223,11 +223,7 @@ void TFEarth1::DrawStates()
                     pt->setField(QStringLiteral("VELOCITY"), std::nearbyint(speed));
 
                 if (!id.isEmpty() && id == SelectedDevice) {
-                    if (GaugeHook) {
-                        const QString counter = main->Cnaprave->IsEmpty() ? QString()
-                                                                            : fieldText(main->Cnaprave, "vehiclecounter");
-                        GaugeHook(counter, speed);
-                    }
+                    feedGauge(speed);
                     selected = pt;
                 }
             } catch (const std::exception &e) {
@@ -245,6 +241,14 @@ void TFEarth1::DrawStates()
             gis->flashShape(selected, 2, 200);
         m_page->SelectionChanged = false;
     }
+}
+
+void TFEarth1::feedGauge(double speed) const
+{
+    if (!GaugeHook || !Fflotar)
+        return;
+    TClientDataSet *nap = Fflotar->Cnaprave;
+    GaugeHook(nap->IsEmpty() ? QString() : fieldText(nap, "vehiclecounter"), speed);
 }
 
 // ---- stops ---------------------------------------------------------------------------

@@ -332,6 +332,31 @@ TEST_F(HistoryDraw, TimeWindowAndExtraConditionFilterTheFixesAndAnEmptyResultIsT
     EXPECT_EQ(layer("Zgodovina"), nullptr);
 }
 
+TEST_F(HistoryDraw, SpeedGaugeFollowsTheDrawnFix)
+{
+    // The speed gauge follows the drawn fix: the newest of a whole drawing,
+    // each fix of a replay drawing, the new fix of a replay step.
+    QList<double> gauge;
+    TFEarth1::GaugeHook = [&](const QString &, double speed) { gauge << speed; };
+    struct Unhook
+    {
+        ~Unhook() { TFEarth1::GaugeHook = nullptr; }
+    } unhook;
+    history({{0, 31}, {60, 32, 10, -0.0005}, {120, 33, 10, -0.001}});
+    raster(17);
+    w->DrawHistory();
+    EXPECT_EQ(gauge, QList<double>{31});
+    gauge.clear();
+    w->Replaying = true;
+    w->czg->Last();
+    w->DrawHistory();
+    EXPECT_EQ(gauge, QList<double>{32});
+    gauge.clear();
+    w->ReplayStep();
+    EXPECT_EQ(gauge, QList<double>{31});
+    w->Replaying = false;
+}
+
 TEST_F(HistoryDraw, ReplayStepsMoveTheMarkerAndOneOutsideTheRasterRecentresTheMap)
 {
     history(track(4)); // newest at kLat, oldest 0.0015 degrees south
