@@ -5,6 +5,7 @@
 // list stays as it was.
 #include "fflotar.h"
 
+#include "controlsoff.h"
 #include "datasetmodel.h"
 #include "debuglog.h"
 #include "devicegrid.h"
@@ -53,20 +54,6 @@ protected:
 
 private:
     std::function<void()> m_onResize;
-};
-
-// Sends one change notice for a whole batch of dataset changes, also when
-// the batch ends by an exception.
-class ControlsOff
-{
-public:
-    explicit ControlsOff(TClientDataSet *ds) : m_ds(ds) { m_ds->DisableControls(); }
-    ~ControlsOff() { m_ds->EnableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    TClientDataSet *m_ds;
 };
 
 template <class F>

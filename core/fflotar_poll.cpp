@@ -3,6 +3,7 @@
 // loaded into its dataset and post-processed in the main thread.
 #include "fflotar.h"
 
+#include "controlsoff.h"
 #include "copyrecordfields.h"
 #include "datetime.h"
 #include "devicegrid.h"
@@ -28,31 +29,6 @@ namespace {
 
 const QString kNavigationTerminal = QStringLiteral("TELTFM42GARMIN");
 const int kImageRole = Qt::UserRole + 1;
-
-// Disables a dataset's controls for a scope, also when the scope is left by
-// an exception; an edit still open then is cancelled.
-class ControlsOff
-{
-public:
-    explicit ControlsOff(TClientDataSet *ds) : m_ds(ds)
-    {
-        if (m_ds)
-            m_ds->DisableControls();
-    }
-    ~ControlsOff()
-    {
-        if (!m_ds)
-            return;
-        if (m_ds->State() == DataSetState::Edit || m_ds->State() == DataSetState::Insert)
-            m_ds->Cancel();
-        m_ds->EnableControls();
-    }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    TClientDataSet *m_ds;
-};
 
 // Seconds as a time of day "hh:mm:ss"; a day or more wraps.
 QString secondsAsTime(double seconds)
