@@ -109,6 +109,7 @@ struct PollRequest
     std::shared_ptr<PollLink> link;
     QString host;
     QString sql;
+    QString accessCode;
 };
 
 } // namespace
@@ -504,7 +505,7 @@ void TFflotar::setupWorkers()
                                          Cusr->FieldByName(QStringLiteral("naprave"))->AsString(), &refused);
         if (!refused.isEmpty())
             WriteDebugLog(QStringLiteral(" flotar.t1.start. ids refused: ") + refused.join(QLatin1Char(',')));
-        data = new PollRequest{tcp1, ServerHost(), PollStatement(DeviceFilter)};
+        data = new PollRequest{tcp1, ServerHost(), PollStatement(DeviceFilter), appConfig().accessCode};
     };
     t1->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, void *&data) {
         std::unique_ptr<PollRequest> req(static_cast<PollRequest *>(data));
@@ -512,7 +513,6 @@ void TFflotar::setupWorkers()
         WriteDebugLog(QStringLiteral(" flotar.t1.execute."));
         if (!req || req->sql.isEmpty())
             return; // no customer code and no device list: nothing to ask
-        const QString accessCode = appConfig().accessCode;
         try {
             PollLink &link = *req->link;
             if (!link.service)
@@ -520,7 +520,7 @@ void TFflotar::setupWorkers()
             link.channel.setHost(req->host);
             QByteArray reply;
             QString err;
-            link.service->GetSqlDataClt(accessCode, req->sql, reply, err);
+            link.service->GetSqlDataClt(req->accessCode, req->sql, reply, err);
             if (!err.isEmpty())
                 return;
             WriteDebugLog(QStringLiteral(" flotar.t1.execute. before synnc1"));

@@ -67,6 +67,7 @@ void TFflotar::setupHistoryFetch()
         auto req = std::make_shared<HistoryRequest>();
         req->link = HistoryLink;
         req->host = ServerHost();
+        req->accessCode = appConfig().accessCode;
         req->device = HistDevice;
         req->description = HistDescription;
         req->number = HistNumber;
@@ -95,7 +96,7 @@ void TFflotar::setupHistoryFetch()
             req->link->channel->setHost(req->host);
             QByteArray reply;
             QString err;
-            req->link->service->GetSqlDataClt(appConfig().accessCode, req->sql, reply, err);
+            req->link->service->GetSqlDataClt(req->accessCode, req->sql, reply, err);
             if (!err.isEmpty())
                 return; // the map keeps what it has
             thread->Synchronize([this, req, &reply](TBMDThread *) {
@@ -129,6 +130,7 @@ void TFflotar::setupHistoryFetch()
         auto req = std::make_shared<StopsRequest>();
         req->link = StopsLink;
         req->host = ServerHost();
+        req->accessCode = appConfig().accessCode;
         req->device = device;
         req->day = day;
         req->compute = StopsComputationDue(Stops, device, day, Now());
@@ -165,7 +167,7 @@ void TFflotar::setupHistoryFetch()
             // Read whatever the computation answered: the table may hold older rows.
             QByteArray reply;
             QString err;
-            svc.GetSqlDataClt(appConfig().accessCode, req->sql, reply, err);
+            svc.GetSqlDataClt(req->accessCode, req->sql, reply, err);
             if (!err.isEmpty())
                 return;
             thread->Synchronize([this, req, &reply](TBMDThread *) {

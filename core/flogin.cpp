@@ -97,6 +97,7 @@ struct TFlogin::Link
     remoting::IService0Ptr kept;
     // The attempt's inputs, taken in the main thread when the worker starts.
     QString un, pw;
+    QString fallback;
     bool retry = false;
 
     remoting::IService0Ptr newInterface()
@@ -213,12 +214,13 @@ TFlogin::TFlogin(TClientDataSet *cusr, std::function<void()> applyUserStatus, QW
         m_link->retry = false;
         m_link->un = Eusr->text();
         m_link->pw = Epw->text();
+        m_link->fallback = appConfig().fallbackHost;
         pin3->show();
     };
     t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&) { pin3->hide(); };
     std::shared_ptr<Link> link = m_link;
     t1->OnExecute = [this, link](TBMDThread *, TBMDExecuteThread *worker, void *&) {
-        const QString fallback = appConfig().fallbackHost;
+        const QString fallback = link->fallback;
         for (;;) {
             try {
                 remoting::IService0Ptr svc = link->newInterface();

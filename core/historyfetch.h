@@ -62,6 +62,7 @@ struct HistoryRequest
 {
     std::shared_ptr<ServiceLink> link;
     QString host;
+    QString accessCode;
     QString device;
     QString description;
     int number = 0;
@@ -78,6 +79,7 @@ struct StopsRequest
 {
     std::shared_ptr<ServiceLink> link;
     QString host;
+    QString accessCode;
     QString device;
     QDate day;
     bool compute = false; // ask the service to compute the stops first
