@@ -303,16 +303,16 @@ void TFflotar::loadHistoryRows(bool whole)
         sameFields = czg->Fields(i)->FieldName() == src->Fields(i)->FieldName()
                      && czg->Fields(i)->DataType() == src->Fields(i)->DataType()
                      && czg->Fields(i)->Size() == src->Fields(i)->Size();
-    for (src->First(); !src->Eof(); src->Next()) {
-        czg->Append();
-        if (sameFields) {
-            for (int i = 0; i < src->FieldCount(); ++i)
-                if (src->Fields(i)->FieldName().compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-                    czg->Fields(i)->SetRawCell(src->Fields(i)->RawCell());
-        } else {
+    int idField = -1;
+    for (int i = 0; i < src->FieldCount(); ++i)
+        if (src->Fields(i)->FieldName().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            idField = i;
+    if (!sameFields || !czg->AppendRowsFrom(*src, idField)) {
+        for (src->First(); !src->Eof(); src->Next()) {
+            czg->Append();
             CopyRecordFields(src, czg, true);
+            czg->Post();
         }
-        czg->Post();
     }
     if (whole)
         HistoryStarted = true;

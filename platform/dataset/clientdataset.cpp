@@ -810,6 +810,47 @@ void TClientDataSet::CopyFrom(const TClientDataSet &src)
         raise(objectName() + QStringLiteral(": ") + err);
 }
 
+bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
+{
+    checkActive();
+    if (&src == this || src.m_fields.size() != m_fields.size())
+        return false;
+    for (size_t f = 0; f < m_fields.size(); ++f) {
+        const TField &a = *m_fields[f], &b = *src.m_fields[f];
+        if (a.FieldName() != b.FieldName() || a.DataType() != b.DataType() || a.Size() != b.Size())
+            return false;
+    }
+    Cancel();
+    if (src.m_rows.empty())
+        return true;
+    const size_t first = m_rows.size();
+    m_rows.reserve(first + src.m_rows.size());
+    m_serial.reserve(first + src.m_rows.size());
+    for (const RowCells &r : src.m_rows) {
+        m_rows.push_back(r);
+        if (skipField >= 0 && size_t(skipField) < m_fields.size())
+            m_rows.back()[size_t(skipField)] = Cell();
+        m_serial.push_back(m_nextSerial++);
+    }
+    m_changeCount += int(src.m_rows.size());
+    for (size_t f = 0; f < m_fields.size(); ++f)
+        if (m_fields[f]->DataType() == FieldType::AutoInc)
+            for (size_t i = first; i < m_rows.size(); ++i)
+                if (m_rows[i][f].index() == 1)
+                    m_autoIncNext = qMax(m_autoIncNext, std::get<qint64>(m_rows[i][f]) + 1);
+    clearCaches();
+    rebuildOrder();
+    rebuildPass();
+    rebuildView();
+    const int pos = viewPos(int(m_rows.size()) - 1);
+    m_cur = pos >= 0 ? pos : 0;
+    m_bof = false;
+    m_eof = m_view.empty();
+    notifyChanged();
+    notifyScroll();
+    return true;
+}
+
 bool TClientDataSet::LoadFromFile(const QString &path, QString *error)
 {
     QFile f(path);

@@ -266,6 +266,12 @@ public:
     // Takes another dataset's fields (unless fields are declared here) and all
     // its rows in its natural order.
     void CopyFrom(const TClientDataSet &src);
+    // Appends a copy of every row of src, whose fields must be these very
+    // fields (names, types and sizes in the same order; false otherwise,
+    // nothing appended). skipField stays null in the copies (-1: none). The
+    // index is rebuilt once and the cursor ends on the last appended row, as
+    // after appending and posting them one by one; much faster for whole days.
+    bool AppendRowsFrom(const TClientDataSet &src, int skipField = -1);
     void CopyStructure(const TClientDataSet &src);
 
     // ---- packets and files -----------------------------------------------

@@ -95,6 +95,48 @@ TEST(CopyRecordFields, DecimalTakesTheDestinationScale)
     EXPECT_EQ(dst.FieldByName("z")->AsString(), "1.235");
 }
 
+TEST(AppendRowsFrom, BulkAppendKeepsIndexOrderAndEndsOnTheLastRow)
+{
+    auto make = [](TClientDataSet &d) {
+        d.AddField("ID", FieldType::Integer);
+        d.AddField("uporabnik", FieldType::String, 20);
+        d.AddField("cas", FieldType::DateTime);
+        d.CreateDataSet();
+    };
+    TClientDataSet src, dst;
+    make(src);
+    make(dst);
+    dst.AddIndex("1", "cas", "cas");
+    dst.SetIndexName("1");
+    auto add = [](TClientDataSet &d, int id, int hour) {
+        d.Append();
+        d.FieldByName("ID")->SetAsInteger(id);
+        d.FieldByName("uporabnik")->SetAsString("1001");
+        d.FieldByName("cas")->SetAsDateTime(naive(QDate(2025, 12, 10), QTime(hour, 0)));
+        d.Post();
+    };
+    add(dst, 1, 12);
+    add(src, 2, 14); // newest first, as the history reply comes
+    add(src, 3, 9);
+
+    ASSERT_TRUE(dst.AppendRowsFrom(src, 0));
+    ASSERT_EQ(dst.RecordCount(), 3);
+    EXPECT_EQ(dst.FieldByName("cas")->AsDateTime().time(), QTime(9, 0)); // the last appended row
+    QStringList hours;
+    for (dst.First(); !dst.Eof(); dst.Next()) {
+        hours << dst.FieldByName("cas")->AsDateTime().time().toString("hh");
+        EXPECT_EQ(dst.FieldByName("ID")->IsNull(), hours.size() != 2) << "only the copies lose their ID";
+    }
+    EXPECT_EQ(hours, QStringList({"14", "12", "09"}));
+    EXPECT_EQ(src.RecordCount(), 2);
+
+    TClientDataSet other; // other fields: refused, nothing appended
+    other.AddField("ID", FieldType::Integer);
+    other.CreateDataSet();
+    EXPECT_FALSE(dst.AppendRowsFrom(other));
+    EXPECT_EQ(dst.RecordCount(), 3);
+}
+
 TEST(DisplayFormat, Masks)
 {
     const struct { const char *mask; double v; const char *out; } numbers[] = {
