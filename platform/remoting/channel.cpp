@@ -113,14 +113,16 @@ QByteArray TcpChannel::dispatch(const QByteArray &requestFrame)
     try {
         if (changed || (m_fd >= 0 && peerClosedOrDirty(m_fd)))
             closeFd(m_fd);
-        // A reused connection that turns out broken while the request is being
-        // written gets one more try on a new connection. Once the whole request
-        // has gone out it is never sent again: the server may have run it
-        // (an ExecSQL insert twice is worse than one failed call).
+        // A reused connection that the server had already given up gets one
+        // more try on a new connection: writing to it fails, or the server's
+        // system resets it with our request unread. A request the server may
+        // have read (an orderly close without an answer) is never sent again:
+        // an ExecSQL insert run twice is worse than one failed call.
         for (int attempt = 0;; ++attempt) {
             const bool reused = m_fd >= 0;
             if (!reused)
                 m_fd = openSocket(timeout);
+            const bool mayRetry = reused && attempt == 0;
             try {
                 sendAll(m_fd, requestFrame.constData(), requestFrame.size(), m_wakeFd, timeout);
             } catch (const AbortedError &) {
@@ -128,15 +130,20 @@ QByteArray TcpChannel::dispatch(const QByteArray &requestFrame)
             } catch (const TimeoutError &) {
                 throw;
             } catch (const TransportError &) {
-                if (!reused || attempt > 0)
+                if (!mayRetry)
                     throw;
                 closeFd(m_fd);   // broken pipe on a stale connection
                 continue;
             }
             QByteArray reply;
-            if (readFrame(m_fd, reply, m_wakeFd, timeout) == ReadStatus::ClosedBeforeAnyByte)
-                throw TransportError("the server closed the connection without answering");
-            return reply;
+            const ReadStatus status = readFrame(m_fd, reply, m_wakeFd, timeout);
+            if (status == ReadStatus::Ok)
+                return reply;
+            if (status == ReadStatus::ResetBeforeAnyByte && mayRetry) {
+                closeFd(m_fd);
+                continue;
+            }
+            throw TransportError("the server closed the connection without answering");
         }
     } catch (...) {
         closeFd(m_fd);

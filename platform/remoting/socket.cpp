@@ -250,8 +250,12 @@ ReadStatus readFrame(int fd, QByteArray &frame, int wakeFd, int timeoutMs)
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             continue;
         const bool nothingYet = !haveHeader && got == 0;
-        if (nothingYet && (n == 0 || errno == ECONNRESET))
+        if (nothingYet && n == 0)
             return ReadStatus::ClosedBeforeAnyByte;
+        // ECONNRESET, or EPIPE when the peer's close had reached us first:
+        // either way its system refused our bytes unread.
+        if (nothingYet && (errno == ECONNRESET || errno == EPIPE))
+            return ReadStatus::ResetBeforeAnyByte;
         if (n == 0)
             throw TransportError("the connection was closed in the middle of a message");
         throw TransportError(sysError("receiving failed"));

@@ -33,11 +33,14 @@ int listenTcp(const QString &host, std::uint16_t port, std::uint16_t *boundPort)
 void sendAll(int fd, const char *data, qsizetype size, int wakeFd, int timeoutMs);
 
 // Outcome of reading a frame.
-enum class ReadStatus { Ok, ClosedBeforeAnyByte };
+// ClosedBeforeAnyByte: an orderly close (the peer may have read what we sent);
+// ResetBeforeAnyByte: a reset, which the peer's system sends when it closed with
+// our data still unread.
+enum class ReadStatus { Ok, ClosedBeforeAnyByte, ResetBeforeAnyByte };
 
 // Reads one whole frame (header, then the body the header announces, checked
-// by parseHeader) into frame. A close or reset before the first byte is reported
-// as ClosedBeforeAnyByte; any later failure throws. timeoutMs applies to each
+// by parseHeader) into frame. A close or a reset before the first byte is
+// reported as such; any later failure throws. timeoutMs applies to each
 // wait for more bytes (< 0: none).
 ReadStatus readFrame(int fd, QByteArray &frame, int wakeFd, int timeoutMs);
 
