@@ -106,10 +106,8 @@ const int kFrameMargin = 5;
 // What the poll worker gets: everything it needs, made in the main thread.
 struct PollRequest
 {
-    std::shared_ptr<PollLink> link;
-    QString host;
+    remoting::ServiceCall call;
     QString sql;
-    QString accessCode;
 };
 
 } // namespace
@@ -488,8 +486,7 @@ void TFflotar::setupWorkers()
     t3 = new TBMDThread(this);
     t4 = new TBMDThread(this);
     const auto port = std::uint16_t(appConfig().servicePort > 0 ? appConfig().servicePort : remoting::kDefaultPort);
-    tcp1 = std::make_shared<PollLink>();
-    tcp1->channel.setPort(port);
+    tcp1 = std::make_shared<remoting::ServiceLink>(std::make_shared<remoting::TcpChannel>(QString(), port));
     tcp2 = std::make_shared<remoting::TcpChannel>(QString(), port);
     Ch3 = std::make_shared<remoting::TcpChannel>(QString(), port);
     ch4 = std::make_shared<remoting::TcpChannel>(QString(), port);
@@ -498,29 +495,24 @@ void TFflotar::setupWorkers()
 
     // The poll's request is made here, in the main thread, when the worker
     // really starts (a start while it runs is ignored and makes nothing).
-    t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
+    t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &data) {
         pnaprave->setVisible(true);
         QStringList refused;
         DeviceFilter = BuildDeviceFilter(Cusr->FieldByName(QStringLiteral("kodanar"))->AsString(),
                                          Cusr->FieldByName(QStringLiteral("naprave"))->AsString(), &refused);
         if (!refused.isEmpty())
             WriteDebugLog(QStringLiteral(" flotar.t1.start. ids refused: ") + refused.join(QLatin1Char(',')));
-        data = new PollRequest{tcp1, ServerHost(), PollStatement(DeviceFilter), appConfig().accessCode};
+        data = PollRequest{PrepareCall(tcp1), PollStatement(DeviceFilter)};
     };
-    t1->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, void *&data) {
-        std::unique_ptr<PollRequest> req(static_cast<PollRequest *>(data));
-        data = nullptr;
+    t1->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
+        const PollRequest *req = RequestOf<PollRequest>(data);
         WriteDebugLog(QStringLiteral(" flotar.t1.execute."));
         if (!req || req->sql.isEmpty())
             return; // no customer code and no device list: nothing to ask
         try {
-            PollLink &link = *req->link;
-            if (!link.service)
-                link.service = remoting::CoService0::Create(link.message, link.channel);
-            link.channel.setHost(req->host);
             QByteArray reply;
             QString err;
-            link.service->GetSqlDataClt(req->accessCode, req->sql, reply, err);
+            req->call.service().GetSqlDataClt(req->call.accessCode, req->sql, reply, err);
             if (!err.isEmpty())
                 return;
             WriteDebugLog(QStringLiteral(" flotar.t1.execute. before synnc1"));
@@ -532,9 +524,7 @@ void TFflotar::setupWorkers()
         } catch (...) {
         }
     };
-    t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
-        delete static_cast<PollRequest *>(data); // a worker that never ran its body
-        data = nullptr;
+    t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         pnaprave->setVisible(false);
     };
 }
@@ -691,7 +681,7 @@ void TFflotar::FormCreate()
         const int port = arg1.toInt(&ok);
         if (ok && port > 0 && port < 65536) {
             CommandLinePort = port;
-            tcp1->channel.setPort(std::uint16_t(port));
+            tcp1->channel->setPort(std::uint16_t(port));
             tcp2->setPort(std::uint16_t(port));
             Ch3->setPort(std::uint16_t(port));
             ch4->setPort(std::uint16_t(port));
@@ -879,7 +869,7 @@ void TFflotar::TimerTimer()
     // A stopped worker blocked in a request on a channel without a read
     // time-out would never end; an abort reaches only a request in progress,
     // so it is repeated at every tick until the worker has ended.
-    abortStoppedWorker(t1, tcp1->channel);
+    abortStoppedWorker(t1, *tcp1->channel);
     if (tcp2)
         abortStoppedWorker(t2, *tcp2);
     if (t1) {
@@ -890,7 +880,7 @@ void TFflotar::TimerTimer()
                 // applied and the next start after it ended polls again.
                 t1->Suspend();
                 t1->Stop();
-                abortStoppedWorker(t1, tcp1->channel);
+                abortStoppedWorker(t1, *tcp1->channel);
                 T1StartTick = now;
                 t1->Start();
             }
@@ -1059,6 +1049,11 @@ QString TFflotar::ServerHost() const
 {
     return remoting::serverHost(Cusr->FieldByName(QStringLiteral("Ip"))->AsString(), appConfig().serviceHost,
                                 EwanIP->text(), ElocalIp->text());
+}
+
+remoting::ServiceCall TFflotar::PrepareCall(const std::shared_ptr<remoting::ServiceLink> &link) const
+{
+    return remoting::ServiceCall::prepare(link, ServerHost(), appConfig().accessCode);
 }
 
 void TFflotar::WMSysCommandRestore()

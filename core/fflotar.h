@@ -74,15 +74,6 @@ bool ApplicationTerminated();
 // For tests: forget a requested end.
 void ResetApplicationTerminated();
 
-// A poll request, made in the main thread when the poll starts and handed to
-// its worker; the worker touches nothing else of the window.
-struct PollLink
-{
-    remoting::TcpChannel channel;
-    remoting::BinMessage message;
-    remoting::IService0Ptr service; // made on first use by the worker, kept
-};
-
 // The condition on the user's devices from the user record: the customer code
 // in any of the six customer columns, or the explicit device list. Values are
 // quoted as SQL literals; ids in the list that are not plain ids (letters,
@@ -131,6 +122,8 @@ public:
     void dxButton1Click();
     // The host for the next request on a channel that follows the user's server.
     QString ServerHost() const;
+    // A worker's call on link, with the host and access code of this moment.
+    remoting::ServiceCall PrepareCall(const std::shared_ptr<remoting::ServiceLink> &link) const;
 
     // Restore from the taskbar / the system's restore command.
     void WMSysCommandRestore();
@@ -173,7 +166,7 @@ public:
     TBMDThread *t2 = nullptr; // history fetch
     TBMDThread *t3 = nullptr; // stops fetch
     TBMDThread *t4 = nullptr; // reports
-    std::shared_ptr<PollLink> tcp1;  // poll channel, message and kept interface
+    std::shared_ptr<remoting::ServiceLink> tcp1; // poll channel, message and kept interface
     std::shared_ptr<remoting::TcpChannel> tcp2, Ch3, ch4, ctrack;
     remoting::BinMessage bin2, Bin3, bin4, btrack;
 
@@ -250,8 +243,8 @@ public:
     QString HistCaptionDevice, HistCaptionFrom;
     // The last successful stops computation (device, day, time).
     StopsCache Stops;
-    std::shared_ptr<ServiceLink> HistoryLink; // tcp2/bin2 and its kept interface
-    std::shared_ptr<ServiceLink> StopsLink;   // Ch3/Bin3 and its kept interface
+    std::shared_ptr<remoting::ServiceLink> HistoryLink; // tcp2/bin2 and its kept interface
+    std::shared_ptr<remoting::ServiceLink> StopsLink;   // Ch3/Bin3 and its kept interface
 
     // ---- controls -----------------------------------------------------------
     QTimer *Timer = nullptr;              // main timer, 5000 ms

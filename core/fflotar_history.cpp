@@ -22,18 +22,6 @@ namespace {
 
 const QString kIdField = QStringLiteral("idnaprava");
 
-template <class R>
-R *takeRequest(void *&data, std::shared_ptr<R> &out)
-{
-    auto *held = static_cast<std::shared_ptr<R> *>(data);
-    data = nullptr;
-    if (!held)
-        return nullptr;
-    out = std::move(*held);
-    delete held;
-    return out.get();
-}
-
 QString text(const TClientDataSet *ds, const char *field)
 {
     const TField *f = ds->FindField(QString::fromLatin1(field));
@@ -46,14 +34,12 @@ void TFflotar::setupHistoryFetch()
 {
     t2->SetPriority(TThreadPriority::tpHighest);
     Ch3->setReadTimeout(200000);
-    HistoryLink = std::make_shared<ServiceLink>();
-    HistoryLink->channel = tcp2;
-    StopsLink = std::make_shared<ServiceLink>();
-    StopsLink->channel = Ch3;
+    HistoryLink = std::make_shared<remoting::ServiceLink>(tcp2);
+    StopsLink = std::make_shared<remoting::ServiceLink>(Ch3);
 
     // The request is made here, from the values of the moment the worker
     // really starts (a start while one runs is ignored and makes nothing).
-    t2->OnStart = [this](TBMDThread *sender, TBMDExecuteThread *, void *&data) {
+    t2->OnStart = [this](TBMDThread *sender, TBMDExecuteThread *, TBMDRequest &data) {
         pzgodovina->setEnabled(true);
         pzgodovina->setFixedSize(30, 30);
         pzgodovina->setVisible(true);
@@ -65,9 +51,7 @@ void TFflotar::setupHistoryFetch()
         if (HistDevice.isEmpty() || !ok)
             return; // nothing to fetch: the worker ends without a completion
         auto req = std::make_shared<HistoryRequest>();
-        req->link = HistoryLink;
-        req->host = ServerHost();
-        req->accessCode = appConfig().accessCode;
+        req->call = PrepareCall(HistoryLink);
         req->device = HistDevice;
         req->description = HistDescription;
         req->number = HistNumber;
@@ -81,22 +65,19 @@ void TFflotar::setupHistoryFetch()
         HistCaptionFrom = req->from;
         lhist->setText(QStringLiteral("prenos: ") + req->device + QStringLiteral(", ") + req->from);
         NoHistoryShown = 0;
-        if (!HistoryLink->service)
-            HistoryLink->service = remoting::CoService0::Create(HistoryLink->message, *HistoryLink->channel);
         m_historyRunning = req;
-        data = new std::shared_ptr<HistoryRequest>(req);
+        data = req;
     };
-    t2->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, void *&data) {
-        std::shared_ptr<HistoryRequest> req;
-        takeRequest(data, req);
+    t2->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
+        auto *held = RequestOf<std::shared_ptr<HistoryRequest>>(data);
         WriteDebugLog(QStringLiteral(" flotar.t2.execute."));
-        if (!req)
+        if (!held)
             return;
+        const std::shared_ptr<HistoryRequest> req = *held;
         try {
-            req->link->channel->setHost(req->host);
             QByteArray reply;
             QString err;
-            req->link->service->GetSqlDataClt(req->accessCode, req->sql, reply, err);
+            req->call.service().GetSqlDataClt(req->call.accessCode, req->sql, reply, err);
             if (!err.isEmpty())
                 return; // the map keeps what it has
             thread->Synchronize([this, req, &reply](TBMDThread *) {
@@ -106,9 +87,7 @@ void TFflotar::setupHistoryFetch()
         } catch (...) {
         }
     };
-    t2->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
-        std::shared_ptr<HistoryRequest> unused;
-        takeRequest(data, unused);
+    t2->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         pzgodovina->setEnabled(false);
         pzgodovina->setVisible(false);
         pzgodovina->setFixedSize(1, 1);
@@ -120,7 +99,7 @@ void TFflotar::setupHistoryFetch()
         }
     };
 
-    t3->OnStart = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
+    t3->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &data) {
         pnaprave->setVisible(true);
         const QString device = Cnaprave->IsEmpty() ? QString() : Cnaprave->FieldByName(kIdField)->AsString();
         bool ok = false;
@@ -128,26 +107,21 @@ void TFflotar::setupHistoryFetch()
         if (device.isEmpty() || !ok)
             return;
         auto req = std::make_shared<StopsRequest>();
-        req->link = StopsLink;
-        req->host = ServerHost();
-        req->accessCode = appConfig().accessCode;
+        req->call = PrepareCall(StopsLink);
         req->device = device;
         req->day = day;
         req->compute = StopsComputationDue(Stops, device, day, Now());
         req->sql = StopsStatement(device, day);
-        if (!StopsLink->service)
-            StopsLink->service = remoting::CoService0::Create(StopsLink->message, *StopsLink->channel);
-        data = new std::shared_ptr<StopsRequest>(req);
+        data = req;
     };
-    t3->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, void *&data) {
-        std::shared_ptr<StopsRequest> req;
-        takeRequest(data, req);
+    t3->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
+        auto *held = RequestOf<std::shared_ptr<StopsRequest>>(data);
         WriteDebugLog(QStringLiteral(" flotar.t3.execute."));
-        if (!req)
+        if (!held)
             return;
+        const std::shared_ptr<StopsRequest> req = *held;
         try {
-            req->link->channel->setHost(req->host);
-            remoting::IService0 &svc = *req->link->service;
+            remoting::IService0 &svc = req->call.service();
             if (req->compute) {
                 QString err;
                 const double day = toDayCount(req->day);
@@ -167,7 +141,7 @@ void TFflotar::setupHistoryFetch()
             // Read whatever the computation answered: the table may hold older rows.
             QByteArray reply;
             QString err;
-            svc.GetSqlDataClt(req->accessCode, req->sql, reply, err);
+            svc.GetSqlDataClt(req->call.accessCode, req->sql, reply, err);
             if (!err.isEmpty())
                 return;
             thread->Synchronize([this, req, &reply](TBMDThread *) {
@@ -177,9 +151,7 @@ void TFflotar::setupHistoryFetch()
         } catch (...) {
         }
     };
-    t3->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&data) {
-        std::shared_ptr<StopsRequest> unused;
-        takeRequest(data, unused);
+    t3->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         // The poll shares the indicator: it stays while the poll runs.
         if (!t1 || !t1->Running())
             pnaprave->setVisible(false);

@@ -210,16 +210,16 @@ TFlogin::TFlogin(TClientDataSet *cusr, std::function<void()> applyUserStatus, QW
     // ---- the login worker ----
     t1 = new TBMDThread(this);
     t1->setObjectName(QStringLiteral("t1"));
-    t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, void *&) {
+    t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         m_link->retry = false;
         m_link->un = Eusr->text();
         m_link->pw = Epw->text();
         m_link->fallback = appConfig().fallbackHost;
         pin3->show();
     };
-    t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&) { pin3->hide(); };
+    t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { pin3->hide(); };
     std::shared_ptr<Link> link = m_link;
-    t1->OnExecute = [this, link](TBMDThread *, TBMDExecuteThread *worker, void *&) {
+    t1->OnExecute = [this, link](TBMDThread *, TBMDExecuteThread *worker, TBMDRequest &) {
         const QString fallback = link->fallback;
         for (;;) {
             try {

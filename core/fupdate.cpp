@@ -97,8 +97,8 @@ TFUpdate::TFUpdate(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
 
     t1 = new TBMDThread(this);
     t1->setObjectName(QStringLiteral("t1"));
-    t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, void *&) { pr->show(); };
-    t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, void *&) { pr->hide(); };
+    t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { pr->show(); };
+    t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { pr->hide(); };
 
     if (TranslateComponentsHook)
         TranslateComponentsHook(this, QStringLiteral("Caption"),
@@ -144,7 +144,7 @@ bool TFUpdate::RunStartupUpdate()
 {
     QCoreApplication::processEvents();
     const WebUpdate::Settings settings = m_settings;
-    t1->OnExecute = [this, settings](TBMDThread *, TBMDExecuteThread *worker, void *&) {
+    t1->OnExecute = [this, settings](TBMDThread *, TBMDExecuteThread *worker, TBMDRequest &) {
         WebUpdate wup(settings);
         wup.OnStatus = [this, worker](const QString &text, int err, int code) {
             worker->Synchronize([=](TBMDThread *) { wupStatus(text, err, code); });
@@ -167,7 +167,7 @@ bool TFUpdate::RunStartupUpdate()
     };
     QEventLoop loop;
     auto previous = t1->OnTerminate;
-    t1->OnTerminate = [&loop, previous](TBMDThread *s, TBMDExecuteThread *w, void *&d) {
+    t1->OnTerminate = [&loop, previous](TBMDThread *s, TBMDExecuteThread *w, TBMDRequest &d) {
         if (previous)
             previous(s, w, d);
         loop.quit();

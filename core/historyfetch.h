@@ -5,7 +5,7 @@
 // worker reads only its inputs and fills reply, and the completion (main
 // thread again) takes reply and the values made at start, so a fetch started
 // later never mixes into an earlier one's completion.
-#include "service0.h"
+#include "servicelink.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,15 +15,6 @@
 #include <memory>
 
 namespace flotar {
-
-// A worker's channel with its message and its service interface, made on
-// first use and kept (the channel outlives a worker that has been let go).
-struct ServiceLink
-{
-    std::shared_ptr<remoting::TcpChannel> channel;
-    remoting::BinMessage message;
-    remoting::IService0Ptr service;
-};
 
 // The history statement of one device. A whole day takes the fixes from the
 // day's first instant up to, not including, the next day's first (so a fix
@@ -60,9 +51,7 @@ bool TrackingWindowFor(double cas, const QString &day, const QString &from, Time
 // What the history worker gets.
 struct HistoryRequest
 {
-    std::shared_ptr<ServiceLink> link;
-    QString host;
-    QString accessCode;
+    remoting::ServiceCall call;
     QString device;
     QString description;
     int number = 0;
@@ -77,9 +66,7 @@ struct HistoryRequest
 // What the stops worker gets and gives back.
 struct StopsRequest
 {
-    std::shared_ptr<ServiceLink> link;
-    QString host;
-    QString accessCode;
+    remoting::ServiceCall call;
     QString device;
     QDate day;
     bool compute = false; // ask the service to compute the stops first

@@ -179,6 +179,9 @@ void TBMDExecuteThread::body()
     detail::MainQueue::instance().post([self] {
         if (!self->m_detached && self->m_component)
             self->m_component->ThreadTerminated(self.get());
+        // The request goes in the main thread, where it was made, whichever
+        // thread lets go of the worker last.
+        self->m_data.reset();
     });
 }
 
@@ -204,11 +207,11 @@ TBMDThread::~TBMDThread()
     // cs is a child object and goes with the component.
 }
 
-void TBMDThread::Start(void *data)
+void TBMDThread::Start(TBMDRequest data)
 {
     if (m_worker)
         return;
-    auto worker = std::shared_ptr<TBMDExecuteThread>(new TBMDExecuteThread(this, data));
+    auto worker = std::shared_ptr<TBMDExecuteThread>(new TBMDExecuteThread(this, std::move(data)));
     m_worker = worker;
     m_stopSnapshot = false;
     // Created suspended. The thread owns a reference until its body has

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <any>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +19,18 @@ namespace flotar {
 
 class TClientDataSet;
 class TBMDThread;
+
+// The request a worker carries: put there by Start or by OnStart, read by
+// OnExecute, released together with the worker. Handlers reach it typed
+// through RequestOf, so nothing is cast or deleted by hand.
+using TBMDRequest = std::any;
+
+// The request as R, or null when it holds nothing or another type.
+template <class R>
+R *RequestOf(TBMDRequest &data)
+{
+    return std::any_cast<R>(&data);
+}
 
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
@@ -52,8 +65,11 @@ public:
 
 private:
     friend class TBMDThread;
-    using DataNotifyEvent = std::function<void(TBMDThread *, TBMDExecuteThread *, void *&)>;
-    TBMDExecuteThread(TBMDThread *component, void *data) : m_sender(component), m_component(component), m_data(data) {}
+    using DataNotifyEvent = std::function<void(TBMDThread *, TBMDExecuteThread *, TBMDRequest &)>;
+    TBMDExecuteThread(TBMDThread *component, TBMDRequest data)
+        : m_sender(component), m_component(component), m_data(std::move(data))
+    {
+    }
 
     void body();                            // worker thread
     void resume(DataNotifyEvent *onExecute = nullptr);
@@ -65,7 +81,7 @@ private:
     TBMDThread *m_component;
     bool m_detached = false;
 
-    void *m_data;                           // main thread before start and after the end; worker in between
+    TBMDRequest m_data;                     // main thread before start and after the end; worker in between
     std::atomic<bool> m_terminated{false};
     std::atomic<int> m_progress{0};
     std::atomic<bool> m_stoppedAtEnd{false};
@@ -80,9 +96,9 @@ private:
 class TBMDThread : public QObject {
     Q_OBJECT
 public:
-    using DataNotifyEvent = std::function<void(TBMDThread *sender, TBMDExecuteThread *thread, void *&data)>;
+    using DataNotifyEvent = std::function<void(TBMDThread *sender, TBMDExecuteThread *thread, TBMDRequest &data)>;
     using UpdateNotifyEvent =
-        std::function<void(TBMDThread *sender, TBMDExecuteThread *thread, int progress, void *&data)>;
+        std::function<void(TBMDThread *sender, TBMDExecuteThread *thread, int progress, TBMDRequest &data)>;
     using SyncProc = TBMDExecuteThread::SyncProc;
 
     explicit TBMDThread(QObject *owner = nullptr);
@@ -92,8 +108,7 @@ public:
 
     bool Running() const { return m_worker != nullptr; }
     // Ignored while a worker exists, also one that has been stopped.
-    void Start() { Start(nullptr); }
-    void Start(void *data);
+    void Start(TBMDRequest data = {});
     // Releases a suspended worker and tells the worker to stop; returns at
     // once. The component stays Running until the worker has ended.
     void Stop();

@@ -411,8 +411,8 @@ TEST_F(MapWindow, FirstTimerTickAfterReadyDocksAndStartsThePoll)
 {
     QImage(16, 16, QImage::Format_RGB32).save(home.filePath("maximize.bmp"));
     int polls = 0;
-    f->t1->OnStart = [&polls](TBMDThread *, TBMDExecuteThread *, void *&) { ++polls; };
-    f->t1->OnExecute = [](TBMDThread *, TBMDExecuteThread *, void *&) {};
+    f->t1->OnStart = [&polls](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { ++polls; };
+    f->t1->OnExecute = [](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {};
     f->resize(1000, 700);
     f->show();
     f->TimerTimer(); // no map window yet

@@ -20,6 +20,8 @@
 
 using flotar::TBMDExecuteThread;
 using flotar::TBMDThread;
+using flotar::TBMDRequest;
+using flotar::RequestOf;
 
 namespace {
 
@@ -46,12 +48,12 @@ struct Counts {
 
 void count(TBMDThread &t, Counts &c, const Gate &gate)
 {
-    t.OnStart = [&c](TBMDThread *, TBMDExecuteThread *, void *&) { ++c.starts; };
-    t.OnExecute = [&c, &gate](TBMDThread *, TBMDExecuteThread *, void *&) {
+    t.OnStart = [&c](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { ++c.starts; };
+    t.OnExecute = [&c, &gate](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         ++c.executes;
         gate.wait();
     };
-    t.OnTerminate = [&c](TBMDThread *, TBMDExecuteThread *, void *&) { ++c.terminates; };
+    t.OnTerminate = [&c](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { ++c.terminates; };
 }
 
 } // namespace
@@ -106,9 +108,10 @@ TEST(BMDThread, SynchronizeRunsTheRoutineInTheMainThreadWhileTheWorkerWaits)
     QThread *mainThread = QThread::currentThread();
     bool inMain = false;
     TBMDThread *sender = nullptr;
-    void *given = nullptr;
-    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&data) {
-        given = data;
+    int given = 0;
+    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, TBMDRequest &data) {
+        if (int *p = RequestOf<int>(data))
+            given = *p;
         w->Synchronize([&](TBMDThread *s) {
             inMain = QThread::currentThread() == mainThread;
             sender = s;
@@ -116,14 +119,13 @@ TEST(BMDThread, SynchronizeRunsTheRoutineInTheMainThreadWhileTheWorkerWaits)
         });
         seenByWorker = 42;   // Synchronize returned only after the routine
     };
-    int payload = 0;
-    t.Start(&payload);
+    t.Start(7);
     ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
     EXPECT_TRUE(inMain);
     EXPECT_EQ(sender, &t);
     EXPECT_EQ(value, 42);
     EXPECT_EQ(seenByWorker, 42);
-    EXPECT_EQ(given, &payload);
+    EXPECT_EQ(given, 7);
 }
 
 TEST(BMDThread, ACompletionRequestedOrQueuedBeforeStopNeverRuns)
@@ -137,7 +139,7 @@ TEST(BMDThread, ACompletionRequestedOrQueuedBeforeStopNeverRuns)
     for (int round = 1; round <= 2; ++round) {
         aboutToSync = false;
         gate.open = false;
-        t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&) {
+        t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, TBMDRequest &) {
             if (round == 1)
                 gate.wait();
             aboutToSync = true;
@@ -163,7 +165,7 @@ TEST(BMDThread, SuspendThenStopReleasesAndEndsTheWorker)
 {
     TBMDThread t;
     std::atomic<int> loops{0};
-    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&) {
+    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, TBMDRequest &) {
         while (!w->Terminated()) {
             w->CheckSuspended();
             ++loops;
@@ -190,8 +192,8 @@ TEST(BMDThread, DestroyingTheComponentDetachesItsRunningWorker)
     std::atomic<bool> ended{false};
     Gate gate;
     auto *t = new TBMDThread;
-    t->OnTerminate = [&](TBMDThread *, TBMDExecuteThread *, void *&) { ++terminates; };
-    t->OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&) {
+    t->OnTerminate = [&](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { ++terminates; };
+    t->OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, TBMDRequest &) {
         gate.wait();
         w->Synchronize([&](TBMDThread *) { synced = true; });
         ended = true;
@@ -203,6 +205,51 @@ TEST(BMDThread, DestroyingTheComponentDetachesItsRunningWorker)
     pumpFor(30);
     EXPECT_FALSE(synced);
     EXPECT_EQ(terminates, 0);
+}
+
+// The request is released once, in the main thread, after the end event:
+// also when the component went first and nothing reaches it any more.
+TEST(BMDThread, TheRequestGoesInTheMainThreadAfterTheEnd)
+{
+    struct Probe {
+        std::shared_ptr<std::atomic<int>> releases;
+        QThread **where;
+        ~Probe()
+        {
+            *where = QThread::currentThread();
+            ++*releases;
+        }
+    };
+    for (bool destroyFirst : {false, true}) {
+        SCOPED_TRACE(destroyFirst ? "component destroyed while running" : "worker ends normally");
+        auto releases = std::make_shared<std::atomic<int>>(0);
+        QThread *where = nullptr;
+        int seenAtEnd = -1;
+        Gate gate;
+        auto *t = new TBMDThread;
+        t->OnStart = [&](TBMDThread *, TBMDExecuteThread *, TBMDRequest &data) {
+            auto probe = std::make_shared<Probe>();
+            probe->releases = releases;
+            probe->where = &where;
+            data = probe;
+        };
+        t->OnExecute = [&](TBMDThread *, TBMDExecuteThread *, TBMDRequest &data) {
+            EXPECT_NE(RequestOf<std::shared_ptr<Probe>>(data), nullptr);
+            gate.wait();
+        };
+        t->OnTerminate = [&](TBMDThread *, TBMDExecuteThread *, TBMDRequest &data) {
+            seenAtEnd = RequestOf<std::shared_ptr<Probe>>(data) ? releases->load() : -2;
+        };
+        t->Start();
+        if (destroyFirst)
+            delete t;
+        gate.open = true;
+        ASSERT_TRUE(pumpUntil([&] { return releases->load() == 1; }));
+        EXPECT_EQ(where, QThread::currentThread());
+        EXPECT_EQ(seenAtEnd, destroyFirst ? -1 : 0);
+        if (!destroyFirst)
+            delete t;
+    }
 }
 
 TEST(BMDThread, ARequestComponentReleasedByItsCompletionTakesItsDatasetAlong)
@@ -217,7 +264,7 @@ TEST(BMDThread, ARequestComponentReleasedByItsCompletionTakesItsDatasetAlong)
         completed = sender->SqlType == "data";
         delete sender;
     };
-    t->OnExecute = [](TBMDThread *sender, TBMDExecuteThread *w, void *&) {
+    t->OnExecute = [](TBMDThread *sender, TBMDExecuteThread *w, TBMDRequest &) {
         auto routine = sender->syncPro;   // taken before the component can go
         w->Synchronize(routine);
     };
@@ -235,8 +282,8 @@ TEST(BMDThread, AnEventHandlerMayReleaseItsComponent)
     int statementDone = 0;
     auto *t = new TBMDThread;
     QPointer<TBMDThread> alive(t);
-    t->OnExecute = [](TBMDThread *, TBMDExecuteThread *, void *&) {};
-    t->OnTerminate = [&released, &statementDone](TBMDThread *sender, TBMDExecuteThread *, void *&) {
+    t->OnExecute = [](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {};
+    t->OnTerminate = [&released, &statementDone](TBMDThread *sender, TBMDExecuteThread *, TBMDRequest &) {
         delete sender;
         released = true;
         statementDone = 1;
@@ -249,7 +296,7 @@ TEST(BMDThread, AnEventHandlerMayReleaseItsComponent)
     // The same from the start event: the worker is told to stop and ends.
     bool startReleased = false;
     auto *s = new TBMDThread;
-    s->OnStart = [&startReleased](TBMDThread *sender, TBMDExecuteThread *, void *&) {
+    s->OnStart = [&startReleased](TBMDThread *sender, TBMDExecuteThread *, TBMDRequest &) {
         delete sender;
         startReleased = true;
     };
@@ -262,8 +309,8 @@ TEST(BMDThread, AnUncaughtExceptionStillEndsTheRunNormally)
 {
     TBMDThread t;
     int terminates = 0;
-    t.OnTerminate = [&](TBMDThread *, TBMDExecuteThread *, void *&) { ++terminates; };
-    t.OnExecute = [](TBMDThread *, TBMDExecuteThread *, void *&) { throw std::runtime_error("boom"); };
+    t.OnTerminate = [&](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { ++terminates; };
+    t.OnExecute = [](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { throw std::runtime_error("boom"); };
     t.Start();
     ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
     EXPECT_EQ(terminates, 1);
@@ -276,14 +323,14 @@ TEST(BMDThread, UpdateTimerTicksOnlyWhileAWorkerExists)
     t.SetRefreshInterval(10);
     t.SetUpdateEnabled(true);   // without OnUpdate: nothing happens
     Gate gate;
-    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, void *&) {
+    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *w, TBMDRequest &) {
         w->SetProgress(5);
         gate.wait();
     };
     t.Start();
     pumpFor(40);
     int ticks = 0, progress = 0;
-    t.OnUpdate = [&](TBMDThread *, TBMDExecuteThread *, int p, void *&) {
+    t.OnUpdate = [&](TBMDThread *, TBMDExecuteThread *, int p, TBMDRequest &) {
         ++ticks;
         progress = p;
     };
@@ -303,7 +350,7 @@ TEST(BMDThread, StopWithChannelAbortReleasesAWorkerBlockedInARequest)
     TcpChannel channel("127.0.0.1", silent.port());   // no read time-out
     TBMDThread t;
     std::atomic<bool> aborted{false};
-    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *, void *&) {
+    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         Message m;
         m.operation = "GetSqlDataClt";
         try {

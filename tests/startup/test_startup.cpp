@@ -373,7 +373,7 @@ TEST_F(Startup, FirstArgumentIsThePortOrTheDebugSwitch)
                           Case{QStringLiteral("9000"), 9000, false}, Case{QStringLiteral("abc"), configured, false}}) {
         SCOPED_TRACE(c.arg.toStdString());
         TFflotar *f = create({QStringLiteral("flotar"), c.arg});
-        EXPECT_EQ(f->tcp1->channel.port(), c.port);
+        EXPECT_EQ(f->tcp1->channel->port(), c.port);
         EXPECT_EQ(f->tcp2->port(), c.port);
         EXPECT_EQ(f->Ch3->port(), c.port);
         EXPECT_EQ(f->ch4->port(), c.port);
@@ -554,8 +554,8 @@ TEST_F(Startup, TrackingRenewsAHistoryFetchOnlyAfterThirtySeconds)
     FEarth1 = new TFEarth1;
     std::atomic<bool> release{false};
     int starts = 0;
-    f->t2->OnStart = [&starts](TBMDThread *, TBMDExecuteThread *, void *&) { ++starts; };
-    f->t2->OnExecute = [&release](TBMDThread *, TBMDExecuteThread *, void *&) {
+    f->t2->OnStart = [&starts](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { ++starts; };
+    f->t2->OnExecute = [&release](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         while (!release.load())
             QThread::msleep(2);
     };
