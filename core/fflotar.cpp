@@ -326,7 +326,7 @@ void TFflotar::buildLayout()
     auto *mapLay = new QVBoxLayout(TabMap);
     mapLay->setContentsMargins(2, 2, 2, 2);
     auto *strip = new QHBoxLayout;
-    EnapravaSelect = new QComboBox(TabMap);
+    EnapravaSelect = new TDeviceSelector(TabMap);
     EnapravaSelect->setObjectName(QStringLiteral("EnapravaSelect"));
     EnapravaSelect->setMinimumWidth(220);
     LMainBtnTracking = label(QStringLiteral("LMainBtnTracking"), QStringLiteral("sledenje"), TabMap);
@@ -335,6 +335,9 @@ void TFflotar::buildLayout()
     Conline->setObjectName(QStringLiteral("Conline"));
     Conline->setChecked(true);
     Conline->hide();
+    cz = new chrome::ToggleImage(TabMap);
+    cz->setObjectName(QStringLiteral("cz"));
+    cz->hide();
     pnaprave = label(QStringLiteral("pnaprave"), QStringLiteral("osvežujem..."), TabMap);
     pnaprave->setVisible(false);
     pzgodovina = new chrome::BusySpinner(TabMap);

@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeView>
 
 #include <atomic>
 #include <memory>
@@ -654,9 +655,7 @@ struct Loader : Startup
 
     void load(const std::vector<Row> &rows)
     {
-        QByteArray p = napravePacket(rows);
-        f->Setdata(p, f->cnap);
-        EXPECT_TRUE(p.isEmpty());
+        f->Setdata(napravePacket(rows), f->cnap);
     }
 
     QString field(const QString &id, const QString &name)
@@ -737,6 +736,21 @@ TEST_F(Loader, SelectorsListNavigationTerminalsAndKeepTheirDeviceWhenTheOrderCha
     ASSERT_EQ(Fsporocila->EnapravaS->count(), 2);
     EXPECT_EQ(Fsporocila->EnapravaS->itemData(1).toString(), QStringLiteral("B"));
     EXPECT_EQ(Fsporocila->Enapravas1->count(), 3);
+    // Every selector lists description and id in two columns, both shown.
+    for (TDeviceSelector *box : {f->EnapravaSelect, Fsporocila->EnapravaS, Fsporocila->Enapravas1}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_EQ(box->model()->columnCount(), 2);
+        EXPECT_EQ(box->model()->index(1, 0).data().toString(), QStringLiteral("b"));
+        EXPECT_EQ(box->model()->index(1, 1).data().toString(), QStringLiteral("B"));
+        auto *list = qobject_cast<QTreeView *>(box->view());
+        ASSERT_NE(list, nullptr);
+        box->showPopup();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_FALSE(list->isColumnHidden(1));
+        EXPECT_GT(list->columnWidth(1), 0);
+        EXPECT_GE(list->viewport()->width(), list->columnWidth(0) + list->columnWidth(1));
+        box->hidePopup();
+    }
     EXPECT_EQ(f->EnapravaSelect->currentIndex(), -1);
     f->EnapravaSelect->setCurrentIndex(1);
     Fsporocila->EnapravaS->setCurrentIndex(1);
@@ -921,8 +935,9 @@ TEST_F(Loader, HistoryRepliesFillTheMapHistory)
     p = r.SaveToPacket();
     f->Setdata(p, f->CZgodovinaAdd);
     EXPECT_EQ(FEarth1->czg->RecordCount(), 1);
-    // Stops go to the map and ask it to redraw.
-    p = r.SaveToPacket();
+    // The caller's packet is left as it was: the same one goes on as stops,
+    // which go to the map and ask it to redraw.
+    ASSERT_EQ(p, r.SaveToPacket());
     f->Setdata(p, f->ClogPst);
     EXPECT_EQ(FEarth1->pst->RecordCount(), 1);
     EXPECT_TRUE(FEarth1->State.ForceRedraw);
