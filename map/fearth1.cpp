@@ -510,7 +510,16 @@ MapWindowHooks TFEarth1::makeHooks()
 void TFEarth1::setBusy(bool busy)
 {
     gis->setEnabled(!busy);
-    gif->setVisible(busy);
+    // A page build shows the main window's history indicator; the end of the
+    // build leaves it to a history fetch that still runs.
+    if (!Fflotar)
+        return;
+    QWidget *spinner = Fflotar->pzgodovina;
+    if (!busy && Fflotar->t2 && Fflotar->t2->Running())
+        return;
+    spinner->setEnabled(busy);
+    spinner->setFixedSize(busy ? QSize(30, 30) : QSize(1, 1));
+    spinner->setVisible(busy);
 }
 
 void TFEarth1::showMapError(const MapErrorReport &e)

@@ -25,6 +25,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -228,6 +229,37 @@ TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
     w->ShowHistory(czg);
     EXPECT_EQ(w->State.CenterLat, 46.1);
     EXPECT_EQ(browser->scripts.size(), 2);
+}
+
+TEST_F(MapWindow, PageBuildShowsTheMainWindowsHistoryIndicator)
+{
+    create();
+    bool indicatorShown = false, ownShown = false, viewerEnabled = true;
+    browser->onNavigate = [&] {
+        indicatorShown = !f->pzgodovina->isHidden() && f->pzgodovina->isEnabled()
+                         && f->pzgodovina->size() == QSize(30, 30);
+        ownShown = !w->gif->isHidden();
+        viewerEnabled = w->gis->isEnabled();
+    };
+    w->Setmapg();
+    ASSERT_EQ(browser->navigated.size(), 1);
+    EXPECT_TRUE(indicatorShown);
+    EXPECT_FALSE(ownShown);
+    EXPECT_FALSE(viewerEnabled);
+    EXPECT_TRUE(f->pzgodovina->isHidden());
+    EXPECT_FALSE(f->pzgodovina->isEnabled());
+    EXPECT_TRUE(w->gis->isEnabled());
+
+    // A build that ends while the history fetch runs leaves the indicator to it.
+    f->t2->OnExecute = [](auto &&, auto &&worker, auto &&...) {
+        while (!worker->Terminated())
+            QThread::msleep(5);
+    };
+    f->t2->Start();
+    ASSERT_FALSE(f->pzgodovina->isHidden());
+    w->Setmapg();
+    EXPECT_FALSE(f->pzgodovina->isHidden());
+    f->t2->Stop();
 }
 
 // ---- zoom --------------------------------------------------------------------
