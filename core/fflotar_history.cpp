@@ -314,7 +314,7 @@ void TFflotar::HistoryToChart()
             return;
         FEarth1->State.ForceRedraw = true;
         FEarth1->State.OverlaysDirty = true;
-        FEarth1->ShowHistory(FEarth1->czg);
+        FEarth1->ShowHistory(FEarth1->czg, HistDevice, HistDescription, HistDay, HistNumber);
         // The charts window takes its copy of czg here once it is built.
     } catch (...) {
     }

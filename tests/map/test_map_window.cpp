@@ -180,7 +180,7 @@ TEST_F(MapWindow, StateIntakeBuildsThePageFirstAndCentresOnlyWhenOnline)
     EXPECT_EQ(w->Gpsdata1->RecordCount(), 3);
 }
 
-TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
+TEST_F(MapWindow, HistoryIsNamedInTheCaptionAndCentresOnItsNewestPositionUnlessZeroOrFixed)
 {
     create();
     w->State.Zoom = 13;
@@ -198,7 +198,14 @@ TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
     row(46.1, 14.6); // newest first
     row(45, 13);
     czg->Last();
-    w->ShowHistory(czg);
+    // The main window hands over the history with its device and day, which
+    // the window's caption names.
+    f->HistDevice = "1011";
+    f->HistDescription = "Najem LJ NA-011";
+    f->HistDay = "12.12.2026";
+    f->HistNumber = 11;
+    f->HistoryToChart();
+    EXPECT_EQ(w->windowTitle(), "Flotar karta - zgodovina 12.12.2026: 11 Najem LJ NA-011 (1011)");
     EXPECT_EQ(w->State.CenterLat, 46.1);
     EXPECT_EQ(w->State.CenterLon, 14.6);
     ASSERT_EQ(browser->scripts.size(), 1);
@@ -213,11 +220,12 @@ TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
         czg->FieldByName("y")->SetAsFloat(lat);
         czg->FieldByName("x")->SetAsFloat(lon);
         czg->Post();
-        w->ShowHistory(czg);
+        w->ShowHistory(czg, "1011", QString(), "12.12.2026", 0);
         EXPECT_EQ(w->State.CenterLat, 46.1) << lat << ' ' << lon;
         EXPECT_EQ(w->State.CenterLon, 14.6) << lat << ' ' << lon;
     }
     EXPECT_EQ(browser->scripts.size(), 1);
+    EXPECT_EQ(w->windowTitle(), "Flotar karta - zgodovina 12.12.2026: (1011)");
     // A fixed map stays; every intake still centres (here: nothing new to send).
     czg->First();
     czg->Edit();
@@ -226,9 +234,11 @@ TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
     czg->Post();
     w->cfixClick();
     w->State.ForceRedraw = true;
-    w->ShowHistory(czg);
+    w->ShowHistory(czg, QString(), QString(), QString(), 0);
     EXPECT_EQ(w->State.CenterLat, 46.1);
     EXPECT_EQ(browser->scripts.size(), 2);
+    // Without a device, no history to name.
+    EXPECT_EQ(w->windowTitle(), "Flotar karta");
 }
 
 TEST_F(MapWindow, PageBuildShowsTheMainWindowsHistoryIndicator)
