@@ -13,6 +13,7 @@
 #include "devicegrid.h"
 #include "fearth1.h"
 #include "fflotar.h"
+#include "flogin.h"
 #include "formtag.h"
 #include "fprofil.h"
 #include "fset.h"
@@ -461,6 +462,37 @@ TEST_F(Startup, SaveSettingsWritesTheLayoutAndANarrowPanelAsHundred)
     f = create();
     EXPECT_EQ(f->StaleMinutes(), 9);
     EXPECT_EQ(f->PanelSelectWidth(), 240);
+}
+
+TEST_F(Startup, TheLoginTheSettingsAndTheFormStorageWriteOneSettingsFile)
+{
+    writeFile(path(QStringLiteral("Flotar.ini")), "[Drugo]\r\nkljuc=1\r\n");
+    // The login window remembers its user during the start-up, as it does there.
+    const auto login = TFflotar::LoginRunner;
+    TFflotar::LoginRunner = [login](TFflotar *f) {
+        TFlogin w(f->Cusr, [] {});
+        w.Eusr->setText(QStringLiteral("ana"));
+        w.cpClick();
+        w.Epw->setText(QStringLiteral("skrivno"));
+        w.SaveStorage();
+        return login(f);
+    };
+    TFflotar *f = create();
+    ASSERT_FALSE(ApplicationTerminated());
+    // The file goes away while the program runs: the next save still writes
+    // what every writer has written, the login's remembered user included.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Flotar.ini"))));
+    f->SortField = QStringLiteral("opis");
+    f->SaveSettings();
+    f->Cmirovanje->setValue(9);
+    delete Fflotar; // the form storage writes its values
+    Fflotar = nullptr;
+    const IniFile ini(path(QStringLiteral("Flotar.ini")));
+    EXPECT_EQ(ini.readString(QStringLiteral("Flogin"), QStringLiteral("Eusr.Text")), QStringLiteral("ana"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Flogin"), QStringLiteral("Epw.Text")), QStringLiteral("skrivno"));
+    EXPECT_EQ(ini.readString(QStringLiteral("SORTSAVE"), QStringLiteral("FIELDNAME")), QStringLiteral("opis"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Fflotar"), QStringLiteral("Cmirovanje.Value")), QStringLiteral("9"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Drugo"), QStringLiteral("kljuc")), QStringLiteral("1"));
 }
 
 TEST_F(Startup, ClosingTheMainWindowEndsTheProgramEvenWithAnotherWindowOpen)
