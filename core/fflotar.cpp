@@ -15,6 +15,7 @@
 #include "numbers.h"
 #include "radvance.h"
 #include "serverhost.h"
+#include "settingsfile.h"
 #include "fsporocila.h"
 
 #include "ferr.h"
@@ -324,7 +325,7 @@ void TFflotar::buildLayout()
     auto *mapLay = new QVBoxLayout(TabMap);
     mapLay->setContentsMargins(2, 2, 2, 2);
     auto *strip = new QHBoxLayout;
-    EnapravaSelect = new QComboBox(TabMap);
+    EnapravaSelect = new TDeviceSelector(TabMap);
     EnapravaSelect->setObjectName(QStringLiteral("EnapravaSelect"));
     EnapravaSelect->setMinimumWidth(220);
     LMainBtnTracking = label(QStringLiteral("LMainBtnTracking"), QStringLiteral("sledenje"), TabMap);
@@ -333,6 +334,9 @@ void TFflotar::buildLayout()
     Conline->setObjectName(QStringLiteral("Conline"));
     Conline->setChecked(true);
     Conline->hide();
+    cz = new chrome::ToggleImage(TabMap);
+    cz->setObjectName(QStringLiteral("cz"));
+    cz->hide();
     pnaprave = label(QStringLiteral("pnaprave"), QStringLiteral("osvežujem..."), TabMap);
     pnaprave->setVisible(false);
     pzgodovina = new chrome::BusySpinner(TabMap);
@@ -701,11 +705,10 @@ void TFflotar::FormCreate()
     // 4
     AppDir = appDir() + QLatin1Char('/');
 
-    // 5
-    const QString iniPath = AppDir + QStringLiteral("Flotar.ini");
-    auto ini = std::make_unique<IniFile>(iniPath);
-    fs.setIniFileName(iniPath);
-    WindowStateText = ini->readString(QStringLiteral("FLOTARSTATE"), QStringLiteral("STATE"), QString());
+    // 5 (the form storage keeps its values in the same object)
+    IniFile &ini = SettingsFile();
+    ini.reload();
+    WindowStateText = ini.readString(QStringLiteral("FLOTARSTATE"), QStringLiteral("STATE"), QString());
 
     // 6
     const QString logo1 = AppDir + QStringLiteral("logo1.bmp");
@@ -822,13 +825,12 @@ void TFflotar::FormCreate()
     Timer->start();
 
     // 23
-    SortField = ini->readString(QStringLiteral("SORTSAVE"), QStringLiteral("FIELDNAME"), QString());
-    SortOrder = ini->readString(QStringLiteral("SORTSAVE"), QStringLiteral("ORDER"), QStringLiteral("ASC"));
-    Eidnaprava->setText(ini->readString(QStringLiteral("POSTANKI"), QStringLiteral("IDNAPRAVA")));
-    lopis->setText(ini->readString(QStringLiteral("POSTANKI"), QStringLiteral("OPIS")));
-    SetPanelGridPostankiWidth(ini->readInteger(QStringLiteral("POSTANKI"), QStringLiteral("SPLIT"), 180));
-    SetPanelSelectWidth(ini->readInteger(QStringLiteral("PANELSELECT"), QStringLiteral("WIDTH"), 180));
-    ini.reset();
+    SortField = ini.readString(QStringLiteral("SORTSAVE"), QStringLiteral("FIELDNAME"), QString());
+    SortOrder = ini.readString(QStringLiteral("SORTSAVE"), QStringLiteral("ORDER"), QStringLiteral("ASC"));
+    Eidnaprava->setText(ini.readString(QStringLiteral("POSTANKI"), QStringLiteral("IDNAPRAVA")));
+    lopis->setText(ini.readString(QStringLiteral("POSTANKI"), QStringLiteral("OPIS")));
+    SetPanelGridPostankiWidth(ini.readInteger(QStringLiteral("POSTANKI"), QStringLiteral("SPLIT"), 180));
+    SetPanelSelectWidth(ini.readInteger(QStringLiteral("PANELSELECT"), QStringLiteral("WIDTH"), 180));
 
     // 24
     restoreSort();
@@ -975,7 +977,7 @@ void TFflotar::RefreshBtnMax()
 
 void TFflotar::SaveSettings()
 {
-    IniFile ini(AppDir + QStringLiteral("Flotar.ini"));
+    IniFile &ini = SettingsFile();
     ini.writeString(QStringLiteral("SORTSAVE"), QStringLiteral("ORDER"), SortOrder);
     ini.writeString(QStringLiteral("SORTSAVE"), QStringLiteral("FIELDNAME"), SortField);
     ini.writeString(QStringLiteral("POSTANKI"), QStringLiteral("IDNAPRAVA"), Eidnaprava->text());
@@ -989,9 +991,7 @@ void TFflotar::SaveSettings()
     if (!(st & Qt::WindowMinimized))
         ini.writeString(QStringLiteral("FLOTARSTATE"), QStringLiteral("STATE"),
                         (st & Qt::WindowMaximized) ? QStringLiteral("wsMaximized") : QStringLiteral("wsNormal"));
-    QString err;
-    if (!ini.save(&err))
-        WriteDebugLog(QStringLiteral("Flotar.ini: ") + err);
+    SaveSettingsFile();
 }
 
 void TFflotar::btncloseClick()

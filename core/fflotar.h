@@ -11,6 +11,7 @@
 #include "appflags.h"
 #include "bmdthread.h"
 #include "clientdataset.h"
+#include "deviceselector.h"
 #include "formstorage.h"
 #include "historyfetch.h"
 #include "mappagestate.h"
@@ -43,6 +44,10 @@ class QTimer;
 class QToolButton;
 
 namespace flotar {
+
+namespace chrome {
+class ToggleImage;
+} // namespace chrome
 
 class IniFile;
 class TDataSetModel;
@@ -129,9 +134,10 @@ public:
     void WMSysCommandRestore();
 
     // ---- packet loader ---------------------------------------------------
-    // Loads a reply into the dataset and runs that dataset's post-processing;
-    // releases the buffer. Main thread only.
-    void Setdata(QByteArray &reply, TClientDataSet *ds);
+    // Loads a reply into the dataset and runs that dataset's post-processing.
+    // The caller keeps its buffer (and releases it when done with it). A reply
+    // of 3 bytes or less carries no packet and is ignored. Main thread only.
+    void Setdata(const QByteArray &reply, TClientDataSet *ds);
     // Copies the source's current row into the destination's current row;
     // shows the platform's message when it cannot.
     void CopyRecordFields(TClientDataSet *src, TClientDataSet *dst, bool skipId);
@@ -271,9 +277,10 @@ public:
     TDeviceGrid *RXGridnaprave = nullptr;
     TDataSetModel *Dnaprave = nullptr;
     TDataSetModel *DnapraveAll = nullptr;
-    QComboBox *EnapravaSelect = nullptr;
+    TDeviceSelector *EnapravaSelect = nullptr;
     QLabel *LMainBtnTracking = nullptr;   // Tag 1: tracking on
     QCheckBox *Conline = nullptr;         // hidden "ON LINE": the map takes device states while ticked
+    chrome::ToggleImage *cz = nullptr;    // history layer switch, Tag 1 on
     QLabel *lrefresh = nullptr;
     QLabel *ltime = nullptr;              // replay time
     QLineEdit *Efocus = nullptr;          // zero-width focus sink on the map tab's strip

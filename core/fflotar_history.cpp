@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace flotar {
 
 namespace {
@@ -260,15 +262,11 @@ void TFflotar::Event2(HistoryRequest &request)
     WriteDebugLog(QStringLiteral(" flotar.Event2."));
     if (FEarth1)
         FEarth1->State.OverlaysDirty = true;
-    int count = 0;
-    if (request.append) {
-        Setdata(request.reply, CZgodovinaAdd);
-        count = (Czgodovina->Active() ? Czgodovina->RecordCount() : 0)
-                + (CZgodovinaAdd->Active() ? CZgodovinaAdd->RecordCount() : 0);
-    } else {
-        Setdata(request.reply, Czgodovina);
-        count = Czgodovina->Active() ? Czgodovina->RecordCount() : 0;
-    }
+    // The request gives its reply up: a whole day is large and goes once loaded.
+    Setdata(std::exchange(request.reply, QByteArray()), request.append ? CZgodovinaAdd : Czgodovina);
+    int count = Czgodovina->Active() ? Czgodovina->RecordCount() : 0;
+    if (request.append)
+        count += CZgodovinaAdd->Active() ? CZgodovinaAdd->RecordCount() : 0;
     const double seconds = double(std::uint32_t(TickCount() - request.execTime)) / 1000.0;
     lhist->setText(QStringLiteral("L: ") + request.device + QLatin1Char(' ') + request.from + QLatin1Char('[')
                    + QString::number(count) + QLatin1Char(',') + QString::number(seconds, 'f', 3)
@@ -278,7 +276,7 @@ void TFflotar::Event2(HistoryRequest &request)
 void TFflotar::Event3(StopsRequest &request)
 {
     WriteDebugLog(QStringLiteral(" flotar.Event3."));
-    Setdata(request.reply, ClogPst);
+    Setdata(std::exchange(request.reply, QByteArray()), ClogPst);
 }
 
 void TFflotar::HistoryToChart()
@@ -288,7 +286,7 @@ void TFflotar::HistoryToChart()
             return;
         FEarth1->State.ForceRedraw = true;
         FEarth1->State.OverlaysDirty = true;
-        FEarth1->ShowHistory(FEarth1->czg);
+        FEarth1->ShowHistory(FEarth1->czg, HistDevice, HistDescription, HistDay, HistNumber);
         // The charts window takes its copy of czg here once it is built.
     } catch (...) {
     }

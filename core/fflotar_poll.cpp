@@ -14,7 +14,6 @@
 #include "fsporocila.h"
 #include "sqltext.h"
 
-#include <QComboBox>
 #include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
@@ -22,13 +21,13 @@
 #include <QTableView>
 
 #include <cmath>
+#include <utility>
 
 namespace flotar {
 
 namespace {
 
 const QString kNavigationTerminal = QStringLiteral("TELTFM42GARMIN");
-const int kImageRole = Qt::UserRole + 1;
 
 // Seconds as a time of day "hh:mm:ss"; a day or more wraps.
 QString secondsAsTime(double seconds)
@@ -47,16 +46,6 @@ double dayCountOf(const TField *f)
 void setText(TField *f, const QString &text)
 {
     f->SetAsString(f->Size() > 0 && isTextType(f->DataType()) ? text.left(f->Size()) : text);
-}
-
-QString selectedId(const QComboBox *box)
-{
-    return box && box->currentIndex() >= 0 ? box->currentData().toString() : QString();
-}
-
-void selectId(QComboBox *box, const QString &id)
-{
-    box->setCurrentIndex(id.isEmpty() ? -1 : box->findData(id));
 }
 
 } // namespace
@@ -102,7 +91,8 @@ QString PollStatement(const QString &filter)
 void TFflotar::Event1()
 {
     WriteDebugLog(QStringLiteral(" flotar.Event1.--<setdata"));
-    Setdata(PollReply, cnap);
+    // The reply is consumed here: the buffer goes once it is loaded.
+    Setdata(std::exchange(PollReply, QByteArray()), cnap);
     WriteDebugLog(QStringLiteral(" flotar.Event1.--<setdata completes"));
     setscr();
 }
@@ -114,12 +104,10 @@ void TFflotar::CopyRecordFields(TClientDataSet *src, TClientDataSet *dst, bool s
         showMessage(r.message);
 }
 
-void TFflotar::Setdata(QByteArray &reply, TClientDataSet *ds)
+void TFflotar::Setdata(const QByteArray &reply, TClientDataSet *ds)
 {
-    if (reply.size() <= 3 || !ds) {
-        reply = QByteArray();
+    if (reply.size() <= 3 || !ds)
         return;
-    }
     WriteDebugLog(QStringLiteral(" flotar.. Setdata: ") + ds->Name());
     ControlsOff off(ds);
     try {
@@ -131,7 +119,6 @@ void TFflotar::Setdata(QByteArray &reply, TClientDataSet *ds)
             if (cnapLst->LoadFromPacket(reply, &err))
                 CnapLstFilled = true;
         }
-        reply = QByteArray();
         const QString name = ds->Name();
         if (name == QLatin1String("cnap"))
             mergeDevices();
@@ -154,7 +141,6 @@ void TFflotar::Setdata(QByteArray &reply, TClientDataSet *ds)
         WriteDebugLog(QStringLiteral(" flotar.. Setdata failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
     }
-    reply = QByteArray();
 }
 
 void TFflotar::mergeDevices()
@@ -165,9 +151,9 @@ void TFflotar::mergeDevices()
     int n = 1;
     QStringList ids;
 
-    QComboBox *selS = Fsporocila ? Fsporocila->EnapravaS : nullptr;
-    const QString keepSel = selectedId(EnapravaSelect);
-    const QString keepSelS = selectedId(selS);
+    TDeviceSelector *selS = Fsporocila ? Fsporocila->EnapravaS : nullptr;
+    const QString keepSel = EnapravaSelect->selectedId();
+    const QString keepSelS = selS ? selS->selectedId() : QString();
     const QSignalBlocker blockSel(EnapravaSelect);
     std::unique_ptr<QSignalBlocker> blockSelS(selS ? new QSignalBlocker(selS) : nullptr);
     EnapravaSelect->clear();
@@ -220,35 +206,26 @@ void TFflotar::mergeDevices()
             }
             const bool stale = age > limit;
             const QString opis = rOpis ? rOpis->AsString() : QString();
-            auto addItem = [&](QComboBox *box) {
-                box->addItem(SelectorImages[stale ? 0 : 1], opis, id);
-                box->setItemData(box->count() - 1, stale ? 0 : 1, kImageRole);
-                box->setItemData(box->count() - 1, id, Qt::ToolTipRole);
-            };
+            const int image = stale ? 0 : 1;
             if (inList)
-                addItem(EnapravaSelect);
+                EnapravaSelect->addDevice(SelectorImages[image], image, opis, id);
             if (selS && rTip && rTip->AsString() == kNavigationTerminal)
-                addItem(selS);
+                selS->addDevice(SelectorImages[image], image, opis, id);
             ++n;
         }
         DevicesLoaded = true;
         DeviceIds = ids.join(QLatin1Char(','));
 
         // The selections follow their device, wherever the reply put it.
-        selectId(EnapravaSelect, keepSel);
+        EnapravaSelect->selectId(keepSel);
         if (selS)
-            selectId(selS, keepSelS);
+            selS->selectId(keepSelS);
         if (Fsporocila) {
-            QComboBox *all = Fsporocila->Enapravas1;
+            TDeviceSelector *all = Fsporocila->Enapravas1;
             const QSignalBlocker blockAll(all);
-            const QString keepAll = selectedId(all);
-            all->clear();
-            for (int i = 0; i < EnapravaSelect->count(); ++i) {
-                all->addItem(EnapravaSelect->itemIcon(i), EnapravaSelect->itemText(i), EnapravaSelect->itemData(i));
-                all->setItemData(i, EnapravaSelect->itemData(i, kImageRole), kImageRole);
-                all->setItemData(i, EnapravaSelect->itemData(i, Qt::ToolTipRole), Qt::ToolTipRole);
-            }
-            selectId(all, keepAll);
+            const QString keepAll = all->selectedId();
+            all->copyItemsFrom(*EnapravaSelect);
+            all->selectId(keepAll);
         }
         GridSelect->setEnabled(true);
         // Back on the remembered device before the list hears of the merge:

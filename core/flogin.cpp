@@ -10,7 +10,7 @@
 #include "debuglog.h"
 #include "ferr.h"
 #include "formutils.h"
-#include "inifile.h"
+#include "settingsfile.h"
 #include "langhooks.h"
 #include "service0.h"
 #include "smtpmail.h"
@@ -326,7 +326,7 @@ void TFlogin::DefineUserFields(TClientDataSet &cusr)
 
 void TFlogin::restoreStorage()
 {
-    const IniFile ini(appPath(QStringLiteral("Flotar.ini")));
+    const IniFile &ini = SettingsFile();
     cprijava->setChecked(ini.readBool(kStorageSection, QStringLiteral("cprijava.Checked"), false));
     Eusr->setText(ini.readString(kStorageSection, QStringLiteral("Eusr.Text")));
     Epw->setText(ini.readString(kStorageSection, QStringLiteral("Epw.Text")));
@@ -335,15 +335,13 @@ void TFlogin::restoreStorage()
 
 void TFlogin::SaveStorage()
 {
-    IniFile ini(appPath(QStringLiteral("Flotar.ini")));
+    IniFile &ini = SettingsFile();
     ini.writeBool(kStorageSection, QStringLiteral("cprijava.Checked"), cprijava->isChecked());
     ini.writeString(kStorageSection, QStringLiteral("Eusr.Text"), Eusr->text());
     // no password on disk unless the user asked to be remembered, also when
     // the window closes after a failed login
     ini.writeString(kStorageSection, QStringLiteral("Epw.Text"), cprijava->isChecked() ? Epw->text() : QString());
-    QString error;
-    if (!ini.save(&error))
-        WriteDebugLog(QStringLiteral("flogin .. Flotar.ini not saved: ") + error);
+    SaveSettingsFile();
 }
 
 void TFlogin::cpClick()

@@ -1,11 +1,11 @@
 #include "formstorage.h"
 
-#include "inifile.h"
+#include "settingsfile.h"
 
 namespace flotar {
 
-TFormStorage::TFormStorage(QWidget *form, const QString &iniFile, const QString &section)
-    : m_form(form), m_iniFile(iniFile), m_section(section)
+TFormStorage::TFormStorage(QWidget *form, const QString &section)
+    : m_form(form), m_section(section)
 {
 }
 
@@ -54,7 +54,7 @@ QString TFormStorage::unescape(const QString &value)
 
 bool TFormStorage::restore()
 {
-    IniFile ini(m_iniFile);
+    const IniFile &ini = SettingsFile();
     const bool found = ini.sectionExists(m_section);
     if (found && m_form && m_storePosition && ini.valueExists(m_section, QStringLiteral("Width"))) {
         const int l = ini.readInteger(m_section, QStringLiteral("Left"), m_form->x());
@@ -81,7 +81,7 @@ bool TFormStorage::restore()
 
 bool TFormStorage::save() const
 {
-    IniFile ini(m_iniFile);
+    IniFile &ini = SettingsFile();
     if (m_form && m_storePosition) {
         const Qt::WindowStates st = m_form->windowState();
         // The normal-state rectangle: a maximized or minimized window keeps
@@ -100,7 +100,7 @@ bool TFormStorage::save() const
         if (p.get)
             ini.writeString(m_section, p.name, escape(p.get()));
     }
-    return ini.save();
+    return SaveSettingsFile();
 }
 
 } // namespace flotar

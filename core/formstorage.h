@@ -1,6 +1,7 @@
 #pragma once
-// Form storage: a window's position and a list of named properties kept in an
-// INI file, restored on request and written back when the window goes away.
+// Form storage: a window's position and a list of named properties kept in
+// "Flotar.ini" (through its one owner, settingsfile.h), restored on request
+// and written back when the window goes away.
 // Layout inside the file: one section per window (the section name given),
 //   Left, Top, Width, Height    the normal-state geometry (when position is stored)
 //   State                       0 normal, 1 minimized, 2 maximized
@@ -23,11 +24,9 @@ public:
     using Setter = std::function<void(const QString &)>;
 
     TFormStorage() = default;
-    TFormStorage(QWidget *form, const QString &iniFile, const QString &section);
+    TFormStorage(QWidget *form, const QString &section);
 
     void setForm(QWidget *form) { m_form = form; }
-    void setIniFileName(const QString &path) { m_iniFile = path; }
-    QString iniFileName() const { return m_iniFile; }
     void setSection(const QString &section) { m_section = section; }
     QString section() const { return m_section; }
     void setStorePosition(bool on) { m_storePosition = on; }
@@ -39,7 +38,8 @@ public:
     // file; properties missing from the file keep their values. Then runs
     // onRestore. Answers whether the section existed.
     bool restore();
-    // Writes geometry and every property; false when the file could not be written.
+    // Writes geometry and every property and saves the file; false when it
+    // could not be written.
     bool save() const;
 
     // Runs after restore() has applied the values.
@@ -56,7 +56,6 @@ private:
         Setter set;
     };
     QPointer<QWidget> m_form;
-    QString m_iniFile;
     QString m_section;
     bool m_storePosition = true;
     std::vector<Property> m_props;

@@ -49,6 +49,7 @@ std::function<MapBrowserParts(TFEarth1 *, MapPageState &)> TFEarth1::BrowserFact
 
 namespace {
 
+const QString kCaption = QStringLiteral("Flotar karta");
 constexpr int kBarHeight = 35;
 constexpr int kBottomHeight = 22;
 const QColor kViewerBackground(0xE9, 0xE9, 0xE9);
@@ -128,7 +129,7 @@ TFEarth1::TFEarth1(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FEarth1"));
-    setWindowTitle(QStringLiteral("Flotar karta"));
+    setWindowTitle(kCaption);
     SetTag(this, 0);
     resize(760, 560);
     m_page = Fflotar ? &Fflotar->PageState : &m_ownPage;
@@ -510,7 +511,16 @@ MapWindowHooks TFEarth1::makeHooks()
 void TFEarth1::setBusy(bool busy)
 {
     gis->setEnabled(!busy);
-    gif->setVisible(busy);
+    // A page build shows the main window's history indicator; the end of the
+    // build leaves it to a history fetch that still runs.
+    if (!Fflotar)
+        return;
+    QWidget *spinner = Fflotar->pzgodovina;
+    if (!busy && Fflotar->t2 && Fflotar->t2->Running())
+        return;
+    spinner->setEnabled(busy);
+    spinner->setFixedSize(busy ? QSize(30, 30) : QSize(1, 1));
+    spinner->setVisible(busy);
 }
 
 void TFEarth1::showMapError(const MapErrorReport &e)
@@ -718,8 +728,28 @@ bool DrawableNumber(const TField *field, double &value)
     }
 }
 
-void TFEarth1::ShowHistory(TClientDataSet *source)
+QString TFEarth1::HistoryCaption() const
 {
+    if (HistDevice.isEmpty())
+        return QString();
+    QString text = QStringLiteral("zgodovina ") + HistDay + QStringLiteral(": ");
+    if (HistNumber > 0)
+        text += QString::number(HistNumber) + QLatin1Char(' ');
+    if (!HistDescription.isEmpty())
+        text += HistDescription + QLatin1Char(' ');
+    return text + QLatin1Char('(') + HistDevice + QLatin1Char(')');
+}
+
+void TFEarth1::ShowHistory(TClientDataSet *source, const QString &device, const QString &description,
+                           const QString &day, int number)
+{
+    HistDevice = device;
+    HistDescription = description;
+    HistDay = day;
+    HistNumber = number;
+    const QString caption = HistoryCaption();
+    setWindowTitle(caption.isEmpty() ? kCaption : kCaption + QStringLiteral(" - ") + caption);
+
     if (cfix->Tag() != 1 && source && source->Active() && !source->IsEmpty()) {
         source->First();
         double lat = 0, lon = 0;

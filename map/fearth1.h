@@ -79,10 +79,18 @@ public:
     // builds the page; while "ON LINE" is off only Gpsdata1 is refreshed.
     // May process events (page build): the window can be gone afterwards.
     void ShowStates(TClientDataSet *source, qint64 lon6, qint64 lat6);
-    // A history copied into czg (newest row first): centre on its newest
-    // position unless the map is fixed or that position has a zero
-    // coordinate; then centre/redraw.
-    void ShowHistory(TClientDataSet *source);
+    // A history copied into czg (newest row first) of a device (id,
+    // description, number in the device list) and day ("DD.MM.YYYY"): the
+    // window's caption names it; the map centres on its newest position
+    // unless the map is fixed or that position has a zero coordinate; then
+    // centre/redraw.
+    void ShowHistory(TClientDataSet *source, const QString &device, const QString &description,
+                     const QString &day, int number);
+    // The shown history as the caption names it, e.g.
+    // "zgodovina 12.12.2026: 11 Najem LJ NA-011 (1011)"; empty without a device.
+    QString HistoryCaption() const;
+    QString HistDevice, HistDescription, HistDay; // of the history last shown
+    int HistNumber = 0;
     // The first page: empties Cltstanje, builds the page, clears FirstState.
     void BtInicClick();
 

@@ -226,7 +226,7 @@ void TFEarth1::DrawHistory()
     if (!Replaying)
         setHistoryFilter(czg, Lstatus);
     if (czg->IsEmpty()) {
-        if (main->par.param(QStringLiteral("zvrsta")) == QLatin1String("ZGODOVINA") && main->par.checked(1)
+        if (main->par.param(QStringLiteral("zvrsta")) == QLatin1String("ZGODOVINA") && main->cz->Tag() == 1
             && !(main->t2 && main->t2->Running()) && main->PageControl->currentWidget() == main->TabMap
             && NoHistoryShown == 0) {
             showMapError({QStringLiteral("Informacija"),

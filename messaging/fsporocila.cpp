@@ -1,6 +1,5 @@
 #include "fsporocila.h"
 
-#include <QComboBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -14,9 +13,9 @@ TFsporocila::TFsporocila(QWidget *parent)
     setObjectName(QStringLiteral("Fsporocila"));
     setWindowTitle(QStringLiteral("Sporočila"));
     auto *lay = new QVBoxLayout(this);
-    EnapravaS = new QComboBox(this);
+    EnapravaS = new TDeviceSelector(this);
     EnapravaS->setObjectName(QStringLiteral("EnapravaS"));
-    Enapravas1 = new QComboBox(this);
+    Enapravas1 = new TDeviceSelector(this);
     Enapravas1->setObjectName(QStringLiteral("Enapravas1"));
     lay->addWidget(EnapravaS);
     lay->addWidget(Enapravas1);

@@ -3,10 +3,10 @@
 // their archive and the devices' input events. The packet loader fills its
 // two device selectors.
 #include "bmdthread.h"
+#include "deviceselector.h"
 
 #include <QWidget>
 
-class QComboBox;
 class QTimer;
 
 namespace flotar {
@@ -17,10 +17,10 @@ class TFsporocila : public QWidget
 public:
     explicit TFsporocila(QWidget *parent = nullptr);
 
-    // Devices with a navigation terminal (item text opis, item data idnaprava).
-    QComboBox *EnapravaS = nullptr;
+    // Devices with a navigation terminal.
+    TDeviceSelector *EnapravaS = nullptr;
     // Every device of the device list, the same items as the main window's selector.
-    QComboBox *Enapravas1 = nullptr;
+    TDeviceSelector *Enapravas1 = nullptr;
     TBMDThread *t1 = nullptr;
     TBMDThread *t2 = nullptr;
     TBMDThread *t3 = nullptr;

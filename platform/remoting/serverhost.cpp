@@ -7,7 +7,7 @@ QString serverHost(const QString &userIp, const QString &defaultHost, const QStr
     QString host = userIp;
     if (host.toUpper() == QLatin1String("LOCALHOST"))
         host = defaultHost;
-    if (!ewanIp.isEmpty() && host == ewanIp)
+    if (host == ewanIp)
         host = elocalIp;
     return host;
 }

@@ -8,8 +8,8 @@ namespace flotar::remoting {
 // ewanIp / elocalIp: the outside and inside addresses of the user's server
 // (settings "Zunaji IP naslov" / "Lokalni IP naslov").
 // "localhost" in any letter case becomes defaultHost; then a host equal to
-// ewanIp (letter case counts) becomes elocalIp. An empty ewanIp matches
-// nothing, so an unset setting never sends requests to an empty host.
+// ewanIp (letter case counts) becomes elocalIp: an empty host with an empty
+// ewanIp is replaced too (by elocalIp, which may itself be empty).
 QString serverHost(const QString &userIp, const QString &defaultHost, const QString &ewanIp, const QString &elocalIp);
 
 } // namespace flotar::remoting

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "datetime.h"
+#include "appdir.h"
 #include "devicegrid.h"
 #include "fflotar.h"
 #include "inifile.h"
@@ -68,7 +69,9 @@ struct Grid : ::testing::Test
 
     void SetUp() override
     {
-        AppDir = home.path() + QLatin1Char('/');
+        qputenv("FLOTAR_HOME", home.path().toUtf8());
+        resetAppDirForTests();
+        AppDir = initAppDir() + QLatin1Char('/');
         f = new TFflotar;
         f->Now = [this] { return now; };
         // As the start-up leaves it without saved settings.
@@ -83,6 +86,7 @@ struct Grid : ::testing::Test
     {
         delete f;
         AppDir.clear();
+        resetAppDirForTests();
     }
 
     // A device whose fix is ageMinutes old (negative: in the future).
@@ -613,13 +617,11 @@ TEST_F(Grid, ColumnWidthsAndOrderAreKeptInTheIniFile)
     g->setColumnWidth(g->columnOf("opis"), 140);
     g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(g->columnOf("opis")), 0);
     const QString iniPath = AppDir + QStringLiteral("Flotar.ini");
-    f->fs.setIniFileName(iniPath);
     ASSERT_TRUE(f->fs.save());
     const QString stored = IniFile(iniPath).readString("Fflotar", "GridSelect.Columns");
     EXPECT_TRUE(stored.startsWith(QStringLiteral("opis=140,msg=38,Cas=127,"))) << stored.toStdString();
 
     TFflotar other;
-    other.fs.setIniFileName(iniPath);
     other.fs.restore();
     TDeviceGrid *o = other.GridSelect;
     EXPECT_EQ(o->columnWidth(o->columnOf("opis")), 140);

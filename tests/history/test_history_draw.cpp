@@ -310,13 +310,21 @@ TEST_F(HistoryDraw, TimeWindowAndExtraConditionFilterTheFixesAndAnEmptyResultIsT
     EXPECT_EQ(layer("Zgodovina1")->shapeCount(), 2);
     EXPECT_FALSE(w->Lstatus->text().isEmpty());
 
-    // Nothing in the window of a fixed day: the message once, no layers.
+    // Nothing in the window of a fixed day: the message once, no layers; only
+    // while the history layer switch is on, whatever the view list says.
     Fzgodovina->ExtraCondition.clear();
     f->par.setParam(QStringLiteral("zvrsta"), QStringLiteral("ZGODOVINA"));
     f->par.setParam(QStringLiteral("zuraod"), QStringLiteral("20:00:00"));
     f->par.setParam(QStringLiteral("zurado"), QStringLiteral("21:00:00"));
     f->PageControl->setCurrentWidget(f->TabMap);
+    f->cz->setOn(false);
     w->DrawHistory();
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(NoHistoryShown, 0);
+    f->cz->setOn(true);
+    f->par.setChecked(1, false);
+    w->DrawHistory();
+    f->par.setChecked(1, true);
     w->DrawHistory();
     EXPECT_EQ(layer("Zgodovina"), nullptr);
     EXPECT_EQ(layer("Zgodovina1"), nullptr);

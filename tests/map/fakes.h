@@ -17,9 +17,16 @@ public:
     // What runScript's callback gets; a function of the script when set.
     std::function<QVariant(const QString &)> answer;
     int captures = 0;
+    // Runs at every navigation (what the window shows while its page loads).
+    std::function<void()> onNavigate;
 
     QSize size() const override { return browserSize; }
-    void navigate(const QString &path) override { navigated << path; }
+    void navigate(const QString &path) override
+    {
+        navigated << path;
+        if (onNavigate)
+            onNavigate();
+    }
     void runScript(const QString &script, std::function<void(const QVariant &)> done) override
     {
         scripts << script;

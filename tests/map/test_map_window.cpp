@@ -25,6 +25,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -179,7 +180,7 @@ TEST_F(MapWindow, StateIntakeBuildsThePageFirstAndCentresOnlyWhenOnline)
     EXPECT_EQ(w->Gpsdata1->RecordCount(), 3);
 }
 
-TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
+TEST_F(MapWindow, HistoryIsNamedInTheCaptionAndCentresOnItsNewestPositionUnlessZeroOrFixed)
 {
     create();
     w->State.Zoom = 13;
@@ -197,7 +198,14 @@ TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
     row(46.1, 14.6); // newest first
     row(45, 13);
     czg->Last();
-    w->ShowHistory(czg);
+    // The main window hands over the history with its device and day, which
+    // the window's caption names.
+    f->HistDevice = "1011";
+    f->HistDescription = "Najem LJ NA-011";
+    f->HistDay = "12.12.2026";
+    f->HistNumber = 11;
+    f->HistoryToChart();
+    EXPECT_EQ(w->windowTitle(), "Flotar karta - zgodovina 12.12.2026: 11 Najem LJ NA-011 (1011)");
     EXPECT_EQ(w->State.CenterLat, 46.1);
     EXPECT_EQ(w->State.CenterLon, 14.6);
     ASSERT_EQ(browser->scripts.size(), 1);
@@ -212,11 +220,12 @@ TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
         czg->FieldByName("y")->SetAsFloat(lat);
         czg->FieldByName("x")->SetAsFloat(lon);
         czg->Post();
-        w->ShowHistory(czg);
+        w->ShowHistory(czg, "1011", QString(), "12.12.2026", 0);
         EXPECT_EQ(w->State.CenterLat, 46.1) << lat << ' ' << lon;
         EXPECT_EQ(w->State.CenterLon, 14.6) << lat << ' ' << lon;
     }
     EXPECT_EQ(browser->scripts.size(), 1);
+    EXPECT_EQ(w->windowTitle(), "Flotar karta - zgodovina 12.12.2026: (1011)");
     // A fixed map stays; every intake still centres (here: nothing new to send).
     czg->First();
     czg->Edit();
@@ -225,9 +234,42 @@ TEST_F(MapWindow, HistoryCentresOnItsNewestPositionUnlessZeroOrFixed)
     czg->Post();
     w->cfixClick();
     w->State.ForceRedraw = true;
-    w->ShowHistory(czg);
+    w->ShowHistory(czg, QString(), QString(), QString(), 0);
     EXPECT_EQ(w->State.CenterLat, 46.1);
     EXPECT_EQ(browser->scripts.size(), 2);
+    // Without a device, no history to name.
+    EXPECT_EQ(w->windowTitle(), "Flotar karta");
+}
+
+TEST_F(MapWindow, PageBuildShowsTheMainWindowsHistoryIndicator)
+{
+    create();
+    bool indicatorShown = false, ownShown = false, viewerEnabled = true;
+    browser->onNavigate = [&] {
+        indicatorShown = !f->pzgodovina->isHidden() && f->pzgodovina->isEnabled()
+                         && f->pzgodovina->size() == QSize(30, 30);
+        ownShown = !w->gif->isHidden();
+        viewerEnabled = w->gis->isEnabled();
+    };
+    w->Setmapg();
+    ASSERT_EQ(browser->navigated.size(), 1);
+    EXPECT_TRUE(indicatorShown);
+    EXPECT_FALSE(ownShown);
+    EXPECT_FALSE(viewerEnabled);
+    EXPECT_TRUE(f->pzgodovina->isHidden());
+    EXPECT_FALSE(f->pzgodovina->isEnabled());
+    EXPECT_TRUE(w->gis->isEnabled());
+
+    // A build that ends while the history fetch runs leaves the indicator to it.
+    f->t2->OnExecute = [](auto &&, auto &&worker, auto &&...) {
+        while (!worker->Terminated())
+            QThread::msleep(5);
+    };
+    f->t2->Start();
+    ASSERT_FALSE(f->pzgodovina->isHidden());
+    w->Setmapg();
+    EXPECT_FALSE(f->pzgodovina->isHidden());
+    f->t2->Stop();
 }
 
 // ---- zoom --------------------------------------------------------------------

@@ -352,9 +352,11 @@ TEST(ServerHost, Rule)
         {"Server.Example", "svc", "server.example", "192.168.1.5", "Server.Example"},  // case counts
         {"localhost", "93.1.2.3", "93.1.2.3", "192.168.1.5", "192.168.1.5"},         // default host compared too
         {"93.1.2.3", "svc", "93.1.2.3", "", ""},                                      // empty inside address taken
-        {"", "svc", "", "192.168.1.5", ""},          // an empty EwanIP never matches
+        {"", "svc", "", "192.168.1.5", "192.168.1.5"}, // an empty host matches an empty EwanIP
+        {"", "svc", "", "", ""},
+        {"10.1.1.1", "svc", "", "192.168.1.5", "10.1.1.1"},
         {"", "svc", "93.1.2.3", "192.168.1.5", ""},
-        {"localhost", "", "", "192.168.1.5", ""},
+        {"localhost", "", "", "192.168.1.5", "192.168.1.5"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(serverHost(c.ip, c.def, c.wan, c.lan), QString(c.expect))

@@ -13,6 +13,7 @@
 #include "devicegrid.h"
 #include "fearth1.h"
 #include "fflotar.h"
+#include "flogin.h"
 #include "formtag.h"
 #include "fprofil.h"
 #include "fset.h"
@@ -34,6 +35,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeView>
 
 #include <atomic>
 #include <memory>
@@ -462,6 +464,37 @@ TEST_F(Startup, SaveSettingsWritesTheLayoutAndANarrowPanelAsHundred)
     EXPECT_EQ(f->PanelSelectWidth(), 240);
 }
 
+TEST_F(Startup, TheLoginTheSettingsAndTheFormStorageWriteOneSettingsFile)
+{
+    writeFile(path(QStringLiteral("Flotar.ini")), "[Drugo]\r\nkljuc=1\r\n");
+    // The login window remembers its user during the start-up, as it does there.
+    const auto login = TFflotar::LoginRunner;
+    TFflotar::LoginRunner = [login](TFflotar *f) {
+        TFlogin w(f->Cusr, [] {});
+        w.Eusr->setText(QStringLiteral("ana"));
+        w.cpClick();
+        w.Epw->setText(QStringLiteral("skrivno"));
+        w.SaveStorage();
+        return login(f);
+    };
+    TFflotar *f = create();
+    ASSERT_FALSE(ApplicationTerminated());
+    // The file goes away while the program runs: the next save still writes
+    // what every writer has written, the login's remembered user included.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Flotar.ini"))));
+    f->SortField = QStringLiteral("opis");
+    f->SaveSettings();
+    f->Cmirovanje->setValue(9);
+    delete Fflotar; // the form storage writes its values
+    Fflotar = nullptr;
+    const IniFile ini(path(QStringLiteral("Flotar.ini")));
+    EXPECT_EQ(ini.readString(QStringLiteral("Flogin"), QStringLiteral("Eusr.Text")), QStringLiteral("ana"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Flogin"), QStringLiteral("Epw.Text")), QStringLiteral("skrivno"));
+    EXPECT_EQ(ini.readString(QStringLiteral("SORTSAVE"), QStringLiteral("FIELDNAME")), QStringLiteral("opis"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Fflotar"), QStringLiteral("Cmirovanje.Value")), QStringLiteral("9"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Drugo"), QStringLiteral("kljuc")), QStringLiteral("1"));
+}
+
 TEST_F(Startup, ClosingTheMainWindowEndsTheProgramEvenWithAnotherWindowOpen)
 {
     TFflotar *f = create();
@@ -654,9 +687,7 @@ struct Loader : Startup
 
     void load(const std::vector<Row> &rows)
     {
-        QByteArray p = napravePacket(rows);
-        f->Setdata(p, f->cnap);
-        EXPECT_TRUE(p.isEmpty());
+        f->Setdata(napravePacket(rows), f->cnap);
     }
 
     QString field(const QString &id, const QString &name)
@@ -737,6 +768,21 @@ TEST_F(Loader, SelectorsListNavigationTerminalsAndKeepTheirDeviceWhenTheOrderCha
     ASSERT_EQ(Fsporocila->EnapravaS->count(), 2);
     EXPECT_EQ(Fsporocila->EnapravaS->itemData(1).toString(), QStringLiteral("B"));
     EXPECT_EQ(Fsporocila->Enapravas1->count(), 3);
+    // Every selector lists description and id in two columns, both shown.
+    for (TDeviceSelector *box : {f->EnapravaSelect, Fsporocila->EnapravaS, Fsporocila->Enapravas1}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_EQ(box->model()->columnCount(), 2);
+        EXPECT_EQ(box->model()->index(1, 0).data().toString(), QStringLiteral("b"));
+        EXPECT_EQ(box->model()->index(1, 1).data().toString(), QStringLiteral("B"));
+        auto *list = qobject_cast<QTreeView *>(box->view());
+        ASSERT_NE(list, nullptr);
+        box->showPopup();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_FALSE(list->isColumnHidden(1));
+        EXPECT_GT(list->columnWidth(1), 0);
+        EXPECT_GE(list->viewport()->width(), list->columnWidth(0) + list->columnWidth(1));
+        box->hidePopup();
+    }
     EXPECT_EQ(f->EnapravaSelect->currentIndex(), -1);
     f->EnapravaSelect->setCurrentIndex(1);
     Fsporocila->EnapravaS->setCurrentIndex(1);
@@ -921,8 +967,9 @@ TEST_F(Loader, HistoryRepliesFillTheMapHistory)
     p = r.SaveToPacket();
     f->Setdata(p, f->CZgodovinaAdd);
     EXPECT_EQ(FEarth1->czg->RecordCount(), 1);
-    // Stops go to the map and ask it to redraw.
-    p = r.SaveToPacket();
+    // The caller's packet is left as it was: the same one goes on as stops,
+    // which go to the map and ask it to redraw.
+    ASSERT_EQ(p, r.SaveToPacket());
     f->Setdata(p, f->ClogPst);
     EXPECT_EQ(FEarth1->pst->RecordCount(), 1);
     EXPECT_TRUE(FEarth1->State.ForceRedraw);

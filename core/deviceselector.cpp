@@ -1,0 +1,74 @@
+#include "deviceselector.h"
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QScrollBar>
+#include <QTreeView>
+
+namespace flotar {
+
+TDeviceSelector::TDeviceSelector(QWidget *parent)
+    : QComboBox(parent), m_model(new QStandardItemModel(0, 2, this))
+{
+    setModel(m_model);
+    auto *list = new QTreeView(this);
+    list->setHeaderHidden(true);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setView(list);
+}
+
+void TDeviceSelector::addDevice(const QIcon &icon, int image, const QString &opis, const QString &id)
+{
+    auto *text = new QStandardItem(icon, opis);
+    text->setData(id, Qt::UserRole);
+    text->setData(image, ImageRole);
+    auto *idItem = new QStandardItem(id);
+    for (QStandardItem *i : {text, idItem})
+        i->setEditable(false);
+    m_model->appendRow({text, idItem});
+}
+
+void TDeviceSelector::copyItemsFrom(const TDeviceSelector &other)
+{
+    clear();
+    for (int i = 0; i < other.count(); ++i)
+        addDevice(other.itemIcon(i), other.itemData(i, ImageRole).toInt(), other.itemText(i), other.deviceId(i));
+}
+
+QString TDeviceSelector::deviceId(int row) const
+{
+    return itemData(row, Qt::UserRole).toString();
+}
+
+QString TDeviceSelector::selectedId() const
+{
+    return currentIndex() >= 0 ? deviceId(currentIndex()) : QString();
+}
+
+void TDeviceSelector::selectId(const QString &id)
+{
+    setCurrentIndex(id.isEmpty() ? -1 : findData(id, Qt::UserRole));
+}
+
+void TDeviceSelector::showPopup()
+{
+    // The list is as wide as both columns, however narrow the box.
+    auto *list = static_cast<QTreeView *>(view());
+    int width = list->frameWidth() * 2;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        list->resizeColumnToContents(c);
+        width += list->columnWidth(c);
+    }
+    if (list->verticalScrollBar()->isVisible() || count() > maxVisibleItems())
+        width += list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(width);
+    QComboBox::showPopup();
+}
+
+} // namespace flotar
