@@ -24,6 +24,10 @@ AppConfig AppConfig::load(const QString &path)
     c.smtpOperatorCopy = ini.readString("Smtp", "OperatorCopy", c.smtpOperatorCopy);
     c.outsideMapUrl = ini.readString("Links", "OutsideMap", c.outsideMapUrl);
     c.newsUrl = ini.readString("Links", "News", c.newsUrl);
+    c.exportServiceName = ini.readString("Export", "ServiceName", c.exportServiceName);
+    c.exportWebAddress = ini.readString("Export", "WebAddress", c.exportWebAddress);
+    c.exportCreator = ini.readString("Export", "Creator", c.exportCreator);
+    c.exportRightsHolder = ini.readString("Export", "RightsHolder", c.exportRightsHolder);
     return c;
 }
 

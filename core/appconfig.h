@@ -16,6 +16,11 @@
 //   [Links]
 //   OutsideMap=    search page of the outside web map
 //   News=          the change-log page
+//   [Export]       the header of exported GPX tracks
+//   ServiceName=   the service's name ("Flotar")
+//   WebAddress=    the service's web address ("http://localhost/")
+//   Creator=       the file's creator ("Flotar")
+//   RightsHolder=  the author of the track data ("Flotar")
 //
 // The built-in defaults point at nothing.
 #include <QString>
@@ -40,6 +45,11 @@ struct AppConfig
 
     QString outsideMapUrl;
     QString newsUrl;
+
+    QString exportServiceName = QStringLiteral("Flotar");
+    QString exportWebAddress = QStringLiteral("http://localhost/");
+    QString exportCreator = QStringLiteral("Flotar");
+    QString exportRightsHolder = QStringLiteral("Flotar");
 
     // Reads path; a missing file gives the defaults.
     static AppConfig load(const QString &path);

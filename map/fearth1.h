@@ -129,8 +129,9 @@ public:
     QString Geocode(const QString &address);
     // Not asked of the page: always empty.
     QString ReverseGeocode(const QString &position);
-    // The speed gauge, when one is plugged in: counter text and speed of the
-    // selected device at every state drawing.
+    // The speed gauge (TFstevec::SetGauge unless a test plugs in its own):
+    // counter text and speed of the selected device at every state drawing,
+    // history drawing and replay step.
     static std::function<void(const QString &counter, double speed)> GaugeHook;
     double SearchLat = 0, SearchLon = 0; // the last position GoToPosition went to
     QString SearchText, SearchDescr;     // the last searched position and its description
