@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -29,6 +31,7 @@ namespace {
 // 30.12.1899 to 1.1.1970.
 constexpr qint64 kEpochMs = 25569LL * kMsPerDay;
 constexpr double kDigitalMin = -1, kDigitalMax = 1.2;
+constexpr int kMargin = 2;
 
 // The axes count local-time milliseconds since 1970; the model keeps naive
 // wall-clock times. Both forms name the same wall clock.
@@ -148,35 +151,21 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent)
     for (int i = 0; i < 4; ++i) {
         Pane &p = m_panes[size_t(i)];
         p.chart = new QChart;
-        p.chart->setMargins(QMargins(2, 0, 2, 0));
+        p.chart->setMargins(QMargins(kMargin, 0, kMargin, 0));
         p.chart->setBackgroundRoundness(0);
+        p.chart->layout()->setContentsMargins(0, 0, 0, 0);
         p.chart->setAnimationOptions(QChart::NoAnimation);
         p.chart->legend()->setAlignment(Qt::AlignTop);
         QFont small = p.chart->legend()->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         p.chart->legend()->setFont(small);
-        p.x = new QDateTimeAxis;
-        p.x->setFormat(QStringLiteral("hh:mm:ss"));
-        p.x->setTickCount(7);
-        p.x->setLabelsFont(small);
-        p.x->setLabelsVisible(i != 1);
-        p.chart->addAxis(p.x, Qt::AlignBottom);
-        p.y = new QValueAxis;
-        p.y->setLabelFormat(QStringLiteral("%.4g"));
-        p.y->setLabelsFont(small);
-        p.chart->addAxis(p.y, Qt::AlignLeft);
-        if (i == 1) {
-            p.yRight = new QValueAxis;
-            p.yRight->setLabelsFont(small);
-            p.chart->addAxis(p.yRight, Qt::AlignRight);
-            for (QValueAxis *a : {p.y, p.yRight}) {
-                a->setRange(kDigitalMin, kDigitalMax);
-                a->setTickType(QValueAxis::TicksDynamic);
-                a->setTickAnchor(kDigitalMin);
-                a->setTickInterval(0.2);
-                a->setLabelFormat(QStringLiteral("%.1f"));
+        makeAxes(i);
+        connect(p.chart, &QChart::plotAreaChanged, this, [this] {
+            if (!m_alignPending) {
+                m_alignPending = true;
+                QTimer::singleShot(0, this, &TChartView::alignPlots);
             }
-        }
+        });
         p.view = new TChartPaneView(this, i, p.chart);
         p.view->setObjectName(QStringLiteral("pane%1").arg(i));
         m_splitter->addWidget(p.view);
@@ -192,6 +181,39 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent)
 }
 
 TChartView::~TChartView() = default;
+
+void TChartView::makeAxes(int i)
+{
+    // Qt Charts leaves an axis undrawn when it was laid out before any series
+    // was attached to it, so every build gets new axes after its series.
+    Pane &p = m_panes[size_t(i)];
+    for (QAbstractAxis *a : p.chart->axes())
+        p.chart->removeAxis(a), delete a;
+    QFont small = p.chart->legend()->font();
+    p.x = new QDateTimeAxis;
+    p.x->setFormat(QStringLiteral("hh:mm:ss"));
+    p.x->setTickCount(7);
+    p.x->setLabelsFont(small);
+    p.x->setLabelsVisible(i != 1);
+    p.chart->addAxis(p.x, Qt::AlignBottom);
+    p.y = new QValueAxis;
+    p.y->setLabelFormat(QStringLiteral("%.4g"));
+    p.y->setLabelsFont(small);
+    p.chart->addAxis(p.y, Qt::AlignLeft);
+    p.yRight = nullptr;
+    if (i == 1) {
+        p.yRight = new QValueAxis;
+        p.yRight->setLabelsFont(small);
+        p.chart->addAxis(p.yRight, Qt::AlignRight);
+        for (QValueAxis *a : {p.y, p.yRight}) {
+            a->setRange(kDigitalMin, kDigitalMax);
+            a->setTickType(QValueAxis::TicksDynamic);
+            a->setTickAnchor(kDigitalMin);
+            a->setTickInterval(0.2);
+            a->setLabelsVisible(false);
+        }
+    }
+}
 
 QChartView *TChartView::pane(int i) const
 {
@@ -223,6 +245,7 @@ void TChartView::rebuild(const ChartModel &model)
         Pane &p = m_panes[i];
         p.chart->removeAllSeries();
         p.series.clear();
+        makeAxes(int(i));
         for (const ChartSerie &s : model.panes[i].series) {
             auto *line = new QLineSeries;
             line->setName(s.legend);
@@ -264,6 +287,31 @@ void TChartView::appended(const ChartModel &model)
     setVisibleRange(r.from, r.to);
 }
 
+void TChartView::alignPlots()
+{
+    // The panes' plots start and end at the same x, so one time is one
+    // vertical line through all of them: each pane's margins take up the
+    // difference of its axis labels to the widest.
+    m_alignPending = false;
+    double left = 0, right = 0;
+    std::array<double, 4> ownLeft{}, ownRight{};
+    for (size_t i = 0; i < 4; ++i) {
+        const Pane &p = m_panes[i];
+        const QRectF plot = p.chart->plotArea();
+        const QMargins m = p.chart->margins();
+        ownLeft[i] = plot.left() - (m.left() - kMargin);
+        ownRight[i] = p.chart->size().width() - plot.right() - (m.right() - kMargin);
+        left = std::max(left, ownLeft[i]);
+        right = std::max(right, ownRight[i]);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        const QMargins wanted(kMargin + int(std::lround(left - ownLeft[i])), 0,
+                              kMargin + int(std::lround(right - ownRight[i])), 0);
+        if (m_panes[i].chart->margins() != wanted)
+            m_panes[i].chart->setMargins(wanted);
+    }
+}
+
 void TChartView::updateYRanges()
 {
     if (!m_model)
@@ -280,6 +328,7 @@ void TChartView::updateYRanges()
             hi = lo + 1;
         const double pad = (hi - lo) * 0.05;
         m_panes[i].y->setRange(lo < 0 ? lo - pad : lo, hi + pad);
+        m_panes[i].y->applyNiceNumbers();
     }
 }
 

@@ -99,6 +99,8 @@ private:
         std::vector<QXYSeries *> series;   // one per model series, in model order
     };
 
+    void makeAxes(int pane);
+    void alignPlots();
     void feed();
     void updateYRanges();
     void syncScrollBar();
@@ -114,6 +116,7 @@ private:
     ChartRange m_range;
     std::array<int, 4> m_heights{{35, 15, 49, 1}};
     bool m_syncing = false;
+    bool m_alignPending = false;
 };
 
 } // namespace flotar

@@ -314,6 +314,11 @@ QWidget *TFchart::buildDataTab()
     griddata->setSelectionMode(QAbstractItemView::SingleSelection);
     griddata->verticalHeader()->setDefaultSectionSize(20);
     griddata->horizontalHeader()->setSectionsMovable(true);
+    const QList<TDataSetModel::Column> columns = dgraf->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (QStringList{QStringLiteral("CAS"), QStringLiteral("DAT_SP"), QStringLiteral("KRAJ1"), QStringLiteral("KRAJ2")}
+                .contains(columns[i].field))
+            griddata->setColumnWidth(i, 140);
     layout->addWidget(griddata, 1);
     // The grid and the cursor of cgraf follow each other.
     connect(griddata->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
