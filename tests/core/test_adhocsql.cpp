@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -56,15 +55,6 @@ struct AdHocSql : ::testing::Test
 };
 StandIn *AdHocSql::service_ = nullptr;
 
-// A port on which nothing listens.
-quint16 closedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
-}
 
 } // namespace
 
@@ -137,7 +127,7 @@ TEST_F(AdHocSql, FailuresOfQueriesAndStatements)
             QString sqlR, failure;
             bool failed = false;
             StartSqlRequest(
-                owner.get(), call(c.unreachable ? closedPort() : service_->port),
+                owner.get(), call(c.unreachable ? unusedLoopbackPort() : service_->port),
                 query ? QStringLiteral("select * from naprave")
                       : QStringLiteral("update naprave set opomba='y' where idnaprava='1010'"),
                 query ? QStringLiteral("data") : QStringLiteral("sql"),

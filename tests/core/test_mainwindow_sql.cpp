@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,14 +36,6 @@ double at(int day, int h, int m = 0, int s = 0)
     return toDayCount(QDate(2025, 12, day), QTime(h, m, s));
 }
 
-quint16 closedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
-}
 
 struct MainWindowSql : ::testing::Test
 {
@@ -164,7 +155,7 @@ StandIn *MainWindowSql::service_ = nullptr;
 
 TEST_F(MainWindowSql, StandardCompletionsReportFailuresAndSetTheFlags)
 {
-    const quint16 unreachable = closedPort();
+    const quint16 unreachable = unusedLoopbackPort();
     const struct {
         const char *name;
         const char *rule;
@@ -217,7 +208,7 @@ TEST_F(MainWindowSql, QueryGoesToTheConfiguredServerAndFailsSilently)
     ASSERT_TRUE(requestsDone());
     EXPECT_TRUE(completed);
 
-    configure(closedPort());
+    configure(unusedLoopbackPort());
     completed = false;
     f->StartSqlQuery(QStringLiteral("select * from naprave"), [&completed](TBMDThread *) { completed = true; });
     ASSERT_TRUE(requestsDone());

@@ -9,11 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTcpServer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
 #include <memory>
+
+// A loopback port on which nothing listens.
+inline quint16 unusedLoopbackPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort(); // closed again with s
+}
 
 struct StandIn
 {
