@@ -23,8 +23,8 @@ QString AlarmQueryStatement(const QString &deviceIds, const QDate &yesterday);
 // row whose column named by its device's rule holds the rule's value; cas as
 // "DD.MM.YYYY hh:mm:ss", descr "alarm: " + device id. Rows of devices without
 // a rule are passed over; a rule whose column the reply lacks passes over its
-// row. The examination ends after the 21st row that had a rule. Moves the
-// cursors of both datasets.
+// row. The first row with a rule past the 20th row is the last one examined.
+// Moves the cursors of both datasets.
 using AlarmRaise = std::function<void(const QString &cas, const QString &descr)>;
 void ExamineAlarmRows(TClientDataSet &rows, TClientDataSet &rules, const AlarmRaise &raise);
 
