@@ -1016,6 +1016,7 @@ void TFflotar::btncloseClick()
 bool TFflotar::FreeWorkerThreads()
 {
     // Releasing a component with a running worker detaches the worker.
+    DetachSqlRequests(this);
     for (TBMDThread **t : {&t1, &t2, &t3, &t4}) {
         delete *t;
         *t = nullptr;
