@@ -45,48 +45,50 @@ void envelope(QPainter &p, const QColor &paper, const QColor &line)
     p.drawPath(flap);
 }
 
-QPixmap textImage()
+// An envelope with the mark of its kind drawn over it.
+template <class Mark>
+QPixmap envelopeImage(Mark mark)
 {
     QPixmap pm = blank();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);
     envelope(p, QColor(0xfd, 0xfd, 0xf4), QColor(0x2b, 0x4f, 0x81));
+    mark(p);
     return pm;
+}
+
+QPixmap textImage()
+{
+    return envelopeImage([](QPainter &) {});
 }
 
 QPixmap receivedImage()
 {
-    QPixmap pm = blank();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    envelope(p, QColor(0xfd, 0xfd, 0xf4), QColor(0x2b, 0x4f, 0x81));
-    // an arrow coming in at the corner
-    p.setPen(QPen(QColor(0x1f, 0x8a, 0x3b), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawLine(QPointF(12.5, 1.5), QPointF(12.5, 7.5));
-    p.drawLine(QPointF(10, 5.5), QPointF(12.5, 8));
-    p.drawLine(QPointF(15, 5.5), QPointF(12.5, 8));
-    return pm;
+    return envelopeImage([](QPainter &p) {
+        // an arrow coming in at the corner
+        p.setPen(QPen(QColor(0x1f, 0x8a, 0x3b), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(12.5, 1.5), QPointF(12.5, 7.5));
+        p.drawLine(QPointF(10, 5.5), QPointF(12.5, 8));
+        p.drawLine(QPointF(15, 5.5), QPointF(12.5, 8));
+    });
 }
 
 QPixmap positionImage()
 {
-    QPixmap pm = blank();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    envelope(p, QColor(0xfd, 0xfd, 0xf4), QColor(0x2b, 0x4f, 0x81));
-    // a map pin over the envelope
-    QPainterPath pin;
-    pin.addEllipse(QPointF(12, 4.5), 3.5, 3.5);
-    pin.moveTo(9.2, 6.5);
-    pin.lineTo(12, 11.5);
-    pin.lineTo(14.8, 6.5);
-    p.setPen(QPen(QColor(0x8b, 0x10, 0x10), 1));
-    p.setBrush(QColor(0xd9, 0x2b, 0x2b));
-    p.drawPath(pin.simplified());
-    p.setBrush(Qt::white);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(12, 4.5), 1.2, 1.2);
-    return pm;
+    return envelopeImage([](QPainter &p) {
+        // a map pin over the envelope
+        QPainterPath pin;
+        pin.addEllipse(QPointF(12, 4.5), 3.5, 3.5);
+        pin.moveTo(9.2, 6.5);
+        pin.lineTo(12, 11.5);
+        pin.lineTo(14.8, 6.5);
+        p.setPen(QPen(QColor(0x8b, 0x10, 0x10), 1));
+        p.setBrush(QColor(0xd9, 0x2b, 0x2b));
+        p.drawPath(pin.simplified());
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(12, 4.5), 1.2, 1.2);
+    });
 }
 
 QPixmap archivedImage()

@@ -104,6 +104,29 @@ QVariantList currentKey(TClientDataSet *ds, const QStringList &fields)
     return key;
 }
 
+// Empties list and fills it again from the sources' rows (each copied, then
+// finished by perRow with its source), back on the row current before.
+template <class PerRow>
+void rebuildList(TClientDataSet *list, std::initializer_list<TClientDataSet *> sources, const QStringList &keyFields,
+                 bool skipId, PerRow perRow)
+{
+    const QVariantList keep = currentKey(list, keyFields);
+    ControlsOff off(list);
+    list->EmptyDataSet();
+    list->MergeChangeLog();
+    for (TClientDataSet *src : sources) {
+        if (!src->Active())
+            continue;
+        for (src->First(); !src->Eof(); src->Next()) {
+            list->Append();
+            CopyRecordFields(*src, *list, skipId);
+            perRow(src);
+            list->Post();
+        }
+    }
+    returnTo(list, keyFields.join(QLatin1Char(';')), keep);
+}
+
 } // namespace
 
 QString MsgInterText(const QString &msgtype, const QString &msgcontent)
@@ -241,67 +264,39 @@ void TMessageRecords::SynchroMessages(QByteArray &received, QByteArray &sent)
 
 void TMessageRecords::rebuildReceived()
 {
-    const QVariantList keep = currentKey(CMsgIn, {QStringLiteral("ido")});
-    ControlsOff off(CMsgIn);
-    CMsgIn->EmptyDataSet();
-    CMsgIn->MergeChangeLog();
     TField *user = CMsgIn->FieldByName(QStringLiteral("MSGUSER"));
     TField *inter = CMsgIn->FieldByName(QStringLiteral("MsgInter"));
-    for (cin->First(); !cin->Eof(); cin->Next()) {
-        CMsgIn->Append();
-        CopyRecordFields(*cin, *CMsgIn, true);
-        user->SetAsString(nameOf(text(cin, "msgdevice")));
-        inter->SetAsString(MsgInterText(text(cin, "msgtype"), text(cin, "msgcontent")));
-        setId(CMsgIn, cin);
-        CMsgIn->Post();
-    }
-    returnTo(CMsgIn, QStringLiteral("ido"), keep);
+    rebuildList(CMsgIn, {cin}, {QStringLiteral("ido")}, true, [&](TClientDataSet *src) {
+        user->SetAsString(nameOf(text(src, "msgdevice")));
+        inter->SetAsString(MsgInterText(text(src, "msgtype"), text(src, "msgcontent")));
+        setId(CMsgIn, src);
+    });
 }
 
 void TMessageRecords::rebuildSent()
 {
-    const QVariantList keep = currentKey(CMsgOut, {QStringLiteral("ido")});
-    ControlsOff off(CMsgOut);
-    CMsgOut->EmptyDataSet();
-    CMsgOut->MergeChangeLog();
     TField *user = CMsgOut->FieldByName(QStringLiteral("MSGUSER"));
     TField *type = CMsgOut->FieldByName(QStringLiteral("MSGTYPE"));
     const TField *status = cout->FindField(QStringLiteral("status"));
-    for (cout->First(); !cout->Eof(); cout->Next()) {
-        CMsgOut->Append();
-        CopyRecordFields(*cout, *CMsgOut, true);
-        user->SetAsString(nameOf(text(cout, "msgdevice")));
+    rebuildList(CMsgOut, {cout}, {QStringLiteral("ido")}, true, [&](TClientDataSet *src) {
+        user->SetAsString(nameOf(text(src, "msgdevice")));
         const QString statusText = status && !status->IsNull() ? SentStatusText(status->AsInteger()) : QString();
         if (!statusText.isEmpty())
             type->SetAsString(statusText);
-        setId(CMsgOut, cout);
-        CMsgOut->Post();
-    }
-    returnTo(CMsgOut, QStringLiteral("ido"), keep);
+        setId(CMsgOut, src);
+    });
 }
 
 void TMessageRecords::rebuildAll()
 {
-    const QStringList keyFields{QStringLiteral("ido"), QStringLiteral("msgbox")};
-    const QVariantList keep = currentKey(cmsgall, keyFields);
-    ControlsOff off(cmsgall);
-    cmsgall->EmptyDataSet();
-    cmsgall->MergeChangeLog();
     TField *user = cmsgall->FieldByName(QStringLiteral("MSGUSER"));
     TField *box = cmsgall->FieldByName(QStringLiteral("msgbox"));
-    for (auto [src, boxText] : {std::pair{cin, "1"}, std::pair{cout, "2"}}) {
-        if (!src->Active())
-            continue;
-        for (src->First(); !src->Eof(); src->Next()) {
-            cmsgall->Append();
-            CopyRecordFields(*src, *cmsgall, true);
-            setId(cmsgall, src);
-            user->SetAsString(nameOf(text(src, "msgdevice")));
-            box->SetAsString(QLatin1String(boxText));
-            cmsgall->Post();
-        }
-    }
-    returnTo(cmsgall, keyFields.join(QLatin1Char(';')), keep);
+    rebuildList(cmsgall, {cin, cout}, {QStringLiteral("ido"), QStringLiteral("msgbox")}, true,
+                [&](TClientDataSet *src) {
+                    setId(cmsgall, src);
+                    user->SetAsString(nameOf(text(src, "msgdevice")));
+                    box->SetAsString(src == cin ? QStringLiteral("1") : QStringLiteral("2"));
+                });
 }
 
 void TMessageRecords::raiseAlarms()
@@ -329,30 +324,16 @@ void TMessageRecords::SynchroArchive(QByteArray &reply)
 {
     if (!load(reply, Carh))
         return;
-    // The box first: a received and a sent message may share an id.
-    Keys keys;
-    {
-        const Keys byId = keysOf(Carh, "box", "status");
-        keys.reserve(byId.size());
-        for (const RowKey &k : byId)
-            keys.push_back({k.b, k.a, k.c});
-    }
+    // With the box: a received and a sent message may share an id.
+    Keys keys = keysOf(Carh, "box", "status");
     if (keys == m_arhKeys)
         return;
     m_arhKeys = std::move(keys);
-    const QVariantList keep = currentKey(CmsgArh, {QStringLiteral("box"), QStringLiteral("ido")});
-    ControlsOff off(CmsgArh);
-    CmsgArh->EmptyDataSet();
-    CmsgArh->MergeChangeLog();
     TField *user = CmsgArh->FieldByName(QStringLiteral("MSGUSER"));
-    for (Carh->First(); !Carh->Eof(); Carh->Next()) {
-        CmsgArh->Append();
-        CopyRecordFields(*Carh, *CmsgArh, true);
-        user->SetAsString(nameOf(text(Carh, "msgdevice")));
-        setId(CmsgArh, Carh);
-        CmsgArh->Post();
-    }
-    returnTo(CmsgArh, QStringLiteral("box;ido"), keep);
+    rebuildList(CmsgArh, {Carh}, {QStringLiteral("box"), QStringLiteral("ido")}, true, [&](TClientDataSet *src) {
+        user->SetAsString(nameOf(text(src, "msgdevice")));
+        setId(CmsgArh, src);
+    });
 }
 
 void TMessageRecords::SynchroEvents(QByteArray &reply)
@@ -363,16 +344,7 @@ void TMessageRecords::SynchroEvents(QByteArray &reply)
     if (keys == m_eventKeys)
         return;
     m_eventKeys = std::move(keys);
-    const QVariantList keep = currentKey(Cevents, {QStringLiteral("id")});
-    ControlsOff off(Cevents);
-    Cevents->EmptyDataSet();
-    Cevents->MergeChangeLog();
-    for (cev->First(); !cev->Eof(); cev->Next()) {
-        Cevents->Append();
-        CopyRecordFields(*cev, *Cevents, false);
-        Cevents->Post();
-    }
-    returnTo(Cevents, QStringLiteral("id"), keep);
+    rebuildList(Cevents, {cev}, {QStringLiteral("id")}, false, [](TClientDataSet *) {});
 }
 
 } // namespace flotar

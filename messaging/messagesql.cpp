@@ -35,24 +35,24 @@ QString activeCondition(const MessageFilter &f)
     return messagePeriod(f) + QStringLiteral(" and (arhsta<>1 or arhsta is null) ") + oneDevice(f, "msgdevice");
 }
 
+QString activeQuery(const char *head, const QString &deviceIds, const MessageFilter &f)
+{
+    const QString ids = idList(deviceIds);
+    if (ids.isEmpty())
+        return QString();
+    return QLatin1String(head) + ids + QStringLiteral(") ") + activeCondition(f) + QStringLiteral(" order by id desc ");
+}
+
 } // namespace
 
 QString ReceivedQuery(const QString &deviceIds, const MessageFilter &f)
 {
-    const QString ids = idList(deviceIds);
-    if (ids.isEmpty())
-        return QString();
-    return QStringLiteral("select top 100 * from msgin where  msgdevice in (") + ids + QStringLiteral(") ")
-           + activeCondition(f) + QStringLiteral(" order by id desc ");
+    return activeQuery("select top 100 * from msgin where  msgdevice in (", deviceIds, f);
 }
 
 QString SentQuery(const QString &deviceIds, const MessageFilter &f)
 {
-    const QString ids = idList(deviceIds);
-    if (ids.isEmpty())
-        return QString();
-    return QStringLiteral("select top 100 * from msgout where msgdevice in (") + ids + QStringLiteral(") ")
-           + activeCondition(f) + QStringLiteral(" order by id desc ");
+    return activeQuery("select top 100 * from msgout where msgdevice in (", deviceIds, f);
 }
 
 QString ArchiveQuery(const QString &deviceIds, const MessageFilter &f)

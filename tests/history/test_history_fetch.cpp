@@ -3,6 +3,7 @@
 // newer fixes only, a device switch while a fetch runs, the stops cache, the
 // tracking window, and stopped workers blocked in a request.
 #include "pumpuntil.h"
+#include "standin.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
@@ -44,51 +45,10 @@ void pumpFor(int ms)
     pumpUntil([] { return false; }, ms);
 }
 
-struct StandIn
+struct StandIn : testsupport::StandIn
 {
-    QTemporaryDir dir;
-    service::Database db;
-    std::unique_ptr<service::CallLog> log;
-    std::unique_ptr<service::TrackingService> svc;
-    std::unique_ptr<service::ServiceHost> host;
-    quint16 port = 0;
+    StandIn() : testsupport::StandIn(kNow, kAccessCode) {}
 
-    StandIn()
-    {
-        QString err;
-        EXPECT_TRUE(db.open(dir.filePath(QStringLiteral("t.db")), &err)) << err.toStdString();
-        service::DemoOptions opts;
-        opts.now = kNow;
-        opts.historyDays = 1;
-        EXPECT_TRUE(service::fillDemo(db, opts, &err)) << err.toStdString();
-        service::ServiceConfig cfg;
-        cfg.accessCode = kAccessCode;
-        svc = std::make_unique<service::TrackingService>(db, cfg);
-        log = std::make_unique<service::CallLog>(logPath());
-        svc->setCallLog(log.get());
-        host = std::make_unique<service::ServiceHost>(*svc);
-        port = host->listen(QStringLiteral("127.0.0.1"), 0);
-    }
-    ~StandIn() { host->stop(); }
-    QString logPath() const { return dir.filePath(QStringLiteral("calls.log")); }
-
-    // The logged calls of an operation: their parameter text.
-    QStringList calls(const QString &operation) const
-    {
-        QFile f(logPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        const QString tag = QLatin1Char(' ') + operation + QLatin1Char(' ');
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            const int at = line.indexOf(tag);
-            if (at < 0)
-                continue;
-            const int end = line.lastIndexOf(QStringLiteral(" ms="));
-            out << line.mid(at + tag.size(), end - at - tag.size());
-        }
-        return out;
-    }
     // The statements of GetSqlDataClt that contain part.
     QStringList statements(const QString &part) const
     {

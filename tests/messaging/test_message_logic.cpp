@@ -100,8 +100,10 @@ struct Out
     const char *device = "1002";
 };
 
-// A reply as the service sends it for "select * from msgin/msgout".
-QByteArray receivedReply(const std::vector<In> &rows)
+// A reply as the service sends it for "select * from msgin/msgout": id,
+// msgdevice, msgtime, msgtype, msgcontent, then the state fields named.
+template <class Row, class Fill>
+QByteArray reply(const std::vector<Row> &rows, std::initializer_list<const char *> state, Fill fill)
 {
     TClientDataSet ds;
     ds.AddField(QStringLiteral("id"), FieldType::Integer);
@@ -109,45 +111,38 @@ QByteArray receivedReply(const std::vector<In> &rows)
     ds.AddField(QStringLiteral("msgtime"), FieldType::DateTime);
     ds.AddField(QStringLiteral("msgtype"), FieldType::String, 10);
     ds.AddField(QStringLiteral("msgcontent"), FieldType::String, 200);
-    ds.AddField(QStringLiteral("readsta"), FieldType::Integer);
-    ds.AddField(QStringLiteral("arhsta"), FieldType::Integer);
+    for (const char *f : state)
+        ds.AddField(QLatin1String(f), FieldType::Integer);
     ds.CreateDataSet();
-    for (const In &r : rows) {
+    for (const Row &r : rows) {
         ds.Append();
         ds.FieldByName(QStringLiteral("id"))->SetAsInteger(r.id);
         ds.FieldByName(QStringLiteral("msgdevice"))->SetAsString(QString::fromLatin1(r.device));
-        ds.FieldByName(QStringLiteral("msgtime"))->SetAsDateTime(naive(QDate(2026, 3, 11), QTime(8, 0)).addSecs(r.id * 60));
-        ds.FieldByName(QStringLiteral("msgtype"))->SetAsString(QString::fromLatin1(r.type));
-        ds.FieldByName(QStringLiteral("msgcontent"))->SetAsString(QString::fromUtf8(r.text));
-        ds.FieldByName(QStringLiteral("readsta"))->SetAsInteger(r.readsta);
+        fill(ds, r);
         ds.Post();
     }
     return ds.SaveToPacket();
 }
 
+QByteArray receivedReply(const std::vector<In> &rows)
+{
+    return reply(rows, {"readsta", "arhsta"}, [](TClientDataSet &ds, const In &r) {
+        ds.FieldByName(QStringLiteral("msgtime"))->SetAsDateTime(naive(QDate(2026, 3, 11), QTime(8, 0)).addSecs(r.id * 60));
+        ds.FieldByName(QStringLiteral("msgtype"))->SetAsString(QString::fromLatin1(r.type));
+        ds.FieldByName(QStringLiteral("msgcontent"))->SetAsString(QString::fromUtf8(r.text));
+        ds.FieldByName(QStringLiteral("readsta"))->SetAsInteger(r.readsta);
+    });
+}
+
 QByteArray sentReply(const std::vector<Out> &rows)
 {
-    TClientDataSet ds;
-    ds.AddField(QStringLiteral("id"), FieldType::Integer);
-    ds.AddField(QStringLiteral("msgdevice"), FieldType::String, 20);
-    ds.AddField(QStringLiteral("msgtime"), FieldType::DateTime);
-    ds.AddField(QStringLiteral("msgtype"), FieldType::String, 10);
-    ds.AddField(QStringLiteral("msgcontent"), FieldType::String, 200);
-    ds.AddField(QStringLiteral("status"), FieldType::Integer);
-    ds.AddField(QStringLiteral("gd"), FieldType::Integer);
-    ds.CreateDataSet();
-    for (const Out &r : rows) {
-        ds.Append();
-        ds.FieldByName(QStringLiteral("id"))->SetAsInteger(r.id);
-        ds.FieldByName(QStringLiteral("msgdevice"))->SetAsString(QString::fromLatin1(r.device));
+    return reply(rows, {"status", "gd"}, [](TClientDataSet &ds, const Out &r) {
         ds.FieldByName(QStringLiteral("msgtime"))->SetAsDateTime(naive(QDate(2026, 3, 11), QTime(9, 0)).addSecs(r.id * 60));
         ds.FieldByName(QStringLiteral("msgtype"))->SetAsString(QStringLiteral("01"));
         ds.FieldByName(QStringLiteral("msgcontent"))->SetAsString(QStringLiteral("poslano %1").arg(r.id));
         ds.FieldByName(QStringLiteral("status"))->SetAsInteger(r.status);
         ds.FieldByName(QStringLiteral("gd"))->SetAsInteger(r.gd);
-        ds.Post();
-    }
-    return ds.SaveToPacket();
+    });
 }
 
 QString column(TClientDataSet *ds, const char *field)

@@ -2,6 +2,7 @@
 // against the stand-in service on an ephemeral loopback port (offscreen).
 // What is checked is what the service holds and what the lists show.
 #include "pumpuntil.h"
+#include "standin.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
@@ -43,41 +44,11 @@ const QString kAccessCode = QStringLiteral("testaccess");
 const double kNow = toDayCount(naive(QDate(2026, 3, 11), QTime(12, 0)));
 constexpr double kSecond = 1.0 / 86400.0;
 
-// The stand-in service with the demo fleet, its call log in a file.
-struct StandIn
+// The stand-in service with the demo fleet; what it holds, read and written directly.
+struct StandIn : testsupport::StandIn
 {
-    QTemporaryDir dir;
-    service::Database db;
-    std::unique_ptr<service::CallLog> log;
-    std::unique_ptr<service::TrackingService> svc;
-    std::unique_ptr<service::ServiceHost> host;
-    quint16 port = 0;
+    StandIn() : testsupport::StandIn(kNow, kAccessCode) {}
 
-    StandIn()
-    {
-        QString err;
-        EXPECT_TRUE(db.open(dir.filePath(QStringLiteral("t.db")), &err)) << err.toStdString();
-        service::DemoOptions opts;
-        opts.now = kNow;
-        opts.historyDays = 1;
-        EXPECT_TRUE(service::fillDemo(db, opts, &err)) << err.toStdString();
-        service::ServiceConfig cfg;
-        cfg.accessCode = kAccessCode;
-        svc = std::make_unique<service::TrackingService>(db, cfg);
-        log = std::make_unique<service::CallLog>(dir.filePath(QStringLiteral("calls.log")));
-        svc->setCallLog(log.get());
-        host = std::make_unique<service::ServiceHost>(*svc);
-        port = host->listen(QStringLiteral("127.0.0.1"), 0);
-    }
-    ~StandIn() { host->stop(); }
-
-    QStringList calls() const
-    {
-        QFile f(dir.filePath(QStringLiteral("calls.log")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
     // One column of a query on the database itself, joined by ",".
     QString values(const QString &sql, const QVariantList &params = {})
     {
@@ -210,7 +181,7 @@ struct Messages : ::testing::Test
     int callCount(const QString &part) const
     {
         int n = 0;
-        for (const QString &line : server->calls())
+        for (const QString &line : server->callLines())
             n += line.contains(part) ? 1 : 0;
         return n;
     }
@@ -321,7 +292,7 @@ TEST_F(Messages, DateChecksStopTheQueryAndResetAFromDateAfterToday)
         from->setDate(c.from);
         (c.events ? w->epdo1 : w->epdo)->setDate(c.to);
         shown.clear();
-        const int before = server->calls().size();
+        const int before = server->callLines().size();
         if (c.events)
             w->BtnShow1Click();
         else
@@ -329,7 +300,7 @@ TEST_F(Messages, DateChecksStopTheQueryAndResetAFromDateAfterToday)
         ASSERT_TRUE(idle());
         EXPECT_EQ(shown.join(QString()), QString::fromUtf8(c.message));
         EXPECT_EQ(from->date(), c.fromAfter);
-        EXPECT_EQ(server->calls().size() > before, c.queried);
+        EXPECT_EQ(server->callLines().size() > before, c.queried);
     }
 }
 
@@ -539,11 +510,11 @@ TEST_F(Messages, NothingIsAskedWithoutDevicesOrAMessageToArchive)
     w->EnapravaS->clear();
     w->Enapravas1->clear();
     w->BuildDeviceLists();
-    const int before = server->calls().size();
+    const int before = server->callLines().size();
     w->BtnShowClick();
     w->BtnShow1Click();
     tick();
-    EXPECT_EQ(server->calls().size(), before);
+    EXPECT_EQ(server->callLines().size(), before);
     EXPECT_EQ(callCount(QStringLiteral("in ()")), 0);
     EXPECT_EQ(column(w->CMsgIn, "ido"), received); // the lists keep their content
 }
@@ -659,9 +630,25 @@ TEST_F(Messages, NewMessageWindowChecksItsInputBeforeHandingItOver)
 
 TEST_F(Messages, SimulatedTerminalTakesTheMessageConfirmsItAndAnswers)
 {
+    const QString screens = QStringLiteral(FLOTAR_BINARY_DIR "/screens");
+    QDir().mkpath(screens);
+    auto picture = [&](QWidget *window, const QString &name) {
+        ASSERT_TRUE(idle()); // showing the window activates it, and that refreshes it
+        const QString path = screens + QLatin1Char('/') + name;
+        EXPECT_TRUE(window->grab().save(path));
+        std::cout << "screenshot: " << path.toStdString() << std::endl;
+    };
+
+    // The user writes to 1001 and sends.
     const QString out = QStringLiteral(" FROM msgout WHERE msgcontent='Pridi v BTC'");
-    send(QStringLiteral("1001"), QStringLiteral("Pridi v BTC"));
+    FSporocilo->show();
+    FSporocilo->rrr->setCurrentIndex(FSporocilo->rrr->findData(QStringLiteral("1001")));
+    FSporocilo->rrrCloseUp();
+    FSporocilo->emsgcontent->setPlainText(QStringLiteral("Pridi v BTC"));
+    picture(FSporocilo, QStringLiteral("new-message.png"));
+    FSporocilo->AdvGlassButton1Click();
     ASSERT_TRUE(idle());
+    EXPECT_FALSE(FSporocilo->isVisible());
     const qint64 id = server->values(QStringLiteral("SELECT id") + out).toLongLong();
     const double sentAt = server->values(QStringLiteral("SELECT msgtime") + out).toDouble();
     ASSERT_TRUE(locate(w->CMsgOut, id));
@@ -671,15 +658,7 @@ TEST_F(Messages, SimulatedTerminalTakesTheMessageConfirmsItAndAnswers)
     w->resize(1180, 600);
     w->show();
     w->ShowTreePage(2);
-    const QString screens = QStringLiteral(FLOTAR_BINARY_DIR "/screens");
-    QDir().mkpath(screens);
-    auto picture = [&](const QString &name) {
-        QApplication::processEvents();
-        const QString path = screens + QLatin1Char('/') + name;
-        EXPECT_TRUE(w->grab().save(path));
-        std::cout << "screenshot: " << path.toStdString() << std::endl;
-    };
-    picture(QStringLiteral("messages-waiting.png"));
+    picture(w, QStringLiteral("messages-waiting.png"));
 
     service::Simulator terminals(server->db);
     const struct
@@ -711,10 +690,10 @@ TEST_F(Messages, SimulatedTerminalTakesTheMessageConfirmsItAndAnswers)
     EXPECT_EQ(w->CMsgIn->RecNo(), 1);
 
     ASSERT_TRUE(locate(w->CMsgOut, id));
-    picture(QStringLiteral("messages-confirmed.png"));
+    picture(w, QStringLiteral("messages-confirmed.png"));
     w->ShowTreePage(1);
     w->CMsgIn->First();
-    picture(QStringLiteral("messages-inbox.png"));
+    picture(w, QStringLiteral("messages-inbox.png"));
 
     // Minutes later each terminal reports a status of its own.
     const int before = server->values(QStringLiteral("SELECT count(*) FROM msgin")).toInt();
