@@ -517,7 +517,9 @@ void TFsporocila::Timer1Timer()
         return;
     }
     startReader(t1, true);
-    startReader(t3);
+    // A running archive read brings a reply of this moment anyway.
+    if (t3 && !t3->Running())
+        startReader(t3);
 }
 
 void TFsporocila::ShowTreePage(int index)

@@ -164,7 +164,8 @@ private:
     void setupWorkers();
     void setupStorage();
     // Starts a reader with the window's values of now; one that runs starts
-    // again when it has ended (restart: it is told to stop first).
+    // again when it has ended, so a write or a changed filter is never
+    // answered by a reply of before (restart: it is told to stop first).
     void startReader(TBMDThread *t, bool restart = false);
     void startNextWrite();
     void writeDone(const WriterRun &run);

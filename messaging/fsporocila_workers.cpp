@@ -165,6 +165,8 @@ void TFsporocila::setupWorkers()
 
 void TFsporocila::startReader(TBMDThread *t, bool restart)
 {
+    if (!t) // released at shutdown
+        return;
     if (t->Running()) {
         if (restart)
             t->Stop();
@@ -224,10 +226,10 @@ void TFsporocila::StartWriter()
 
 void TFsporocila::startNextWrite()
 {
-    if (t2->Running() || !Writes.hasWaiting())
+    if (!t2 || t2->Running() || !Writes.hasWaiting())
         return;
     // A reply read before this write would show the lists as they were.
-    if (t1->Running())
+    if (t1 && t1->Running())
         t1->Stop();
     WriterRun run;
     run.link = TCPChannelX;
@@ -253,8 +255,9 @@ void TFsporocila::writeDone(const WriterRun &run)
 
 void TFsporocila::updateSpinners()
 {
-    pin->setVisible(t1->Running() || t2->Running() || t3->Running());
-    pe->setVisible(t4->Running());
+    auto running = [](const TBMDThread *t) { return t && t->Running(); };
+    pin->setVisible(running(t1) || running(t2) || running(t3));
+    pe->setVisible(running(t4));
 }
 
 void TFsporocila::SynchroMessages(QByteArray &received, QByteArray &sent)
