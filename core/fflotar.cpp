@@ -1022,7 +1022,7 @@ bool TFflotar::FreeWorkerThreads()
         *t = nullptr;
     }
     if (Fsporocila) {
-        for (TBMDThread **t : {&Fsporocila->t1, &Fsporocila->t2, &Fsporocila->t3}) {
+        for (TBMDThread **t : {&Fsporocila->t1, &Fsporocila->t2, &Fsporocila->t3, &Fsporocila->t4}) {
             delete *t;
             *t = nullptr;
         }

@@ -52,17 +52,24 @@ struct StandIn
         port = host->listen(QStringLiteral("127.0.0.1"), 0);
     }
     ~StandIn() { host->stop(); }
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
     QString logPath() const { return dir.filePath(QStringLiteral("calls.log")); }
 
-    // The logged calls of an operation: their parameter text.
-    QStringList calls(const QString &operation) const
+    // Every logged call, a line each: time, operation, parameters, outcome.
+    QStringList callLines() const
     {
         QFile f(logPath());
         if (!f.open(QIODevice::ReadOnly))
             return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The logged calls of an operation: their parameter text.
+    QStringList calls(const QString &operation) const
+    {
         QStringList out;
         const QString tag = QLatin1Char(' ') + operation + QLatin1Char(' ');
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        for (const QString &line : callLines()) {
             const int at = line.indexOf(tag);
             if (at < 0)
                 continue;
