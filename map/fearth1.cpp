@@ -8,8 +8,10 @@
 #include "fflotar.h"
 #include "formtag.h"
 #include "gisrasterviewer.h"
+#include "appconfig.h"
 #include "gisviewer.h"
 #include "langhooks.h"
+#include "mapgeocoder.h"
 #include "mappagebridge.h"
 #include "maprastercycle.h"
 #include "projection.h"
@@ -29,10 +31,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -87,7 +91,18 @@ MapBrowserParts webEngineBrowser(TFEarth1 *window, MapPageState &page)
     }
     auto *view = new QWebEngineView(window);
     view->setContextMenuPolicy(Qt::NoContextMenu);
-    auto browser = std::make_unique<WebEngineMapBrowser>(view, page);
+    // Made after the view: the window's children go in their order, the
+    // view's page before the profile it lives on.
+    QWebEngineProfile *profile = createMapProfile(
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/map"), window);
+    auto browser = std::make_unique<WebEngineMapBrowser>(view, page, profile);
+    browser->setPageSetup(appConfig().map.pageScript());
+    QObject::connect(browser.get(), &WebEngineMapBrowser::consoleMessage, window,
+                     [](QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString &text) {
+                         WriteDebugLog(QStringLiteral("js: ") + text);
+                         if (level == QWebEnginePage::ErrorMessageLevel)
+                             qWarning("js: %s", qPrintable(text));
+                     });
     parts.container = browser->Container();
     parts.widget = view;
     parts.browser = std::move(browser);
@@ -164,6 +179,8 @@ TFEarth1::TFEarth1(QWidget *parent)
     const MapWindowHooks hooks = makeHooks();
     m_bridge = std::make_unique<MapPageBridge>(State, *m_page, *m_browser, hooks, appDir(), this);
     m_cycle = std::make_unique<MapRasterCycle>(State, *m_page, *m_bridge, *m_browser, *m_viewer, hooks, appDir(), this);
+    m_geocoder = std::make_unique<MapGeocoder>(appConfig().map, appPath(QStringLiteral("places.js")));
+    m_bridge->setGeocoder(m_geocoder.get());
     googleTimer = &m_cycle->googleTimer();
     googleTimer->stop();
     googleTimer->setInterval(1);
@@ -219,6 +236,7 @@ TFEarth1::~TFEarth1()
     // The cycle and the bridge go before the browser they use.
     m_cycle.reset();
     m_bridge.reset();
+    m_geocoder.reset();
     m_browser.reset();
 }
 

@@ -28,7 +28,7 @@ using namespace flotar;
 
 namespace {
 
-const char *const PageFiles[] = {"mapgd.htm", "mapgdl.htm", "flotarmap.js", "world.js", "OpenLayers.js"};
+const char *const PageFiles[] = {"mapgd.htm", "mapgdl.htm", "flotarmap.js", "world.js", "places.js", "OpenLayers.js"};
 
 void spin(int ms)
 {
@@ -88,6 +88,7 @@ protected:
     MapWindowHooks hooks;
     FakeViewer viewer;
     QList<MapErrorReport> errors;
+    QStringList scriptErrors; // the page's console errors: uncaught exceptions among them
     std::unique_ptr<QWebEngineView> view;
     std::unique_ptr<WebEngineMapBrowser> browser;
     std::unique_ptr<MapPageBridge> bridge;
@@ -103,11 +104,17 @@ protected:
         view->resize(400, 330);
         view->show();
         browser = std::make_unique<WebEngineMapBrowser>(view.get(), page);
+        QObject::connect(browser.get(), &WebEngineMapBrowser::consoleMessage, [this](auto level, const QString &text) {
+            fprintf(stderr, "console %d %s\n", int(level), qPrintable(text));
+            if (level == QWebEnginePage::ErrorMessageLevel)
+                scriptErrors << text;
+        });
         bridge = std::make_unique<MapPageBridge>(f, page, *browser, hooks, dir.path());
         cycle = std::make_unique<MapRasterCycle>(f, page, *bridge, *browser, viewer, hooks, dir.path());
     }
     void TearDown() override
     {
+        EXPECT_TRUE(scriptErrors.isEmpty()) << scriptErrors.join('\n').toStdString();
         cycle.reset();
         bridge.reset();
         browser.reset();
@@ -209,6 +216,15 @@ TEST_F(MapPageInBrowser, GoogleFormAlignsAtTwoZooms)
     EXPECT_EQ(raster.pixel(tx + 15, ty + 15) & 0xFFFFFF, 0u);
     EXPECT_EQ(raster.pixel(tx + 100, ty + 100) & 0xFFFFFF, 0xFF8000u);
     EXPECT_NE(raster.pixel(tx - 3, ty + 100) & 0xFFFFFF, 0xFF8000u);
+}
+
+TEST_F(MapPageInBrowser, TinyProbe)
+{
+    view->resize(0, 0);
+    build("google", "ROADMAP", "GLatLng");
+    spin(500);
+    view->resize(400, 330);
+    spin(500);
 }
 
 TEST_F(MapPageInBrowser, YahooFormAlignsAtTwoZooms)
