@@ -11,6 +11,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace flotar {
@@ -120,6 +121,8 @@ namespace {
 QWebEngineView *withMapPage(QWebEngineView *view, QWebEngineProfile *profile)
 {
     auto *page = new TMapWebPage(profile ? profile : QWebEngineProfile::defaultProfile(), view);
+    // The page is a local file; its tiles come from the network.
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     view->setPage(page);
     return view;
 }

@@ -244,19 +244,90 @@
   });
 
   // A tile layer over the drawn world: exactly the tiles under the viewport,
-  // each shown as soon as it is there; a missing one stays transparent (the
-  // page's style hides broken images).
+  // each shown once it has loaded; one that fails stays hidden, and the world
+  // below shows. urls: templates with ${z}, ${x}, ${y}; a tile always comes
+  // from the same one of them (the cache keeps it once).
+  OpenLayers.Layer.FlotarTiles = OpenLayers.Class(OpenLayers.Layer, {
+    isBaseLayer: false,
+
+    initialize: function (name, urls, options) {
+      OpenLayers.Layer.prototype.initialize.apply(this, [name, options]);
+      this.urls = urls;
+      this.images = {};
+      this.zoom = null;
+    },
+
+    moveTo: function (bounds, zoomChanged, dragging) {
+      OpenLayers.Layer.prototype.moveTo.apply(this, arguments);
+      this.place();
+    },
+
+    url: function (z, x, y) {
+      var n = Math.pow(2, z);
+      var wx = ((x % n) + n) % n;
+      var t = this.urls[(wx + y) % this.urls.length];
+      return t.replace('${z}', z).replace('${x}', wx).replace('${y}', y);
+    },
+
+    place: function () {
+      var map = this.map;
+      if (!map || !map.getCenter() || !map.getSize() || !this.getVisibility()) return;
+      var size = map.getSize(), res = map.getResolution(), ext = map.getExtent(), z = map.getZoom();
+      var origin = map.getLayerPxFromViewPortPx(new OpenLayers.Pixel(0, 0));
+      var left = (ext.left + HALF) / res, top = (HALF - ext.top) / res; // world pixels of the viewport's corner
+      var n = Math.pow(2, z);
+      var x0 = Math.floor(left / 256), x1 = Math.floor((left + size.w - 1) / 256);
+      var y0 = Math.max(0, Math.floor(top / 256)), y1 = Math.min(n - 1, Math.floor((top + size.h - 1) / 256));
+      if (z !== this.zoom) this.clear();
+      this.zoom = z;
+      var keep = {};
+      for (var x = x0; x <= x1; x++) {
+        for (var y = y0; y <= y1; y++) {
+          var key = x + '/' + y;
+          keep[key] = true;
+          var img = this.images[key];
+          if (!img) {
+            img = document.createElement('img');
+            img.style.cssText = 'position:absolute;width:256px;height:256px;visibility:hidden;';
+            img.onload = function () { this.style.visibility = 'visible'; };
+            img.onerror = function () { this.style.visibility = 'hidden'; };
+            img.src = this.url(z, x, y);
+            this.images[key] = img;
+            this.div.appendChild(img);
+          }
+          img.style.left = Math.round(origin.x + x * 256 - left) + 'px';
+          img.style.top = Math.round(origin.y + y * 256 - top) + 'px';
+        }
+      }
+      for (var k in this.images) {
+        if (!keep[k]) { this.drop(this.images[k]); delete this.images[k]; }
+      }
+    },
+
+    drop: function (img) {
+      img.onload = img.onerror = null;
+      img.removeAttribute('src'); // stops a load still running
+      if (img.parentNode) img.parentNode.removeChild(img);
+    },
+
+    clear: function () {
+      for (var k in this.images) this.drop(this.images[k]);
+      this.images = {};
+    },
+
+    destroy: function () {
+      this.clear();
+      OpenLayers.Layer.prototype.destroy.apply(this, arguments);
+    },
+
+    CLASS_NAME: 'OpenLayers.Layer.FlotarTiles'
+  });
+
   function tileLayer(name, urls) {
-    return new OpenLayers.Layer.XYZ(name, urls.length === 1 ? urls[0] : urls, {
-      isBaseLayer: false,
-      sphericalMercator: true,
+    return new OpenLayers.Layer.FlotarTiles(name, urls, {
       projection: MERCATOR,
       maxExtent: new OpenLayers.Bounds(-HALF, -HALF, HALF, HALF),
-      resolutions: RESOLUTIONS.slice(0),
-      transitionEffect: null,
-      buffer: 0,
-      wrapDateLine: true,
-      tileOptions: { crossOriginKeyword: null }
+      resolutions: RESOLUTIONS.slice(0)
     });
   }
 
@@ -309,13 +380,6 @@
     this.attribution.style.cssText = 'position:absolute;right:0;bottom:0;z-index:1100;padding:0 3px;' +
       'font:10px sans-serif;color:#333;background:rgba(255,255,255,0.75);white-space:nowrap;pointer-events:none;';
     this.ol.viewPortDiv.appendChild(this.attribution);
-    // A page laid out without a size (a hidden or not yet sized browser)
-    // keeps its centre until the window gets one.
-    var self = this;
-    window.addEventListener('resize', function () {
-      self.ol.updateSize();
-      if (self.pending && self.ol.getSize()) { var p = self.pending; self.pending = null; self.setCenter(p); }
-    });
     if (options.mapTypeId !== undefined) {
       var base = new OpenLayers.Layer.FlotarWorld('base', { flotarStyle: options.mapTypeId });
       this.addLayer(base);
@@ -365,6 +429,8 @@
         return this.degrees ? pos.clone().transform(WGS84, MERCATOR) : pos.clone();
       return null;
     },
+    // A page laid out without a size (written for a browser that had none)
+    // keeps the centre; the program builds it again once the browser has one.
     setCenter: function (pos, zoom) {
       if (zoom !== undefined && zoom !== null) this.zoom = +zoom;
       if (!this.ol.baseLayer || !this.ol.getSize()) { this.pending = pos; return; }
@@ -398,8 +464,7 @@
       this.showAttribution();
     },
     // Calls f once the base map is drawn, or at once when the page has no
-    // size to draw it in (it is drawn when the window gets one). Tiles are
-    // not waited for.
+    // size to draw it in. Tiles are not waited for.
     whenReady: function (f) {
       var self = this;
       function check() {

@@ -10,11 +10,19 @@
 """
 import json
 import sys
+import threading
 import time
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 MODE = sys.argv[1]
+LOG = threading.Lock()
+
+
+def log(line):
+    with LOG:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
 
 # Address -> (lat, lon, display_name, address parts)
 PLACES = {
@@ -49,7 +57,7 @@ class Handler(SimpleHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
-        print("GET %s UA=%s" % (self.path, self.headers.get("User-Agent", "")), flush=True)
+        log("GET %s UA=%s" % (self.path, self.headers.get("User-Agent", "")))
         if MODE == "silent":
             time.sleep(120)
             return
@@ -74,5 +82,5 @@ class Handler(SimpleHTTPRequestHandler):
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
-print("PORT %d" % server.server_address[1], flush=True)
+log("PORT %d" % server.server_address[1])
 server.serve_forever()
