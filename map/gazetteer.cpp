@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace flotar {
@@ -29,7 +30,7 @@ QString plainLetter(QChar c)
 }
 
 // The field text of a template-string line: "\`", "\\" and "\$" unescaped.
-QString unescaped(const QByteArray &bytes)
+QString unescaped(QByteArrayView bytes)
 {
     if (!bytes.contains('\\'))
         return QString::fromUtf8(bytes);
@@ -43,7 +44,7 @@ QString unescaped(const QByteArray &bytes)
     return QString::fromUtf8(out);
 }
 
-bool parseTenThousandths(const QByteArray &field, double &value)
+bool parseTenThousandths(QByteArrayView field, double &value)
 {
     bool ok = false;
     const int v = field.toInt(&ok);
@@ -94,11 +95,28 @@ bool Gazetteer::loadText(const QByteArray &text)
     int from = text.indexOf("FLOTAR_PLACES");
     from = from < 0 ? -1 : text.indexOf('`', from);
     int to = text.lastIndexOf('`');
-    QByteArray body = from >= 0 && to > from ? text.mid(from + 1, to - from - 1) : text;
+    const QByteArrayView body = from >= 0 && to > from ? QByteArrayView(text).sliced(from + 1, to - from - 1)
+                                                        : QByteArrayView(text);
     m_places.reserve(body.count('\n') + 1);
-    for (const QByteArray &line : body.split('\n')) {
-        const QList<QByteArray> f = line.split('\t');
-        if (f.size() < 4)
+    qsizetype start = 0;
+    while (start < body.size()) {
+        qsizetype end = body.indexOf('\n', start);
+        if (end < 0)
+            end = body.size();
+        const QByteArrayView line = body.sliced(start, end - start);
+        start = end + 1;
+        // name, latitude, longitude, population
+        QByteArrayView f[4];
+        qsizetype at = 0;
+        int n = 0;
+        for (; n < 4 && at <= line.size(); ++n) {
+            qsizetype tab = line.indexOf('\t', at);
+            if (tab < 0 || n == 3)
+                tab = line.size();
+            f[n] = line.sliced(at, tab - at);
+            at = tab + 1;
+        }
+        if (n < 4)
             continue;
         GazetteerPlace p;
         p.name = unescaped(f[0]).trimmed();
@@ -111,14 +129,13 @@ bool Gazetteer::loadText(const QByteArray &text)
     }
     // The file lists the larger places first; a file that does not keeps
     // "the larger first" all the same.
-    std::stable_sort(m_places.begin(), m_places.end(),
-                     [](const GazetteerPlace &a, const GazetteerPlace &b) { return a.population > b.population; });
+    const auto larger = [](const GazetteerPlace &a, const GazetteerPlace &b) { return a.population > b.population; };
+    if (!std::is_sorted(m_places.begin(), m_places.end(), larger))
+        std::stable_sort(m_places.begin(), m_places.end(), larger);
+    // From the smallest up: of two places of one name the larger stays.
     m_byKey.reserve(m_places.size());
-    for (int i = 0; i < m_places.size(); ++i) {
-        const QString key = searchKey(m_places[i].name);
-        if (!m_byKey.contains(key))
-            m_byKey.insert(key, i);
-    }
+    for (int i = m_places.size() - 1; i >= 0; --i)
+        m_byKey.insert(searchKey(m_places[i].name), i);
     return !m_places.isEmpty();
 }
 
