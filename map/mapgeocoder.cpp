@@ -33,6 +33,14 @@ bool jsonNumber(const QJsonValue &v, double &out)
     return (v.isDouble() || ok) && std::isfinite(out);
 }
 
+// A value for a query item exactly as typed: "+" would read as a blank and
+// "%" as the start of an escape.
+QString queryValue(const QString &text)
+{
+    QString v = text;
+    return v.replace(QLatin1Char('%'), QLatin1String("%25")).replace(QLatin1Char('+'), QLatin1String("%2B"));
+}
+
 template <class T>
 void remember(QHash<QString, T> &cache, const QString &key, const T &value)
 {
@@ -170,7 +178,7 @@ std::optional<GeoPoint> MapGeocoder::search(const QString &address, int timeoutM
     } else if (!m_sources.searchUrl().isEmpty()) {
         QUrl url(m_sources.searchUrl());
         QUrlQuery q(url);
-        q.addQueryItem(QStringLiteral("q"), address.simplified());
+        q.addQueryItem(QStringLiteral("q"), queryValue(address.simplified()));
         q.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
         q.addQueryItem(QStringLiteral("limit"), QStringLiteral("1"));
         url.setQuery(q);

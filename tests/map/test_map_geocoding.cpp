@@ -251,9 +251,12 @@ TEST_F(GeocoderStub, AnswersTheStubsAddressesOnceAndNamesTheProgram)
     // asked before: answered from memory
     EXPECT_EQ(g.reverse(46.0514263, 14.5058588, 2000), "Slovenska cesta 1, Ljubljana");
     ASSERT_TRUE(g.search("Slovenska  cesta 1, ljubljana", 2000));
+    // the text travels exactly as typed
+    EXPECT_FALSE(g.search("A&B=C+D #1 100%", 2000));
 
     const QStringList r = requests();
-    ASSERT_EQ(r.size(), 5) << r.join('\n').toStdString();
+    ASSERT_EQ(r.size(), 6) << r.join('\n').toStdString();
+    EXPECT_TRUE(r[5].startsWith("GET /search?q=A%26B%3DC%2BD%20%231%20100%25&format=json&limit=1 ")) << r[5].toStdString();
     EXPECT_TRUE(r[0].startsWith("GET /search?q=Slovenska cesta 1, Ljubljana&format=json&limit=1 ")
                 || r[0].startsWith("GET /search?q=Slovenska%20cesta%201,%20Ljubljana&format=json&limit=1 "))
         << r[0].toStdString();
