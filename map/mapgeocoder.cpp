@@ -123,10 +123,16 @@ const Gazetteer &MapGeocoder::gazetteer()
     return *m_gazetteer;
 }
 
-bool MapGeocoder::fetch(const QUrl &url, qint64 deadline, QByteArray *body)
+bool MapGeocoder::fetch(const QString &address, const QList<QPair<QString, QString>> &items, qint64 deadline,
+                        QByteArray *body)
 {
-    if (url.isEmpty() || now() < m_quietUntil)
+    if (address.isEmpty() || now() < m_quietUntil)
         return false;
+    QUrl url(address);
+    QUrlQuery query(url);
+    for (const auto &item : items)
+        query.addQueryItem(item.first, item.second);
+    url.setQuery(query);
     QPointer<MapGeocoder> self(this);
     // The public service takes one question a second.
     const qint64 next = m_lastAsked + MinIntervalMs;
@@ -175,16 +181,14 @@ std::optional<GeoPoint> MapGeocoder::search(const QString &address, int timeoutM
     std::optional<GeoPoint> hit;
     if (const auto cached = m_found.constFind(key); cached != m_found.constEnd()) {
         hit = *cached;
-    } else if (!m_sources.searchUrl().isEmpty()) {
-        QUrl url(m_sources.searchUrl());
-        QUrlQuery q(url);
-        q.addQueryItem(QStringLiteral("q"), queryValue(address.simplified()));
-        q.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
-        q.addQueryItem(QStringLiteral("limit"), QStringLiteral("1"));
-        url.setQuery(q);
+    } else {
         QPointer<MapGeocoder> self(this);
         QByteArray body;
-        const bool answered = fetch(url, deadline, &body);
+        const bool answered = fetch(m_sources.searchUrl(),
+                                    {{QStringLiteral("q"), queryValue(address.simplified())},
+                                     {QStringLiteral("format"), QStringLiteral("json")},
+                                     {QStringLiteral("limit"), QStringLiteral("1")}},
+                                    deadline, &body);
         if (!self)
             return std::nullopt;
         if (answered) {
@@ -207,16 +211,14 @@ QString MapGeocoder::reverse(double lat, double lon, int timeoutMs)
     const Gazetteer &places = gazetteer();
     const QString key = QString::asprintf("%.5f,%.5f", lat, lon);
     QString address = m_named.value(key);
-    if (address.isEmpty() && !m_named.contains(key) && !m_sources.reverseUrl().isEmpty()) {
-        QUrl url(m_sources.reverseUrl());
-        QUrlQuery q(url);
-        q.addQueryItem(QStringLiteral("lat"), formatFloat(lat));
-        q.addQueryItem(QStringLiteral("lon"), formatFloat(lon));
-        q.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
-        url.setQuery(q);
+    if (address.isEmpty() && !m_named.contains(key)) {
         QPointer<MapGeocoder> self(this);
         QByteArray body;
-        const bool answered = fetch(url, deadline, &body);
+        const bool answered = fetch(m_sources.reverseUrl(),
+                                    {{QStringLiteral("lat"), formatFloat(lat)},
+                                     {QStringLiteral("lon"), formatFloat(lon)},
+                                     {QStringLiteral("format"), QStringLiteral("json")}},
+                                    deadline, &body);
         if (!self)
             return QString();
         if (answered) {

@@ -14,8 +14,9 @@
 #include "mapsources.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
-#include <QUrl>
+#include <QPair>
 
 #include <memory>
 #include <optional>
@@ -50,8 +51,10 @@ public:
     static constexpr int QuietAfterFailureMs = 60000;
 
 private:
-    // GET url within deadline (monotonic ms); false when no good answer came.
-    bool fetch(const QUrl &url, qint64 deadline, QByteArray *body);
+    // GET address with the query items within deadline (monotonic ms); false
+    // when no good answer came.
+    bool fetch(const QString &address, const QList<QPair<QString, QString>> &items, qint64 deadline,
+               QByteArray *body);
     qint64 now() const;
 
     MapSources m_sources;
