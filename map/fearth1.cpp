@@ -1,5 +1,6 @@
 #include "fearth1.h"
 
+#include "appconfig.h"
 #include "appdir.h"
 #include "browserhost.h"
 #include "chrome.h"
@@ -8,7 +9,6 @@
 #include "fflotar.h"
 #include "formtag.h"
 #include "gisrasterviewer.h"
-#include "appconfig.h"
 #include "gisviewer.h"
 #include "langhooks.h"
 #include "mapgeocoder.h"
