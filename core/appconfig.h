@@ -16,8 +16,12 @@
 //   [Links]
 //   OutsideMap=    search page of the outside web map
 //   News=          the change-log page
+//   [Map]          the map's tile sources and geocoders (map/mapsources.h)
 //
-// The built-in defaults point at nothing.
+// The built-in defaults point at nothing, except the map's: the public
+// OpenStreetMap road map and geocoder.
+#include "mapsources.h"
+
 #include <QString>
 
 namespace flotar {
@@ -40,6 +44,8 @@ struct AppConfig
 
     QString outsideMapUrl;
     QString newsUrl;
+
+    MapSources map = MapSources::defaults();
 
     // Reads path; a missing file gives the defaults.
     static AppConfig load(const QString &path);
