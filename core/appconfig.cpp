@@ -24,6 +24,7 @@ AppConfig AppConfig::load(const QString &path)
     c.smtpOperatorCopy = ini.readString("Smtp", "OperatorCopy", c.smtpOperatorCopy);
     c.outsideMapUrl = ini.readString("Links", "OutsideMap", c.outsideMapUrl);
     c.newsUrl = ini.readString("Links", "News", c.newsUrl);
+    c.map = MapSources::read(ini);
     c.exportServiceName = ini.readString("Export", "ServiceName", c.exportServiceName);
     c.exportWebAddress = ini.readString("Export", "WebAddress", c.exportWebAddress);
     c.exportCreator = ini.readString("Export", "Creator", c.exportCreator);

@@ -16,13 +16,17 @@
 //   [Links]
 //   OutsideMap=    search page of the outside web map
 //   News=          the change-log page
+//   [Map]          the map's tile sources and geocoders (map/mapsources.h)
 //   [Export]       the header of exported GPX tracks
 //   ServiceName=   the service's name ("Flotar")
 //   WebAddress=    the service's web address ("http://localhost/")
 //   Creator=       the file's creator ("Flotar")
 //   RightsHolder=  the author of the track data ("Flotar")
 //
-// The built-in defaults point at nothing.
+// The built-in defaults point at nothing, except the map's (the public
+// OpenStreetMap road map and geocoder) and the export header's neutral texts.
+#include "mapsources.h"
+
 #include <QString>
 
 namespace flotar {
@@ -45,6 +49,8 @@ struct AppConfig
 
     QString outsideMapUrl;
     QString newsUrl;
+
+    MapSources map = MapSources::defaults();
 
     QString exportServiceName = QStringLiteral("Flotar");
     QString exportWebAddress = QStringLiteral("http://localhost/");

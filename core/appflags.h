@@ -12,7 +12,15 @@ extern bool SkipActivate;
 // The program's version, shown as "ver. " + AppVersion and sent with the login.
 extern QString AppVersion;
 
+// A statement that a window waits for: 0 it runs, 1 it has finished, -1 the
+// waiting window has reacted. The deletes that someone waits for set 0
+// before they start; the standard statement completions set 1. Both start at 0.
+extern int StatementDone;
+extern int StatementDoneFuel;
+
 } // namespace flotar
 
 using flotar::AppVersion;
 using flotar::SkipActivate;
+using flotar::StatementDone;
+using flotar::StatementDoneFuel;

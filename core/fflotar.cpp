@@ -1016,12 +1016,13 @@ void TFflotar::btncloseClick()
 bool TFflotar::FreeWorkerThreads()
 {
     // Releasing a component with a running worker detaches the worker.
+    DetachSqlRequests(this);
     for (TBMDThread **t : {&t1, &t2, &t3, &t4}) {
         delete *t;
         *t = nullptr;
     }
     if (Fsporocila) {
-        for (TBMDThread **t : {&Fsporocila->t1, &Fsporocila->t2, &Fsporocila->t3}) {
+        for (TBMDThread **t : {&Fsporocila->t1, &Fsporocila->t2, &Fsporocila->t3, &Fsporocila->t4}) {
             delete *t;
             *t = nullptr;
         }

@@ -8,6 +8,7 @@
 // When FormCreate ends the program (login refused, update restart) it calls
 // ApplicationTerminate(): the remaining windows are still created and the
 // main block does not enter the message loop.
+#include "adhocsql.h"
 #include "appflags.h"
 #include "bmdthread.h"
 #include "clientdataset.h"
@@ -251,6 +252,33 @@ public:
     StopsCache Stops;
     std::shared_ptr<remoting::ServiceLink> HistoryLink; // tcp2/bin2 and its kept interface
     std::shared_ptr<remoting::ServiceLink> StopsLink;   // Ch3/Bin3 and its kept interface
+
+    // ---- device parameters (fflotar_params.cpp) ----------------------------
+    // Parses params and smsparams, given as one list of lines, into the
+    // settings window's value (Fnaprava->Params).
+    void ApplyDeviceParams(const QStringList &list);
+
+    // ---- ad-hoc requests (adhocsql.h, fflotar_sql.cpp) ---------------------
+    // A query or statement on a request of its own, to the user's server on
+    // the configured port; the completion runs in the main thread (cs or
+    // SqlR filled) and must not release the request. A failed query runs
+    // failure when given, else nothing; a failed statement completes with
+    // SqlR = the error text.
+    void StartSqlQuery(const QString &sql, TBMDThread::SyncProc completion, SqlFailureProc failure = {});
+    void StartSqlStatement(const QString &sql, TBMDThread::SyncProc completion);
+    // Standard statement completions: a result other than "0" is shown as
+    // "Exception: " + SqlR. StatementFinished then sets both statement-done
+    // flags; DeleteFinished sets them in every case.
+    void StatementFinished(TBMDThread *request);
+    void DeleteFinished(TBMDThread *request);
+
+    // ---- alarm query (alarmquery.h, fflotar_alarm.cpp) ---------------------
+    // Asks for the latest input events of the devices with an alarm rule;
+    // nothing when the alarm window has no rules.
+    void CheckAlarms();
+    // Its completion: matching events become rows of the alarm list.
+    void AlarmRowsLoaded(TBMDThread *request);
+    QString AlarmDeviceIds;        // quoted comma list of the last alarm query's devices
 
     // ---- controls -----------------------------------------------------------
     QTimer *Timer = nullptr;              // main timer, 5000 ms

@@ -1,0 +1,96 @@
+#pragma once
+// The stand-in tracking service in this process, on an ephemeral loopback
+// port, with the demo fleet and a call log the tests read back.
+#include "calllog.h"
+#include "database.h"
+#include "demodata.h"
+#include "trackingservice.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTcpServer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+#include <memory>
+
+// A loopback port on which nothing listens.
+inline quint16 unusedLoopbackPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort(); // closed again with s
+}
+
+struct StandIn
+{
+    QTemporaryDir dir;
+    flotar::service::Database db;
+    std::unique_ptr<flotar::service::CallLog> log;
+    std::unique_ptr<flotar::service::TrackingService> svc;
+    std::unique_ptr<flotar::service::ServiceHost> host;
+    QString accessCode;
+    quint16 port = 0;
+
+    // now: the demo's clock as a day count (0: this machine's).
+    explicit StandIn(const QString &code, double now = 0, int historyDays = 1) : accessCode(code)
+    {
+        QString err;
+        EXPECT_TRUE(db.open(dir.filePath(QStringLiteral("t.db")), &err)) << err.toStdString();
+        flotar::service::DemoOptions opts;
+        opts.now = now;
+        opts.historyDays = historyDays;
+        EXPECT_TRUE(flotar::service::fillDemo(db, opts, &err)) << err.toStdString();
+        flotar::service::ServiceConfig cfg;
+        cfg.accessCode = accessCode;
+        svc = std::make_unique<flotar::service::TrackingService>(db, cfg);
+        log = std::make_unique<flotar::service::CallLog>(logPath());
+        svc->setCallLog(log.get());
+        host = std::make_unique<flotar::service::ServiceHost>(*svc);
+        port = host->listen(QStringLiteral("127.0.0.1"), 0);
+    }
+    ~StandIn() { host->stop(); }
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
+    QString logPath() const { return dir.filePath(QStringLiteral("calls.log")); }
+
+    // Every logged call, a line each: time, operation, parameters, outcome.
+    QStringList callLines() const
+    {
+        QFile f(logPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The logged calls of an operation: their parameter text.
+    QStringList calls(const QString &operation) const
+    {
+        QStringList out;
+        const QString tag = QLatin1Char(' ') + operation + QLatin1Char(' ');
+        for (const QString &line : callLines()) {
+            const int at = line.indexOf(tag);
+            if (at < 0)
+                continue;
+            const int end = line.lastIndexOf(QStringLiteral(" ms="));
+            out << line.mid(at + tag.size(), end - at - tag.size());
+        }
+        return out;
+    }
+    // The statements of GetSqlDataClt that contain part.
+    QStringList statements(const QString &part) const
+    {
+        QStringList out;
+        const QString prefix = QStringLiteral("usr=") + accessCode + QStringLiteral(" sql=");
+        for (const QString &c : calls(QStringLiteral("GetSqlDataClt")))
+            if (c.contains(part))
+                out << c.mid(prefix.size());
+        return out;
+    }
+    void run(const QString &sql, const QVariantList &args = {})
+    {
+        QString err;
+        EXPECT_TRUE(db.run(sql, args, &err)) << err.toStdString() << " for " << sql.toStdString();
+    }
+};
