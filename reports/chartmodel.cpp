@@ -91,12 +91,12 @@ QString legendText(const QString &name, const QString &unit)
     return name + QStringLiteral(" [") + unit + QLatin1Char(']');
 }
 
-bool digitalOn(const ChartDeviceSettings &s, int kind)
+bool digitalOn(const DeviceParams &s, int kind)
 {
     return kind < DigOut1 ? s.cvh[size_t(kind)] : s.ciz[size_t(kind - DigOut1)];
 }
 
-QString digitalName(const ChartDeviceSettings &s, int kind)
+QString digitalName(const DeviceParams &s, int kind)
 {
     return kind < DigOut1 ? s.evh[size_t(kind)] : s.eiz[size_t(kind - DigOut1)];
 }
@@ -172,7 +172,7 @@ struct ChartModel::Reader
 void ChartModel::build(const TClientDataSet &ds, const ChartInput &input)
 {
     m_input = input;
-    const ChartDeviceSettings &s = input.settings;
+    const DeviceParams &s = input.settings;
     GapPoints = 0;
     HasLastTime = false;
     LastTime = 0;
@@ -250,7 +250,7 @@ void ChartModel::build(const TClientDataSet &ds, const ChartInput &input)
 
 void ChartModel::addRow(const Reader &r, int row)
 {
-    const ChartDeviceSettings &s = m_input.settings;
+    const DeviceParams &s = m_input.settings;
     const qint64 t = r.time(row);
     panes[0].series[0].add(t, r.number(row, r.f1));
 

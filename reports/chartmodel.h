@@ -15,6 +15,8 @@
 //
 // Times are naive wall-clock milliseconds since 30.12.1899, as the dataset
 // keeps them; the rows are read in place, the dataset's cursor never moves.
+#include "deviceparams.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -38,23 +40,10 @@ QString Cgraf3FieldName(int index);
 // when none. The rows are taken to be ordered by CAS.
 int ChartRowAt(const TClientDataSet &ds, qint64 time);
 
-// What the chart takes from a device's parameter list.
-struct ChartDeviceSettings
-{
-    int ancnt = 1;                 // analog inputs in use
-    QString an1 = QStringLiteral("višina"), anem1 = QStringLiteral("m");
-    QString an2 = QStringLiteral("višina"), anem2 = QStringLiteral("m");
-    double anf1 = 1, anf2 = 1;     // factors of the analog inputs
-    std::array<bool, 4> cvh{};     // digital inputs 1..4 shown
-    std::array<bool, 2> ciz{};     // digital outputs 1..2 shown
-    std::array<QString, 4> evh;    // their names
-    std::array<QString, 2> eiz;
-};
-
 // What a build reads besides the rows.
 struct ChartInput
 {
-    ChartDeviceSettings settings;
+    DeviceParams settings;              // ancnt, an*, anem*, anf*, cvh, ciz, evh, eiz
     QString f1 = QStringLiteral("dv");  // pane 0's field (Cgraf1FieldName)
     QString f3 = QStringLiteral("z");   // pane 2's field (Cgraf3FieldName)
     bool averaging = false;             // "povprečenje": povp instead of z

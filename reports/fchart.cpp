@@ -11,10 +11,9 @@
 #include "debuglog.h"
 #include "fflotar.h"
 #include "fgraf.h"
+#include "fnaprava.h"
 #include "formutils.h"
 #include "gpxtrack.h"
-#include "numbers.h"
-#include "utils.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,7 +28,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStyle>
 #include <QTabWidget>
@@ -88,48 +86,21 @@ QString selectorText(const QComboBox *combo)
     return combo->currentIndex() < 0 ? combo->placeholderText() : combo->currentText();
 }
 
-// What the chart reads from a parameter list, one "key=value" a line.
-ChartDeviceSettings chartSettingsFromParams(const QString &params)
-{
-    const QStringList lines = params.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    const auto text = [&lines](const char *key, const QString &def) {
-        return GetListValue(lines, QString::fromLatin1(key), def);
-    };
-    const auto number = [&text](const char *key, double def) {
-        bool ok = false;
-        const double v = parseFloat(text(key, QString()), &ok);
-        return ok ? v : def;
-    };
-    const auto on = [&text](const QString &key) { return text(key.toLatin1().constData(), QStringLiteral("0")) != QLatin1String("0"); };
-    ChartDeviceSettings s;
-    bool ok = false;
-    const int ancnt = text("ancnt", QStringLiteral("1")).trimmed().toInt(&ok);
-    s.ancnt = ok ? ancnt : 1;
-    s.an1 = text("an1", s.an1);
-    s.anem1 = text("anem1", s.anem1);
-    s.anf1 = number("anf1", 1);
-    s.an2 = text("an2", s.an2);
-    s.anem2 = text("anem2", s.anem2);
-    s.anf2 = number("anf2", 1);
-    for (int i = 0; i < 4; ++i) {
-        s.cvh[size_t(i)] = on(QStringLiteral("cvh%1").arg(i + 1));
-        s.evh[size_t(i)] = text(QStringLiteral("evh%1").arg(i + 1).toLatin1().constData(), QString());
-    }
-    for (int i = 0; i < 2; ++i) {
-        s.ciz[size_t(i)] = on(QStringLiteral("ciz%1").arg(i + 1));
-        s.eiz[size_t(i)] = text(QStringLiteral("eiz%1").arg(i + 1).toLatin1().constData(), QString());
-    }
-    return s;
-}
-
 } // namespace
 
-ChartDeviceSettings CurrentDeviceChartSettings()
+DeviceParams CurrentDeviceChartSettings()
 {
-    if (!Fflotar || !Fflotar->Cnaprave || !Fflotar->Cnaprave->Active() || Fflotar->Cnaprave->IsEmpty())
-        return ChartDeviceSettings();
-    const TField *params = Fflotar->Cnaprave->FindField(QStringLiteral("params"));
-    return chartSettingsFromParams(params ? params->AsString() : QString());
+    QString params, smsparams;
+    if (Fflotar && Fflotar->Cnaprave->Active() && !Fflotar->Cnaprave->IsEmpty()) {
+        params = Fflotar->Cnaprave->FieldByName(QStringLiteral("params"))->AsString();
+        smsparams = Fflotar->Cnaprave->FieldByName(QStringLiteral("smsparams"))->AsString();
+    }
+    const QStringList lines = DeviceParamLines(params, smsparams);
+    if (Fflotar && Fnaprava) {
+        Fflotar->ApplyDeviceParams(lines);
+        return Fnaprava->Params;
+    }
+    return ParseDeviceParams(lines);
 }
 
 QList<TDataSetModel::Column> ChartGridColumns()

@@ -42,9 +42,9 @@ class GlassButton;
 class ToggleImage;
 } // namespace chrome
 
-// The chart settings of the device under the main window's device-state
-// cursor (its parameter list); the defaults without one.
-ChartDeviceSettings CurrentDeviceChartSettings();
+// The parameter list of the device under the main window's device-state
+// cursor, parsed as the settings window holds it (the defaults without one).
+DeviceParams CurrentDeviceChartSettings();
 
 class TFchart : public QWidget
 {

@@ -6,15 +6,14 @@
 #include "appconfig.h"
 #include "appdir.h"
 #include "clientdataset.h"
-#include "database.h"
 #include "datetime.h"
-#include "demodata.h"
 #include "fchart.h"
 #include "fflotar.h"
 #include "fgraf.h"
+#include "fnaprava.h"
 #include "historyfetch.h"
 #include "service0.h"
-#include "trackingservice.h"
+#include "standin.h"
 
 #include <gtest/gtest.h>
 
@@ -47,26 +46,12 @@ protected:
         static char *argv[] = {name, nullptr};
         if (!QApplication::instance())
             new QApplication(argc, argv);
-        s_dir = new QTemporaryDir;
-        s_db = new service::Database;
-        QString err;
-        ASSERT_TRUE(s_db->open(s_dir->filePath("t.db"), &err)) << err.toStdString();
-        service::DemoOptions demo;
-        demo.now = toDayCount(chartDay(), QTime(15, 0));
-        demo.historyDays = 1;
-        ASSERT_TRUE(service::fillDemo(*s_db, demo, &err)) << err.toStdString();
-        service::ServiceConfig cfg;
-        cfg.accessCode = QStringLiteral("chartcodes");
-        s_service = new service::TrackingService(*s_db, cfg);
-        s_host = new service::ServiceHost(*s_service);
-        s_port = s_host->listen();
+        s_standIn = new StandIn(QStringLiteral("chartcodes"), toDayCount(chartDay(), QTime(15, 0)));
     }
     static void TearDownTestSuite()
     {
-        delete s_host;
-        delete s_service;
-        delete s_db;
-        delete s_dir;
+        delete s_standIn;
+        s_standIn = nullptr;
     }
 
     QTemporaryDir home;
@@ -81,9 +66,10 @@ protected:
         setAppConfig(AppConfig());
         TFflotar::MessageHook = [this](const QString &m) { messages << m; };
         main = Fflotar = new TFflotar;
+        Fnaprava = new TFnaprava;
         Fgraf = new TFgraf;
         Fchart = new TFchart;
-        m_channel = std::make_unique<remoting::TcpChannel>(QStringLiteral("127.0.0.1"), s_port);
+        m_channel = std::make_unique<remoting::TcpChannel>(QStringLiteral("127.0.0.1"), s_standIn->port);
         m_proxy = remoting::CoService0::Create(m_message, *m_channel);
     }
     void TearDown() override
@@ -91,6 +77,8 @@ protected:
         delete Fchart;
         delete Fgraf;
         Fgraf = nullptr;
+        delete Fnaprava;
+        Fnaprava = nullptr;
         delete Fflotar;
         Fflotar = nullptr;
         TFflotar::MessageHook = nullptr;
@@ -100,14 +88,11 @@ protected:
     static void addFixes(const QString &device, std::initializer_list<Fix> fixes)
     {
         for (const Fix &f : fixes) {
-            QString err;
-            ASSERT_TRUE(s_db->run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,y,x,dv,z,izhod1,izhod2,iizhod1,iizhod2,"
+            s_standIn->run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,y,x,dv,z,izhod1,izhod2,iizhod1,iizhod2,"
                                                  "anal1,anal2,povp,fuelCons,kraj1) VALUES (?1,?2,46.05,14.5,?3,?4,?5,?6,"
                                                  "?7,?8,?9,?10,?11,?12,'Ljubljana')"),
-                                  {device, at(f.time), f.dv, f.z, f.izhod1, f.izhod2, f.iizhod1, f.iizhod2, f.anal1,
-                                   f.anal2, f.povp, QString::fromLatin1(f.fuelCons)},
-                                  &err))
-                << err.toStdString();
+                           {device, at(f.time), f.dv, f.z, f.izhod1, f.izhod2, f.iizhod1, f.iizhod2, f.anal1,
+                            f.anal2, f.povp, QString::fromLatin1(f.fuelCons)});
         }
     }
 
@@ -146,11 +131,7 @@ protected:
 
     const ChartSerie &serie(int pane, int index = 0) const { return Fchart->Chart.panes[size_t(pane)].series.at(size_t(index)); }
 
-    static inline QTemporaryDir *s_dir = nullptr;
-    static inline service::Database *s_db = nullptr;
-    static inline service::TrackingService *s_service = nullptr;
-    static inline service::ServiceHost *s_host = nullptr;
-    static inline quint16 s_port = 0;
+    static inline StandIn *s_standIn = nullptr;
     remoting::BinMessage m_message;
     std::unique_ptr<remoting::TcpChannel> m_channel;
     remoting::IService0Ptr m_proxy;
