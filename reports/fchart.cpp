@@ -47,8 +47,6 @@ namespace {
 
 const QString kNotOpen = QStringLiteral("prikaz grafa je mogoče pri pregledovanju zgodovine ...");
 
-enum NavigatorAction { NavAdd, NavDelete, NavPost, NavCancel };
-
 // A toggle with its caption to the right.
 chrome::ToggleImage *toggle(QWidget *parent, QHBoxLayout *row, const QString &name, const QString &caption)
 {
@@ -365,15 +363,15 @@ QWidget *TFchart::buildReportsTab()
     layout->addLayout(form);
 
     auto *bar = new QHBoxLayout;
-    const struct { const char *name, *caption; int action; } nav[] = {
+    const struct { const char *name, *caption; NavigatorButton button; } nav[] = {
         {"NavAdd", "dodaj", NavAdd}, {"NavDelete", "briši", NavDelete},
         {"NavPost", "shrani", NavPost}, {"NavCancel", "prekliči", NavCancel}};
     for (const auto &n : nav) {
         auto *b = new QToolButton(tab);
         b->setObjectName(QString::fromLatin1(n.name));
         b->setText(QString::fromUtf8(n.caption));
-        const int action = n.action;
-        connect(b, &QToolButton::clicked, this, [this, action] { navigate(action); });
+        const NavigatorButton button = n.button;
+        connect(b, &QToolButton::clicked, this, [this, button] { creportNavigate(button); });
         bar->addWidget(b);
     }
     bar->addStretch(1);
@@ -579,10 +577,10 @@ void TFchart::showReportRow()
         gridreports->selectRow(creport->CurrentIndex());
 }
 
-void TFchart::navigate(int action)
+void TFchart::creportNavigate(NavigatorButton button)
 {
     try {
-        switch (action) {
+        switch (button) {
         case NavAdd:
             creport->Append();
             eopis->clear();

@@ -84,6 +84,10 @@ public:
 
     // ---- exports and custom reports -------------------------------------------
     void FillReportCombo();
+    // The list's navigator: a new row, delete, post the edits "opis" and
+    // "datoteka" into the row, cancel.
+    enum NavigatorButton { NavAdd, NavDelete, NavPost, NavCancel };
+    void creportNavigate(NavigatorButton button);
     void creportAfterPost();
     void EzRgnBtn1Click();          // "uredi": the template of the current row in the designer
     void EzRgnBtn8Click();          // "izpis": the chosen report in the preview
@@ -145,7 +149,6 @@ private:
     void loadCustomReports();
     ChartInput chartInput() const;
     void showMessage(const QString &text) const;
-    void navigate(int action);
     void showReportRow();
     void BtnMaxClick();
     void refreshBtnMax();
