@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -180,6 +181,10 @@ void TFchart::buildLayout()
     PageControl1->addTab(buildDataTab(), QStringLiteral("podatki"));
     PageControl1->addTab(buildReportsTab(), QStringLiteral("urejanje izpisov"));
     layout->addWidget(PageControl1, 1);
+    // Without the system's frame the corner grip resizes the window.
+    auto *grip = new QSizeGrip(this);
+    grip->setObjectName(QStringLiteral("grip"));
+    layout->addWidget(grip, 0, Qt::AlignRight | Qt::AlignBottom);
 
     connect(AdvChartView2, &TChartView::pointClicked, this, &TFchart::AdvChartView2SerieMouseUp);
     connect(AdvChartView2, &TChartView::propertiesRequested, this, &TFchart::Properties1Click);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QXYSeries>
 
@@ -238,6 +239,43 @@ TEST_F(Chart, PointClickShowsTheTimeAndMovesTheCursorUnlessTheRowsAreRefilled)
     Fchart->AdvChartView2SerieMouseUp(1000);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Izjemna napaka: ")));
+}
+
+TEST_F(Chart, PanesHoldOnlyThePointsAroundTheShownRangeAndScrollTogether)
+{
+    // 1000 points ten seconds apart in every pane.
+    ChartModel m;
+    for (ChartPane &p : m.panes) {
+        ChartSerie s;
+        s.legend = QStringLiteral("v");
+        s.area = true;
+        for (int k = 0; k < 1000; ++k)
+            s.add(ms("08:00:00") + k * 10000, k);
+        p.series.push_back(s);
+    }
+    TChartView view;
+    view.resize(800, 600);
+    view.rebuild(m);
+    // The last 250 points and room for 30 more intervals.
+    const ChartRange r = view.visibleRange();
+    EXPECT_EQ(r.from, ms("08:00:00") + 750 * 10000);
+    EXPECT_EQ(r.to, ms("08:00:00") + (999 + 30) * 10000);
+    const auto fed = view.paneSeries(0).front();
+    ASSERT_EQ(fed->count(), 251) << "the shown points and one before them";
+    EXPECT_EQ(fed->at(0).y(), 749);
+    EXPECT_EQ(view.fedPoints(), 4 * 251);
+
+    // The scroll bar moves every pane to the start; the tracker reads the values there.
+    view.scrollBar()->setValue(0);
+    EXPECT_EQ(view.visibleRange().from, ms("08:00:00"));
+    for (int pane = 0; pane < 4; ++pane) {
+        const auto s = view.paneSeries(pane).front();
+        EXPECT_EQ(s->at(0).y(), 0) << pane;
+        EXPECT_EQ(s->at(s->count() - 1).y(), 280) << "one past the range's end (279)";
+    }
+    EXPECT_EQ(view.nearestPoint(ms("08:00:14")), 1);
+    EXPECT_EQ(view.nearestPoint(ms("08:00:16")), 2);
+    EXPECT_EQ(view.trackerText(ms("08:00:25")).split(QLatin1Char('\n')).value(1), QStringLiteral("v: 2"));
 }
 
 TEST_F(Chart, BuildOverAClosedDatasetOnlyTellsTheUser)
