@@ -16,6 +16,8 @@
 //   [Links]
 //   OutsideMap=    search page of the outside web map
 //   News=          the change-log page
+//   InfoWeb1=      the two web pages on the information page
+//   InfoWeb2=
 //
 // The built-in defaults point at nothing.
 #include <QString>
@@ -40,6 +42,8 @@ struct AppConfig
 
     QString outsideMapUrl;
     QString newsUrl;
+    QString infoWeb1;
+    QString infoWeb2;
 
     // Reads path; a missing file gives the defaults.
     static AppConfig load(const QString &path);
