@@ -201,6 +201,8 @@ public:
     void HideStateControls();
     void ShowStateControls();
     void btnMinClick();
+    // Maximizes (RestoreHeight := 30 pixels less than the screen's free
+    // area) or makes the window normal again.
     void BtnMaxClick();
     // The window became active: refreshed unless a tool window asked to skip it.
     void FormActivate();

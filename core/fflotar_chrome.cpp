@@ -119,11 +119,11 @@ void TFflotar::BtnMaxClick()
         return;
     }
     showMaximized();
-    // 30 pixels lower than the screen's free area; a window manager that
-    // keeps maximized windows at full size leaves it there.
+    // The maximized window fills the screen's free area: resizing it would
+    // make it normal again. The height 30 pixels lower is remembered for
+    // the resize after a restore from the taskbar.
     const QRect free = screen() ? screen()->availableGeometry() : geometry();
     RestoreHeight = free.height() - 30;
-    resize(free.width(), RestoreHeight);
     BtnMax->setIdlePicture(ImageList1[1]);
 }
 

@@ -3,21 +3,18 @@
 // newer fixes only, a device switch while a fetch runs, the stops cache, the
 // tracking window, and stopped workers blocked in a request.
 #include "pumpuntil.h"
+#include "standin.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
 #include "appdir.h"
-#include "calllog.h"
-#include "database.h"
 #include "datetime.h"
 #include "debuglog.h"
-#include "demodata.h"
 #include "fearth1.h"
 #include "fflotar.h"
 #include "formtag.h"
 #include "fzgodovina.h"
 #include "historyfetch.h"
-#include "trackingservice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,78 +41,6 @@ void pumpFor(int ms)
     pumpUntil([] { return false; }, ms);
 }
 
-struct StandIn
-{
-    QTemporaryDir dir;
-    service::Database db;
-    std::unique_ptr<service::CallLog> log;
-    std::unique_ptr<service::TrackingService> svc;
-    std::unique_ptr<service::ServiceHost> host;
-    quint16 port = 0;
-
-    StandIn()
-    {
-        QString err;
-        EXPECT_TRUE(db.open(dir.filePath(QStringLiteral("t.db")), &err)) << err.toStdString();
-        service::DemoOptions opts;
-        opts.now = kNow;
-        opts.historyDays = 1;
-        EXPECT_TRUE(service::fillDemo(db, opts, &err)) << err.toStdString();
-        service::ServiceConfig cfg;
-        cfg.accessCode = kAccessCode;
-        svc = std::make_unique<service::TrackingService>(db, cfg);
-        log = std::make_unique<service::CallLog>(logPath());
-        svc->setCallLog(log.get());
-        host = std::make_unique<service::ServiceHost>(*svc);
-        port = host->listen(QStringLiteral("127.0.0.1"), 0);
-    }
-    ~StandIn() { host->stop(); }
-    QString logPath() const { return dir.filePath(QStringLiteral("calls.log")); }
-
-    // The logged calls of an operation: their parameter text.
-    QStringList calls(const QString &operation) const
-    {
-        QFile f(logPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        const QString tag = QLatin1Char(' ') + operation + QLatin1Char(' ');
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            const int at = line.indexOf(tag);
-            if (at < 0)
-                continue;
-            const int end = line.lastIndexOf(QStringLiteral(" ms="));
-            out << line.mid(at + tag.size(), end - at - tag.size());
-        }
-        return out;
-    }
-    // The statements of GetSqlDataClt that contain part.
-    QStringList statements(const QString &part) const
-    {
-        QStringList out;
-        const QString prefix = QStringLiteral("usr=") + kAccessCode + QStringLiteral(" sql=");
-        for (const QString &c : calls(QStringLiteral("GetSqlDataClt")))
-            if (c.contains(part))
-                out << c.mid(prefix.size());
-        return out;
-    }
-    void addFix(const QString &device, double cas, double lat = 46.05, double lon = 14.5)
-    {
-        QString err;
-        EXPECT_TRUE(db.run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,y,x,dv,ds,kraj1,kraj2) "
-                                          "VALUES (?1,?2,?3,?4,12,40,'Ljubljana','Celovška cesta 1')"),
-                           {device, cas, lat, lon}, &err))
-            << err.toStdString();
-    }
-    int fixCount(const QString &device, double from, double to)
-    {
-        service::ResultSet rs;
-        EXPECT_TRUE(db.select(QStringLiteral("SELECT count(*) FROM loggps WHERE uporabnik=?1 AND cas>=?2 AND cas<?3"),
-                              {device, from, to}, rs));
-        return rs.rows.value(0).value(0).toInt();
-    }
-};
-
 class HistoryFetch : public ::testing::Test
 {
 protected:
@@ -140,7 +65,7 @@ protected:
         qputenv("FLOTAR_HOME", home.path().toUtf8());
         resetAppDirForTests();
         initAppDir();
-        service = std::make_unique<StandIn>();
+        service = std::make_unique<StandIn>(kNow, kAccessCode);
         AppConfig cfg;
         cfg.serviceHost = QStringLiteral("127.0.0.1");
         cfg.servicePort = service->port;
