@@ -349,12 +349,12 @@ public:
     QLabel *Lpage = nullptr;              // the partner's web page (a link)
     QLabel *lver = nullptr;
     QLabel *lrefresh = nullptr;
-    QLabel *Image1 = nullptr;
+    QFrame *Image1 = nullptr;             // the picture under the window buttons
     chrome::PictureButton *btnMin = nullptr;
     chrome::PictureButton *BtnMax = nullptr;
     chrome::PictureButton *btnclose = nullptr;
     // Menu strip: the picture Image3 with the five page labels and the group filter.
-    QLabel *Image3 = nullptr;
+    QFrame *Image3 = nullptr;
     chrome::ClickLabel *LMenuDevices = nullptr, *LMenuMap = nullptr, *LMenuReports = nullptr,
                        *LMenuSettings = nullptr, *LMenuInfo = nullptr;
     QLabel *lfilter = nullptr;            // "filtriranje"

@@ -239,8 +239,8 @@ void TFflotar::buildTopStrip(QVBoxLayout *root)
     Panel10->setStyleSheet(QStringLiteral("QFrame#Panel10 {") + kStripStyle + QStringLiteral("}"));
     auto *right = new QHBoxLayout(Panel10);
     right->setContentsMargins(0, 0, 4, 0);
-    Image1 = make<QLabel>("Image1", Panel10);
-    Image1->setStyleSheet(QStringLiteral("QLabel#Image1 { background: rgba(0, 0, 0, 50); border-radius: 6px; }"));
+    Image1 = make<QFrame>("Image1", Panel10);
+    Image1->setStyleSheet(QStringLiteral("QFrame#Image1 { background: rgba(0, 0, 0, 50); border-radius: 6px; }"));
     auto *buttons = new QHBoxLayout(Image1);
     buttons->setContentsMargins(6, 3, 6, 3);
     buttons->setSpacing(4);
@@ -280,9 +280,9 @@ void TFflotar::buildTopStrip(QVBoxLayout *root)
 
 QWidget *TFflotar::buildMenuStrip()
 {
-    Image3 = make<QLabel>("Image3", this);
+    Image3 = make<QFrame>("Image3", this);
     Image3->setFixedWidth(118);
-    Image3->setStyleSheet(QStringLiteral("QLabel#Image3 {") + kStripStyle + QStringLiteral("}"));
+    Image3->setStyleSheet(QStringLiteral("QFrame#Image3 {") + kStripStyle + QStringLiteral("}"));
     auto *menu = new QVBoxLayout(Image3);
     menu->setContentsMargins(14, 18, 8, 12);
     menu->setSpacing(12);
@@ -558,6 +558,7 @@ void TFflotar::buildSettingsPage()
     Tabnastavitve = make<QWidget>("Tabnastavitve");
     auto *page = new QVBoxLayout(Tabnastavitve);
     auto *setLay = new QFormLayout;
+    setLay->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     Cmirovanje = make<QDoubleSpinBox>("Cmirovanje", Tabnastavitve);
     Cmirovanje->setRange(0, 1440);
     Cmirovanje->setDecimals(1);
@@ -566,6 +567,8 @@ void TFflotar::buildSettingsPage()
     ElocalIp = make<QLineEdit>("ElocalIp", Tabnastavitve);
     CAbroad = make<QCheckBox>("CAbroad", Tabnastavitve);
     Elanguage = make<QComboBox>("Elanguage", Tabnastavitve);
+    for (QWidget *w : std::initializer_list<QWidget *>{EwanIP, ElocalIp, Elanguage})
+        w->setMinimumWidth(240);
     setLay->addRow(u8("Čas mirovanja"), Cmirovanje);
     setLay->addRow(QStringLiteral("Zunaji IP naslov"), EwanIP);
     setLay->addRow(QStringLiteral("Lokalni IP naslov"), ElocalIp);
