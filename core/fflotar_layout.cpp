@@ -7,6 +7,7 @@
 
 #include "appconfig.h"
 #include "chrome.h"
+#include "formutils.h"
 #include "clicklabel.h"
 #include "glyphs.h"
 #include "formtag.h"
@@ -34,14 +35,6 @@
 namespace flotar {
 
 namespace {
-
-template <class W, class... Args>
-W *make(const char *name, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)...);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QString u8(const char *text)
 {
@@ -99,7 +92,7 @@ chrome::PictureSet glyphSet(const char *name, chrome::Glyph g, const QSize &size
 // A picture button showing its set at the set's size.
 chrome::PictureButton *glyphButton(const char *name, const chrome::PictureSet &set, QWidget *parent)
 {
-    auto *b = make<chrome::PictureButton>(name, parent);
+    auto *b = MakeNamed<chrome::PictureButton>(name, parent);
     b->setPictureSet(set);
     b->setFixedSize(set.idle.size());
     return b;
@@ -108,7 +101,7 @@ chrome::PictureButton *glyphButton(const char *name, const chrome::PictureSet &s
 // A picture button used for its caption: drawn face, text on it.
 chrome::PictureButton *captionButton(const char *name, const QString &caption, QWidget *parent)
 {
-    auto *b = make<chrome::PictureButton>(name, parent);
+    auto *b = MakeNamed<chrome::PictureButton>(name, parent);
     b->setText(caption);
     b->setFixedHeight(22);
     return b;
@@ -116,7 +109,7 @@ chrome::PictureButton *captionButton(const char *name, const QString &caption, Q
 
 chrome::ClickLabel *linkLabel(const char *name, QWidget *parent)
 {
-    auto *l = make<chrome::ClickLabel>(name, QString(), parent);
+    auto *l = MakeNamed<chrome::ClickLabel>(name, QString(), parent);
     QFont f = l->font();
     f.setUnderline(true);
     l->setFont(f);
@@ -152,13 +145,13 @@ void TFflotar::buildLayout()
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
     body->addWidget(buildMenuStrip());
-    PageControl = make<QTabWidget>("PageControl", this);
+    PageControl = MakeNamed<QTabWidget>("PageControl", this);
     PageControl->tabBar()->hide();
     PageControl->setDocumentMode(true);
     body->addWidget(PageControl, 1);
     root->addLayout(body, 1);
 
-    TabNaprave = make<QWidget>("TabNaprave");
+    TabNaprave = MakeNamed<QWidget>("TabNaprave");
     auto *devLay = new QVBoxLayout(TabNaprave);
     devLay->setContentsMargins(2, 2, 2, 2);
     PageControl->addTab(TabNaprave, QStringLiteral("   Naprave"));
@@ -185,12 +178,12 @@ void TFflotar::buildLayout()
     PageControl->setCurrentWidget(TabMap);
     LMenuMapClick();
 
-    Timer = make<QTimer>("Timer", this);
+    Timer = MakeNamed<QTimer>("Timer", this);
     Timer->setInterval(5000);
     connect(Timer, &QTimer::timeout, this, &TFflotar::TimerTimer);
-    timerMasterDetail = make<QTimer>("timerMasterDetail", this);
+    timerMasterDetail = MakeNamed<QTimer>("timerMasterDetail", this);
     timerMasterDetail->setInterval(200);
-    tsimulacija = make<QTimer>("tsimulacija", this);
+    tsimulacija = MakeNamed<QTimer>("tsimulacija", this);
     tsimulacija->setInterval(100);
     connect(tsimulacija, &QTimer::timeout, this, &TFflotar::tsimulacijaTimer);
 }
@@ -199,24 +192,24 @@ void TFflotar::buildTopStrip(QVBoxLayout *root)
 {
     auto *strip = new QHBoxLayout;
     strip->setSpacing(0);
-    Panel13 = make<QFrame>("Panel13", this);
+    Panel13 = MakeNamed<QFrame>("Panel13", this);
     Panel13->setFixedHeight(44);
     Panel13->setStyleSheet(QStringLiteral("QFrame#Panel13 {") + kStripStyle + QStringLiteral("} QLabel { color: white; }"));
     auto *top = new QHBoxLayout(Panel13);
     top->setContentsMargins(0, 0, 8, 0);
-    imlogo = make<QLabel>("imlogo", Panel13);
+    imlogo = MakeNamed<QLabel>("imlogo", Panel13);
     imlogo->setMinimumWidth(120);
     top->addWidget(imlogo);
     auto *brand = new QVBoxLayout;
     brand->setSpacing(0);
-    Lpartner = make<QLabel>("Lpartner", Panel13);
+    Lpartner = MakeNamed<QLabel>("Lpartner", Panel13);
     QFont bold = Lpartner->font();
     bold.setBold(true);
     Lpartner->setFont(bold);
     auto *brandLine = new QHBoxLayout;
-    Laddress = make<QLabel>("Laddress", Panel13);
-    Lpost = make<QLabel>("Lpost", Panel13);
-    Lcountry = make<QLabel>("Lcountry", Panel13);
+    Laddress = MakeNamed<QLabel>("Laddress", Panel13);
+    Lpost = MakeNamed<QLabel>("Lpost", Panel13);
+    Lcountry = MakeNamed<QLabel>("Lcountry", Panel13);
     auto *page = linkLabel("Lpage", Panel13);
     Lpage = page;
     for (QLabel *x : {Laddress, Lpost, Lcountry, Lpage})
@@ -225,21 +218,21 @@ void TFflotar::buildTopStrip(QVBoxLayout *root)
     brand->addWidget(Lpartner);
     brand->addLayout(brandLine);
     top->addLayout(brand, 1);
-    Llogo = make<QLabel>("Llogo", Panel13);
+    Llogo = MakeNamed<QLabel>("Llogo", Panel13);
     top->addWidget(Llogo);
-    lrefresh = make<QLabel>("lrefresh", Panel13);
+    lrefresh = MakeNamed<QLabel>("lrefresh", Panel13);
     top->addWidget(lrefresh);
     top->addSpacing(16);
-    lver = make<QLabel>("lver", Panel13);
+    lver = MakeNamed<QLabel>("lver", Panel13);
     top->addWidget(lver);
     strip->addWidget(Panel13, 1);
 
-    Panel10 = make<QFrame>("Panel10", this);
+    Panel10 = MakeNamed<QFrame>("Panel10", this);
     Panel10->setFixedHeight(44);
     Panel10->setStyleSheet(QStringLiteral("QFrame#Panel10 {") + kStripStyle + QStringLiteral("}"));
     auto *right = new QHBoxLayout(Panel10);
     right->setContentsMargins(0, 0, 4, 0);
-    Image1 = make<QFrame>("Image1", Panel10);
+    Image1 = MakeNamed<QFrame>("Image1", Panel10);
     Image1->setStyleSheet(QStringLiteral("QFrame#Image1 { background: rgba(0, 0, 0, 50); border-radius: 6px; }"));
     auto *buttons = new QHBoxLayout(Image1);
     buttons->setContentsMargins(6, 3, 6, 3);
@@ -280,14 +273,14 @@ void TFflotar::buildTopStrip(QVBoxLayout *root)
 
 QWidget *TFflotar::buildMenuStrip()
 {
-    Image3 = make<QFrame>("Image3", this);
+    Image3 = MakeNamed<QFrame>("Image3", this);
     Image3->setFixedWidth(118);
     Image3->setStyleSheet(QStringLiteral("QFrame#Image3 {") + kStripStyle + QStringLiteral("}"));
     auto *menu = new QVBoxLayout(Image3);
     menu->setContentsMargins(14, 18, 8, 12);
     menu->setSpacing(12);
     auto entry = [&](const char *name, const char *caption) {
-        auto *l = make<chrome::ClickLabel>(name, u8(caption), Image3);
+        auto *l = MakeNamed<chrome::ClickLabel>(name, u8(caption), Image3);
         QFont f = l->font();
         f.setPointSizeF(f.pointSizeF() * 1.15);
         l->setFont(f);
@@ -317,7 +310,7 @@ QWidget *TFflotar::buildMenuStrip()
     connect(LMenuInfo, &chrome::ClickLabel::clicked, this, &TFflotar::LMenuInfoClick);
     menu->addStretch();
     // The group filter; its menu and choice come with the device groups.
-    lfilter = make<QLabel>("lfilter", u8("filtriranje"), Image3);
+    lfilter = MakeNamed<QLabel>("lfilter", u8("filtriranje"), Image3);
     lfilter->setStyleSheet(QStringLiteral("color: white;"));
     pfilter = captionButton("pfilter", u8("brez"), Image3);
     menu->addWidget(lfilter);
@@ -327,14 +320,14 @@ QWidget *TFflotar::buildMenuStrip()
 
 void TFflotar::buildMapPage()
 {
-    TabMap = make<QWidget>("TabMap");
+    TabMap = MakeNamed<QWidget>("TabMap");
     auto *mapLay = new QVBoxLayout(TabMap);
     mapLay->setContentsMargins(2, 2, 2, 2);
     mapLay->setSpacing(2);
     buildMapStrip(mapLay);
-    MapSplitter = make<QSplitter>("MapSplitter", Qt::Horizontal, TabMap);
-    PanelSelect = make<QFrame>("PanelSelect", MapSplitter);
-    PanelMap = make<QFrame>("PanelMap", MapSplitter);
+    MapSplitter = MakeNamed<QSplitter>("MapSplitter", Qt::Horizontal, TabMap);
+    PanelSelect = MakeNamed<QFrame>("PanelSelect", MapSplitter);
+    PanelMap = MakeNamed<QFrame>("PanelMap", MapSplitter);
     PanelMap->installEventFilter(this);
     MapSplitter->addWidget(PanelSelect);
     MapSplitter->addWidget(PanelMap);
@@ -353,9 +346,9 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     auto layer = [&](chrome::ToggleImage *&toggle, const char *toggleName, chrome::ClickLabel *&label,
                      const char *labelName, const char *caption, chrome::PictureButton *&button,
                      const char *buttonName) {
-        toggle = make<chrome::ToggleImage>(toggleName, TabMap);
+        toggle = MakeNamed<chrome::ToggleImage>(toggleName, TabMap);
         toggle->setFixedSize(toggle->sizeHint());
-        label = make<chrome::ClickLabel>(labelName, u8(caption), TabMap);
+        label = MakeNamed<chrome::ClickLabel>(labelName, u8(caption), TabMap);
         button = captionButton(buttonName, u8("brez"), TabMap);
         button->setFixedWidth(96);
         views->addWidget(toggle);
@@ -377,7 +370,7 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     {
         using chrome::Glyph;
         const QSize s(14, 14);
-        slim = make<chrome::PictureButton>("slim", LMainBtnTracking);
+        slim = MakeNamed<chrome::PictureButton>("slim", LMainBtnTracking);
         const QPixmap off = chrome::glyphPicture(Glyph::Dot, s, Qt::transparent, QColor(0xb0, 0xb6, 0xbe));
         const QPixmap on = chrome::glyphPicture(Glyph::Dot, s, Qt::transparent, QColor(0x2a, 0xb0, 0x3c));
         slim->setPictureSet({QString(), off, off, on});
@@ -392,12 +385,12 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     // Second row: the device, replay, the tool windows, the fetch's caption.
     auto *tools = new QHBoxLayout;
     tools->setSpacing(4);
-    EnapravaSelect = make<QComboBox>("EnapravaSelect", TabMap);
+    EnapravaSelect = MakeNamed<QComboBox>("EnapravaSelect", TabMap);
     EnapravaSelect->setMinimumWidth(220);
     tools->addWidget(EnapravaSelect);
     tools->addSpacing(8);
 
-    btnsimulacija = make<chrome::PictureButton>("btnsimulacija", TabMap);
+    btnsimulacija = MakeNamed<chrome::PictureButton>("btnsimulacija", TabMap);
     btnsimulacija->setFixedSize(132, 30);
     auto *replay = new QHBoxLayout(btnsimulacija);
     replay->setContentsMargins(3, 3, 3, 3);
@@ -411,7 +404,7 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     sdown = glyphButton("sdown", glyphSet("", chrome::Glyph::Down, QSize(18, 12)), btnsimulacija);
     speed->addWidget(sup);
     speed->addWidget(sdown);
-    sinterval = make<QLabel>("sinterval", QStringLiteral("10"), btnsimulacija);
+    sinterval = MakeNamed<QLabel>("sinterval", QStringLiteral("10"), btnsimulacija);
     sinterval->setMinimumWidth(22);
     sinterval->setAlignment(Qt::AlignCenter);
     replay->addWidget(sstart);
@@ -419,12 +412,12 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     replay->addLayout(speed);
     replay->addWidget(sinterval);
     tools->addWidget(btnsimulacija);
-    esim = make<QSlider>("esim", Qt::Horizontal, TabMap);
+    esim = MakeNamed<QSlider>("esim", Qt::Horizontal, TabMap);
     esim->setRange(0, 0);
     esim->setFixedWidth(160);
     esim->installEventFilter(this);
     tools->addWidget(esim);
-    auto *timeLabel = make<chrome::ClickLabel>("ltime", QString(), TabMap);
+    auto *timeLabel = MakeNamed<chrome::ClickLabel>("ltime", QString(), TabMap);
     timeLabel->setMinimumWidth(130);
     timeLabel->setCursor(Qt::ArrowCursor);
     ltime = timeLabel;
@@ -433,7 +426,7 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     auto toolToggle = [&](const char *name, const char *labelName, const char *caption, QLabel *&label) {
         auto *t = glyphButton(name, checkss, TabMap);
         SetTag(t, 0);
-        label = make<QLabel>(labelName, u8(caption), TabMap);
+        label = MakeNamed<QLabel>(labelName, u8(caption), TabMap);
         tools->addWidget(t);
         tools->addWidget(label);
         tools->addSpacing(6);
@@ -443,18 +436,18 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     btnSporocila = toolToggle("btnSporocila", "LMainMessages", "sporočila", LMainMessages);
     btngraf = toolToggle("btngraf", "LMainChart", "graf", LMainChart);
 
-    Conline = make<QCheckBox>("Conline", QStringLiteral("ON LINE"), TabMap);
+    Conline = MakeNamed<QCheckBox>("Conline", QStringLiteral("ON LINE"), TabMap);
     Conline->setChecked(true);
     Conline->hide();
-    pnaprave = make<QLabel>("pnaprave", u8("osvežujem..."), TabMap);
+    pnaprave = MakeNamed<QLabel>("pnaprave", u8("osvežujem..."), TabMap);
     pnaprave->setVisible(false);
-    pzgodovina = make<chrome::BusySpinner>("pzgodovina", TabMap);
+    pzgodovina = MakeNamed<chrome::BusySpinner>("pzgodovina", TabMap);
     pzgodovina->setFixedSize(1, 1);
     pzgodovina->setVisible(false);
-    auto *histLabel = make<chrome::ClickLabel>("lhist", QString(), TabMap);
+    auto *histLabel = MakeNamed<chrome::ClickLabel>("lhist", QString(), TabMap);
     histLabel->setCursor(Qt::ArrowCursor);
     lhist = histLabel;
-    Efocus = make<QLineEdit>("Efocus", TabMap);
+    Efocus = MakeNamed<QLineEdit>("Efocus", TabMap);
     Efocus->setFixedWidth(0);
     Efocus->setFrame(false);
     tools->addWidget(Efocus);
@@ -495,7 +488,7 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
 void TFflotar::buildLabelPopups()
 {
     auto popup = [this](const char *name, const auto &items) {
-        auto *menu = make<QMenu>(name, this);
+        auto *menu = MakeNamed<QMenu>(name, this);
         SetTag(menu, 0);
         for (int i = 0; i < int(std::size(items)); ++i) {
             QAction *a = menu->addAction(u8(items[i].caption));
@@ -511,31 +504,31 @@ void TFflotar::buildLabelPopups()
 
 void TFflotar::buildReportsPage()
 {
-    TabPostanki = make<QWidget>("TabPostanki");
+    TabPostanki = MakeNamed<QWidget>("TabPostanki");
     auto *repLay = new QVBoxLayout(TabPostanki);
     auto *head = new QHBoxLayout;
-    Image16 = make<QLabel>("Image16", TabPostanki);
+    Image16 = MakeNamed<QLabel>("Image16", TabPostanki);
     Image16->setPixmap(chrome::glyphPicture(chrome::Glyph::None, QSize(28, 28), face(), ink()));
-    BtnAdvanced = make<chrome::GlassButton>("BtnAdvanced", u8(" napredna poročila"), TabPostanki);
+    BtnAdvanced = MakeNamed<chrome::GlassButton>("BtnAdvanced", u8(" napredna poročila"), TabPostanki);
     connect(BtnAdvanced, &QAbstractButton::clicked, this, &TFflotar::BtnAdvancedClick);
     head->addWidget(Image16);
     head->addWidget(BtnAdvanced);
     head->addStretch();
     repLay->addLayout(head);
 
-    ReportSplitter = make<QSplitter>("ReportSplitter", Qt::Horizontal, TabPostanki);
-    PanelGridPostanki = make<QFrame>("PanelGridPostanki", ReportSplitter);
+    ReportSplitter = MakeNamed<QSplitter>("ReportSplitter", Qt::Horizontal, TabPostanki);
+    PanelGridPostanki = MakeNamed<QFrame>("PanelGridPostanki", ReportSplitter);
     auto *pgLay = new QFormLayout(PanelGridPostanki);
-    Eidnaprava = make<QLabel>("Eidnaprava", PanelGridPostanki);
-    lopis = make<QLabel>("lopis", PanelGridPostanki);
-    epod = make<QDateEdit>("epod", PanelGridPostanki);
-    epdo = make<QDateEdit>("epdo", PanelGridPostanki);
-    pdat = make<QDateEdit>("pdat", PanelGridPostanki);
+    Eidnaprava = MakeNamed<QLabel>("Eidnaprava", PanelGridPostanki);
+    lopis = MakeNamed<QLabel>("lopis", PanelGridPostanki);
+    epod = MakeNamed<QDateEdit>("epod", PanelGridPostanki);
+    epdo = MakeNamed<QDateEdit>("epdo", PanelGridPostanki);
+    pdat = MakeNamed<QDateEdit>("pdat", PanelGridPostanki);
     for (QDateEdit *d : {epod, epdo, pdat}) {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setCalendarPopup(true);
     }
-    conlyprint = make<QToolButton>("conlyprint", PanelGridPostanki);
+    conlyprint = MakeNamed<QToolButton>("conlyprint", PanelGridPostanki);
     conlyprint->setText(u8("brez preračuna"));
     conlyprint->setCheckable(true);
     pgLay->addRow(QStringLiteral("naprava"), Eidnaprava);
@@ -555,18 +548,18 @@ void TFflotar::buildReportsPage()
 
 void TFflotar::buildSettingsPage()
 {
-    Tabnastavitve = make<QWidget>("Tabnastavitve");
+    Tabnastavitve = MakeNamed<QWidget>("Tabnastavitve");
     auto *page = new QVBoxLayout(Tabnastavitve);
     auto *setLay = new QFormLayout;
     setLay->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    Cmirovanje = make<QDoubleSpinBox>("Cmirovanje", Tabnastavitve);
+    Cmirovanje = MakeNamed<QDoubleSpinBox>("Cmirovanje", Tabnastavitve);
     Cmirovanje->setRange(0, 1440);
     Cmirovanje->setDecimals(1);
     Cmirovanje->setValue(5.0);
-    EwanIP = make<QLineEdit>("EwanIP", Tabnastavitve);
-    ElocalIp = make<QLineEdit>("ElocalIp", Tabnastavitve);
-    CAbroad = make<QCheckBox>("CAbroad", Tabnastavitve);
-    Elanguage = make<QComboBox>("Elanguage", Tabnastavitve);
+    EwanIP = MakeNamed<QLineEdit>("EwanIP", Tabnastavitve);
+    ElocalIp = MakeNamed<QLineEdit>("ElocalIp", Tabnastavitve);
+    CAbroad = MakeNamed<QCheckBox>("CAbroad", Tabnastavitve);
+    Elanguage = MakeNamed<QComboBox>("Elanguage", Tabnastavitve);
     for (QWidget *w : std::initializer_list<QWidget *>{EwanIP, ElocalIp, Elanguage})
         w->setMinimumWidth(240);
     setLay->addRow(u8("Čas mirovanja"), Cmirovanje);
@@ -578,7 +571,7 @@ void TFflotar::buildSettingsPage()
 
     auto *buttons = new QGridLayout;
     auto button = [&](const char *name, const char *caption, int row, int column) {
-        auto *b = make<chrome::GlassButton>(name, u8(caption), Tabnastavitve);
+        auto *b = MakeNamed<chrome::GlassButton>(name, u8(caption), Tabnastavitve);
         b->setMinimumWidth(150);
         buttons->addWidget(b, row, column);
         return b;
@@ -602,7 +595,7 @@ void TFflotar::buildSettingsPage()
 
 void TFflotar::buildInfoPage()
 {
-    TabInfo = make<QWidget>("TabInfo");
+    TabInfo = MakeNamed<QWidget>("TabInfo");
     auto *page = new QVBoxLayout(TabInfo);
     page->setContentsMargins(24, 24, 24, 24);
     LInfoWeb1 = linkLabel("LInfoWeb1", TabInfo);
@@ -610,6 +603,7 @@ void TFflotar::buildInfoPage()
     LInfoWeb1->setText(appConfig().infoWeb1);
     LInfoWeb2->setText(appConfig().infoWeb2);
     for (chrome::ClickLabel *l : {LInfoWeb1, LInfoWeb2}) {
+        l->setStyleSheet(QStringLiteral("color: #2a5d9a;"));
         page->addWidget(l);
         connect(l, &chrome::ClickLabel::clicked, this, [this, l] { openWebLink(l->text()); });
     }

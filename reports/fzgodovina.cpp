@@ -1,6 +1,7 @@
 #include "fzgodovina.h"
 
 #include "chrome.h"
+#include "formutils.h"
 #include "datetime.h"
 
 #include <QCalendarWidget>
@@ -18,17 +19,9 @@ TFzgodovina *Fzgodovina = nullptr;
 
 namespace {
 
-template <class W, class... Args>
-W *make(const char *name, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)...);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 QTimeEdit *timePicker(const char *name, QWidget *parent)
 {
-    auto *t = make<QTimeEdit>(name, parent);
+    auto *t = MakeNamed<QTimeEdit>(name, parent);
     t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     return t;
 }
@@ -49,17 +42,17 @@ TFzgodovina::TFzgodovina(QWidget *parent) : QDialog(parent)
     root->setContentsMargins(12, 6, 12, 12);
     root->setSpacing(10);
     auto *head = new QHBoxLayout;
-    Lcaption = make<QLabel>("Lcaption", QString::fromUtf8("zgodovina: datum, čas, filter"), this);
+    Lcaption = MakeNamed<QLabel>("Lcaption", QString::fromUtf8("zgodovina: datum, čas, filter"), this);
     Lcaption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     Lcaption->setAttribute(Qt::WA_TransparentForMouseEvents); // the strip drags the window
-    BtnHide = make<chrome::CloseButton>("BtnHide", this);
+    BtnHide = MakeNamed<chrome::CloseButton>("BtnHide", this);
     head->addWidget(Lcaption, 1);
     head->addWidget(BtnHide);
     root->addLayout(head);
     root->addSpacing(6);
 
     auto *body = new QHBoxLayout;
-    zdatum = make<QCalendarWidget>("zdatum", this);
+    zdatum = MakeNamed<QCalendarWidget>("zdatum", this);
     zdatum->setGridVisible(false);
     zdatum->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     zdatum->setFirstDayOfWeek(Qt::Monday);
@@ -67,27 +60,27 @@ TFzgodovina::TFzgodovina(QWidget *parent) : QDialog(parent)
     body->addWidget(zdatum);
 
     auto *side = new QVBoxLayout;
-    auto *time = make<QGroupBox>("GroupBox1", QString::fromUtf8("Čas"), this);
+    auto *time = MakeNamed<QGroupBox>("GroupBox1", QString::fromUtf8("Čas"), this);
     auto *timeLay = new QGridLayout(time);
     zuraod = timePicker("zuraod", time);
     zurado = timePicker("zurado", time);
-    timeLay->addWidget(make<QLabel>("Label1", QStringLiteral("Od:"), time), 0, 0);
+    timeLay->addWidget(MakeNamed<QLabel>("Label1", QStringLiteral("Od:"), time), 0, 0);
     timeLay->addWidget(zuraod, 0, 1);
-    timeLay->addWidget(make<QLabel>("Label2", QStringLiteral("Do:"), time), 1, 0);
+    timeLay->addWidget(MakeNamed<QLabel>("Label2", QStringLiteral("Do:"), time), 1, 0);
     timeLay->addWidget(zurado, 1, 1);
     side->addWidget(time);
-    auto *quick = make<QGroupBox>("GroupBox2", QStringLiteral("Hitri izbor"), this);
+    auto *quick = MakeNamed<QGroupBox>("GroupBox2", QStringLiteral("Hitri izbor"), this);
     auto *quickLay = new QVBoxLayout(quick);
-    bod = make<chrome::GlassButton>("bod", QString(), quick);
-    bdo = make<chrome::GlassButton>("bdo", QString(), quick);
+    bod = MakeNamed<chrome::GlassButton>("bod", QString(), quick);
+    bdo = MakeNamed<chrome::GlassButton>("bdo", QString(), quick);
     bod->setMinimumWidth(190);
     quickLay->addWidget(bod);
     quickLay->addWidget(bdo);
     side->addWidget(quick);
-    cfilter = make<QCheckBox>("cfilter", QStringLiteral("dodatni kriteriji prikaza"), this);
+    cfilter = MakeNamed<QCheckBox>("cfilter", QStringLiteral("dodatni kriteriji prikaza"), this);
     side->addWidget(cfilter);
     side->addStretch();
-    EzRgnBtn8 = make<chrome::GlassButton>("EzRgnBtn8", QString::fromUtf8("prikaži"), this);
+    EzRgnBtn8 = MakeNamed<chrome::GlassButton>("EzRgnBtn8", QString::fromUtf8("prikaži"), this);
     side->addWidget(EzRgnBtn8);
     body->addLayout(side);
     root->addLayout(body);

@@ -82,11 +82,7 @@ protected:
         f = Fflotar = new TFflotar;
         f->TickCount = [this] { return tick; };
         f->Now = [this] { return now; };
-        f->Cusr->Append();
-        f->Cusr->FieldByName(QStringLiteral("un"))->SetAsString(QStringLiteral("demo"));
-        f->Cusr->FieldByName(QStringLiteral("kodanar"))->SetAsString(QStringLiteral("DEMO01"));
-        f->Cusr->FieldByName(QStringLiteral("Ip"))->SetAsString(QStringLiteral("LOCALHOST"));
-        f->Cusr->Post();
+        fillDemoUser(*f->Cusr);
         FEarth1 = new TFEarth1;
         Fzgodovina = new TFzgodovina;
         f->t1->Start();

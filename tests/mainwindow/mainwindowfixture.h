@@ -5,14 +5,20 @@
 // and opened web addresses recorded.
 #include "appconfig.h"
 #include "datetime.h"
+#include "fchart.h"
+#include "fdriverlist.h"
 #include "fearth1.h"
 #include "fflotar.h"
+#include "fset.h"
+#include "fsporocila.h"
+#include "fstevec.h"
 #include "fzgodovina.h"
 #include "gislayervector.h"
 #include "gisviewer.h"
 #include "mapwindowfixture.h"
 #include "maprastercycle.h"
 #include "pumpuntil.h"
+#include "radvance.h"
 #include "standin.h"
 
 #include <QApplication>
@@ -61,14 +67,27 @@ protected:
     void TearDown() override
     {
         MapWindowFixture::TearDown();
-        delete Fzgodovina;
-        Fzgodovina = nullptr;
+        // The other windows a test made.
+        deleteWindow(Fzgodovina);
+        deleteWindow(Fset);
+        deleteWindow(fdriverList);
+        deleteWindow(radvance);
+        deleteWindow(Fstevec);
+        deleteWindow(Fsporocila);
+        deleteWindow(Fchart);
         TFflotar::OpenUrlHook = nullptr;
         TFflotar::LoginRunner = nullptr;
         TFflotar::UpdateRunner = nullptr;
         ResetApplicationTerminated();
         AppDir.clear();
         service.reset();
+    }
+
+    template <class W>
+    static void deleteWindow(W *&window)
+    {
+        delete window;
+        window = nullptr;
     }
 
     void clocks()
@@ -81,11 +100,7 @@ protected:
     // map window, the history period dialog and the first poll loaded.
     void open()
     {
-        f->Cusr->Append();
-        f->Cusr->FieldByName(QStringLiteral("un"))->SetAsString(QStringLiteral("demo"));
-        f->Cusr->FieldByName(QStringLiteral("kodanar"))->SetAsString(QStringLiteral("DEMO01"));
-        f->Cusr->FieldByName(QStringLiteral("Ip"))->SetAsString(QStringLiteral("LOCALHOST"));
-        f->Cusr->Post();
+        fillDemoUser(*f->Cusr);
         FEarth1 = new TFEarth1;
         FEarth1->gis->resize(400, 300);
         if (!Fzgodovina)
@@ -99,12 +114,7 @@ protected:
     TFflotar *start()
     {
         TFflotar::LoginRunner = [](TFflotar *w) {
-            w->Cusr->EmptyDataSet();
-            w->Cusr->Append();
-            w->Cusr->FieldByName(QStringLiteral("un"))->SetAsString(QStringLiteral("demo"));
-            w->Cusr->FieldByName(QStringLiteral("kodanar"))->SetAsString(QStringLiteral("DEMO01"));
-            w->Cusr->FieldByName(QStringLiteral("Ip"))->SetAsString(QStringLiteral("LOCALHOST"));
-            w->Cusr->Post();
+            fillDemoUser(*w->Cusr);
             return true;
         };
         TFflotar::UpdateRunner = [](TFflotar *) { return true; };

@@ -277,13 +277,6 @@ TEST_F(Navigation, ButtonsShowTheirWindowsAndTheLayerWindowLetsStatesInWhenLeft)
     ASSERT_EQ(updates.size(), 1);
     EXPECT_TRUE(updates[0]->isVisible());
     EXPECT_FALSE(updates[0]->pr->isEnabled());
-
-    delete Fset;
-    Fset = nullptr;
-    delete fdriverList;
-    fdriverList = nullptr;
-    delete radvance;
-    radvance = nullptr;
 }
 
 TEST_F(Navigation, ToolTogglesShowAndHideTheirWindows)
@@ -308,12 +301,6 @@ TEST_F(Navigation, ToolTogglesShowAndHideTheirWindows)
         EXPECT_EQ(c.toggle->pictureSetName(), QStringLiteral("checkss"));
         EXPECT_FALSE(c.window->isVisible());
     }
-    delete Fstevec;
-    Fstevec = nullptr;
-    delete Fsporocila;
-    Fsporocila = nullptr;
-    delete Fchart;
-    Fchart = nullptr;
 }
 
 TEST_F(Navigation, LinkLabelsOpenOnlyWebAddresses)

@@ -3,6 +3,7 @@
 // ephemeral loopback port, logging every call: for tests that link
 // flotar_service. statements() reads back the SQL the client sent.
 #include "calllog.h"
+#include "clientdataset.h"
 #include "database.h"
 #include "demodata.h"
 #include "trackingservice.h"
@@ -87,3 +88,15 @@ struct StandIn
         return rs.rows.value(0).value(0).toInt();
     }
 };
+
+// The user record of the demo user "demo" (customer code DEMO01) as a login
+// leaves it, on the default service host.
+inline void fillDemoUser(flotar::TClientDataSet &cusr)
+{
+    cusr.EmptyDataSet();
+    cusr.Append();
+    cusr.FieldByName(QStringLiteral("un"))->SetAsString(QStringLiteral("demo"));
+    cusr.FieldByName(QStringLiteral("kodanar"))->SetAsString(QStringLiteral("DEMO01"));
+    cusr.FieldByName(QStringLiteral("Ip"))->SetAsString(QStringLiteral("LOCALHOST"));
+    cusr.Post();
+}
