@@ -32,10 +32,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -43,12 +39,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
-#include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cmath>
@@ -88,7 +81,6 @@ std::uint32_t tickSince(std::uint32_t start, std::uint32_t now)
 {
     return now - start;
 }
-
 
 // What the poll worker gets: everything it needs, made in the main thread.
 struct PollRequest
