@@ -2,7 +2,10 @@
 // The main window: start-up (settings, branding, language table, login,
 // update, restored layout, first poll), the 5000 ms main timer that docks the
 // map and drives the device-state poll and the history renewal, the packet
-// loader that merges every reply into the window's datasets, and shutdown.
+// loader that merges every reply into the window's datasets, and shutdown;
+// its own chrome and pages (fflotar_layout.cpp names every control), the view
+// options of the map (fflotar_view.cpp), navigation (fflotar_chrome.cpp) and
+// the track replay (fflotar_replay.cpp).
 //
 // Use: Fflotar = new TFflotar; Fflotar->FormCreate(); then the other windows.
 // When FormCreate ends the program (login refused, update restart) it calls
@@ -10,12 +13,12 @@
 // main block does not enter the message loop.
 #include "appflags.h"
 #include "bmdthread.h"
-#include "picturebutton.h"
 #include "clientdataset.h"
 #include "formstorage.h"
 #include "historyfetch.h"
 #include "mappagestate.h"
 #include "paramlist.h"
+#include "picturebutton.h"
 #include "service0.h"
 
 #include <QDateTime>
@@ -32,22 +35,22 @@
 
 class QCheckBox;
 class QComboBox;
-class QResizeEvent;
-class QSlider;
-class QUrl;
-class QVBoxLayout;
-class QWheelEvent;
 class QDateEdit;
 class QDoubleSpinBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QResizeEvent;
 class QScrollBar;
+class QSlider;
 class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
 class QToolButton;
+class QUrl;
+class QVBoxLayout;
+class QWheelEvent;
 
 namespace flotar {
 

@@ -349,6 +349,7 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
         toggle = MakeNamed<chrome::ToggleImage>(toggleName, TabMap);
         toggle->setFixedSize(toggle->sizeHint());
         label = MakeNamed<chrome::ClickLabel>(labelName, u8(caption), TabMap);
+        label->setCursor(Qt::ArrowCursor);
         button = captionButton(buttonName, u8("brez"), TabMap);
         button->setFixedWidth(96);
         views->addWidget(toggle);
@@ -423,7 +424,7 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     ltime = timeLabel;
     tools->addWidget(ltime);
 
-    auto toolToggle = [&](const char *name, const char *labelName, const char *caption, QLabel *&label) {
+    auto addToolToggle = [&](const char *name, const char *labelName, const char *caption, QLabel *&label) {
         auto *t = glyphButton(name, checkss, TabMap);
         SetTag(t, 0);
         label = MakeNamed<QLabel>(labelName, u8(caption), TabMap);
@@ -432,9 +433,9 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
         tools->addSpacing(6);
         return t;
     };
-    BtnStevec = toolToggle("BtnStevec", "LMainCounter", "števec", LMainCounter);
-    btnSporocila = toolToggle("btnSporocila", "LMainMessages", "sporočila", LMainMessages);
-    btngraf = toolToggle("btngraf", "LMainChart", "graf", LMainChart);
+    BtnStevec = addToolToggle("BtnStevec", "LMainCounter", "števec", LMainCounter);
+    btnSporocila = addToolToggle("btnSporocila", "LMainMessages", "sporočila", LMainMessages);
+    btngraf = addToolToggle("btngraf", "LMainChart", "graf", LMainChart);
 
     Conline = MakeNamed<QCheckBox>("Conline", QStringLiteral("ON LINE"), TabMap);
     Conline->setChecked(true);
