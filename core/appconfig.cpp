@@ -25,6 +25,8 @@ AppConfig AppConfig::load(const QString &path)
     c.outsideMapUrl = ini.readString("Links", "OutsideMap", c.outsideMapUrl);
     c.newsUrl = ini.readString("Links", "News", c.newsUrl);
     c.map = MapSources::read(ini);
+    c.infoWeb1 = ini.readString("Links", "InfoWeb1", c.infoWeb1);
+    c.infoWeb2 = ini.readString("Links", "InfoWeb2", c.infoWeb2);
     c.exportServiceName = ini.readString("Export", "ServiceName", c.exportServiceName);
     c.exportWebAddress = ini.readString("Export", "WebAddress", c.exportWebAddress);
     c.exportCreator = ini.readString("Export", "Creator", c.exportCreator);

@@ -16,6 +16,8 @@
 //   [Links]
 //   OutsideMap=    search page of the outside web map
 //   News=          the change-log page
+//   InfoWeb1=      the two web pages on the information page
+//   InfoWeb2=
 //   [Map]          the map's tile sources and geocoders (map/mapsources.h)
 //   [Export]       the header of exported GPX tracks
 //   ServiceName=   the service's name ("Flotar")
@@ -49,6 +51,8 @@ struct AppConfig
 
     QString outsideMapUrl;
     QString newsUrl;
+    QString infoWeb1;
+    QString infoWeb2;
 
     MapSources map = MapSources::defaults();
 

@@ -155,7 +155,10 @@ public:
     static double HistoryThreshold(int zoom);
     // The colour of a speed class (dv rounded half to even).
     static QColor SpeedColor(double dv);
+    // Deletes the replay marker from "Mark", when there is one.
+    void RemoveReplayMarker();
     bool Replaying = false;   // a track replay runs
+    bool ReplayPaused = false; // cleared when a replay starts
     int MarkShapeUid = 0;     // the replay marker in "Mark"; 0 when there is none
 
     // ---- projection ----------------------------------------------------------

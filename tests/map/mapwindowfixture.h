@@ -35,8 +35,8 @@ protected:
             errors << t + '|' + m + '|' + k;
         };
         TFflotar::MessageHook = [this](const QString &m) { messages << m; };
-        // No map source or geocoder on the network.
-        AppConfig config;
+        // No map source or geocoder on the network; the rest as the test set it.
+        AppConfig config = appConfig();
         config.map.offline = true;
         setAppConfig(config);
         TFEarth1::BrowserFactory = [this](TFEarth1 *, MapPageState &) {
