@@ -5,6 +5,7 @@
 #include "chartproperties.h"
 #include "chartview.h"
 #include "chrome.h"
+#include "picturebutton.h"
 #include "clientdataset.h"
 #include "customreports.h"
 #include "datetime.h"
@@ -53,6 +54,8 @@ chrome::ToggleImage *toggle(QWidget *parent, QHBoxLayout *row, const QString &na
 {
     auto *t = new chrome::ToggleImage(parent);
     t->setObjectName(name);
+    if (Fflotar)
+        t->setPictures(Fflotar->checkss.idle, Fflotar->checkss1.idle);
     row->addWidget(t);
     auto *l = new QLabel(caption, parent);
     l->setObjectName(QStringLiteral("L") + name);
@@ -156,6 +159,8 @@ TFchart::TFchart(QWidget *parent) : QWidget(parent, Qt::Window)
     loadCustomReports();
     if (Fgraf)
         Fgraf->SetDataSet(cgraf);
+    if (Fflotar)
+        connect(this, &TFchart::hidden, Fflotar, [] { Fflotar->ToolWindowClosed(Fflotar->btngraf); });
     HideCaptionBar(this);
 }
 

@@ -3,6 +3,7 @@
 #include "appdir.h"
 #include "appflags.h"
 #include "chrome.h"
+#include "fflotar.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -99,6 +100,8 @@ TFstevec::TFstevec(QWidget *parent)
     btnclose->setObjectName(QStringLiteral("btnclose"));
     btnclose->setGeometry(width() - 28, 6, 20, 20);
     connect(btnclose, &QAbstractButton::clicked, this, &TFstevec::btncloseClick);
+    if (Fflotar)
+        connect(this, &TFstevec::hidden, Fflotar, [] { Fflotar->ToolWindowClosed(Fflotar->BtnStevec); });
 
     setNeedle(-163);
 }

@@ -4,6 +4,9 @@
 #include "chartfixture.h"
 #include "chartview.h"
 #include "chrome.h"
+#include "formtag.h"
+#include "fstevec.h"
+#include "picturebutton.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -276,6 +279,30 @@ TEST_F(Chart, PanesHoldOnlyThePointsAroundTheShownRangeAndScrollTogether)
     EXPECT_EQ(view.nearestPoint(ms("08:00:14")), 1);
     EXPECT_EQ(view.nearestPoint(ms("08:00:16")), 2);
     EXPECT_EQ(view.trackerText(ms("08:00:25")).split(QLatin1Char('\n')).value(1), QStringLiteral("v: 2"));
+}
+
+TEST_F(Chart, MainWindowTogglesDrawAndShowTheChartAndTheGaugeAndFollowTheirClosing)
+{
+    addFixes(QStringLiteral("M1"), {{"13:00:00", 33}, {"13:00:10", 44}});
+    setDevice(QStringLiteral("M1"), kNoDigital);
+    Fchart->CopyHistory(*history(QStringLiteral("M1")));
+    ASSERT_TRUE(Fchart->Chart.panes[0].series.empty()) << "no follow mode: not drawn yet";
+    main->btngrafClick();
+    EXPECT_TRUE(Fchart->isVisible());
+    EXPECT_EQ(Tag(main->btngraf), 1);
+    EXPECT_EQ(serie(0).y, (std::vector<double>{33, 44}));
+    Fchart->close();
+    EXPECT_EQ(Tag(main->btngraf), 0);
+    EXPECT_EQ(main->btngraf->pictureSetName(), QStringLiteral("checkss"));
+
+    Fstevec = new TFstevec;
+    main->BtnStevecClick();
+    EXPECT_TRUE(Fstevec->isVisible());
+    EXPECT_EQ(Tag(main->BtnStevec), 1);
+    Fstevec->btncloseClick();
+    EXPECT_EQ(Tag(main->BtnStevec), 0);
+    delete Fstevec;
+    Fstevec = nullptr;
 }
 
 TEST_F(Chart, BuildOverAClosedDatasetOnlyTellsTheUser)
