@@ -81,7 +81,16 @@ public:
         setFrameShape(QFrame::NoFrame);
     }
 
+    // A pane may be squeezed to a line (the unused analog pane); Qt Charts
+    // would keep room for its legend and axes.
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
 protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QChartView::resizeEvent(e);
+        setMinimumSize(0, 0);
+    }
     void mousePressEvent(QMouseEvent *e) override
     {
         if (e->button() == Qt::LeftButton) {
@@ -143,6 +152,10 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent)
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(3);
     layout->addWidget(m_splitter, 1);
+    // The panes keep their shares when the window grows or shrinks; a drag
+    // of a handle sets new shares.
+    m_splitter->installEventFilter(this);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_heights = paneHeights(); });
     m_scroll = new QScrollBar(Qt::Horizontal, this);
     m_scroll->setObjectName(QStringLiteral("scroll"));
     layout->addWidget(m_scroll);
@@ -490,6 +503,14 @@ void TChartView::setPaneHeights(const std::array<int, 4> &percent)
     for (int h : percent)
         sizes << std::max(1, total * h / 100);
     m_splitter->setSizes(sizes);
+}
+
+bool TChartView::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the splitter's own share-out of the new height.
+    if (watched == m_splitter && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] { setPaneHeights(m_heights); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 std::array<int, 4> TChartView::paneHeights() const

@@ -87,6 +87,9 @@ signals:
     // "lastnosti" from a pane's context menu.
     void propertiesRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class TChartPaneView;
     struct Pane

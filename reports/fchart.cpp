@@ -5,6 +5,7 @@
 #include "chartproperties.h"
 #include "chartview.h"
 #include "chrome.h"
+#include "clicklabel.h"
 #include "picturebutton.h"
 #include "clientdataset.h"
 #include "customreports.h"
@@ -49,16 +50,22 @@ namespace {
 
 const QString kNotOpen = QStringLiteral("prikaz grafa je mogoče pri pregledovanju zgodovine ...");
 
-// A toggle with its caption to the right.
+// A toggle with its caption to the right; a click on either switches it.
 chrome::ToggleImage *toggle(QWidget *parent, QHBoxLayout *row, const QString &name, const QString &caption)
 {
     auto *t = new chrome::ToggleImage(parent);
     t->setObjectName(name);
-    if (Fflotar)
+    if (Fflotar && !Fflotar->checkss.idle.isNull()) {
         t->setPictures(Fflotar->checkss.idle, Fflotar->checkss1.idle);
+        t->setFixedSize(Fflotar->checkss.idle.size());
+    } else {
+        t->setFixedSize(t->sizeHint());
+    }
     row->addWidget(t);
-    auto *l = new QLabel(caption, parent);
+    auto *l = new chrome::ClickLabel(caption, parent);
     l->setObjectName(QStringLiteral("L") + name);
+    l->setCursor(Qt::PointingHandCursor);
+    QObject::connect(l, &chrome::ClickLabel::clicked, t, &chrome::ToggleImage::clicked);
     row->addWidget(l);
     row->addSpacing(8);
     return t;
