@@ -1,8 +1,9 @@
 #pragma once
 // The charts window on a temporary program folder, with the main window (its
-// device-state row carries the parameter list the chart reads) and a stand-in
-// service whose history rows the tests add per device and fetch with the
-// history statement, as the map does.
+// device-state row carries the parameter list the chart reads; its user and
+// configuration lead to the stand-in) and a stand-in service whose history
+// rows the tests add per device and fetch with the history statement, as the
+// map does.
 #include "appconfig.h"
 #include "appdir.h"
 #include "clientdataset.h"
@@ -63,9 +64,14 @@ protected:
         qputenv("FLOTAR_HOME", home.path().toUtf8());
         resetAppDirForTests();
         initAppDir();
-        setAppConfig(AppConfig());
+        AppConfig config;
+        config.serviceHost = QStringLiteral("127.0.0.1");
+        config.servicePort = s_standIn->port;
+        config.accessCode = s_standIn->accessCode;
+        setAppConfig(config);
         TFflotar::MessageHook = [this](const QString &m) { messages << m; };
         main = Fflotar = new TFflotar;
+        fillDemoUser(*main->Cusr);
         Fnaprava = new TFnaprava;
         Fgraf = new TFgraf;
         Fchart = new TFchart;
