@@ -6,7 +6,6 @@
 #include "chartview.h"
 #include "chrome.h"
 #include "clicklabel.h"
-#include "picturebutton.h"
 #include "clientdataset.h"
 #include "customreports.h"
 #include "datetime.h"
@@ -16,6 +15,7 @@
 #include "fnaprava.h"
 #include "formutils.h"
 #include "gpxtrack.h"
+#include "picturebutton.h"
 
 #include <QApplication>
 #include <QComboBox>
