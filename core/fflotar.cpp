@@ -14,6 +14,8 @@
 #include "inifile.h"
 #include "numbers.h"
 #include "radvance.h"
+#include "report.h"
+#include "reportpreview.h"
 #include "serverhost.h"
 #include "fsporocila.h"
 
@@ -148,6 +150,7 @@ TFflotar::TFflotar(QWidget *parent)
     buildLayout();
     setupWorkers();
     setupHistoryFetch();
+    setupReportWorker();
     setupStorage();
 }
 
@@ -324,9 +327,6 @@ void TFflotar::buildLayout()
     auto *mapLay = new QVBoxLayout(TabMap);
     mapLay->setContentsMargins(2, 2, 2, 2);
     auto *strip = new QHBoxLayout;
-    EnapravaSelect = new QComboBox(TabMap);
-    EnapravaSelect->setObjectName(QStringLiteral("EnapravaSelect"));
-    EnapravaSelect->setMinimumWidth(220);
     LMainBtnTracking = label(QStringLiteral("LMainBtnTracking"), QStringLiteral("sledenje"), TabMap);
     SetTag(LMainBtnTracking, 0);
     Conline = new QCheckBox(QStringLiteral("ON LINE"), TabMap);
@@ -345,7 +345,6 @@ void TFflotar::buildLayout()
     Efocus->setObjectName(QStringLiteral("Efocus"));
     Efocus->setFixedWidth(0);
     Efocus->setFrame(false);
-    strip->addWidget(EnapravaSelect);
     strip->addWidget(LMainBtnTracking);
     strip->addWidget(ltime);
     strip->addWidget(Efocus);
@@ -374,42 +373,7 @@ void TFflotar::buildLayout()
     devLay->setContentsMargins(2, 2, 2, 2);
     PageControl->addTab(TabDevices, QStringLiteral("naprave"));
 
-    // Report tab: the stops grid's panel and the report's dates.
-    TabReport = new QWidget;
-    TabReport->setObjectName(QStringLiteral("TabReport"));
-    auto *repLay = new QVBoxLayout(TabReport);
-    ReportSplitter = new QSplitter(Qt::Horizontal, TabReport);
-    PanelGridPostanki = panel(QStringLiteral("PanelGridPostanki"), ReportSplitter);
-    auto *pgLay = new QFormLayout(PanelGridPostanki);
-    Eidnaprava = label(QStringLiteral("Eidnaprava"), QString(), PanelGridPostanki);
-    lopis = label(QStringLiteral("lopis"), QString(), PanelGridPostanki);
-    epod = new QDateEdit(PanelGridPostanki);
-    epod->setObjectName(QStringLiteral("epod"));
-    epdo = new QDateEdit(PanelGridPostanki);
-    epdo->setObjectName(QStringLiteral("epdo"));
-    pdat = new QDateEdit(PanelGridPostanki);
-    pdat->setObjectName(QStringLiteral("pdat"));
-    for (QDateEdit *d : {epod, epdo, pdat}) {
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
-    }
-    conlyprint = new QToolButton(PanelGridPostanki);
-    conlyprint->setObjectName(QStringLiteral("conlyprint"));
-    conlyprint->setText(QStringLiteral("brez preračuna"));
-    conlyprint->setCheckable(true);
-    pgLay->addRow(QStringLiteral("naprava"), Eidnaprava);
-    pgLay->addRow(QStringLiteral("opis"), lopis);
-    pgLay->addRow(QStringLiteral("od"), epod);
-    pgLay->addRow(QStringLiteral("do"), epdo);
-    pgLay->addRow(QStringLiteral("dan"), pdat);
-    pgLay->addRow(conlyprint);
-    ReportSplitter->addWidget(PanelGridPostanki);
-    ReportSplitter->addWidget(new QFrame(ReportSplitter));
-    ReportSplitter->setStretchFactor(1, 1);
-    connect(ReportSplitter, &QSplitter::splitterMoved, this,
-            [this] { m_panelGridPostankiWidth = ReportSplitter->sizes().value(0); });
-    repLay->addWidget(ReportSplitter);
-    PageControl->addTab(TabReport, QStringLiteral("poročila"));
+    buildReportTab();
 
     // Settings tab.
     TabSettings = new QWidget;
@@ -695,8 +659,7 @@ void TFflotar::FormCreate()
     if (!fdebug)
         fdebug = new Tfdebug(nullptr);
     fdebug->hide();
-    conlyprint->setChecked(true);
-    SetTag(conlyprint, 1);
+    conlyprint->setOn(true);
 
     // 4
     AppDir = appDir() + QLatin1Char('/');
@@ -1145,7 +1108,6 @@ int TFflotar::StaleMinutes() const
 // ---- entry points of later work -------------------------------------------------
 
 void TFflotar::ApplyUserStatus() {}
-void TFflotar::cpoClick() {}
 void TFflotar::UpdateTimeCaption() {}
 void TFflotar::TranslateMainForm() {}
 void TFflotar::fsRestorePlacement() {}
