@@ -44,8 +44,12 @@ QString valueText(const QVariant &v, const QString &mask)
     case QMetaType::UInt:
     case QMetaType::ULongLong:
         return mask.isEmpty() ? formatFloat(v.toDouble()) : formatNumberMask(mask, v.toDouble());
-    default:
-        return v.toString();
+    default: {
+        // A text that reads as a date takes a date mask ("Odhod" is kept as text).
+        bool ok = false;
+        const QDateTime dt = mask.isEmpty() ? QDateTime() : parseDateTime(v.toString(), &ok);
+        return ok ? formatDateTimeMask(mask, dt) : v.toString();
+    }
     }
 }
 
@@ -519,7 +523,7 @@ private:
     {
         const Report::Binding *b = binding(band.dataset);
         TClientDataSet *ds = b && b->dataSet->Active() ? b->dataSet : nullptr;
-        if (!ds)
+        if (!ds || !visible(band))
             return;
         // The cursor goes back where it was, also when a hook throws.
         struct Back
@@ -540,7 +544,6 @@ private:
             return;
         if (hooks.onFirst)
             hooks.onFirst();
-        const bool rowShown = visible(band);
         const TemplateBand *header = band.groupHeader.get();
         bool groupOpen = false;
         QString key;
@@ -551,16 +554,14 @@ private:
                 m_scopes.back().acc.resize(m_aggs.size());
                 m_scopes.back().walked.insert(ds);
                 groupOpen = true;
-                printBand(*header, rowShown ? band.height : 0);
+                printBand(*header, band.height);
             }
             accumulate(ds, band.dataset);
-            if (rowShown) {
-                need(band.height);
-                place(band, m_y);
-                m_y += band.height;
-                for (const TemplateBand &child : band.children)
-                    walk(child);
-            }
+            need(band.height);
+            place(band, m_y);
+            m_y += band.height;
+            for (const TemplateBand &child : band.children)
+                walk(child);
             const int next = ds->CurrentIndex() + 1;
             const bool last = next >= ds->RecordCount();
             if (groupOpen) {

@@ -175,16 +175,19 @@ TEST_F(ReportEngine, TemplatesPlaceTheExpectedTexts)
          R"(<data dataset="dn" height="5"><text>{dn.DATUM}</text><data dataset="ur" height="4"><text>{ur.URA}</text></data></data>)",
          {"05.03.2024", "8", "9", "06.03.2024", "8", "9"}},
         {"report totals over walked rows, and over a dataset no band walks",
-         R"(<data dataset="st" height="5" if="x=1"/>
+         R"(<data dataset="st" height="0"/>
             <summary height="30"><text h="5">{count(st.LOKACIJA)}</text><text y="5" h="5">{min(st.CAS)|hh:nn}</text>
             <text y="10" h="5">{max(st.DATUM)}</text><text y="15" h="5">{avg(st.HITROST)|0.0}</text>
             <text y="20" h="5">{sum(dn.SKUPAJ)|,##0}</text></summary>)",
          {"3", "08:00", "06.03.2024", "41.8", "15,145"}},
-        {"if hides a band; a hidden data band still walks for its groups",
-         R"(<data dataset="st" height="5" if="post=1"><groupHeader by="{st.DATUM}" height="5"><text>{st.DATUM}</text></groupHeader>
-            <text>{st.LOKACIJA}</text></data>
+        {"if hides a band with all it holds; rows of height 0 leave the groups alone",
+         R"(<data dataset="st" height="5" if="post=1"><text>{st.LOKACIJA}</text></data>
+            <data dataset="st" height="0" if="urni=1"><groupHeader by="{st.DATUM}" height="5"><text>{st.DATUM}</text></groupHeader></data>
             <summary height="5" if="urni=1"><text>urni</text></summary><pageFooter height="5" if="urni=0"><text>x</text></pageFooter>)",
          {"05.03.2024", "06.03.2024", "urni"}},
+        {"a date mask on a text that reads as a date",
+         R"(<title height="5"><text>{od|hh:nn} {od|dd.mm.yy} {ime|hh:nn}</text></title>)",
+         {"08:30 05.03.24 O'Brien (12)"}},
         {"page breaks, the page header on every page and {page}/{pages}",
          R"(<pageHeader height="5"><text>glava</text></pageHeader>
             <data dataset="st" height="120"><text h="5">{st.LOKACIJA}</text></data>
@@ -199,6 +202,8 @@ TEST_F(ReportEngine, TemplatesPlaceTheExpectedTexts)
         rep.setVariable(QStringLiteral("n"), 1234.5);
         rep.setVariable(QStringLiteral("post"), QStringLiteral("0"));
         rep.setVariable(QStringLiteral("urni"), QStringLiteral("1"));
+        rep.setVariable(QStringLiteral("od"), QStringLiteral("05.03.2024 08:30:00"));
+        rep.setVariable(QStringLiteral("ime"), QStringLiteral("O'Brien (12)"));
         const PreparedReport r = prepared(QString::fromUtf8(c.body));
         EXPECT_EQ(allTexts(r), c.expected) << c.name;
     }
@@ -517,4 +522,49 @@ TEST_F(ReportEngine, DesignerPreviewsEditsAndSavesTheSource)
     ASSERT_TRUE(again.load(copy));
     again.bindDataset(QStringLiteral("st"), &stops);
     EXPECT_EQ(again.prepare().texts(0).value(1), QStringLiteral("Kranj (2,000 m)"));
+}
+
+TEST_F(ReportEngine, ShippedTemplatesLoadBuiltInAndPrepare)
+{
+    rep.bindDataset(QStringLiteral("dlogpst"), &stops);
+    rep.bindDataset(QStringLiteral("dlogpsth"), &days);
+    rep.bindDataset(QStringLiteral("rstatusrp"), &hours);
+    TClientDataSet devices;
+    devices.AddField(QStringLiteral("idnaprava"), FieldType::String, 30);
+    devices.AddField(QStringLiteral("opis"), FieldType::String, 30);
+    devices.CreateDataSet();
+    for (const char *id : {"12", "13"}) {
+        devices.Append();
+        devices.FieldByName(QStringLiteral("idnaprava"))->SetAsString(QString::fromLatin1(id));
+        devices.FieldByName(QStringLiteral("opis"))->SetAsString(QStringLiteral("Tovornjak ") + QLatin1String(id));
+        devices.Post();
+    }
+    rep.bindDataset(QStringLiteral("ravto"), &devices);
+    const struct { const char *name; const char *post; const char *urni; QStringList has; bool bars; } cases[] = {
+        {"porociloSI.fr3", "1", "1", {"Poročilo o postankih in vožnjah", "Naprava: Kombi (12)", "Kranj", "urni profil", "stran 1 / 1"}, true},
+        {"porociloSI.fr3", "1", "0", {"Kranj", "stran 1 / 1"}, false},
+        {"porociloSI.fr3", "0", "1", {"Naprava: Kombi (12)", "05.03.2024", "06.03.2024"}, true},
+        {"porociloSIu.fr3", "1", "0", {"Škofja Loka", "vrsta", "stran 1 / 1"}, false},
+        {"naprave.fr3", "0", "0", {"Stanje naprav", "naprav: 2", "13", "Tovornjak 12"}, false},
+        {"urni.fr3", "0", "0", {"12  05.03.2024", "pot [m]"}, true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(rep.loadBuiltIn(QStringLiteral(":/reports/") + QLatin1String(c.name))) << rep.errorString().toStdString();
+        rep.clearVariables();
+        rep.setVariable(QStringLiteral("uporabnik"), QStringLiteral("Kombi (12)"));
+        rep.setVariable(QStringLiteral("post"), QString::fromLatin1(c.post));
+        rep.setVariable(QStringLiteral("urni"), QString::fromLatin1(c.urni));
+        rep.setVariable(QStringLiteral("idnaprava"), QStringLiteral("12"));
+        rep.setVariable(QStringLiteral("datum"), QStringLiteral("05.03.2024"));
+        const PreparedReport r = rep.prepare();
+        ASSERT_GE(r.pageCount(), 1) << c.name;
+        const QStringList texts = allTexts(r);
+        for (const QString &t : c.has)
+            EXPECT_TRUE(texts.contains(t)) << c.name << " lacks " << t.toStdString() << " in " << texts.join('|').toStdString();
+        int bars = 0;
+        for (const ReportItem &it : r.pages[0].items)
+            bars += it.kind == ReportItem::Rect && it.pen == 0 && it.fill != 0xffdde6f0;
+        EXPECT_EQ(bars > 0, c.bars) << c.name << " " << c.post << c.urni;
+        EXPECT_EQ(texts.contains(QStringLiteral("Kranj")), QLatin1String(c.post) == QLatin1String("1")) << c.name;
+    }
 }
