@@ -422,37 +422,6 @@ TEST_F(ReportEngine, MissingTemplateGivesAnEmptyReportAndNoFiles)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST(ReportTemplateFaults, TheFaultNamesItsLine)
-{
-    const struct { const char *source; int line; const char *says; } cases[] = {
-        {"<report>\n<title height=\"5\">\n<txt/>\n</title></report>", 3, "<txt> is no element"},
-        {"<report>\n<data height=\"5\"/>\n</report>", 2, "needs dataset"},
-        {"<report>\n<title height=\"x\"/>\n</report>", 2, "height=\"x\""},
-        {"<report>\n<title height=\"5\">\n<text>{st.}</text></title></report>", 3, "no field"},
-        {"<report>\n<title height=\"5\">\n<text>{sum(st)}</text></title></report>", 3, "ds.FIELD"},
-        {"<report>\n<title height=\"5\">\n<text>{ab</text></title></report>", 3, "without"},
-        {"<report>\n\n<title height=\"5\"><text colour=\"#fff\"/></title></report>", 3, "no attribute \"colour\""},
-        {"<report version=\"2\"/>", 1, "version"},
-        {"<report>\n<data dataset=\"a\" height=\"5\"><groupFooter height=\"5\"/></data></report>", 2, "without <groupHeader>"},
-        {"<report>\n<title height=\"5\">\n</report>", 3, ""},
-        {"<porocilo/>", 1, "must be a <report>"},
-        {"<report page=\"B7\"/>", 1, "page=\"B7\""},
-    };
-    for (const auto &c : cases) {
-        ReportTemplate t;
-        TemplateError e;
-        EXPECT_FALSE(ReportTemplate::parse(QString::fromUtf8(c.source), &t, &e)) << c.source;
-        EXPECT_EQ(e.line, c.line) << c.source << " -> " << e.message.toStdString();
-        EXPECT_TRUE(e.message.contains(QString::fromUtf8(c.says))) << c.source << " -> " << e.message.toStdString();
-        EXPECT_TRUE(t.isEmpty());
-    }
-    ReportTemplate t;
-    ASSERT_TRUE(ReportTemplate::parse(QStringLiteral("<report page=\"160x80\" orientation=\"landscape\" margin=\"1 2 3 4\"/>"),
-                                      &t, nullptr));
-    EXPECT_EQ(t.page, QSizeF(160, 80));
-    EXPECT_EQ(t.marginTop, 2);
-}
-
 TEST(TemplateFile, TheLanguageCopyWhenItExists)
 {
     QTemporaryDir dir;

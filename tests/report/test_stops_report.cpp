@@ -497,6 +497,15 @@ TEST_F(StopsTab, StopsGridShowsTheStopsOfTheDayUnderTheCursor)
     EXPECT_EQ(f->Clogpst2x->RecordCount(), 0);
 }
 
+TEST(ReportStatements, TheDeviceIdIsAQuotedValue)
+{
+    const ReportStatements s = DeviceReportStatements(QStringLiteral("O'B') or 1=1 --"), QDate(2024, 5, 1), QDate(2024, 5, 7));
+    for (const QString &sql : {s.days, s.stops, s.hours}) {
+        EXPECT_TRUE(sql.contains(QStringLiteral("uporabnik ='O''B'') or 1=1 --'"))) << sql.toStdString();
+        EXPECT_TRUE(sql.contains(QStringLiteral("datum>='01.05.24' and datum<='07.05.24'")));
+    }
+}
+
 TEST(StopDetailsFilter, TheDayRowsFilterTextAndWhatItKeeps)
 {
     const QDate today(2024, 5, 8);
