@@ -149,36 +149,34 @@ void TFflotar::buildReportTab()
     dates->addRow(QStringLiteral("od"), epod);
     dates->addRow(QStringLiteral("do"), epdo);
     side->addLayout(dates);
-    auto *runOne = new QHBoxLayout;
-    BtnRepDevice = button(QStringLiteral("BtnRepDevice"), QStringLiteral(" prikaži"), PanelGridPostanki);
-    ppost = new chrome::BusySpinner(PanelGridPostanki);
-    ppost->setObjectName(QStringLiteral("ppost"));
-    ppost->setFixedSize(24, 24);
-    runOne->addWidget(BtnRepDevice, 1);
-    runOne->addWidget(ppost);
-    side->addLayout(runOne);
+    auto separator = [&] {
+        auto *line = new QFrame(PanelGridPostanki);
+        line->setFrameShape(QFrame::HLine);
+        side->addWidget(line);
+    };
+    // A run button with its busy sign beside it.
+    auto runRow = [&](QPushButton **run, const QString &name, chrome::BusySpinner **busy, const QString &busyName) {
+        auto *row = new QHBoxLayout;
+        *run = button(name, QStringLiteral(" prikaži"), PanelGridPostanki);
+        *busy = new chrome::BusySpinner(PanelGridPostanki);
+        (*busy)->setObjectName(busyName);
+        (*busy)->setFixedSize(24, 24);
+        row->addWidget(*run, 1);
+        row->addWidget(*busy);
+        side->addLayout(row);
+    };
+    runRow(&BtnRepDevice, QStringLiteral("BtnRepDevice"), &ppost, QStringLiteral("ppost"));
 
     // All devices on one day.
-    auto *line = new QFrame(PanelGridPostanki);
-    line->setFrameShape(QFrame::HLine);
-    side->addWidget(line);
+    separator();
     side->addWidget(label(QStringLiteral("LreportAll"), QStringLiteral("vse naprave na dan"), PanelGridPostanki));
     side->addWidget(pdat);
-    auto *runAll = new QHBoxLayout;
-    BtnRepDate = button(QStringLiteral("BtnRepDate"), QStringLiteral(" prikaži"), PanelGridPostanki);
-    ppost1 = new chrome::BusySpinner(PanelGridPostanki);
-    ppost1->setObjectName(QStringLiteral("ppost1"));
-    ppost1->setFixedSize(24, 24);
-    runAll->addWidget(BtnRepDate, 1);
-    runAll->addWidget(ppost1);
-    side->addLayout(runAll);
+    runRow(&BtnRepDate, QStringLiteral("BtnRepDate"), &ppost1, QStringLiteral("ppost1"));
     lpostid = label(QStringLiteral("lpostid"), QString(), PanelGridPostanki);
     side->addWidget(lpostid);
 
     // What is printed, and the print with its files.
-    auto *line2 = new QFrame(PanelGridPostanki);
-    line2->setFrameShape(QFrame::HLine);
-    side->addWidget(line2);
+    separator();
     toggle(&conlyprint, QStringLiteral("conlyprint"), QStringLiteral("Lonlyprint"), QStringLiteral("samo izpis"));
     toggle(&cpo, QStringLiteral("cpo"), QStringLiteral("LreportStateDrive"), QStringLiteral("postanki/vožnje"));
     toggle(&curni, QStringLiteral("curni"), QStringLiteral("Lurni"), QStringLiteral("urni profil"));

@@ -25,10 +25,27 @@ double mmOfPoints(double pt)
     return pt * 25.4 / 72.0;
 }
 
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString valueText(const QVariant &v, const QString &mask)
 {
     if (!v.isValid() || v.isNull())
         return QString();
+    if (isNumber(v))
+        return mask.isEmpty() ? formatFloat(v.toDouble()) : formatNumberMask(mask, v.toDouble());
     switch (v.typeId()) {
     case QMetaType::QDateTime:
         return mask.isEmpty() ? dateTimeToStr(v.toDateTime()) : formatDateTimeMask(mask, v.toDateTime());
@@ -37,13 +54,6 @@ QString valueText(const QVariant &v, const QString &mask)
     case QMetaType::QTime:
         return mask.isEmpty() ? formatTime(v.toTime())
                               : formatDateTimeMask(mask, naive(QDate(1899, 12, 30), v.toTime()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return mask.isEmpty() ? formatFloat(v.toDouble()) : formatNumberMask(mask, v.toDouble());
     default: {
         // A text that reads as a date takes a date mask ("Odhod" is kept as text).
         bool ok = false;
@@ -58,21 +68,13 @@ QVariant typedValue(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return QVariant();
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v;
-    case QMetaType::QDate:
-        return QVariant(naive(v.toDate()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
+    if (isNumber(v))
         return QVariant(v.toDouble());
-    default:
-        return QVariant();
-    }
+    if (v.typeId() == QMetaType::QDateTime)
+        return v;
+    if (v.typeId() == QMetaType::QDate)
+        return QVariant(naive(v.toDate()));
+    return QVariant();
 }
 
 } // namespace
@@ -140,26 +142,24 @@ void Report::clearVariables()
 
 void Report::setVariable(const QString &name, const QString &text)
 {
-    if (name.isEmpty() || name.at(0).isSpace())
-        return;
-    for (auto &v : m_variables)
-        if (v.first.compare(name, Qt::CaseInsensitive) == 0) {
-            v.second = text;
-            return;
-        }
-    m_variables.emplace_back(name, QVariant(text));
+    setValue(name, QVariant(text));
 }
 
 void Report::setVariable(const QString &name, double number)
+{
+    setValue(name, QVariant(number));
+}
+
+void Report::setValue(const QString &name, const QVariant &value)
 {
     if (name.isEmpty() || name.at(0).isSpace())
         return;
     for (auto &v : m_variables)
         if (v.first.compare(name, Qt::CaseInsensitive) == 0) {
-            v.second = number;
+            v.second = value;
             return;
         }
-    m_variables.emplace_back(name, QVariant(number));
+    m_variables.emplace_back(name, value);
 }
 
 QVariant Report::variable(const QString &name) const

@@ -95,6 +95,7 @@ private:
         DatasetHooks hooks;
     };
     bool fail(const QString &error, int line = 0);
+    void setValue(const QString &name, const QVariant &value);
 
     ReportTemplate m_template;
     QString m_fileName, m_source, m_error;

@@ -3,11 +3,11 @@
 // newer fixes only, a device switch while a fetch runs, the stops cache, the
 // tracking window, and stopped workers blocked in a request.
 #include "pumpuntil.h"
+#include "standin.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
 #include "appdir.h"
-#include "calllog.h"
 #include "database.h"
 #include "datetime.h"
 #include "debuglog.h"
@@ -44,60 +44,16 @@ void pumpFor(int ms)
     pumpUntil([] { return false; }, ms);
 }
 
-struct StandIn
+// The demo fleet of kNow, with fixes added by the tests.
+struct StandIn : flotar::testsupport::StandIn
 {
-    QTemporaryDir dir;
-    service::Database db;
-    std::unique_ptr<service::CallLog> log;
-    std::unique_ptr<service::TrackingService> svc;
-    std::unique_ptr<service::ServiceHost> host;
-    quint16 port = 0;
-
-    StandIn()
+    StandIn() : flotar::testsupport::StandIn(demo(), kAccessCode) {}
+    static service::DemoOptions demo()
     {
-        QString err;
-        EXPECT_TRUE(db.open(dir.filePath(QStringLiteral("t.db")), &err)) << err.toStdString();
         service::DemoOptions opts;
         opts.now = kNow;
         opts.historyDays = 1;
-        EXPECT_TRUE(service::fillDemo(db, opts, &err)) << err.toStdString();
-        service::ServiceConfig cfg;
-        cfg.accessCode = kAccessCode;
-        svc = std::make_unique<service::TrackingService>(db, cfg);
-        log = std::make_unique<service::CallLog>(logPath());
-        svc->setCallLog(log.get());
-        host = std::make_unique<service::ServiceHost>(*svc);
-        port = host->listen(QStringLiteral("127.0.0.1"), 0);
-    }
-    ~StandIn() { host->stop(); }
-    QString logPath() const { return dir.filePath(QStringLiteral("calls.log")); }
-
-    // The logged calls of an operation: their parameter text.
-    QStringList calls(const QString &operation) const
-    {
-        QFile f(logPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        const QString tag = QLatin1Char(' ') + operation + QLatin1Char(' ');
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            const int at = line.indexOf(tag);
-            if (at < 0)
-                continue;
-            const int end = line.lastIndexOf(QStringLiteral(" ms="));
-            out << line.mid(at + tag.size(), end - at - tag.size());
-        }
-        return out;
-    }
-    // The statements of GetSqlDataClt that contain part.
-    QStringList statements(const QString &part) const
-    {
-        QStringList out;
-        const QString prefix = QStringLiteral("usr=") + kAccessCode + QStringLiteral(" sql=");
-        for (const QString &c : calls(QStringLiteral("GetSqlDataClt")))
-            if (c.contains(part))
-                out << c.mid(prefix.size());
-        return out;
+        return opts;
     }
     void addFix(const QString &device, double cas, double lat = 46.05, double lon = 14.5)
     {

@@ -5,13 +5,12 @@
 // hourly profile, the device list print and the weekend colours.
 #include "pumpuntil.h"
 #include "qtprint.h"
+#include "standin.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
 #include "appdir.h"
-#include "calllog.h"
 #include "chrome.h"
-#include "database.h"
 #include "datagrid.h"
 #include "datetime.h"
 #include "debuglog.h"
@@ -24,7 +23,6 @@
 #include "report.h"
 #include "reportpreview.h"
 #include "stopsreport.h"
-#include "trackingservice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,60 +47,24 @@ const QString kAccessCode = QStringLiteral("testaccess");
 // The demo's "now": Wednesday 8 May 2024 12:00; 1 to 7 May are computed.
 const double kNow = toDayCount(QDate(2024, 5, 8), QTime(12, 0));
 
-struct StandIn
+// The demo fleet of kNow: 1 to 7 May computed.
+struct StandIn : testsupport::StandIn
 {
-    QTemporaryDir dir;
-    service::Database db;
-    std::unique_ptr<service::CallLog> log;
-    std::unique_ptr<service::TrackingService> svc;
-    std::unique_ptr<service::ServiceHost> host;
-    quint16 port = 0;
-    qint64 mark = 0;
-
-    StandIn()
+    StandIn() : testsupport::StandIn(demo(), kAccessCode) {}
+    static service::DemoOptions demo()
     {
-        QString err;
-        EXPECT_TRUE(db.open(dir.filePath(QStringLiteral("t.db")), &err)) << err.toStdString();
         service::DemoOptions opts;
         opts.now = kNow;
         opts.historyDays = 7;
-        EXPECT_TRUE(service::fillDemo(db, opts, &err)) << err.toStdString();
-        service::ServiceConfig cfg;
-        cfg.accessCode = kAccessCode;
-        svc = std::make_unique<service::TrackingService>(db, cfg);
-        log = std::make_unique<service::CallLog>(dir.filePath(QStringLiteral("calls.log")));
-        svc->setCallLog(log.get());
-        host = std::make_unique<service::ServiceHost>(*svc);
-        port = host->listen(QStringLiteral("127.0.0.1"), 0);
-    }
-    ~StandIn() { host->stop(); }
-
-    // From here on calls() sees only the newer calls.
-    void startLog() { mark = QFileInfo(dir.filePath(QStringLiteral("calls.log"))).size(); }
-    // The parameter texts of the logged calls of an operation.
-    QStringList calls(const QString &operation) const
-    {
-        QFile f(dir.filePath(QStringLiteral("calls.log")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        f.seek(mark);
-        QStringList out;
-        const QString tag = QLatin1Char(' ') + operation + QLatin1Char(' ');
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            const int at = line.indexOf(tag);
-            if (at >= 0)
-                out << line.mid(at + tag.size(), line.lastIndexOf(QStringLiteral(" ms=")) - at - tag.size());
-        }
-        return out;
+        return opts;
     }
     // The report statements (not the poll's).
     QStringList statements() const
     {
         QStringList out;
-        const QString prefix = QStringLiteral("usr=") + kAccessCode + QStringLiteral(" sql=");
-        for (const QString &c : calls(QStringLiteral("GetSqlDataClt")))
-            if (c.contains(QLatin1String("statusr")) || c.contains(QLatin1String("logpst")))
-                out << c.mid(prefix.size());
+        for (const QString &s : testsupport::StandIn::statements(QString()))
+            if (s.contains(QLatin1String("statusr")) || s.contains(QLatin1String("logpst")))
+                out << s;
         return out;
     }
     int count(const QString &sql)
