@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -379,8 +378,10 @@ void TFflotar::BtnpostankiClick()
         SetTag(LMainBtnTracking, 0);
         par.setParam(QStringLiteral("zvrsta"), QStringLiteral("ZGODOVINA"));
         UpdateTimeCaption();
-        if (t2 && t2->Running())
+        if (t2 && t2->Running()) {
             t2->Stop();
+            tcp2->abort();
+        }
     }
     ClogPst1->SetFilter(QString());
     if (t4->Running())
@@ -397,10 +398,12 @@ void TFflotar::BtnpostankiClick()
 
 void TFflotar::BtnShowDateClick()
 {
-    // While tracking, the history query window has its say first (its own
-    // work); the history worker stops either way.
-    if (Tag(LMainBtnTracking) == 1 && t2 && t2->Running())
+    // While tracking, the history query window comes first (its own work);
+    // the history worker stops.
+    if (Tag(LMainBtnTracking) == 1 && t2 && t2->Running()) {
         t2->Stop();
+        tcp2->abort();
+    }
     if (t4->Running())
         return;
     Cnaprave->First();

@@ -286,12 +286,16 @@ private:
         return it != m_peek.constEnd() ? it.value() : ds->CurrentIndex();
     }
 
+    static QString aggregateKey(const TextPart &p)
+    {
+        return p.function + QLatin1Char('|') + p.dataset.toLower() + QLatin1Char('|') + p.text.toLower();
+    }
     void collectText(const TemplateText &text)
     {
         for (const TextPart &p : text.parts) {
             if (p.kind != TextPart::Aggregate)
                 continue;
-            const QString key = p.function + QLatin1Char('|') + p.dataset.toLower() + QLatin1Char('|') + p.text.toLower();
+            const QString key = aggregateKey(p);
             if (!m_aggIndex.contains(key)) {
                 m_aggIndex.insert(key, int(m_aggs.size()));
                 m_aggs.push_back({p.function, p.dataset, p.text});
@@ -360,9 +364,7 @@ private:
 
     QVariant aggregate(const TextPart &p) const
     {
-        const int i = m_aggIndex.value(p.function + QLatin1Char('|') + p.dataset.toLower() + QLatin1Char('|')
-                                           + p.text.toLower(),
-                                       -1);
+        const int i = m_aggIndex.value(aggregateKey(p), -1);
         TClientDataSet *ds = dataset(p.dataset);
         if (i < 0 || !ds)
             return QVariant();
