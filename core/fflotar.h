@@ -49,6 +49,7 @@ class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
+class QPushButton;
 class QToolButton;
 class QUrl;
 class QVBoxLayout;
@@ -57,13 +58,21 @@ class QWheelEvent;
 namespace flotar {
 
 namespace chrome {
+class BusySpinner;
 class ToggleImage;
 } // namespace chrome
+namespace report {
+class Report;
+class ReportPreview;
+struct PreparedReport;
+} // namespace report
 
 class IniFile;
+class TDataGrid;
 class TDataSetModel;
 class TDeviceGrid;
 class TFflotar;
+struct ReportRequest;
 
 namespace chrome {
 class ClickLabel;
@@ -163,7 +172,6 @@ public:
     void Event1();
 
     // ---- entry points of the windows' later work (no behaviour yet) ------
-    void cpoClick();
     void TranslateMainForm();
 
     // ---- view options (fflotar_view.cpp) ------------------------------------
@@ -434,13 +442,9 @@ public:
     QLabel *pnaprave = nullptr;           // busy indicator of the poll and the stops fetch
     QWidget *pzgodovina = nullptr;        // busy indicator of the history fetch
     QLabel *lhist = nullptr;              // caption of the history fetch (double click: undock)
-    // Reports page.
-    QSplitter *ReportSplitter = nullptr;
-    QFrame *PanelGridPostanki = nullptr;
+    // Reports page (the stops tab's own controls are with its routines).
     QLabel *Eidnaprava = nullptr;
     QLabel *lopis = nullptr;
-    QDateEdit *epod = nullptr, *epdo = nullptr, *pdat = nullptr;
-    QToolButton *conlyprint = nullptr;
     chrome::GlassButton *BtnAdvanced = nullptr;
     QLabel *Image16 = nullptr;
     // Settings page.
@@ -465,6 +469,63 @@ public:
     QIcon SelectorImages[2];              // selectors: 0 stale, 1 fresh
     // State icons: 0 stale, 1 fresh, 2 stale and 3 fresh on the highlighted row.
     std::array<QPixmap, 4> imglist;
+
+    // ---- stops, trips and day-statistics report (fflotar_report.cpp) --------
+    // The report device chosen in EnapravaSelect: its id and description.
+    void EnapravaSelectChange();
+    // One device over epod..epdo (mode "0"); all devices on pdat (modes "1", "2").
+    void BtnpostankiClick();
+    void BtnShowDateClick();
+    // The worker's completion (main thread).
+    void Event4(ReportRequest &request);
+    void cpoClick();
+    void curniClick();
+    void conlyprintClick();
+    // Prepares the printed report and writes its PDF, HTML and Excel copies
+    // into the temp folder when anything changed since the last time.
+    void btntiskajClick();
+    void BtnPrintreportClick();
+    void btntpdfClick();
+    void btnxlsClick();
+    void btnhtmClick();
+    // Keeps the stops grid on the day under the day grid's cursor.
+    void timerMasterDetailTimer();
+    void FilterStopDetails();
+    // The report's row events of dlogpst: the day row and its hours follow the stop.
+    void dlogpstFirst();
+    void dlogpstNext();
+    void BtnPrintDevicesClick();
+    // The hourly-profile picture of the current day row.
+    void ShowHourlyProfile();
+    // Names the stops without a location through the map (when CAbroad is ticked).
+    void GeocodeForeignStops();
+
+    QString ReportMode = QStringLiteral("0");       // what t4 does next
+    QString ReportAllDevices = QStringLiteral("0"); // the loaded tables are of all devices
+    QString RecomputeDevice;                        // the device of the running mode "1" run
+    bool ReportChanged = false;                     // the next print prepares again
+    bool ReportPreview = false;                     // the next preparation is shown
+    QString StopDetailsDayId;                       // the day row the stops grid shows
+    TClientDataSet *c = nullptr;                    // hourly rows
+    std::shared_ptr<remoting::ServiceLink> ReportLink; // ch4/bin4 and its kept interface
+    std::unique_ptr<report::Report> reppst;         // the stops report
+    std::unique_ptr<report::Report> rep;            // the device list and the special reports
+    std::unique_ptr<report::Report> report2;        // the hourly profile picture
+    QString ExportPdf, ExportHtm, ExportXls;        // the files the last preparation wrote
+    QPointer<report::ReportPreview> PreviewWindow;  // the preview shown last
+    QSplitter *ReportSplitter = nullptr;
+    QFrame *PanelGridPostanki = nullptr;
+    QDateEdit *epod = nullptr, *epdo = nullptr, *pdat = nullptr;
+    chrome::ToggleImage *cpo = nullptr, *curni = nullptr, *conlyprint = nullptr;
+    QPushButton *BtnRepDevice = nullptr, *BtnRepDate = nullptr, *BtnShowprint = nullptr, *BtnPrintDevices = nullptr;
+    QToolButton *btntpdf = nullptr, *btnxls = nullptr, *btnhtm = nullptr;
+    chrome::BusySpinner *ppost = nullptr, *ppost1 = nullptr;
+    QLabel *lpostid = nullptr;
+    QLabel *lerr = nullptr;
+    TDataGrid *RxGridpostanki = nullptr;   // day statistics
+    TDataGrid *Rxgridpostankip = nullptr;  // stops and trips of the chosen day
+    QLabel *iurni = nullptr;               // hourly profile picture
+    QPushButton *btnPeriod = nullptr;
 
     // Side panel widths (kept here: a hidden window has no laid-out sizes).
     int PanelSelectWidth() const { return m_panelSelectWidth; }
@@ -499,6 +560,7 @@ private:
     void buildMapPage();
     void buildMapStrip(QVBoxLayout *page);
     void buildReportsPage();
+    void buildReportTab(QVBoxLayout *page);
     void buildSettingsPage();
     void buildInfoPage();
     void buildLabelPopups();
@@ -509,6 +571,8 @@ private:
     void showLabelChoice(QMenu *popup, chrome::PictureButton *button);
     void redrawMap();
     int replayDelay() const;
+    void setupReportWorker();
+    void showReport(const report::PreparedReport &prepared);
     void setupDatasets();
     void setupWorkers();
     void setupHistoryFetch();
