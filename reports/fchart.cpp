@@ -16,6 +16,9 @@
 #include "formutils.h"
 #include "gpxtrack.h"
 #include "picturebutton.h"
+#include "report.h"
+#include "reportdesigner.h"
+#include "reportpreview.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,8 +45,6 @@
 namespace flotar {
 
 TFchart *Fchart = nullptr;
-std::function<void(TFchart *, const QString &)> TFchart::ReportDesignerHook;
-std::function<void(TFchart *, const QString &)> TFchart::ReportPreviewHook;
 std::function<bool(const QString &, const QStringList &, const QString &)> TFchart::StartProgram;
 
 namespace {
@@ -152,6 +153,7 @@ TFchart::TFchart(QWidget *parent) : QWidget(parent, Qt::Window)
     ProgramFolder = appDir() + QLatin1Char('/');
 
     cgraf = new TClientDataSet(QStringLiteral("cgraf"), this);
+    datarep = std::make_unique<report::Report>();
     creport = new TClientDataSet(QStringLiteral("creport"), this);
     SetupCustomReportList(*creport);
     creport->BeforePost = [](TClientDataSet &ds, DataSetState) {
@@ -173,6 +175,7 @@ TFchart::TFchart(QWidget *parent) : QWidget(parent, Qt::Window)
 
 TFchart::~TFchart()
 {
+    delete DesignerWindow; // it edits datarep
     if (Fchart == this)
         Fchart = nullptr;
 }
@@ -635,14 +638,27 @@ void TFchart::creportNavigate(NavigatorButton button)
     }
 }
 
+bool TFchart::loadReport(const QString &file)
+{
+    datarep->clearVariables();
+    datarep->clear();
+    const bool loaded = QFileInfo(file).isFile() && datarep->load(file);
+    datarep->bindDataset(QStringLiteral("rdata"), cgraf);
+    if (Fflotar)
+        datarep->bindDataset(QStringLiteral("rusr"), Fflotar->Cusr);
+    return loaded;
+}
+
 void TFchart::EzRgnBtn1Click()
 {
     const QString datoteka = creport->IsEmpty() ? QString() : creport->FieldByName(QStringLiteral("datoteka"))->AsString();
-    const QString file = ProgramFolder + QStringLiteral("reports/") + datoteka;
-    if (ReportDesignerHook)
-        ReportDesignerHook(this, QFileInfo(file).isFile() ? file : QString());
-    else
-        WriteDebugLog(QStringLiteral(" fchart.. no report designer for ") + file);
+    const QString file = datoteka.isEmpty() ? QString() : ProgramFolder + QStringLiteral("reports/") + datoteka;
+    // A missing or faulty template opens as an empty report; Save writes it.
+    loadReport(file);
+    delete DesignerWindow;
+    DesignerWindow = new report::ReportDesigner(*datarep, file, this);
+    DesignerWindow->setAttribute(Qt::WA_DeleteOnClose);
+    DesignerWindow->show();
 }
 
 void TFchart::EzRgnBtn8Click()
@@ -652,10 +668,16 @@ void TFchart::EzRgnBtn8Click()
         showMessage(QStringLiteral("Report ne obstaja: ") + file);
         return;
     }
-    if (ReportPreviewHook)
-        ReportPreviewHook(this, file);
-    else
-        WriteDebugLog(QStringLiteral(" fchart.. no report preview for ") + file);
+    if (!loadReport(file)) {
+        showMessage(datarep->errorString());
+        return;
+    }
+    const report::PreparedReport pages = datarep->prepare();
+    if (PreviewWindow)
+        PreviewWindow->close();
+    PreviewWindow = new report::ReportPreview(pages, this);
+    PreviewWindow->setAttribute(Qt::WA_DeleteOnClose);
+    PreviewWindow->show();
 }
 
 void TFchart::BtnIzvozClick()

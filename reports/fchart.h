@@ -17,10 +17,12 @@
 #include "datasetmodel.h"
 #include "formstorage.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -35,6 +37,12 @@ namespace flotar {
 class TChartView;
 class TClientDataSet;
 class TDataSetModel;
+
+namespace report {
+class Report;
+class ReportDesigner;
+class ReportPreview;
+} // namespace report
 
 namespace chrome {
 class CloseButton;
@@ -99,10 +107,11 @@ public:
     // The record grid's columns in the order the user sees them.
     QList<TDataSetModel::Column> GridColumns() const;
 
-    // The report engine's entry points: the template file to open in the
-    // designer, or to show in the preview with the rows of cgraf.
-    static std::function<void(TFchart *, const QString &file)> ReportDesignerHook;
-    static std::function<void(TFchart *, const QString &file)> ReportPreviewHook;
+    // The report of "izpis" and "uredi": the template with the datasets rdata
+    // (cgraf, the charted rows) and rusr (the main window's user record).
+    std::unique_ptr<report::Report> datarep;
+    QPointer<report::ReportPreview> PreviewWindow;   // the preview shown last
+    QPointer<report::ReportDesigner> DesignerWindow; // the designer opened last
     // The outside converter's start; unset, QProcess::startDetached.
     static std::function<bool(const QString &program, const QStringList &args, const QString &folder)> StartProgram;
 
@@ -152,6 +161,8 @@ private:
     void showReportRow();
     void BtnMaxClick();
     void refreshBtnMax();
+    // datarep emptied, loaded from file (nothing for a missing file) and bound.
+    bool loadReport(const QString &file);
 };
 
 extern TFchart *Fchart;

@@ -4,11 +4,14 @@
 #include "chartfixture.h"
 #include "customreports.h"
 #include "gpxtrack.h"
+#include "reportdesigner.h"
+#include "reportpreview.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -249,7 +252,9 @@ TEST_F(Exports, XmlAndDatasetFileHoldTheChartedRows)
 
 TEST_F(Exports, CustomReportTemplatesAreCopiedOnceAndTheListSurvives)
 {
-    writeFile(folder() + QStringLiteral("default.fr3"), "default");
+    const QByteArray shipped = readFile(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/reports/default.fr3"));
+    ASSERT_FALSE(shipped.isEmpty());
+    writeFile(folder() + QStringLiteral("default.fr3"), shipped);
     TClientDataSet *creport = Fchart->creport;
     const auto post = [&](const QString &opis, const QString &datoteka) {
         Fchart->eopis->setText(opis);
@@ -259,31 +264,43 @@ TEST_F(Exports, CustomReportTemplatesAreCopiedOnceAndTheListSurvives)
     Fchart->creportNavigate(TFchart::NavAdd);
     post(QStringLiteral("Moj izpis"), QStringLiteral("moj.fr3"));
     const QString template_ = folder() + QStringLiteral("reports/moj.fr3");
-    EXPECT_EQ(readFile(template_), QByteArray("default"));
-    writeFile(template_, "edited");
+    EXPECT_EQ(readFile(template_), shipped);
+    QByteArray edited = shipped;
+    edited.replace("Zgodovina vozila", "Moja zgodovina");
+    writeFile(template_, edited);
     post(QStringLiteral("Moj izpis 2"), QStringLiteral("moj.fr3")); // the row renamed
-    EXPECT_EQ(readFile(template_), QByteArray("edited")) << "an existing template is left alone";
+    EXPECT_EQ(readFile(template_), edited) << "an existing template is left alone";
     EXPECT_EQ(creport->RecordCount(), 1);
     EXPECT_EQ(Fchart->Ereports->count(), 2);
     EXPECT_EQ(Fchart->Ereports->itemText(1), QStringLiteral("Moj izpis 2"));
 
-    // The renamed entry prints its template; the default needs default.fr3.
-    QStringList previewed;
-    TFchart::ReportPreviewHook = [&previewed](TFchart *, const QString &file) { previewed << file; };
+    // The renamed entry prints its template over the charted rows.
+    Fchart->CopyHistory(*history(QStringLiteral("1004")));
+    main->Cusr->Edit();
+    main->Cusr->FieldByName(QStringLiteral("opis"))->SetAsString(QStringLiteral("Demo prevozi d.o.o."));
+    main->Cusr->Post();
     Fchart->Ereports->setCurrentIndex(1);
     Fchart->EzRgnBtn8Click();
-    EXPECT_EQ(previewed, QStringList{template_});
+    ASSERT_TRUE(Fchart->PreviewWindow);
+    const report::PreparedReport &printed = Fchart->PreviewWindow->report();
+    ASSERT_GT(printed.pageCount(), 0);
+    EXPECT_TRUE(printed.texts(0).contains(QStringLiteral("Moja zgodovina 1004")));
+    EXPECT_TRUE(printed.texts(0).contains(QStringLiteral("Demo prevozi d.o.o."))) << "the user record";
+    // "uredi" opens that template in the designer, Save writing it back.
+    Fchart->EzRgnBtn1Click();
+    ASSERT_TRUE(Fchart->DesignerWindow);
+    EXPECT_EQ(Fchart->DesignerWindow->fileName(), template_);
+    EXPECT_EQ(Fchart->DesignerWindow->editor->toPlainText().toUtf8(), edited);
+
+    // The default needs default.fr3; a row gone since the choice was filled has no file at all.
     QFile::remove(folder() + QStringLiteral("default.fr3"));
     Fchart->Ereports->setCurrentIndex(0);
     Fchart->EzRgnBtn8Click();
     EXPECT_EQ(messages.last(), QStringLiteral("Report ne obstaja: ") + folder() + QStringLiteral("default.fr3"));
-    // A row gone since the choice was filled: no file at all.
     Fchart->Ereports->setCurrentIndex(1);
     creport->Delete();
     Fchart->EzRgnBtn8Click();
     EXPECT_EQ(messages.last(), QStringLiteral("Report ne obstaja: "));
-    TFchart::ReportPreviewHook = nullptr;
-    EXPECT_EQ(previewed.size(), 1);
 
     // The list as saved by the last post comes back with a new window.
     delete Fchart;
@@ -291,6 +308,26 @@ TEST_F(Exports, CustomReportTemplatesAreCopiedOnceAndTheListSurvives)
     ASSERT_EQ(Fchart->creport->RecordCount(), 1);
     EXPECT_EQ(Fchart->creport->FieldByName(QStringLiteral("datoteka"))->AsString(), QStringLiteral("moj.fr3"));
     EXPECT_EQ(Fchart->Ereports->itemText(1), QStringLiteral("Moj izpis 2"));
+}
+
+TEST_F(Exports, AFaultyOrMissingTemplateIsReportedOrOpensEmpty)
+{
+    writeFile(folder() + QStringLiteral("default.fr3"), "<report version=\"1\"><txt/></report>");
+    Fchart->Ereports->setCurrentIndex(0);
+    Fchart->EzRgnBtn8Click();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("line 1"))) << messages.last().toStdString();
+    EXPECT_FALSE(Fchart->PreviewWindow);
+
+    Fchart->creportNavigate(TFchart::NavAdd);
+    Fchart->eopis->setText(QStringLiteral("Brez predloge"));
+    Fchart->edatoteka->setText(QStringLiteral("nova.fr3"));
+    Fchart->creportNavigate(TFchart::NavPost); // no default.fr3 to copy: reports/ stays without it
+    QFile::remove(folder() + QStringLiteral("reports/nova.fr3"));
+    Fchart->EzRgnBtn1Click();
+    ASSERT_TRUE(Fchart->DesignerWindow);
+    EXPECT_TRUE(Fchart->DesignerWindow->editor->toPlainText().isEmpty());
+    EXPECT_EQ(Fchart->DesignerWindow->fileName(), folder() + QStringLiteral("reports/nova.fr3"));
 }
 
 TEST_F(Exports, TemplateNamesLeadingOutOfTheReportsFolderAreRefused)
