@@ -200,6 +200,12 @@ TEST_F(Exports, GpxTimesAreConvertedFromTheWallClockWithTheSystemZone)
     EXPECT_EQ(gpx.names, (QStringList{QStringLiteral("Sledenje Čuk & co export "), QStringLiteral("Sledenje Čuk & co export")}));
     EXPECT_TRUE(bytes.contains("<time>2024-05-07T12:03:09Z</time>  </metadata>"));
     EXPECT_EQ(GpxFileName(ds), QStringLiteral("1234_070524.gpx"));
+    // A device id never leads the file out of the program folder.
+    ds.Last();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("uporabnik"))->SetAsString(QStringLiteral("../a\\b"));
+    ds.Post();
+    EXPECT_EQ(GpxFileName(ds), QStringLiteral(".._a_b_070524.gpx"));
 }
 
 TEST_F(Exports, GpxOfNoRowsHoldsTheHeaderAndIsNamedFromTheZeroDate)
