@@ -149,6 +149,8 @@ TFflotar::TFflotar(QWidget *parent)
     buildLayout();
     setupWorkers();
     setupHistoryFetch();
+    setupDeviceSettings();
+    setupMasterData();
     setupStorage();
 }
 
