@@ -18,7 +18,7 @@ struct DeviceSettingsRow
     bool firstmove = false;
     QString firstMoveDate;  // as written: FirstMoveDateText
     QString opomba;
-    QString serdat;         // "DD.MM.YYYY", with " hh:mm:ss" unless midnight
+    QString serdat;         // "DD.MM.YYYY", with " hh:mm:ss" unless midnight; empty: none
     // The number fields as the window shows them.
     QString sercounter, serper, serdist, repdays, repdist;
     QString repemail;

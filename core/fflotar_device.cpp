@@ -130,7 +130,9 @@ void TFflotar::BtnSpremeniiClick()
     row.firstmove = w.Cfirstmove->isChecked();
     row.firstMoveDate = FirstMoveDateText(row.firstmove, Now());
     row.opomba = memoText(w.EComent);
-    row.serdat = dateTimeToStr(w.eserdat->dateTime());
+    // The picker's least date stands for a device without a service date.
+    if (w.eserdat->dateTime() != w.eserdat->minimumDateTime())
+        row.serdat = dateTimeToStr(w.eserdat->dateTime());
     row.sercounter = w.esercounter->text();
     row.serper = w.Eserper->text();
     row.serdist = w.Eserdist->text();

@@ -181,8 +181,12 @@ void TFflotar::setupMasterData()
     btnVozniPark = new chrome::GlassButton(QStringLiteral("vozni park"), TabSettings);
     btnVozniPark->setObjectName(QStringLiteral("btnVozniPark"));
     connect(btnVozniPark, &QAbstractButton::clicked, this, &TFflotar::btnVozniParkClick);
+    GroupBulkSms->setMaximumWidth(480);
     if (auto *settings = qobject_cast<QFormLayout *>(TabSettings->layout())) {
-        settings->addRow(btnVozniPark);
+        auto *row = new QHBoxLayout;
+        row->addWidget(btnVozniPark);
+        row->addStretch();
+        settings->addRow(row);
         settings->addRow(GroupBulkSms);
     }
 

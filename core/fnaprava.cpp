@@ -71,6 +71,7 @@ QSpinBox *number(const char *name, QWidget *parent)
     QSpinBox *s = spin(name, -INT_MAX, INT_MAX, 0, parent);
     s->setButtonSymbols(QAbstractSpinBox::NoButtons);
     s->setLocale(QLocale::c());
+    s->setMaximumWidth(110);
     return s;
 }
 
@@ -125,7 +126,7 @@ TFnaprava::TFnaprava(QWidget *parent)
     setObjectName(QStringLiteral("Fnaprava"));
     setWindowTitle(QStringLiteral("Spremeni opis naprave"));
     setModal(true);
-    resize(640, 560);
+    resize(880, 600);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -412,6 +413,7 @@ void TFnaprava::buildEvents(QWidget *page)
     cform->addRow(label(QStringLiteral("dolž./lon/wx"), centre), cgeowx);
     cform->addRow(label(QStringLiteral("premer/d [m]"), centre), cgeod);
     Eshape = named(new chrome::ShapePreview(geo), QStringLiteral("Eshape"));
+    Eshape->setMinimumSize(48, 48);
     geoLay->addWidget(cgeoa);
     geoLay->addWidget(cgeof);
     geoLay->addWidget(centre);
@@ -441,6 +443,7 @@ void TFnaprava::buildService(QWidget *page)
     eserdat->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     eserdat->setCalendarPopup(true);
     eserdat->setMinimumDateTime(fromDayCount(0));
+    eserdat->setMaximumWidth(140);
     esercounter = number("esercounter", last);
     lastForm->addRow(label(QStringLiteral("datum"), last), eserdat);
     lastForm->addRow(label(QStringLiteral("stanje števca (km)"), last), esercounter);
