@@ -30,18 +30,18 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QScrollBar;
 class QSplitter;
-class QAction;
-class QGroupBox;
-class QMenu;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -300,10 +300,10 @@ public:
     chrome::GlassButton *BtnSetDevice = nullptr; // "nastavitve", device-list tab
 
     // ---- master data (masterdata.h, fflotar_master.cpp) ---------------------
-    // Each dataset is refilled whole by its load; edits of the others than
-    // CdriverList and csms are written through by their before-post handler,
-    // except while a refill runs (Tag 1). A load with nothing to ask for
-    // sends nothing.
+    // Each dataset is refilled whole by its load. Edits of the four with a
+    // before-post handler are written through to the service, except while a
+    // refill runs (Tag 1); an insert is followed by a refill, which brings
+    // the new row's id. A load with nothing to ask for sends nothing.
     TClientDataSet *CdriverList = nullptr;  // drivers
     TClientDataSet *Cvoziladat = nullptr;   // odometer readings (tip 1)
     TClientDataSet *CvoziladatG = nullptr;  // fuel fills (tip 2)

@@ -673,8 +673,6 @@ void TFnaprava::ShowSecondAnalog()
 
 bool TFnaprava::pickColor(QColor &colour)
 {
-    if (ChooseColor)
-        return ChooseColor(colour);
     clr->setCurrentColor(colour);
     if (clr->exec() != QDialog::Accepted)
         return false;

@@ -16,7 +16,6 @@
 #include <QDialog>
 
 #include <array>
-#include <functional>
 
 class QColorDialog;
 class QDateTimeEdit;
@@ -65,9 +64,6 @@ public:
     int LabelColor() const;
     int LabelFontColor() const;
     void SetLabelColors(int background, int text);
-
-    // The colour dialog; unset, clr is shown. Answers false when cancelled.
-    std::function<bool(QColor &colour)> ChooseColor;
 
     // ---- 1 "osnovni podatki" ----
     QLineEdit *Eidnaprava = nullptr;
