@@ -11,7 +11,6 @@
 #include "formwidgets.h"
 #include "langhooks.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -42,15 +41,7 @@ QString memoText(const QPlainTextEdit *memo)
 
 void TFflotar::setupDeviceSettings()
 {
-    BtnSetDevice = new chrome::GlassButton(QStringLiteral("nastavitve"), TabDevices);
-    BtnSetDevice->setObjectName(QStringLiteral("BtnSetDevice"));
     connect(BtnSetDevice, &QAbstractButton::clicked, this, &TFflotar::BtnSpremeniiClick);
-    if (auto *lay = qobject_cast<QBoxLayout *>(TabDevices->layout())) {
-        auto *strip = new QHBoxLayout;
-        strip->addWidget(BtnSetDevice);
-        strip->addStretch();
-        lay->insertLayout(0, strip);
-    }
 }
 
 void TFflotar::EnableDeviceDialog()

@@ -19,13 +19,15 @@
 #include "masterdata.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,7 +37,6 @@
 namespace flotar {
 
 QString PrtId = QStringLiteral("-1");
-std::function<void(const QUrl &)> TFflotar::OpenUrlHook;
 
 namespace {
 
@@ -145,7 +146,7 @@ void TFflotar::setupMasterData()
     tsms->start();
 
     // Settings page: the bulk-SMS account and the fleet book.
-    GroupBulkSms = new QGroupBox(QStringLiteral("bulk SMS"), TabSettings);
+    GroupBulkSms = new QGroupBox(QStringLiteral("bulk SMS"), Tabnastavitve);
     GroupBulkSms->setObjectName(QStringLiteral("GroupBulkSms"));
     auto *form = new QFormLayout(GroupBulkSms);
     auto dbEdit = [this](const char *name, const char *field, bool readOnly) {
@@ -178,16 +179,32 @@ void TFflotar::setupMasterData()
     form->addRow(smsButtons);
     connect(btnosvezi, &QAbstractButton::clicked, this, &TFflotar::LoadPartner);
     connect(btnpotrdi, &QAbstractButton::clicked, this, &TFflotar::btnpotrdiClick);
-    btnVozniPark = new chrome::GlassButton(QStringLiteral("vozni park"), TabSettings);
+    btnVozniPark = new chrome::GlassButton(QStringLiteral("vozni park"), Tabnastavitve);
     btnVozniPark->setObjectName(QStringLiteral("btnVozniPark"));
     connect(btnVozniPark, &QAbstractButton::clicked, this, &TFflotar::btnVozniParkClick);
+    btnVozniPark->setMinimumWidth(150);
     GroupBulkSms->setMaximumWidth(480);
-    if (auto *settings = qobject_cast<QFormLayout *>(TabSettings->layout())) {
+    // Below the page's buttons, in place of its closing stretch, scrolled, so
+    // that the page does not make the window's least height any greater.
+    if (auto *page = qobject_cast<QBoxLayout *>(Tabnastavitve->layout())) {
+        const int last = page->count() - 1;
+        if (last >= 0 && page->itemAt(last)->spacerItem())
+            delete page->takeAt(last);
+        auto *scroll = new QScrollArea(Tabnastavitve);
+        scroll->setObjectName(QStringLiteral("ScrollMasterData"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *inner = new QWidget(scroll);
+        auto *lay = new QVBoxLayout(inner);
+        lay->setContentsMargins(0, 0, 0, 0);
         auto *row = new QHBoxLayout;
         row->addWidget(btnVozniPark);
         row->addStretch();
-        settings->addRow(row);
-        settings->addRow(GroupBulkSms);
+        lay->addLayout(row);
+        lay->addWidget(GroupBulkSms);
+        lay->addStretch();
+        scroll->setWidget(inner);
+        page->addWidget(scroll, 1);
     }
 
     // The device list's context menu.

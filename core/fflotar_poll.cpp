@@ -16,7 +16,6 @@
 
 #include <QHash>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTableView>
 
@@ -60,19 +59,9 @@ QString BuildDeviceFilter(const QString &kodanar, const QString &naprave, QStrin
                  + QStringLiteral(" kodanar3=") + k + QStringLiteral(" or ") + QStringLiteral(" kodanar4=") + k
                  + QStringLiteral(" or ") + QStringLiteral(" kodanar5=") + k + QStringLiteral(") ");
     }
-    static const QRegularExpression plainId(QStringLiteral("^[A-Za-z0-9_.\\-]+$"));
-    QStringList quoted;
-    for (const QString &part : naprave.split(QLatin1Char(','))) {
-        const QString id = part.trimmed();
-        if (id.isEmpty())
-            continue;
-        if (plainId.match(id).hasMatch())
-            quoted << sqlQuote(id);
-        else if (refused)
-            *refused << id;
-    }
+    const QString quoted = sqlIdList(naprave.split(QLatin1Char(',')), refused);
     if (!quoted.isEmpty()) {
-        const QString in = QStringLiteral("idnaprava in (") + quoted.join(QLatin1Char(',')) + QStringLiteral(") ");
+        const QString in = QStringLiteral("idnaprava in (") + quoted + QStringLiteral(") ");
         if (filter.isEmpty())
             filter = QLatin1Char(' ') + in;
         else

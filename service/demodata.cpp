@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <cmath>
+#include <functional>
 
 namespace flotar::service {
 
@@ -496,6 +497,10 @@ bool fillDemo(Database &db, const DemoOptions &options, QString *error)
             {"1001", 40, "01", "04Nakladam v skladišču", 0, 0},
             {"1002", 25, "01", "02Potrjujem prevzem", 0, 0},
             {"1002", 1500, "01", "03Počivam", 1, 1},
+            {"1001", 180, "02", "03Vožnja 1", 1, 0},
+            {"1002", 150, "03", "Stranka ni dosegljiva, čakam na povratni klic in se nato javim.", 1, 0},
+            {"1001", 120, "04", "Prikaz informacij", 1, 0},
+            {"1002", 70, "05", "Izbira opreme: paleta", 1, 0},
         };
         for (const auto &m : in) {
             const double t = now - m.ago / 1440.0;
@@ -571,16 +576,84 @@ bool addBulkDevices(Database &db, const QString &kodanar, const QString &idPrefi
 
 // ---- simulator --------------------------------------------------------------
 
+namespace {
+
+// The demo fleet's navigation terminals and the status codes they send.
+const char *const kTerminals[] = {"1001", "1002"};
+constexpr int kTerminalCount = int(sizeof kTerminals / sizeof *kTerminals);
+const char *const kStatusMessages[] = {"03Počivam", "04Nakladam", "05Razkladam", "06Čakam", "07Točim gorivo",
+                                       "08Prometni zastoj", "09Carina", "10Policijska kontrola",
+                                       "11Ne najdem naslova", "12Na terenu", "13Na malici"};
+
+// A received message from a terminal, at the device's latest position and place.
+bool terminalMessage(Database &db, const QString &device, double t, int msgid, const QString &text, QString *error)
+{
+    return db.run(QStringLiteral("INSERT INTO msgin (msgdevice,msguser,msgtime,msgid,msgtype,msgcontent,loctime,kodanar,"
+                                 "opis,cas,dv,krajds,kraj1,kraj2,krajst,wx,wy,z,gkx,gky,status,dat_sp,readsta,arhsta) "
+                                 "SELECT ?1,'',?2,?3,'01',?4,Cas,kodanar,opis,Cas,dv,krajds,substr(kraj1,1,40),"
+                                 "substr(kraj2,1,40),krajst,wx,wy,z,gkx,gky,1,?5,0,0 FROM naprave WHERE idnaprava=?1"),
+                  {device, t, msgid, text.left(200), t + 2 * kSec}, error);
+}
+
+// The terminals 1001 and 1002: a message waiting for them (status 0) is sent
+// about 10 s after it was written (status 1, gdrecieved) and confirmed by the
+// driver about 20 s later (status 2, gduserrecieved) with an answer of type
+// "01" "02..." in msgin; every few minutes each terminal reports a status.
+bool stepTerminals(Database &db, double now, double *nextStatus, const std::function<double(double, double)> &uniform,
+                   QString *error)
+{
+    const QString terminals = QStringLiteral("('1001','1002')");
+    if (!db.run(QStringLiteral("UPDATE msgout SET status=1,gdrecieved=?1 WHERE status=0 AND msgdevice IN ") + terminals
+                    + QStringLiteral(" AND msgtime<=?2"),
+                {now, now - 10 * kSec}, error))
+        return false;
+    ResultSet delivered;
+    if (!db.select(QStringLiteral("SELECT id,msgdevice,msgcontent FROM msgout WHERE status=1 AND gduserrecieved IS NULL "
+                                  "AND msgdevice IN ")
+                       + terminals + QStringLiteral(" AND gdrecieved<=?1 ORDER BY id"),
+                   {now - 20 * kSec}, delivered, error))
+        return false;
+    for (const auto &row : delivered.rows) {
+        const QString device = row[1].toString();
+        if (!db.run(QStringLiteral("UPDATE msgout SET status=2,gduserrecieved=?2 WHERE id=?1"), {row[0], now}, error)
+            || !terminalMessage(db, device, now, row[0].toInt(),
+                                QStringLiteral("02Potrjujem: ") + row[2].toString(), error))
+            return false;
+    }
+    for (int i = 0; i < kTerminalCount; ++i) {
+        if (nextStatus[i] == 0) {
+            nextStatus[i] = now + uniform(2, 6) / 1440.0;
+            continue;
+        }
+        if (now < nextStatus[i])
+            continue;
+        const int code = int(uniform(0, sizeof kStatusMessages / sizeof *kStatusMessages));
+        if (!terminalMessage(db, QString::fromLatin1(kTerminals[i]), now, 0,
+                             QString::fromUtf8(kStatusMessages[code]), error))
+            return false;
+        nextStatus[i] = now + uniform(3, 8) / 1440.0;
+    }
+    return true;
+}
+
+} // namespace
+
 struct Simulator::State
 {
     Model model;
     QVector<Vehicle> fleet;
-    explicit State(quint32 seed) : model(seed)
+    // The terminals draw from their own numbers, so the vehicles' courses
+    // stay those of the seed.
+    std::mt19937 terminalRng;
+    double nextStatus[kTerminalCount] = {};
+    explicit State(quint32 seed) : model(seed), terminalRng(seed + 1)
     {
         model.anyHour = true;
         model.movingGap = 10 * kSec;
     }
+    double uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(terminalRng); }
 };
+
 
 Simulator::Simulator(Database &db, quint32 seed, QObject *parent)
     : QObject(parent), m_db(db), m_state(std::make_unique<State>(seed))
@@ -631,6 +704,11 @@ int Simulator::stepTo(double now)
         QString err;
         m_db.transaction([&] { return advance(m_db, m_state->model, v, now, &written, &err) && writeState(m_db, v, &err); });
     }
+    QString err;
+    m_db.transaction([&] {
+        return stepTerminals(m_db, now, m_state->nextStatus,
+                             [this](double a, double b) { return m_state->uniform(a, b); }, &err);
+    });
     return written;
 }
 

@@ -36,7 +36,9 @@ void gridFromWgs84(double lat, double lon, int &easting, int &northing);
 
 // Moves the demo vehicles in real time: every interval each vehicle advances,
 // new GPS rows are written while it drives (and now and then while parked),
-// and its device state in "naprave" follows.
+// and its device state in "naprave" follows. The navigation terminals of
+// 1001 and 1002 take the messages sent to them (status 0 -> 1 -> 2, then an
+// answer in "msgin") and report a status every few minutes.
 class Simulator : public QObject
 {
     Q_OBJECT

@@ -80,17 +80,13 @@ protected:
         resetAppDirForTests();
     }
 
-    // The demo user's record as the login posts it; prtID null: no partner.
+    // The demo user's record as the login posts it, with the driver groups
+    // 1 and 2; prtID null: no partner.
     void login(const QVariant &prtID)
     {
         TClientDataSet *u = f->Cusr;
-        if (u->IsEmpty())
-            u->Append();
-        else
-            u->Edit();
-        u->FieldByName(QStringLiteral("un"))->SetAsString(QStringLiteral("demo"));
-        u->FieldByName(QStringLiteral("kodanar"))->SetAsString(QStringLiteral("DEMO01"));
-        u->FieldByName(QStringLiteral("Ip"))->SetAsString(QStringLiteral("LOCALHOST"));
+        fillDemoUser(*u);
+        u->Edit();
         u->FieldByName(QStringLiteral("goupDrivers"))->SetAsString(QStringLiteral("1,2"));
         u->FieldByName(QStringLiteral("prtID"))->SetValue(prtID);
         u->Post();

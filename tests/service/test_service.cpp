@@ -140,8 +140,8 @@ TEST_F(ServiceTemplates, EveryClientStatement)
         {"fleet book days", "select * from statusr where uporabnik='9001' and datum>='01.03.2026' and datum<='" + DL
                                 + "' order by datum ", 1, "pot1r", "800"},
         // messages window
-        {"inbox", "select top 100 * from msgin where  msgdevice in (" + msgIds + ") " + msgCond + " order by id desc ", 3,
-         nullptr, {}},
+        {"inbox", "select top 100 * from msgin where  msgdevice in (" + msgIds + ") " + msgCond + " order by id desc ", 7,
+         "msgtype", "05,04,03,02,01,01,01"},
         {"outbox", "select top 100 * from msgout where msgdevice in (" + msgIds + ") " + msgCond + " order by id desc ", 2,
          nullptr, {}},
         {"archive", "select top 100 id,msgdevice,msgtime,msgcontent,status,1 as box from msgin where  msgdevice in ("

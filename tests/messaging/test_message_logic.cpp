@@ -1,0 +1,335 @@
+// The messages window's logic without a window or a service: the position
+// prefix, the status texts, and how replies become the lists (change
+// detection, kept row, alarms, the list of all messages).
+#include <gtest/gtest.h>
+
+#include "datetime.h"
+#include "gdprefix.h"
+#include "messagerecords.h"
+#include "messagesql.h"
+
+#include <array>
+
+using namespace flotar;
+
+namespace {
+
+// ---- position prefix ---------------------------------------------------------------
+
+TEST(GdPrefix, CoordinatesAsLittleEndianHex)
+{
+    // 2^-30 * 45 degrees is half a unit: the exact halves go to the even neighbour.
+    const long double half = 45.0L / 1073741824.0L;
+    const struct
+    {
+        const char *text;
+        const char *hex;
+    } cases[] = {
+        {"45.9866", "E49AB320"},   // 548641508.48 -> 20B39AE4
+        {"14.5746", "97395D0A"},   // 173881751
+        {"-14.5746", "69C6A2F5"},  // two's complement
+        {"180", "00000080"},       // 2^31 wraps to 80000000
+        {"-180", "00000080"},
+        {"0", "00000000"},
+    };
+    for (const auto &c : cases) {
+        long double v = 0;
+        ASSERT_TRUE(ParseCoordinate(QString::fromLatin1(c.text), v)) << c.text;
+        EXPECT_EQ(GdCoordinateHex(v).toStdString(), c.hex) << c.text;
+    }
+    EXPECT_EQ(GdCoordinateHex(half).toStdString(), "00000000");      // 0.5 -> 0
+    EXPECT_EQ(GdCoordinateHex(3 * half).toStdString(), "02000000");  // 1.5 -> 2
+    EXPECT_EQ(GdCoordinateHex(5 * half).toStdString(), "02000000");  // 2.5 -> 2
+    EXPECT_EQ(GdCoordinateHex(-3 * half).toStdString(), "FEFFFFFF"); // -1.5 -> -2
+    EXPECT_EQ(GdPrefix(45.9866L, 14.5746L).toStdString(), "GD01E49AB32097395D0A");
+}
+
+TEST(GdPrefix, OnlyFiniteDecimalNumbersAreCoordinates)
+{
+    long double v = 7;
+    for (const char *bad : {"", "abc", "45,98", "1e999", "-1e400", "nan", "inf", "12.5x", "0x10"})
+        EXPECT_FALSE(ParseCoordinate(QString::fromLatin1(bad), v)) << bad;
+    EXPECT_EQ(v, 7);
+    ASSERT_TRUE(ParseCoordinate(QStringLiteral(" 45.9866 "), v));
+    EXPECT_EQ(GdCoordinateHex(v), QStringLiteral("E49AB320"));
+    EXPECT_TRUE(ParseCoordinate(QStringLiteral("1.5e1"), v));
+    EXPECT_EQ(v, 15);
+}
+
+// ---- status texts ------------------------------------------------------------------------
+
+TEST(StatusTexts, ReceivedByTypeAndCode)
+{
+    const struct
+    {
+        const char *type, *content, *text;
+    } cases[] = {
+        {"01", "01Sprejel", "SPREJEM SPOROČILA"}, {"01", "02", "POTRJUJEM"},
+        {"01", "13Na malici", "NA MALICI"},       {"01", "15", ""},
+        {"01", "20", ""},                          {"01", "21x", "OPRAVILO 20"},
+        {"01", "25", "OPRAVILO 24"},               {"01", "26", ""},
+        {"01", "1", ""},                           {"02", "01", ""},
+        {"02", "03", "VOŽNJA 1"},                  {"02", "07", "VOŽNJA 5"},
+        {"03", "", "DOLGO SPOROČILO"},             {"04", "zz", "PRIKAZ INFORMACIJ"},
+        {"05", "", "IZBIRA OPREME"},               {"1", "01", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MsgInterText(QString::fromLatin1(c.type), QString::fromUtf8(c.content)), QString::fromUtf8(c.text))
+            << c.type << " " << c.content;
+    EXPECT_EQ(SentStatusText(0), QStringLiteral("ČAKA"));
+    EXPECT_EQ(SentStatusText(2), QStringLiteral("POTRJEN"));
+    EXPECT_EQ(SentStatusText(3), QString());
+}
+
+// ---- replies into lists --------------------------------------------------------------
+
+struct In
+{
+    qint64 id;
+    int readsta;
+    const char *device = "1001";
+    const char *type = "01";
+    const char *text = "01Sprejel";
+};
+
+struct Out
+{
+    qint64 id;
+    int status;
+    int gd = 1;
+    const char *device = "1002";
+};
+
+// A reply as the service sends it for "select * from msgin/msgout": id,
+// msgdevice, msgtime, msgtype, msgcontent, then the state fields named.
+template <class Row, class Fill>
+QByteArray reply(const std::vector<Row> &rows, std::initializer_list<const char *> state, Fill fill)
+{
+    TClientDataSet ds;
+    ds.AddField(QStringLiteral("id"), FieldType::Integer);
+    ds.AddField(QStringLiteral("msgdevice"), FieldType::String, 20);
+    ds.AddField(QStringLiteral("msgtime"), FieldType::DateTime);
+    ds.AddField(QStringLiteral("msgtype"), FieldType::String, 10);
+    ds.AddField(QStringLiteral("msgcontent"), FieldType::String, 200);
+    for (const char *f : state)
+        ds.AddField(QLatin1String(f), FieldType::Integer);
+    ds.CreateDataSet();
+    for (const Row &r : rows) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("id"))->SetAsInteger(r.id);
+        ds.FieldByName(QStringLiteral("msgdevice"))->SetAsString(QString::fromLatin1(r.device));
+        fill(ds, r);
+        ds.Post();
+    }
+    return ds.SaveToPacket();
+}
+
+QByteArray receivedReply(const std::vector<In> &rows)
+{
+    return reply(rows, {"readsta", "arhsta"}, [](TClientDataSet &ds, const In &r) {
+        ds.FieldByName(QStringLiteral("msgtime"))->SetAsDateTime(naive(QDate(2026, 3, 11), QTime(8, 0)).addSecs(r.id * 60));
+        ds.FieldByName(QStringLiteral("msgtype"))->SetAsString(QString::fromLatin1(r.type));
+        ds.FieldByName(QStringLiteral("msgcontent"))->SetAsString(QString::fromUtf8(r.text));
+        ds.FieldByName(QStringLiteral("readsta"))->SetAsInteger(r.readsta);
+    });
+}
+
+QByteArray sentReply(const std::vector<Out> &rows)
+{
+    return reply(rows, {"status", "gd"}, [](TClientDataSet &ds, const Out &r) {
+        ds.FieldByName(QStringLiteral("msgtime"))->SetAsDateTime(naive(QDate(2026, 3, 11), QTime(9, 0)).addSecs(r.id * 60));
+        ds.FieldByName(QStringLiteral("msgtype"))->SetAsString(QStringLiteral("01"));
+        ds.FieldByName(QStringLiteral("msgcontent"))->SetAsString(QStringLiteral("poslano %1").arg(r.id));
+        ds.FieldByName(QStringLiteral("status"))->SetAsInteger(r.status);
+        ds.FieldByName(QStringLiteral("gd"))->SetAsInteger(r.gd);
+    });
+}
+
+QString column(TClientDataSet *ds, const char *field)
+{
+    QStringList out;
+    for (int row = 0; row < ds->RecordCount(); ++row)
+        out << ds->TextAt(row, ds->FieldIndex(QLatin1String(field)));
+    return out.join(QLatin1Char(','));
+}
+
+QString current(TClientDataSet *ds, const char *field)
+{
+    return ds->FieldByName(QLatin1String(field))->AsString();
+}
+
+struct Records : ::testing::Test
+{
+    QObject owner;
+    TMessageRecords r{&owner};
+    QStringList alarms; // "cas|descr"
+
+    Records()
+    {
+        r.DeviceName = [](const QString &id) { return id == QLatin1String("1001") ? QStringLiteral("Kombi") : QString(); };
+        r.RaiseAlarm = [this](const QString &cas, const QString &descr) { alarms << cas + QLatin1Char('|') + descr; };
+    }
+
+    void reply(const std::vector<In> &in, const std::vector<Out> &out = {})
+    {
+        QByteArray a = receivedReply(in), b = sentReply(out);
+        r.SynchroMessages(a, b);
+        EXPECT_TRUE(a.isEmpty() && b.isEmpty()); // consumed
+    }
+    void mark(TClientDataSet *ds)
+    {
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("delsta"))->SetAsString(QStringLiteral("*"));
+        ds->Post();
+    }
+};
+
+TEST_F(Records, ReceivedListIsRebuiltOnlyWhenItsMessagesOrTheirReadStateChange)
+{
+    reply({{12, 0}, {11, 1, "1002", "01", "21x"}, {10, 1}});
+    EXPECT_EQ(column(r.CMsgIn, "ido"), QStringLiteral("12,11,10"));
+    EXPECT_EQ(column(r.CMsgIn, "MSGUSER"), QStringLiteral("Kombi,,Kombi"));
+    EXPECT_EQ(column(r.CMsgIn, "MsgInter"), QStringLiteral("SPREJEM SPOROČILA,OPRAVILO 20,SPREJEM SPOROČILA"));
+    r.CMsgIn->SetRecNo(2);
+    mark(r.CMsgIn);
+
+    struct Case
+    {
+        const char *what;
+        std::vector<In> rows;
+        bool rebuilt;
+    } cases[] = {
+        {"the same reply", {{12, 0}, {11, 1, "1002", "01", "21x"}, {10, 1}}, false},
+        // the old sum id + readsta stays 33 + 2: a sum would miss both
+        {"one message read, another unread", {{12, 1}, {11, 0, "1002", "01", "21x"}, {10, 1}}, true},
+        {"one message replaced by another", {{13, 0}, {11, 0, "1002", "01", "21x"}, {9, 1}}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(current(r.CMsgIn, "ido"), QStringLiteral("11"));
+        mark(r.CMsgIn);
+        reply(c.rows);
+        // The current message stays current either way; marks go with a rebuild.
+        EXPECT_EQ(current(r.CMsgIn, "ido"), QStringLiteral("11"));
+        EXPECT_EQ(current(r.CMsgIn, "delsta"), c.rebuilt ? QString() : QStringLiteral("*"));
+        QStringList ids;
+        for (const In &i : c.rows)
+            ids << QString::number(i.id);
+        EXPECT_EQ(column(r.CMsgIn, "ido"), ids.join(QLatin1Char(',')));
+    }
+    // The current message gone: the list starts at its first row.
+    reply({{14, 0}, {13, 0}});
+    EXPECT_EQ(current(r.CMsgIn, "ido"), QStringLiteral("14"));
+}
+
+TEST_F(Records, RepliesThatLoadNothingLeaveTheListsAsTheyWere)
+{
+    reply({{2, 0}, {1, 1}}, {{5, 0}});
+    r.CMsgIn->SetRecNo(2);
+    mark(r.CMsgIn);
+    for (const QByteArray &bad : {QByteArray("abc"), QByteArray(), QByteArray("this is no dataset packet at all")}) {
+        QByteArray a = bad, b = bad;
+        r.SynchroMessages(a, b);
+        EXPECT_EQ(column(r.CMsgIn, "ido"), QStringLiteral("2,1"));
+        EXPECT_EQ(current(r.CMsgIn, "delsta"), QStringLiteral("*"));
+        EXPECT_EQ(column(r.CMsgOut, "ido"), QStringLiteral("5"));
+    }
+}
+
+TEST_F(Records, SentListStatusTextsAndTheListOfAllMessages)
+{
+    reply({{3, 0}}, {{7, 0}, {6, 1, 2}, {5, 2}, {4, 3}});
+    EXPECT_EQ(column(r.CMsgOut, "MSGTYPE"), QStringLiteral("ČAKA,POSLAN,POTRJEN,01"));
+    EXPECT_EQ(column(r.CMsgOut, "MSGUSER"), QStringLiteral(",,,"));
+    // All messages, newest first, each once by (ido, msgbox).
+    EXPECT_EQ(column(r.cmsgall, "ido"), QStringLiteral("7,6,5,4,3"));
+    EXPECT_EQ(column(r.cmsgall, "msgbox"), QStringLiteral("2,2,2,2,1"));
+    EXPECT_EQ(column(r.cmsgall, "gd"), QStringLiteral("1,2,1,1,"));
+
+    // A received message with the same id as a sent one is another message.
+    r.cmsgall->Locate(QStringLiteral("ido;msgbox"), QVariantList{5, QStringLiteral("2")});
+    reply({{5, 0}, {3, 0}}, {{7, 0}, {6, 1, 2}, {5, 2}, {4, 3}});
+    EXPECT_EQ(column(r.cmsgall, "msgbox"), QStringLiteral("2,2,2,2,1,1"));
+    EXPECT_EQ(current(r.cmsgall, "ido") + current(r.cmsgall, "msgbox"), QStringLiteral("52"));
+    // The sent list changes alone: the received rows stay in the list of all.
+    reply({{5, 0}, {3, 0}}, {{7, 2}});
+    EXPECT_EQ(column(r.cmsgall, "ido"), QStringLiteral("7,5,3"));
+
+    // The kind filter of the sent list.
+    reply({{5, 0}, {3, 0}}, {{9, 0, 1}, {8, 0, 2}});
+    const struct
+    {
+        bool messages, stop;
+        const char *ids;
+    } filters[] = {{true, true, "9,8"}, {true, false, "9"}, {false, true, "8"}, {false, false, "9,8"}};
+    for (const auto &f : filters) {
+        ASSERT_TRUE(r.CMsgOut->SetFilter(OutboxFilter(f.messages, f.stop)));
+        r.CMsgOut->SetFiltered(true);
+        EXPECT_EQ(column(r.CMsgOut, "ido").toStdString(), f.ids) << f.messages << f.stop;
+    }
+}
+
+TEST_F(Records, EveryUnreadReceivedMessageRaisesOneAlarm)
+{
+    reply({{3, 0, "1002"}, {2, 1}, {1, 0}});
+    EXPECT_EQ(alarms, (QStringList{QStringLiteral("11.03.2026 08:03:00|garmin sporočilo: 1002"),
+                                   QStringLiteral("11.03.2026 08:01:00|garmin sporočilo: 1001")}));
+    alarms.clear();
+    // Reading one and archiving another raises nothing for the one left.
+    reply({{3, 1, "1002"}, {1, 0}});
+    EXPECT_TRUE(alarms.isEmpty());
+    // The ids add up as before (3 + 1 = 4): the new unread message raises its alarm all the same.
+    reply({{4, 0}});
+    EXPECT_EQ(alarms, QStringList{QStringLiteral("11.03.2026 08:04:00|garmin sporočilo: 1001")});
+}
+
+TEST_F(Records, ArchiveAndEventsFollowTheirKeys)
+{
+    auto archive = [this](const std::vector<std::array<int, 3>> &rows) { // box, id, status
+        TClientDataSet ds;
+        for (const char *f : {"id", "status", "box"})
+            ds.AddField(QLatin1String(f), FieldType::Integer);
+        ds.AddField(QStringLiteral("msgdevice"), FieldType::String, 20);
+        ds.AddField(QStringLiteral("msgcontent"), FieldType::String, 200);
+        ds.CreateDataSet();
+        for (const auto &row : rows) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("box"))->SetAsInteger(row[0]);
+            ds.FieldByName(QStringLiteral("id"))->SetAsInteger(row[1]);
+            ds.FieldByName(QStringLiteral("status"))->SetAsInteger(row[2]);
+            ds.FieldByName(QStringLiteral("msgdevice"))->SetAsString(QStringLiteral("1001"));
+            ds.Post();
+        }
+        QByteArray p = ds.SaveToPacket();
+        r.SynchroArchive(p);
+    };
+    archive({{1, 4, 1}, {2, 4, 2}});
+    EXPECT_EQ(column(r.CmsgArh, "box"), QStringLiteral("1,2"));
+    EXPECT_EQ(column(r.CmsgArh, "MSGUSER"), QStringLiteral("Kombi,Kombi"));
+    r.CmsgArh->SetRecNo(2);
+    mark(r.CmsgArh);
+    archive({{1, 4, 1}, {2, 4, 2}});
+    EXPECT_EQ(current(r.CmsgArh, "delsta"), QStringLiteral("*"));
+    // The boxes swap: same ids, same sum of status + id, other messages.
+    archive({{2, 4, 1}, {1, 4, 2}});
+    EXPECT_EQ(current(r.CmsgArh, "delsta"), QString());
+    EXPECT_EQ(current(r.CmsgArh, "box"), QStringLiteral("2"));
+
+    TClientDataSet ev;
+    ev.AddField(QStringLiteral("id"), FieldType::Integer);
+    ev.AddField(QStringLiteral("uporabnik"), FieldType::String, 20);
+    ev.AddField(QStringLiteral("fakt2"), FieldType::Integer);
+    ev.CreateDataSet();
+    for (int id : {30, 20}) {
+        ev.Append();
+        ev.FieldByName(QStringLiteral("id"))->SetAsInteger(id);
+        ev.FieldByName(QStringLiteral("fakt2"))->SetAsInteger(id / 10);
+        ev.Post();
+    }
+    QByteArray p = ev.SaveToPacket();
+    r.SynchroEvents(p);
+    EXPECT_EQ(column(r.Cevents, "id"), QStringLiteral("30,20"));
+    EXPECT_EQ(column(r.Cevents, "fakt2"), QStringLiteral("3,2"));
+}
+
+} // namespace

@@ -1,0 +1,707 @@
+// The messages window and the new-message window with the main window,
+// against the stand-in service on an ephemeral loopback port (offscreen).
+// What is checked is what the service holds and what the lists show.
+#include "pumpuntil.h"
+#include "standin.h"
+#include <gtest/gtest.h>
+
+#include "appconfig.h"
+#include "appdir.h"
+#include "calllog.h"
+#include "chrome.h"
+#include "clientdataset.h"
+#include "database.h"
+#include "datetime.h"
+#include "demodata.h"
+#include "falarm.h"
+#include "fflotar.h"
+#include "fsporocila.h"
+#include "fsporocilo.h"
+#include "gdprefix.h"
+#include "trackingservice.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <iostream>
+#include <memory>
+
+using namespace flotar;
+
+namespace {
+
+const QString kAccessCode = QStringLiteral("testaccess");
+// The demo fleet's "now": a Wednesday at noon, so yesterday is a working day.
+const double kNow = toDayCount(naive(QDate(2026, 3, 11), QTime(12, 0)));
+constexpr double kSecond = 1.0 / 86400.0;
+
+// The stand-in service with the demo fleet; what it holds, read and written directly.
+struct MessagesService : StandIn
+{
+    MessagesService() : StandIn(kAccessCode, kNow) {}
+
+    // One column of a query on the database itself, joined by ",".
+    QString values(const QString &sql, const QVariantList &params = {})
+    {
+        service::ResultSet rs;
+        QString err;
+        EXPECT_TRUE(db.select(sql, params, rs, &err)) << err.toStdString();
+        QStringList out;
+        for (const auto &row : rs.rows)
+            out << (row[0].isNull() ? QStringLiteral("null") : row[0].toString());
+        return out.join(QLatin1Char(','));
+    }
+    void run(const QString &sql, const QVariantList &params = {})
+    {
+        QString err;
+        EXPECT_TRUE(db.run(sql, params, &err)) << err.toStdString();
+    }
+    // A new unread message from a terminal; returns its id.
+    qint64 receive(const QString &device, double at, const QString &text = QStringLiteral("05Razkladam"))
+    {
+        run(QStringLiteral("INSERT INTO msgin (msgdevice,msgtime,msgtype,msgcontent,readsta,arhsta) VALUES (?1,?2,'01',?3,0,0)"),
+            {device, at, text});
+        return values(QStringLiteral("SELECT max(id) FROM msgin")).toLongLong();
+    }
+};
+
+QString column(const TClientDataSet *ds, const char *field)
+{
+    QStringList out;
+    for (int row = 0; row < ds->RecordCount(); ++row)
+        out << ds->TextAt(row, ds->FieldIndex(QLatin1String(field)));
+    return out.join(QLatin1Char(','));
+}
+
+struct Messages : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_messages";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<MessagesService> server = std::make_unique<MessagesService>();
+    double clock = kNow + 60 * kSecond;
+    QStringList shown;       // messages of both windows
+    bool confirmAnswer = true;
+    TFsporocila *w = nullptr;
+
+    void SetUp() override
+    {
+        qputenv("FLOTAR_HOME", home.path().toUtf8());
+        resetAppDirForTests();
+        initAppDir();
+        AppConfig cfg;
+        cfg.serviceHost = QStringLiteral("127.0.0.1");
+        cfg.servicePort = server->port;
+        cfg.accessCode = kAccessCode;
+        setAppConfig(cfg);
+        ResetApplicationTerminated();
+        TFflotar::ErrorHook = [](const QString &, const QString &, const QString &) {};
+        TFflotar::MessageHook = [](const QString &) {};
+        TFflotar::LoginRunner = [](TFflotar *f) {
+            f->Cusr->EmptyDataSet();
+            f->Cusr->Append();
+            f->Cusr->FieldByName(QStringLiteral("un"))->SetAsString(QStringLiteral("demo"));
+            f->Cusr->FieldByName(QStringLiteral("kodanar"))->SetAsString(QStringLiteral("DEMO01"));
+            f->Cusr->FieldByName(QStringLiteral("Ip"))->SetAsString(QStringLiteral("LOCALHOST"));
+            f->Cusr->Post();
+            return true;
+        };
+        TFflotar::UpdateRunner = [](TFflotar *) { return true; };
+
+        fAlarm = new TfAlarm;
+        createMessagesWindow();
+        FSporocilo = new TFSporocilo;
+        FSporocilo->ShowMessage = [this](const QString &t) { shown << t; };
+        Fflotar = new TFflotar;
+        Fflotar->Arguments = QStringList{QStringLiteral("flotar")};
+        Fflotar->FormCreate();
+        ASSERT_TRUE(pumpUntil([] { return Fflotar->DevicesLoaded; }));
+        ASSERT_TRUE(pumpUntil([] { return !Fflotar->t1->Running(); }));
+        w->BuildDeviceLists();
+    }
+
+    void TearDown() override
+    {
+        delete FSporocilo;
+        FSporocilo = nullptr;
+        delete Fsporocila;
+        delete Fflotar;
+        Fflotar = nullptr;
+        delete fAlarm;
+        fAlarm = nullptr;
+        TFflotar::ErrorHook = nullptr;
+        TFflotar::MessageHook = nullptr;
+        TFflotar::LoginRunner = nullptr;
+        TFflotar::UpdateRunner = nullptr;
+        resetAppDirForTests();
+    }
+
+    void createMessagesWindow()
+    {
+        w = Fsporocila = new TFsporocila;
+        w->Timer1->stop(); // the tests tick it themselves
+        w->Now = [this] { return clock; };
+        w->ShowMessage = [this](const QString &t) { shown << t; };
+        w->Confirm = [this](const QString &) { return confirmAnswer; };
+    }
+
+    bool idle()
+    {
+        return pumpUntil([this] {
+            return !w->t1->Running() && !w->t2->Running() && !w->t3->Running() && !w->t4->Running()
+                   && !w->Writes.hasWaiting();
+        });
+    }
+    void refresh()
+    {
+        w->BtnShowClick();
+        ASSERT_TRUE(idle());
+    }
+    void tick()
+    {
+        w->Timer1Timer();
+        ASSERT_TRUE(idle());
+    }
+    int callCount(const QString &part) const
+    {
+        int n = 0;
+        for (const QString &line : server->callLines())
+            n += line.contains(part) ? 1 : 0;
+        return n;
+    }
+    bool locate(TClientDataSet *ds, qint64 ido) { return ds->Locate(QStringLiteral("ido"), ido); }
+    void send(const QString &device, const QString &text, bool position = false)
+    {
+        FSporocilo->EMsgDevice->setText(device);
+        FSporocilo->emsgcontent->setPlainText(text);
+        FSporocilo->clok->setChecked(position);
+        FSporocilo->AdvGlassButton1Click();
+    }
+};
+
+// ---- lists -------------------------------------------------------------------------------
+
+TEST_F(Messages, ListsShowTheTerminalsMessagesAndTheDevicesEvents)
+{
+    EXPECT_EQ(w->MsgDeviceIds, QStringLiteral("1001,1002"));
+    EXPECT_EQ(w->AllDeviceIds.split(QLatin1Char(',')).size(), 11);
+    tick(); // received, sent and archive
+    const QString active = QStringLiteral(" FROM msgin WHERE arhsta=0 ORDER BY id DESC");
+    EXPECT_EQ(column(w->CMsgIn, "ido"), server->values(QStringLiteral("SELECT id") + active));
+    EXPECT_EQ(column(w->CMsgIn, "MSGUSER").split(QLatin1Char(',')).first(), QStringLiteral("Tovornjak LJ 55-001"));
+    EXPECT_EQ(column(w->CMsgIn, "MsgInter"), QStringLiteral("IZBIRA OPREME,PRIKAZ INFORMACIJ,DOLGO SPOROČILO,"
+                                                            "VOŽNJA 1,POTRJUJEM,NAKLADAM,SPREJEM SPOROČILA"));
+    EXPECT_EQ(column(w->CMsgOut, "MSGTYPE"), QStringLiteral("POSLAN,POTRJEN"));
+    EXPECT_EQ(column(w->CmsgArh, "box"), QStringLiteral("1,2"));
+    EXPECT_EQ(w->cmsgall->RecordCount(), w->CMsgIn->RecordCount() + w->CMsgOut->RecordCount());
+
+    // How the grids draw them: unread bold, the message column's pictures.
+    const int content = 1;
+    for (int row = 0; row < w->CMsgIn->RecordCount(); ++row)
+        EXPECT_EQ(w->GridReceived->cellAt(row, content).bold,
+                  w->CMsgIn->TextAt(row, w->CMsgIn->FieldIndex(QStringLiteral("readsta"))) == QLatin1String("0"));
+    EXPECT_EQ(w->GridReceived->cellAt(0, content).image, ImgReceived);
+    EXPECT_EQ(w->GridSent->cellAt(0, content).image, ImgPosition); // sent with a position
+    EXPECT_EQ(w->GridSent->cellAt(1, content).image, ImgText);
+    EXPECT_EQ(w->gridArh->cellAt(0, content).image, ImgArchived);
+    EXPECT_EQ(w->GridSent->cellAt(0, content).text, QStringLiteral(" Nova stranka v Domžalah"));
+
+    // The kind toggles of the sent page.
+    emit w->CmsgStop->clicked();
+    EXPECT_EQ(column(w->CMsgOut, "gd"), QStringLiteral("1"));
+    emit w->cmsg->clicked();
+    EXPECT_EQ(w->CMsgOut->RecordCount(), 2);
+
+    // One device.
+    emit w->cnapr->clicked();
+    w->EnapravaS->setCurrentIndex(w->EnapravaS->findData(QStringLiteral("1002")));
+    EXPECT_EQ(w->eid->text(), QStringLiteral("1002"));
+    refresh();
+    EXPECT_EQ(column(w->CMsgIn, "ido"),
+              server->values(QStringLiteral("SELECT id FROM msgin WHERE arhsta=0 AND msgdevice='1002' ORDER BY id DESC")));
+
+    // Events: the period, one device, one input's value.
+    w->epod1->setDate(QDate(2026, 3, 10));
+    const QString events = QStringLiteral("SELECT id FROM loggps WHERE fakt2<>0 AND cas>=?1 AND cas<?2 AND uporabnik IN "
+                                          "(SELECT idnaprava FROM naprave WHERE kodanar='DEMO01' OR kodanar1='DEMO01')");
+    const QVariantList period{toDayCount(QDate(2026, 3, 10)), toDayCount(QDate(2026, 3, 12))};
+    const struct
+    {
+        bool oneDevice, input;
+        const char *extra;
+    } cases[] = {{false, false, ""}, {true, false, " AND uporabnik='1003'"}, {false, true, " AND izhod2=1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extra);
+        if ((w->cnapr1->Tag() == 1) != c.oneDevice)
+            emit w->cnapr1->clicked();
+        if ((w->cevent->Tag() == 1) != c.input)
+            emit w->cevent->clicked();
+        w->Enapravas1->setCurrentIndex(w->Enapravas1->findData(QStringLiteral("1003")));
+        w->einput->setValue(2);
+        w->evalue->setValue(1);
+        w->BtnShow1Click();
+        ASSERT_TRUE(idle());
+        const QString expected = server->values(
+            events + QLatin1String(c.extra) + QStringLiteral(" ORDER BY cas DESC,uporabnik,fakt2 LIMIT 100"), period);
+        ASSERT_GT(expected.count(QLatin1Char(',')), 1);
+        EXPECT_EQ(column(w->Cevents, "id"), expected);
+    }
+}
+
+TEST_F(Messages, DateChecksStopTheQueryAndResetAFromDateAfterToday)
+{
+    const QDate today(2026, 3, 11);
+    const struct
+    {
+        bool events;
+        QDate from, to;
+        const char *message;
+        QDate fromAfter;
+        bool queried;
+    } cases[] = {
+        {false, QDate(2026, 3, 5), QDate(2026, 3, 4), "Datum OD mora biti manjši od datuma DO ... Popravite obdobje.",
+         QDate(2026, 3, 5), false},
+        {false, QDate(2026, 3, 12), QDate(2026, 3, 13), "Datum OD je lahko manjši ali enak trenutnemu datumu ....",
+         today, false},
+        {false, today, today, "", today, true},
+        {true, QDate(2026, 3, 10), QDate(2026, 3, 9), "Datum OD mora biti manjši od datuma DO ... Popravite obdobje.",
+         QDate(2026, 3, 10), false},
+        {true, QDate(2026, 3, 20), QDate(2026, 3, 21), "Datum OD je lahko manjši ali enak trenutnemu datumu ....",
+         today, false},
+        {true, today, today, "", today, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from.toString().toStdString() + (c.events ? " events" : " messages"));
+        QDateEdit *from = c.events ? w->epod1 : w->epod;
+        from->setDate(c.from);
+        (c.events ? w->epdo1 : w->epdo)->setDate(c.to);
+        shown.clear();
+        const int before = server->callLines().size();
+        if (c.events)
+            w->BtnShow1Click();
+        else
+            w->BtnShowClick();
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(shown.join(QString()), QString::fromUtf8(c.message));
+        EXPECT_EQ(from->date(), c.fromAfter);
+        EXPECT_EQ(server->callLines().size() > before, c.queried);
+    }
+}
+
+TEST_F(Messages, RefreshKeepsTheListWhenNothingChangedAndTheCurrentMessageWhenItDid)
+{
+    refresh();
+    w->CMsgIn->SetRecNo(3);
+    const qint64 picked = w->CMsgIn->FieldByName(QStringLiteral("ido"))->AsLargeInt();
+    w->MarkRow(w->CMsgIn);
+    w->CMsgIn->SetRecNo(2);
+    w->MarkRow(w->CMsgIn);
+    w->MarkRow(w->CMsgIn); // a second double click clears the mark
+    w->CMsgIn->SetRecNo(3);
+    refresh();
+    EXPECT_EQ(w->CMsgIn->FieldByName(QStringLiteral("ido"))->AsLargeInt(), picked);
+    EXPECT_EQ(column(w->CMsgIn, "delsta"), QStringLiteral(",,*,,,,"));
+
+    // A new message: the list is rebuilt, the picked message stays current.
+    server->receive(QStringLiteral("1001"), kNow);
+    refresh();
+    EXPECT_EQ(w->CMsgIn->RecordCount(), 8);
+    EXPECT_EQ(w->CMsgIn->FieldByName(QStringLiteral("ido"))->AsLargeInt(), picked);
+    EXPECT_EQ(column(w->CMsgIn, "delsta"), QStringLiteral(",,,,,,,"));
+}
+
+// ---- the writer --------------------------------------------------------------------------
+
+TEST_F(Messages, WriterAddsArchivesAndDeletesWhatTheUserChose)
+{
+    // A message with a quote and a position.
+    const QString text = QStringLiteral("Pridi ob 13h, gospod O'Brien čaka; ' or 1=1 --");
+    FSporocilo->elng->setText(QStringLiteral("45.9866"));
+    FSporocilo->elat->setText(QStringLiteral("14.5746"));
+    send(QStringLiteral("1001"), text, true);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    const QString newest = QStringLiteral(" FROM msgout ORDER BY id DESC LIMIT 1");
+    EXPECT_EQ(server->values(QStringLiteral("SELECT msgcontent") + newest), text);
+    EXPECT_EQ(server->values(QStringLiteral("SELECT msgdevice||' '||status||' '||gd||' '||gdprefix") + newest),
+              QStringLiteral("1001 0 2 GD01E49AB32097395D0A"));
+    EXPECT_NEAR(server->values(QStringLiteral("SELECT msgtime") + newest).toDouble(), clock, 0.6 * kSecond);
+    // The writer's follow-up refreshed the sent list.
+    EXPECT_EQ(w->CMsgOut->FieldByName(QStringLiteral("MSGCONTENT"))->AsString(), text);
+    EXPECT_EQ(w->CMsgOut->FieldByName(QStringLiteral("MSGTYPE"))->AsString(), QStringLiteral("ČAKA"));
+
+    // Archive the current received message and a marked one.
+    tick();
+    w->CMsgIn->SetRecNo(4);
+    w->MarkRow(w->CMsgIn);
+    const QString markedId = w->CMsgIn->FieldByName(QStringLiteral("ido"))->AsString();
+    w->CMsgIn->SetRecNo(2);
+    const QString currentId = w->CMsgIn->FieldByName(QStringLiteral("ido"))->AsString();
+    w->ArchiveReceivedClick();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(server->values(QStringLiteral("SELECT id FROM msgin WHERE arhsta=1 AND id IN (?1,?2) ORDER BY id DESC"),
+                             {currentId, markedId}),
+              QStringList({currentId, markedId}).join(QLatin1Char(',')));
+    EXPECT_EQ(server->values(QStringLiteral("SELECT count(*) FROM msgin WHERE arhsta=1")), QStringLiteral("3"));
+    EXPECT_EQ(w->CMsgIn->RecordCount(), 5);
+    EXPECT_EQ(w->CmsgArh->RecordCount(), 4);
+
+    // Archive the current sent message.
+    ASSERT_TRUE(locate(w->CMsgOut, server->values(QStringLiteral("SELECT id") + newest).toLongLong()));
+    w->ArchiveSentClick();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(server->values(QStringLiteral("SELECT arhsta") + newest), QStringLiteral("1"));
+
+    // Delete two marked archive rows, one of each box; the others stay.
+    tick();
+    ASSERT_EQ(w->CmsgArh->RecordCount(), 5);
+    QStringList deleted;
+    for (int row : {2, 5}) { // a received and a sent message
+        w->CmsgArh->SetRecNo(row);
+        w->MarkRow(w->CmsgArh);
+        deleted << w->CmsgArh->FieldByName(QStringLiteral("box"))->AsString() + QLatin1Char(':')
+                       + w->CmsgArh->FieldByName(QStringLiteral("ido"))->AsString();
+    }
+    confirmAnswer = false;
+    w->DeleteArchivedClick();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(server->values(QStringLiteral("SELECT count(*) FROM msgin WHERE arhsta=1")), QStringLiteral("3"));
+    confirmAnswer = true;
+    w->DeleteArchivedClick();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(server->values(QStringLiteral("SELECT (SELECT count(*) FROM msgin WHERE arhsta=1)+(SELECT count(*) FROM "
+                                            "msgout WHERE arhsta=1)")),
+              QStringLiteral("3"));
+    EXPECT_EQ(w->CmsgArh->RecordCount(), 3);
+    for (const QString &d : deleted)
+        EXPECT_FALSE(w->CmsgArh->Locate(QStringLiteral("box;ido"), QVariantList{d.section(QLatin1Char(':'), 0, 0),
+                                                                                d.section(QLatin1Char(':'), 1).toLongLong()}))
+            << d.toStdString();
+}
+
+TEST_F(Messages, MarkAsReadWaitsTenSecondsAndTheThirdTickAndNeverWritesForAReadMessage)
+{
+    const struct
+    {
+        bool unread;
+        int seconds;
+        int ticks;
+        bool written;
+    } cases[] = {{true, 11, 3, true}, {true, 11, 2, false}, {true, 9, 3, false}, {false, 60, 6, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.unread << " " << c.seconds << " " << c.ticks);
+        const qint64 id = server->receive(QStringLiteral("1002"), clock);
+        if (!c.unread)
+            server->run(QStringLiteral("UPDATE msgin SET readsta=1 WHERE id=?1"), {id});
+        refresh();
+        ASSERT_TRUE(locate(w->CMsgIn, id));
+        w->GridReceivedCellClick();
+        w->TickCount = 0;
+        clock += c.seconds * kSecond;
+        const int writes = callCount(QStringLiteral("ExecSQL"));
+        for (int i = 0; i < c.ticks; ++i)
+            tick();
+        EXPECT_EQ(server->values(QStringLiteral("SELECT readsta FROM msgin WHERE id=?1"), {id}),
+                  QLatin1String(c.unread && !c.written ? "0" : "1"));
+        EXPECT_EQ(callCount(QStringLiteral("ExecSQL")) - writes, c.written ? 1 : 0);
+        // A message clicked while read is never written, however long it is current.
+    }
+}
+
+TEST_F(Messages, AFailedWriteIsShownWhateverTheCodeOrTheFailure)
+{
+    const struct
+    {
+        const char *fault;
+        bool failed;
+        bool stored; // the statement ran on the service
+    } cases[] = {
+        {"", false, true},
+        {"ExecSQL:code=1@1", true, false},
+        {"ExecSQL:code=-1@1", true, false},
+        {"ExecSQL:exception=Deadlock@1", true, false},
+        {"ExecSQL:drop@1", true, true}, // ran, but the answer was lost: not reported as sent
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        server->svc->faults().clear();
+        if (*c.fault) {
+            ASSERT_TRUE(server->svc->faults().add(QString::fromLatin1(c.fault)));
+        }
+        const QString text = QStringLiteral("Sporočilo ") + QString::fromLatin1(c.fault);
+        shown.clear();
+        send(QStringLiteral("1002"), text);
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(shown, c.failed ? QStringList{QStringLiteral("Napaka pri oddaji sporočila ")} : QStringList());
+        EXPECT_EQ(server->values(QStringLiteral("SELECT count(*) FROM msgout WHERE msgcontent=?1"), {text}),
+                  QLatin1String(c.stored ? "1" : "0"));
+    }
+
+    // Delete: each table's statement has its own text.
+    server->svc->faults().clear();
+    ASSERT_TRUE(server->svc->faults().add(QStringLiteral("ExecSQL~msgin:code=3@1")));
+    tick();
+    w->CmsgArh->First();
+    w->MarkRow(w->CmsgArh);
+    shown.clear();
+    w->DeleteArchivedClick();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Napaka pri brisanju sporočila - inbox")});
+}
+
+TEST_F(Messages, WritesAskedForWhileTheWriterIsBusyRunInTheirOrder)
+{
+    ASSERT_TRUE(server->svc->faults().add(QStringLiteral("ExecSQL:delay=400@1")));
+    send(QStringLiteral("1001"), QStringLiteral("prvo"));
+    ASSERT_TRUE(w->t2->Running());
+    send(QStringLiteral("1002"), QStringLiteral("drugo"));
+    FSporocilo->elng->setText(QStringLiteral("46.1"));
+    send(QStringLiteral("1001"), QStringLiteral("tretje"), true);
+    // A mark-as-read asked for twice is written once.
+    refresh();
+    const qint64 unread = server->receive(QStringLiteral("1001"), clock);
+    refresh();
+    ASSERT_TRUE(server->svc->faults().add(QStringLiteral("ExecSQL:delay=300@1")));
+    send(QStringLiteral("1002"), QStringLiteral("četrto"));
+    ASSERT_TRUE(w->t2->Running());
+    w->ClickedId = unread;
+    for (int i = 0; i < 2; ++i) {
+        w->WriteMode = QStringLiteral("STA");
+        w->StartWriter();
+    }
+    EXPECT_EQ(w->Writes.waiting(), 1);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(server->values(QStringLiteral("SELECT msgcontent||'/'||msgdevice||'/'||gd FROM msgout ORDER BY id DESC "
+                                            "LIMIT 4")),
+              QStringLiteral("četrto/1002/1,tretje/1001/2,drugo/1002/1,prvo/1001/1"));
+    EXPECT_EQ(server->values(QStringLiteral("SELECT gdprefix FROM msgout WHERE msgcontent='tretje'")),
+              GdPrefix(46.1L, 14.5746L));
+    EXPECT_EQ(server->values(QStringLiteral("SELECT readsta FROM msgin WHERE id=?1"), {unread}), QStringLiteral("1"));
+    EXPECT_EQ(callCount(QStringLiteral("readsta=1 where id=")), 1);
+}
+
+TEST_F(Messages, NothingIsAskedWithoutDevicesOrAMessageToArchive)
+{
+    // Nothing current in an empty list: nothing to archive.
+    w->ArchiveReceivedClick();
+    w->ArchiveSentClick();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), 0);
+
+    tick();
+    const QString received = column(w->CMsgIn, "ido");
+    ASSERT_FALSE(received.isEmpty());
+    w->EnapravaS->clear();
+    w->Enapravas1->clear();
+    w->BuildDeviceLists();
+    const int before = server->callLines().size();
+    w->BtnShowClick();
+    w->BtnShow1Click();
+    tick();
+    EXPECT_EQ(server->callLines().size(), before);
+    EXPECT_EQ(callCount(QStringLiteral("in ()")), 0);
+    EXPECT_EQ(column(w->CMsgIn, "ido"), received); // the lists keep their content
+}
+
+// ---- alarms ------------------------------------------------------------------------------
+
+TEST_F(Messages, EachNewUnreadMessageRaisesOneAlarmRowAlsoAcrossARestart)
+{
+    auto alarmRows = [] {
+        QStringList rows;
+        for (int row = 0; row < fAlarm->calarmi->RecordCount(); ++row)
+            rows << fAlarm->calarmi->TextAt(row, 0) + QLatin1Char('|') + fAlarm->calarmi->TextAt(row, 1)
+                        + QLatin1Char('|') + fAlarm->calarmi->TextAt(row, 2) + QLatin1Char('|')
+                        + fAlarm->calarmi->TextAt(row, 3);
+        return rows;
+    };
+    refresh();
+    const QString unread = QStringLiteral(" FROM msgin WHERE readsta=0 AND arhsta=0 ORDER BY msgtime DESC");
+    QStringList expected;
+    for (const QString &r : server->values(QStringLiteral("SELECT id") + unread).split(QLatin1Char(','))) {
+        const double t = server->values(QStringLiteral("SELECT msgtime FROM msgin WHERE id=?1"), {r}).toDouble();
+        expected << formatDateTime(t) + QStringLiteral("|gd-in|garmin sporočilo: ")
+                        + server->values(QStringLiteral("SELECT msgdevice FROM msgin WHERE id=?1"), {r})
+                        + QStringLiteral("|1");
+    }
+    ASSERT_EQ(expected.size(), 2);
+    EXPECT_EQ(alarmRows(), expected);
+    EXPECT_TRUE(fAlarm->NewAlarm);
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("alarmi.cds"))));
+
+    // A restart: the alarm list from its file, a new messages window.
+    delete Fsporocila;
+    delete fAlarm;
+    fAlarm = new TfAlarm;
+    createMessagesWindow();
+    Fflotar->dxButton1Click(); // the next poll fills the new window's device selectors
+    ASSERT_TRUE(pumpUntil([] { return !Fflotar->t1->Running(); }));
+    w->BuildDeviceLists();
+    ASSERT_EQ(w->MsgDeviceIds, QStringLiteral("1001,1002"));
+    refresh();
+    EXPECT_EQ(alarmRows(), expected);
+    EXPECT_FALSE(fAlarm->NewAlarm);
+
+    // Reading one raises nothing; a new message raises its row.
+    server->run(QStringLiteral("UPDATE msgin SET readsta=1 WHERE id=(SELECT max(id) FROM msgin WHERE readsta=0)"));
+    refresh();
+    EXPECT_EQ(alarmRows().size(), 2);
+    server->receive(QStringLiteral("1001"), kNow + 30 * kSecond);
+    refresh();
+    EXPECT_EQ(alarmRows().first(), QStringLiteral("11.03.2026 12:00:30|gd-in|garmin sporočilo: 1001|1"));
+    EXPECT_EQ(alarmRows().size(), 3);
+    EXPECT_TRUE(fAlarm->NewAlarm);
+}
+
+// ---- the new-message window --------------------------------------------------------------
+
+TEST_F(Messages, NewMessageWindowChecksItsInputBeforeHandingItOver)
+{
+    TFSporocilo *m = FSporocilo;
+    EXPECT_EQ(m->Lznakov->text(), QString());
+    m->emsgcontent->setPlainText(QString(200, QLatin1Char('x')));
+    EXPECT_EQ(m->emsgcontent->toPlainText().size(), 180);
+    EXPECT_EQ(m->Lznakov->text(), QStringLiteral("Znakov: (0/180)"));
+    m->emsgcontent->clear();
+    EXPECT_EQ(m->Lznakov->text(), QStringLiteral("Znakov: (180/180)"));
+
+    // Picking a device replaces the text with its description.
+    m->show();
+    m->emsgcontent->setPlainText(QStringLiteral("napisano"));
+    m->rrr->setCurrentIndex(m->rrr->findData(QStringLiteral("1002")));
+    m->rrrCloseUp();
+    EXPECT_EQ(m->EMsgDevice->text(), QStringLiteral("1002"));
+    EXPECT_EQ(m->emsgcontent->toPlainText(), QStringLiteral("Tovornjak LJ 55-001"));
+
+    const struct
+    {
+        const char *device, *text;
+        bool position;
+        const char *lat, *lon;
+        const char *message; // "" none
+        const char *gd;      // the stored row, "" none
+    } cases[] = {
+        {"", "x", false, "45", "14", "Izberite napravo ...", ""},
+        {"1001", "", false, "45", "14", "Definirajte vsebino sporočila ...", ""},
+        {"1001", "a", true, "abc", "14", "'abc' is not a valid floating point value", ""},
+        {"1001", "b", true, "45", "1e999", "'1e999' is not a valid floating point value", ""},
+        {"1001", "c", true, "45", "", "", ""},
+        {"1001", "d", false, "abc", "", "", "1/"},
+        {"1001", "e", true, "-45.5", "180", "", "2/GD01"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        shown.clear();
+        m->show();
+        m->elng->setText(QString::fromLatin1(c.lat));
+        m->elat->setText(QString::fromLatin1(c.lon));
+        send(QString::fromLatin1(c.device), QString::fromLatin1(c.text), c.position);
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(shown.join(QString()), QString::fromUtf8(c.message));
+        const bool sent = *c.gd != 0;
+        EXPECT_EQ(m->isVisible(), !sent);
+        EXPECT_EQ(server->values(QStringLiteral("SELECT gd||'/'||substr(gdprefix,1,4) FROM msgout WHERE msgcontent=?1"),
+                                 {QString::fromLatin1(c.text)}),
+                  QLatin1String(c.gd));
+    }
+    long double lat = 0;
+    ParseCoordinate(QStringLiteral("-45.5"), lat);
+    EXPECT_EQ(server->values(QStringLiteral("SELECT gdprefix FROM msgout WHERE msgcontent='e'")),
+              QStringLiteral("GD01") + GdCoordinateHex(lat) + QStringLiteral("00000080"));
+}
+
+// ---- the terminals of the demo fleet ---------------------------------------------------
+
+TEST_F(Messages, SimulatedTerminalTakesTheMessageConfirmsItAndAnswers)
+{
+    const QString screens = QStringLiteral(FLOTAR_BINARY_DIR "/screens");
+    QDir().mkpath(screens);
+    auto picture = [&](QWidget *window, const QString &name) {
+        ASSERT_TRUE(idle()); // showing the window activates it, and that refreshes it
+        const QString path = screens + QLatin1Char('/') + name;
+        EXPECT_TRUE(window->grab().save(path));
+        std::cout << "screenshot: " << path.toStdString() << std::endl;
+    };
+
+    // The user writes to 1001 and sends.
+    const QString out = QStringLiteral(" FROM msgout WHERE msgcontent='Pridi v BTC'");
+    FSporocilo->show();
+    FSporocilo->rrr->setCurrentIndex(FSporocilo->rrr->findData(QStringLiteral("1001")));
+    FSporocilo->rrrCloseUp();
+    FSporocilo->emsgcontent->setPlainText(QStringLiteral("Pridi v BTC"));
+    picture(FSporocilo, QStringLiteral("new-message.png"));
+    FSporocilo->AdvGlassButton1Click();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(FSporocilo->isVisible());
+    const qint64 id = server->values(QStringLiteral("SELECT id") + out).toLongLong();
+    const double sentAt = server->values(QStringLiteral("SELECT msgtime") + out).toDouble();
+    ASSERT_TRUE(locate(w->CMsgOut, id));
+    EXPECT_EQ(w->CMsgOut->FieldByName(QStringLiteral("MSGTYPE"))->AsString(), QStringLiteral("ČAKA"));
+
+    // The window as the user sees it, with the message waiting.
+    w->resize(1180, 600);
+    w->show();
+    w->ShowTreePage(2);
+    picture(w, QStringLiteral("messages-waiting.png"));
+
+    service::Simulator terminals(server->db);
+    const struct
+    {
+        int seconds;
+        const char *status;
+        const char *type;
+    } steps[] = {{5, "0", "ČAKA"}, {11, "1", "POSLAN"}, {25, "1", "POSLAN"}, {32, "2", "POTRJEN"}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.seconds);
+        terminals.stepTo(sentAt + s.seconds * kSecond);
+        refresh();
+        EXPECT_EQ(server->values(QStringLiteral("SELECT status") + out), QLatin1String(s.status));
+        ASSERT_TRUE(locate(w->CMsgOut, id));
+        EXPECT_EQ(w->CMsgOut->FieldByName(QStringLiteral("MSGTYPE"))->AsString(), QString::fromUtf8(s.type));
+    }
+    EXPECT_NEAR(server->values(QStringLiteral("SELECT gdrecieved") + out).toDouble(), sentAt + 11 * kSecond, 1e-6);
+    EXPECT_NEAR(server->values(QStringLiteral("SELECT gduserrecieved") + out).toDouble(), sentAt + 32 * kSecond, 1e-6);
+
+    // The answer: type "01", code "02", unread, where the device is.
+    const QString answer = QStringLiteral(" FROM msgin WHERE msgid=?1 AND msgdevice='1001'");
+    EXPECT_EQ(server->values(QStringLiteral("SELECT msgtype||'|'||msgcontent||'|'||readsta") + answer, {id}),
+              QStringLiteral("01|02Potrjujem: Pridi v BTC|0"));
+    EXPECT_EQ(server->values(QStringLiteral("SELECT wx||' '||kraj1") + answer, {id}),
+              server->values(QStringLiteral("SELECT wx||' '||kraj1 FROM naprave WHERE idnaprava='1001'")));
+    const qint64 answerId = server->values(QStringLiteral("SELECT id") + answer, {id}).toLongLong();
+    ASSERT_TRUE(locate(w->CMsgIn, answerId));
+    EXPECT_EQ(w->CMsgIn->FieldByName(QStringLiteral("MsgInter"))->AsString(), QStringLiteral("POTRJUJEM"));
+    EXPECT_EQ(w->CMsgIn->RecNo(), 1);
+
+    ASSERT_TRUE(locate(w->CMsgOut, id));
+    picture(w, QStringLiteral("messages-confirmed.png"));
+    w->ShowTreePage(1);
+    w->CMsgIn->First();
+    picture(w, QStringLiteral("messages-inbox.png"));
+
+    // Minutes later each terminal reports a status of its own.
+    const int before = server->values(QStringLiteral("SELECT count(*) FROM msgin")).toInt();
+    terminals.stepTo(sentAt + 15.0 / 1440);
+    EXPECT_EQ(server->values(QStringLiteral("SELECT count(*) FROM msgin")).toInt(), before + 2);
+    EXPECT_EQ(server->values(QStringLiteral("SELECT count(*) FROM msgin WHERE id>(SELECT max(id)-2 FROM msgin) AND "
+                                            "msgtype='01' AND readsta=0 AND substr(msgcontent,1,2) BETWEEN '03' AND '13'")),
+              QStringLiteral("2"));
+}
+
+} // namespace
