@@ -20,7 +20,6 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
-#include <cmath>
 #include <exception>
 
 namespace flotar {

@@ -1,12 +1,13 @@
 #include "fnaprava.h"
 
+#include "appdir.h"
 #include "chrome.h"
 #include "datetime.h"
 #include "debuglog.h"
 #include "formutils.h"
 #include "formwidgets.h"
 #include "langhooks.h"
-#include "toolwindowstrip.h"
+#include "toolstrip.h"
 
 #include <QColorDialog>
 #include <QDateTimeEdit>
@@ -131,8 +132,9 @@ TFnaprava::TFnaprava(QWidget *parent)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    Strip = new TToolWindowStrip(QStringLiteral("device settings"), this);
-    connect(Strip, &TToolWindowStrip::hideClicked, this, &QDialog::reject);
+    Strip = new TToolStrip(QStringLiteral("device settings"), this);
+    Strip->loadLogo(appPath(QStringLiteral("logo2.bmp")));
+    connect(Strip, &TToolStrip::hideClicked, this, &QDialog::reject);
     root->addWidget(Strip);
 
     auto *body = new QVBoxLayout;

@@ -39,7 +39,7 @@ class RadioGroup;
 class ShapePreview;
 } // namespace chrome
 
-class TToolWindowStrip;
+class TToolStrip;
 
 class TFnaprava : public QDialog
 {
@@ -123,7 +123,7 @@ public:
     chrome::GlassButton *BtnCancel = nullptr;
     chrome::GlassButton *BtnCommit = nullptr;
     QColorDialog *clr = nullptr;
-    TToolWindowStrip *Strip = nullptr;
+    TToolStrip *Strip = nullptr;
 
     void BtnCancelClick();
     void BtnCommitClick();

@@ -1,6 +1,5 @@
-#include "toolwindowstrip.h"
+#include "toolstrip.h"
 
-#include "appdir.h"
 #include "appflags.h"
 #include "chrome.h"
 
@@ -29,10 +28,10 @@ QLabel *piece(const char *name, QWidget *parent)
 
 } // namespace
 
-TToolWindowStrip::TToolWindowStrip(const QString &caption, QWidget *window)
+TToolStrip::TToolStrip(const QString &caption, QWidget *window)
     : QWidget(window), m_window(window)
 {
-    setObjectName(QStringLiteral("ToolStrip"));
+    setObjectName(QStringLiteral("TopStrip"));
     setFixedHeight(kHeight);
     imgleft = piece("imgleft", this);
     imgmiddle = piece("imgmiddle", this);
@@ -42,15 +41,14 @@ TToolWindowStrip::TToolWindowStrip(const QString &caption, QWidget *window)
     ImgClose = piece("ImgClose", this);
     BtnHide = new chrome::CloseButton(this);
     BtnHide->setObjectName(QStringLiteral("BtnHide"));
-    connect(BtnHide, &QAbstractButton::clicked, this, &TToolWindowStrip::hideClicked);
+    connect(BtnHide, &QAbstractButton::clicked, this, &TToolStrip::hideClicked);
     for (QWidget *w : {imgleft, imgmiddle, Lcaption, ImgClose})
         w->installEventFilter(this);
     window->installEventFilter(this);
-    loadLogo(appPath(QStringLiteral("logo2.bmp")));
     placePieces();
 }
 
-bool TToolWindowStrip::loadLogo(const QString &fileName)
+bool TToolStrip::loadLogo(const QString &fileName)
 {
     const QPixmap logo = chrome::loadPicture(fileName);
     if (logo.isNull())
@@ -64,7 +62,7 @@ bool TToolWindowStrip::loadLogo(const QString &fileName)
     return true;
 }
 
-void TToolWindowStrip::placePieces()
+void TToolStrip::placePieces()
 {
     imgleft->setGeometry(0, 0, kLeftWidth, kHeight);
     const int closeLeft = std::max(kLeftWidth, width() - kCloseWidth);
@@ -74,13 +72,13 @@ void TToolWindowStrip::placePieces()
     BtnHide->setGeometry(ImgClose->x() + 20, (kHeight - 20) / 2, 20, 20);
 }
 
-void TToolWindowStrip::resizeEvent(QResizeEvent *event)
+void TToolStrip::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placePieces();
 }
 
-void TToolWindowStrip::paintEvent(QPaintEvent *)
+void TToolStrip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     QLinearGradient g(0, 0, 0, height());
@@ -91,7 +89,7 @@ void TToolWindowStrip::paintEvent(QPaintEvent *)
     p.drawLine(0, height() - 1, width(), height() - 1);
 }
 
-bool TToolWindowStrip::eventFilter(QObject *watched, QEvent *event)
+bool TToolStrip::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window) {
         if (event->type() == QEvent::WindowDeactivate && m_marksDeactivation)

@@ -1,14 +1,14 @@
 #pragma once
 // The top strip every borderless tool window carries: the left picture
-// `imgleft` (the program's logo drawn on it at (5, 1) when "logo2.bmp" is in
-// the program folder), the middle picture `imgmiddle` with the caption label
-// `Lcaption`, the close picture `ImgClose` at the right end and the hide
-// button `BtnHide`, kept 20 pixels right of the close picture's left edge.
-// A left-button press on the pictures or the caption moves the window.
+// `imgleft` (the program's logo is drawn on it at (5, 1) by loadLogo), the
+// middle picture `imgmiddle` with the caption label `Lcaption`, the close
+// picture `ImgClose` at the right end and the hide button `BtnHide`, kept 20
+// pixels right of the close picture's left edge. A left-button press on the
+// pictures or the caption moves the window.
 //
-//   auto *strip = new TToolWindowStrip(QStringLiteral("device settings"), this);
-//   layout->addWidget(strip);
-//   connect(strip, &TToolWindowStrip::hideClicked, this, &QWidget::close);
+//   auto *strip = new TToolStrip(QStringLiteral("device settings"), this);
+//   strip->loadLogo(appPath(QStringLiteral("logo2.bmp")));
+//   connect(strip, &TToolStrip::hideClicked, this, &QWidget::hide);
 //
 // With setMarksDeactivation(true) the window's losing the focus sets the
 // process-wide tool-window flag (SkipActivate).
@@ -22,11 +22,11 @@ namespace chrome {
 class CloseButton;
 }
 
-class TToolWindowStrip : public QWidget
+class TToolStrip : public QWidget
 {
     Q_OBJECT
 public:
-    TToolWindowStrip(const QString &caption, QWidget *window);
+    TToolStrip(const QString &caption, QWidget *window);
 
     static constexpr int kHeight = 25;
 
