@@ -131,6 +131,8 @@ TFflotar::TFflotar(QWidget *parent)
     setupWorkers();
     setupHistoryFetch();
     setupReportWorker();
+    setupDeviceSettings();
+    setupMasterData();
     setupStorage();
 }
 

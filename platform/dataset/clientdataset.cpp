@@ -1028,6 +1028,7 @@ void TClientDataSet::Append()
     m_insertAt = -1;
     m_editPhys = -1;
     m_modified = false;
+    ++m_editSerial;
     m_state = DataSetState::Insert;
 }
 
@@ -1039,6 +1040,7 @@ void TClientDataSet::Insert()
     m_insertAt = m_view.empty() ? -1 : m_view[size_t(m_cur)];
     m_editPhys = -1;
     m_modified = false;
+    ++m_editSerial;
     m_state = DataSetState::Insert;
 }
 
@@ -1054,6 +1056,7 @@ void TClientDataSet::Edit()
     m_editPhys = m_view[size_t(m_cur)];
     m_buffer = m_rows[size_t(m_editPhys)];
     m_modified = false;
+    ++m_editSerial;
     m_state = DataSetState::Edit;
 }
 
@@ -1069,6 +1072,9 @@ void TClientDataSet::Cancel()
 
 void TClientDataSet::Post()
 {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    emit aboutToPost();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
     const DataSetState was = m_state;

@@ -200,6 +200,9 @@ public:
     void Delete();
     void CheckBrowseMode(); // post a modified edit, cancel an untouched one
     bool Modified() const { return m_modified; }
+    // Changes whenever an edit, append or insert begins: tells one edit of
+    // the dataset from the next.
+    quint64 EditSerial() const { return m_editSerial; }
     void EmptyDataSet();
 
     // Hooks; a hook may throw to stop the operation (the state stays as it was).
@@ -302,6 +305,9 @@ signals:
     void rowChanged(int viewRow);
     // The current row moved (0-based view row, -1 when empty).
     void scrolled(int viewRow);
+    // A post is about to run (before BeforePost): controls that hold a typed
+    // value not yet in the record put it there now.
+    void aboutToPost();
 
 private:
     friend class TField;
@@ -353,6 +359,7 @@ private:
     int m_editPhys = -1;             // row being edited
     int m_insertAt = -1;             // natural position of an inserted row (-1: at end)
     bool m_modified = false;
+    quint64 m_editSerial = 0;
     qint64 m_autoIncNext = 1;
 
     std::vector<TIndexDef> m_indexes;
