@@ -335,6 +335,30 @@ bool advance(Database &db, Model &m, Vehicle &v, double until, int *written, QSt
     }
 }
 
+// The demo vehicle whose input 2 raises its alarm rule, and how long after
+// the simulation's first step the input rises.
+constexpr int kAlarmVehicle = 2;
+constexpr double kAlarmDelay = 15 * kSec;
+
+// Input 2 rises at t (event code 3), after a fall a second earlier when it
+// was already on.
+bool raiseAlarmInput(Database &db, Model &m, Vehicle &v, double t, int *written, QString *error)
+{
+    t = std::max(t, v.lastFix + kSec);
+    if (v.izhod2) {
+        v.izhod2 = 0;
+        if (!writeFix(db, m, v, t, 0, 2, error))
+            return false;
+        ++*written;
+        t += kSec;
+    }
+    v.izhod2 = 1;
+    if (!writeFix(db, m, v, t, 0, 3, error))
+        return false;
+    ++*written;
+    return true;
+}
+
 bool writeState(Database &db, const Vehicle &v, QString *error)
 {
     QString kraj1, kraj2;
@@ -646,6 +670,10 @@ struct Simulator::State
     // stay those of the seed.
     std::mt19937 terminalRng;
     double nextStatus[kTerminalCount] = {};
+    // When the alarm input of 1003 rises: soon after the first step, so that
+    // a run shows an input alarm without waiting for a stop (0: not planned,
+    // -1: done).
+    double alarmAt = 0;
     explicit State(quint32 seed) : model(seed), terminalRng(seed + 1)
     {
         model.anyHour = true;
@@ -697,12 +725,22 @@ int Simulator::stepTo(double now)
             m_state->fleet.append(v);
         }
     }
+    if (m_state->alarmAt == 0)
+        m_state->alarmAt = now + kAlarmDelay;
     int written = 0;
     for (Vehicle &v : m_state->fleet) {
         // drivers keep moving in the simulation: a parked vehicle in working
         // hours starts its next trip at the planned time
         QString err;
-        m_db.transaction([&] { return advance(m_db, m_state->model, v, now, &written, &err) && writeState(m_db, v, &err); });
+        const bool alarmDue = v.index == kAlarmVehicle && m_state->alarmAt > 0 && now >= m_state->alarmAt;
+        m_db.transaction([&] {
+            if (alarmDue && !(advance(m_db, m_state->model, v, m_state->alarmAt, &written, &err)
+                              && raiseAlarmInput(m_db, m_state->model, v, m_state->alarmAt, &written, &err)))
+                return false;
+            return advance(m_db, m_state->model, v, now, &written, &err) && writeState(m_db, v, &err);
+        });
+        if (alarmDue)
+            m_state->alarmAt = -1;
     }
     QString err;
     m_db.transaction([&] {

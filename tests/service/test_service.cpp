@@ -395,6 +395,26 @@ TEST(ServiceDemo, SimulatorMovesTheFleet)
     }
 }
 
+// The demo's alarm rule (1003, input 2 at 1) fires within the first minute
+// of a simulated run: the input rises with event code 3, 15 s after the first step.
+TEST(ServiceDemo, SimulatorRaisesTheAlarmInputOf1003WithinTheFirstMinute)
+{
+    QTemporaryDir dir;
+    Database db;
+    ASSERT_TRUE(db.open(dir.filePath("d.db")));
+    DemoOptions demo;
+    demo.now = toDayCount(naive(QDate(2026, 3, 11), QTime(10, 0)));
+    ASSERT_TRUE(fillDemo(db, demo));
+    const double second = 1.0 / 86400;
+    Simulator sim(db);
+    sim.stepTo(demo.now + 5 * second);
+    sim.stepTo(demo.now + 60 * second);
+    ResultSet rise;
+    ASSERT_TRUE(db.select("SELECT cas FROM loggps WHERE uporabnik='1003' AND fakt2=3 AND izhod2=1 AND cas>?1 AND cas<?2",
+                          {demo.now + 19.5 * second, demo.now + 20.5 * second}, rise));
+    EXPECT_EQ(rise.rows.size(), 1);
+}
+
 TEST_F(ServiceTemplates, ConcurrentClientsAreServedSafely)
 {
     // connection threads of the server share the database with a writer
