@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ struct MainWindowSql : ::testing::Test
         f->Cusr->Post();
         Fnaprava = new TFnaprava;
         fAlarm = new TfAlarm;
+        fAlarm->timeralarm->stop(); // the alarm query runs when a test asks
     }
     void TearDown() override
     {
