@@ -335,10 +335,8 @@ bool advance(Database &db, Model &m, Vehicle &v, double until, int *written, QSt
     }
 }
 
-// The demo vehicle whose input 2 raises its alarm rule, and how long after
-// the simulation's first step the input rises.
+// The demo vehicle whose input 2 raises its alarm rule (1003).
 constexpr int kAlarmVehicle = 2;
-constexpr double kAlarmDelay = 15 * kSec;
 
 // Input 2 rises at t (event code 3), after a fall a second earlier when it
 // was already on.
@@ -670,10 +668,9 @@ struct Simulator::State
     // stay those of the seed.
     std::mt19937 terminalRng;
     double nextStatus[kTerminalCount] = {};
-    // When the alarm input of 1003 rises: soon after the first step, so that
-    // a run shows an input alarm without waiting for a stop (0: not planned,
-    // -1: done).
-    double alarmAt = 0;
+    // The alarm input of 1003 has risen: it does at the first step, so that
+    // a run shows an input alarm without waiting for a stop.
+    bool alarmRaised = false;
     explicit State(quint32 seed) : model(seed), terminalRng(seed + 1)
     {
         model.anyHour = true;
@@ -725,22 +722,18 @@ int Simulator::stepTo(double now)
             m_state->fleet.append(v);
         }
     }
-    if (m_state->alarmAt == 0)
-        m_state->alarmAt = now + kAlarmDelay;
     int written = 0;
     for (Vehicle &v : m_state->fleet) {
         // drivers keep moving in the simulation: a parked vehicle in working
         // hours starts its next trip at the planned time
         QString err;
-        const bool alarmDue = v.index == kAlarmVehicle && m_state->alarmAt > 0 && now >= m_state->alarmAt;
+        const bool raise = v.index == kAlarmVehicle && !m_state->alarmRaised;
         m_db.transaction([&] {
-            if (alarmDue && !(advance(m_db, m_state->model, v, m_state->alarmAt, &written, &err)
-                              && raiseAlarmInput(m_db, m_state->model, v, m_state->alarmAt, &written, &err)))
-                return false;
-            return advance(m_db, m_state->model, v, now, &written, &err) && writeState(m_db, v, &err);
+            return advance(m_db, m_state->model, v, now, &written, &err)
+                   && (!raise || raiseAlarmInput(m_db, m_state->model, v, now, &written, &err))
+                   && writeState(m_db, v, &err);
         });
-        if (alarmDue)
-            m_state->alarmAt = -1;
+        m_state->alarmRaised = m_state->alarmRaised || raise;
     }
     QString err;
     m_db.transaction([&] {

@@ -396,7 +396,7 @@ TEST(ServiceDemo, SimulatorMovesTheFleet)
 }
 
 // The demo's alarm rule (1003, input 2 at 1) fires within the first minute
-// of a simulated run: the input rises with event code 3, 15 s after the first step.
+// of a simulated run: the input rises with event code 3 at the first step, once.
 TEST(ServiceDemo, SimulatorRaisesTheAlarmInputOf1003WithinTheFirstMinute)
 {
     QTemporaryDir dir;
@@ -411,8 +411,12 @@ TEST(ServiceDemo, SimulatorRaisesTheAlarmInputOf1003WithinTheFirstMinute)
     sim.stepTo(demo.now + 60 * second);
     ResultSet rise;
     ASSERT_TRUE(db.select("SELECT cas FROM loggps WHERE uporabnik='1003' AND fakt2=3 AND izhod2=1 AND cas>?1 AND cas<?2",
-                          {demo.now + 19.5 * second, demo.now + 20.5 * second}, rise));
+                          {demo.now + 4.5 * second, demo.now + 7.5 * second}, rise));
     EXPECT_EQ(rise.rows.size(), 1);
+    ResultSet later;
+    ASSERT_TRUE(db.select("SELECT count(*) FROM loggps WHERE uporabnik='1003' AND fakt2=3 AND cas>?1 AND cas<?2",
+                          {demo.now + 7.5 * second, demo.now + 60 * second}, later));
+    EXPECT_EQ(later.rows[0][0].toInt(), 0);
 }
 
 TEST_F(ServiceTemplates, ConcurrentClientsAreServedSafely)
