@@ -379,7 +379,18 @@ TEST(ServiceDemo, SimulatorMovesTheFleet)
     ResultSet before, after;
     ASSERT_TRUE(db.select("SELECT count(*), max(cas) FROM loggps", {}, before));
     Simulator sim(db);
-    const int written = sim.stepTo(demo.now + 10.0 / 1440);
+    // The demo's alarm rule (1003, input 2 at 1) fires at once: the input
+    // rises with event code 3 at the first step, and only then.
+    const double second = 1.0 / 86400;
+    int written = sim.stepTo(demo.now + 5 * second);
+    ResultSet rise;
+    ASSERT_TRUE(db.select("SELECT count(*) FROM loggps WHERE uporabnik='1003' AND fakt2=3 AND izhod2=1 AND cas>?1",
+                          {demo.now + 4.5 * second}, rise));
+    EXPECT_EQ(rise.rows[0][0].toInt(), 1);
+    written += sim.stepTo(demo.now + 10.0 / 1440);
+    ASSERT_TRUE(db.select("SELECT count(*) FROM loggps WHERE uporabnik='1003' AND fakt2=3 AND cas>?1 AND cas<?2",
+                          {demo.now + 4.5 * second, demo.now + 60 * second}, rise));
+    EXPECT_EQ(rise.rows[0][0].toInt(), 1);
     EXPECT_GT(written, 20);
     ASSERT_TRUE(db.select("SELECT count(*) FROM loggps", {}, after));
     EXPECT_EQ(after.rows[0][0].toLongLong(), before.rows[0][0].toLongLong() + written);
@@ -393,30 +404,6 @@ TEST(ServiceDemo, SimulatorMovesTheFleet)
         EXPECT_GT(r[1].toLongLong(), 100) << r[0].toString().toStdString();  // a full day and more of fixes
         EXPECT_LE(r[2].toDouble(), demo.now - 1);
     }
-}
-
-// The demo's alarm rule (1003, input 2 at 1) fires within the first minute
-// of a simulated run: the input rises with event code 3 at the first step, once.
-TEST(ServiceDemo, SimulatorRaisesTheAlarmInputOf1003WithinTheFirstMinute)
-{
-    QTemporaryDir dir;
-    Database db;
-    ASSERT_TRUE(db.open(dir.filePath("d.db")));
-    DemoOptions demo;
-    demo.now = toDayCount(naive(QDate(2026, 3, 11), QTime(10, 0)));
-    ASSERT_TRUE(fillDemo(db, demo));
-    const double second = 1.0 / 86400;
-    Simulator sim(db);
-    sim.stepTo(demo.now + 5 * second);
-    sim.stepTo(demo.now + 60 * second);
-    ResultSet rise;
-    ASSERT_TRUE(db.select("SELECT cas FROM loggps WHERE uporabnik='1003' AND fakt2=3 AND izhod2=1 AND cas>?1 AND cas<?2",
-                          {demo.now + 4.5 * second, demo.now + 7.5 * second}, rise));
-    EXPECT_EQ(rise.rows.size(), 1);
-    ResultSet later;
-    ASSERT_TRUE(db.select("SELECT count(*) FROM loggps WHERE uporabnik='1003' AND fakt2=3 AND cas>?1 AND cas<?2",
-                          {demo.now + 7.5 * second, demo.now + 60 * second}, later));
-    EXPECT_EQ(later.rows[0][0].toInt(), 0);
 }
 
 TEST_F(ServiceTemplates, ConcurrentClientsAreServedSafely)
