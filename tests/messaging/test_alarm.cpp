@@ -152,8 +152,6 @@ TEST_F(AlarmWindow, RealPlayerNeverHoldsUpTheTick)
         EXPECT_LT(t.elapsed(), 3000); // a hang guard, not a speed figure
         EXPECT_TRUE(fAlarm->isVisible());
     }
-    // A playing sound (where there is a device) ends on its own.
-    QCoreApplication::processEvents();
 }
 
 // ---- buttons -------------------------------------------------------------------------------
