@@ -24,6 +24,9 @@ AppConfig AppConfig::load(const QString &path)
     c.smtpOperatorCopy = ini.readString("Smtp", "OperatorCopy", c.smtpOperatorCopy);
     c.outsideMapUrl = ini.readString("Links", "OutsideMap", c.outsideMapUrl);
     c.newsUrl = ini.readString("Links", "News", c.newsUrl);
+    c.map = MapSources::read(ini);
+    c.infoWeb1 = ini.readString("Links", "InfoWeb1", c.infoWeb1);
+    c.infoWeb2 = ini.readString("Links", "InfoWeb2", c.infoWeb2);
     return c;
 }
 

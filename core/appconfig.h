@@ -16,8 +16,14 @@
 //   [Links]
 //   OutsideMap=    search page of the outside web map
 //   News=          the change-log page
+//   InfoWeb1=      the two web pages on the information page
+//   InfoWeb2=
+//   [Map]          the map's tile sources and geocoders (map/mapsources.h)
 //
-// The built-in defaults point at nothing.
+// The built-in defaults point at nothing, except the map's: the public
+// OpenStreetMap road map and geocoder.
+#include "mapsources.h"
+
 #include <QString>
 
 namespace flotar {
@@ -40,6 +46,10 @@ struct AppConfig
 
     QString outsideMapUrl;
     QString newsUrl;
+    QString infoWeb1;
+    QString infoWeb2;
+
+    MapSources map = MapSources::defaults();
 
     // Reads path; a missing file gives the defaults.
     static AppConfig load(const QString &path);

@@ -3,6 +3,7 @@
 #include "appconfig.h"
 #include "appdir.h"
 #include "chrome.h"
+#include "clicklabel.h"
 #include "copyrecordfields.h"
 #include "datasetmodel.h"
 #include "datetime.h"
@@ -32,22 +33,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
-#include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cmath>
@@ -87,22 +82,6 @@ std::uint32_t tickSince(std::uint32_t start, std::uint32_t now)
 {
     return now - start;
 }
-
-QFrame *panel(const QString &name, QWidget *parent)
-{
-    auto *f = new QFrame(parent);
-    f->setObjectName(name);
-    return f;
-}
-
-QLabel *label(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-const int kFrameMargin = 5;
 
 // What the poll worker gets: everything it needs, made in the main thread.
 struct PollRequest
@@ -257,231 +236,6 @@ void TFflotar::setupDatasets()
     Clogpst2x->SetIndexName(QStringLiteral("1"));
 }
 
-void TFflotar::buildLayout()
-{
-    ImageList1[0] = style()->standardIcon(QStyle::SP_TitleBarMaxButton);
-    ImageList1[1] = style()->standardIcon(QStyle::SP_TitleBarNormalButton);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
-    root->setSpacing(2);
-
-    // Top strip: logo, branding, version, window buttons.
-    TopStrip = panel(QStringLiteral("TopStrip"), this);
-    TopStrip->setFixedHeight(44);
-    auto *top = new QHBoxLayout(TopStrip);
-    top->setContentsMargins(0, 0, 0, 0);
-    imlogo = label(QStringLiteral("imlogo"), QString(), TopStrip);
-    imlogo->setMinimumWidth(120);
-    Llogo = label(QStringLiteral("Llogo"), QString(), TopStrip);
-    top->addWidget(imlogo);
-    auto *brand = new QVBoxLayout;
-    brand->setSpacing(0);
-    Lpartner = label(QStringLiteral("Lpartner"), QString(), TopStrip);
-    QFont bf = Lpartner->font();
-    bf.setBold(true);
-    Lpartner->setFont(bf);
-    auto *brandLine = new QHBoxLayout;
-    Laddress = label(QStringLiteral("Laddress"), QString(), TopStrip);
-    Lpost = label(QStringLiteral("Lpost"), QString(), TopStrip);
-    Lcountry = label(QStringLiteral("Lcountry"), QString(), TopStrip);
-    Lpage = label(QStringLiteral("Lpage"), QString(), TopStrip);
-    for (QLabel *x : {Laddress, Lpost, Lcountry, Lpage})
-        brandLine->addWidget(x);
-    brandLine->addStretch();
-    brand->addWidget(Lpartner);
-    brand->addLayout(brandLine);
-    top->addLayout(brand, 1);
-    top->addWidget(Llogo);
-    lver = label(QStringLiteral("lver"), QString(), TopStrip);
-    top->addWidget(lver);
-    BtnMax = new QToolButton(TopStrip);
-    BtnMax->setObjectName(QStringLiteral("BtnMax"));
-    BtnMax->setAutoRaise(true);
-    btnclose = new QToolButton(TopStrip);
-    btnclose->setObjectName(QStringLiteral("btnclose"));
-    btnclose->setAutoRaise(true);
-    btnclose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    top->addWidget(BtnMax);
-    top->addWidget(btnclose);
-    root->addWidget(TopStrip);
-    connect(btnclose, &QToolButton::clicked, this, &TFflotar::btncloseClick);
-    connect(BtnMax, &QToolButton::clicked, this, [this] {
-        if (isMaximized())
-            showNormal();
-        else
-            showMaximized();
-        RefreshBtnMax();
-    });
-    RefreshBtnMax();
-
-    PageControl = new QTabWidget(this);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    root->addWidget(PageControl, 1);
-
-    // Map tab: tool strip, the device side panel and the map panel.
-    TabMap = new QWidget;
-    TabMap->setObjectName(QStringLiteral("TabMap"));
-    auto *mapLay = new QVBoxLayout(TabMap);
-    mapLay->setContentsMargins(2, 2, 2, 2);
-    auto *strip = new QHBoxLayout;
-    EnapravaSelect = new TDeviceSelector(TabMap);
-    EnapravaSelect->setObjectName(QStringLiteral("EnapravaSelect"));
-    EnapravaSelect->setMinimumWidth(220);
-    LMainBtnTracking = label(QStringLiteral("LMainBtnTracking"), QStringLiteral("sledenje"), TabMap);
-    SetTag(LMainBtnTracking, 0);
-    Conline = new QCheckBox(QStringLiteral("ON LINE"), TabMap);
-    Conline->setObjectName(QStringLiteral("Conline"));
-    Conline->setChecked(true);
-    Conline->hide();
-    cz = new chrome::ToggleImage(TabMap);
-    cz->setObjectName(QStringLiteral("cz"));
-    cz->hide();
-    pnaprave = label(QStringLiteral("pnaprave"), QStringLiteral("osvežujem..."), TabMap);
-    pnaprave->setVisible(false);
-    pzgodovina = new chrome::BusySpinner(TabMap);
-    pzgodovina->setObjectName(QStringLiteral("pzgodovina"));
-    pzgodovina->setFixedSize(1, 1);
-    pzgodovina->setVisible(false);
-    lhist = label(QStringLiteral("lhist"), QString(), TabMap);
-    ltime = label(QStringLiteral("ltime"), QString(), TabMap);
-    Efocus = new QLineEdit(TabMap);
-    Efocus->setObjectName(QStringLiteral("Efocus"));
-    Efocus->setFixedWidth(0);
-    Efocus->setFrame(false);
-    strip->addWidget(EnapravaSelect);
-    strip->addWidget(LMainBtnTracking);
-    strip->addWidget(ltime);
-    strip->addWidget(Efocus);
-    strip->addStretch();
-    strip->addWidget(lhist);
-    strip->addWidget(pzgodovina);
-    strip->addWidget(pnaprave);
-    mapLay->addLayout(strip);
-    MapSplitter = new QSplitter(Qt::Horizontal, TabMap);
-    MapSplitter->setObjectName(QStringLiteral("MapSplitter"));
-    PanelSelect = panel(QStringLiteral("PanelSelect"), MapSplitter);
-    PanelMap = panel(QStringLiteral("PanelMap"), MapSplitter);
-    PanelMap->installEventFilter(this);
-    MapSplitter->addWidget(PanelSelect);
-    MapSplitter->addWidget(PanelMap);
-    MapSplitter->setStretchFactor(1, 1);
-    connect(MapSplitter, &QSplitter::splitterMoved, this,
-            [this] { m_panelSelectWidth = MapSplitter->sizes().value(0); });
-    mapLay->addWidget(MapSplitter, 1);
-    PageControl->addTab(TabMap, QStringLiteral("karta"));
-
-    // Devices tab: the whole device list.
-    TabDevices = new QWidget;
-    TabDevices->setObjectName(QStringLiteral("TabDevices"));
-    auto *devLay = new QVBoxLayout(TabDevices);
-    devLay->setContentsMargins(2, 2, 2, 2);
-    PageControl->addTab(TabDevices, QStringLiteral("naprave"));
-
-    // Report tab: the stops grid's panel and the report's dates.
-    TabReport = new QWidget;
-    TabReport->setObjectName(QStringLiteral("TabReport"));
-    auto *repLay = new QVBoxLayout(TabReport);
-    ReportSplitter = new QSplitter(Qt::Horizontal, TabReport);
-    PanelGridPostanki = panel(QStringLiteral("PanelGridPostanki"), ReportSplitter);
-    auto *pgLay = new QFormLayout(PanelGridPostanki);
-    Eidnaprava = label(QStringLiteral("Eidnaprava"), QString(), PanelGridPostanki);
-    lopis = label(QStringLiteral("lopis"), QString(), PanelGridPostanki);
-    epod = new QDateEdit(PanelGridPostanki);
-    epod->setObjectName(QStringLiteral("epod"));
-    epdo = new QDateEdit(PanelGridPostanki);
-    epdo->setObjectName(QStringLiteral("epdo"));
-    pdat = new QDateEdit(PanelGridPostanki);
-    pdat->setObjectName(QStringLiteral("pdat"));
-    for (QDateEdit *d : {epod, epdo, pdat}) {
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
-    }
-    conlyprint = new QToolButton(PanelGridPostanki);
-    conlyprint->setObjectName(QStringLiteral("conlyprint"));
-    conlyprint->setText(QStringLiteral("brez preračuna"));
-    conlyprint->setCheckable(true);
-    pgLay->addRow(QStringLiteral("naprava"), Eidnaprava);
-    pgLay->addRow(QStringLiteral("opis"), lopis);
-    pgLay->addRow(QStringLiteral("od"), epod);
-    pgLay->addRow(QStringLiteral("do"), epdo);
-    pgLay->addRow(QStringLiteral("dan"), pdat);
-    pgLay->addRow(conlyprint);
-    ReportSplitter->addWidget(PanelGridPostanki);
-    ReportSplitter->addWidget(new QFrame(ReportSplitter));
-    ReportSplitter->setStretchFactor(1, 1);
-    connect(ReportSplitter, &QSplitter::splitterMoved, this,
-            [this] { m_panelGridPostankiWidth = ReportSplitter->sizes().value(0); });
-    repLay->addWidget(ReportSplitter);
-    PageControl->addTab(TabReport, QStringLiteral("poročila"));
-
-    // Settings tab.
-    TabSettings = new QWidget;
-    TabSettings->setObjectName(QStringLiteral("TabSettings"));
-    auto *setLay = new QFormLayout(TabSettings);
-    Cmirovanje = new QDoubleSpinBox(TabSettings);
-    Cmirovanje->setObjectName(QStringLiteral("Cmirovanje"));
-    Cmirovanje->setRange(0, 1440);
-    Cmirovanje->setDecimals(1);
-    Cmirovanje->setValue(5.0);
-    EwanIP = new QLineEdit(TabSettings);
-    EwanIP->setObjectName(QStringLiteral("EwanIP"));
-    ElocalIp = new QLineEdit(TabSettings);
-    ElocalIp->setObjectName(QStringLiteral("ElocalIp"));
-    CAbroad = new QCheckBox(TabSettings);
-    CAbroad->setObjectName(QStringLiteral("CAbroad"));
-    Elanguage = new QComboBox(TabSettings);
-    Elanguage->setObjectName(QStringLiteral("Elanguage"));
-    zp = label(QStringLiteral("zp"), QString(), TabSettings);
-    pp = label(QStringLiteral("pp"), QString(), TabSettings);
-    sp = label(QStringLiteral("sp"), QString(), TabSettings);
-    for (QLabel *x : {zp, pp, sp})
-        x->setVisible(false);
-    setLay->addRow(QStringLiteral("Čas mirovanja"), Cmirovanje);
-    setLay->addRow(QStringLiteral("Zunaji IP naslov"), EwanIP);
-    setLay->addRow(QStringLiteral("Lokalni IP naslov"), ElocalIp);
-    setLay->addRow(QStringLiteral("tujina"), CAbroad);
-    setLay->addRow(QStringLiteral("jezik"), Elanguage);
-    PageControl->addTab(TabSettings, QStringLiteral("nastavitve"));
-
-    pstanje = new QObject(this);
-    pstanje->setObjectName(QStringLiteral("pstanje"));
-    popzgodovina = new QObject(this);
-    popzgodovina->setObjectName(QStringLiteral("popzgodovina"));
-    poppostanki = new QObject(this);
-    poppostanki->setObjectName(QStringLiteral("poppostanki"));
-    for (QObject *o : {pstanje, popzgodovina, poppostanki})
-        SetTag(o, 0);
-
-    // Status strip.
-    lrefresh = label(QStringLiteral("lrefresh"), QString(), this);
-    root->addWidget(lrefresh);
-
-    par = TParamCheckList({
-        QStringLiteral("Stanje ON-LINE, napis <a href=\"slabel\" class=\"LIST\" props=\"brez\">brez</a> "),
-        QStringLiteral("Zgodovina, dne <a href=\"zdatum\" class=\"DATE\" hint=\"Določite datum za prikaz "
-                       "zgodovine\">1.1.2008</a> od ure <a href=\"zuraod\" class=\"TIME\" hint=\"Ura\">0:00:00</a> "
-                       "do <a href=\"zurado\" class=\"TIME\">23:59:59</a>, napis <a href=\"zprikaz\" "
-                       "class=\"LIST\">brez</a>, vrsta prikaza <a href=\"zvrsta\" class=\"MENU\" "
-                       "props=\"ON_LINE>ZGODOVINA</a>  "),
-        QStringLiteral("Postanki, napis <a href=\"plabel\" class=\"LIST\" hint=\"Izberite vrsto "
-                       "prikaza\">Postanki</a>"),
-    });
-
-    setupDeviceGrids();
-    SetPanelSelectWidth(180);
-    SetPanelGridPostankiWidth(180);
-
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(5000);
-    connect(Timer, &QTimer::timeout, this, &TFflotar::TimerTimer);
-    timerMasterDetail = new QTimer(this);
-    timerMasterDetail->setInterval(200);
-    tsimulacija = new QTimer(this);
-    tsimulacija->setInterval(100);
-}
-
 void TFflotar::setupWorkers()
 {
     t1 = new TBMDThread(this);
@@ -541,7 +295,7 @@ void TFflotar::setupStorage()
         return std::make_pair(TFormStorage::Getter([e] { return e->text(); }),
                               TFormStorage::Setter([e](const QString &v) { e->setText(v); }));
     };
-    auto caption = [](QLabel *e) {
+    auto caption = [](QAbstractButton *e) {
         return std::make_pair(TFormStorage::Getter([e] { return e->text(); }),
                               TFormStorage::Setter([e](const QString &v) { e->setText(v); }));
     };
@@ -845,7 +599,7 @@ void TFflotar::FormCreate()
     // 26
     if (WindowStateText == QLatin1String("wsMaximized")) {
         setWindowState(windowState() | Qt::WindowMaximized);
-        BtnMax->setIcon(ImageList1[1]);
+        BtnMax->setIdlePicture(ImageList1[1]);
     }
 
     // 27
@@ -951,6 +705,9 @@ bool TFflotar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == PanelMap && event->type() == QEvent::Resize)
         PanelMapResize();
+    // The slider acts once the mouse lets it go, on the position it has then.
+    if (watched == esim && event->type() == QEvent::MouseButtonRelease)
+        QTimer::singleShot(0, this, &TFflotar::esimMouseUp);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -972,7 +729,8 @@ void TFflotar::SetPanelGridPostankiWidth(int w)
 
 void TFflotar::RefreshBtnMax()
 {
-    BtnMax->setIcon(ImageList1[isMaximized() ? 1 : 0]);
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    BtnMax->setIdlePicture(ImageList1[normal ? 3 : 1]);
 }
 
 void TFflotar::SaveSettings()
@@ -1065,7 +823,7 @@ void TFflotar::WMSysCommandRestore()
         RestorePending = true;
         RestoreHeight = height() - 30;
         showMaximized();
-        BtnMax->setIcon(ImageList1[1]);
+        BtnMax->setIdlePicture(ImageList1[1]);
     } else {
         showNormal();
     }
@@ -1073,6 +831,8 @@ void TFflotar::WMSysCommandRestore()
 
 void TFflotar::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
     if (event->type() == QEvent::WindowStateChange) {
         const Qt::WindowStates now = windowState();
         // Restored from the taskbar: a minimized main window comes back maximized.
@@ -1145,10 +905,7 @@ int TFflotar::StaleMinutes() const
 
 // ---- entry points of later work -------------------------------------------------
 
-void TFflotar::ApplyUserStatus() {}
 void TFflotar::cpoClick() {}
-void TFflotar::UpdateTimeCaption() {}
 void TFflotar::TranslateMainForm() {}
-void TFflotar::fsRestorePlacement() {}
 
 } // namespace flotar

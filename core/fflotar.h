@@ -2,7 +2,10 @@
 // The main window: start-up (settings, branding, language table, login,
 // update, restored layout, first poll), the 5000 ms main timer that docks the
 // map and drives the device-state poll and the history renewal, the packet
-// loader that merges every reply into the window's datasets, and shutdown.
+// loader that merges every reply into the window's datasets, and shutdown;
+// its own chrome and pages (fflotar_layout.cpp names every control), the view
+// options of the map (fflotar_view.cpp), navigation (fflotar_chrome.cpp) and
+// the track replay (fflotar_replay.cpp).
 //
 // Use: Fflotar = new TFflotar; Fflotar->FormCreate(); then the other windows.
 // When FormCreate ends the program (login refused, update restart) it calls
@@ -17,10 +20,12 @@
 #include "historyfetch.h"
 #include "mappagestate.h"
 #include "paramlist.h"
+#include "picturebutton.h"
 #include "service0.h"
 
 #include <QDateTime>
 #include <QIcon>
+#include <QMenu> // the map reads the label popups' Tags
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -37,12 +42,17 @@ class QDoubleSpinBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QResizeEvent;
 class QScrollBar;
+class QSlider;
 class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
 class QToolButton;
+class QUrl;
+class QVBoxLayout;
+class QWheelEvent;
 
 namespace flotar {
 
@@ -54,6 +64,13 @@ class IniFile;
 class TDataSetModel;
 class TDeviceGrid;
 class TFflotar;
+
+namespace chrome {
+class ClickLabel;
+class GlassButton;
+class PictureButton;
+class ToggleImage;
+} // namespace chrome
 
 // ---- process-wide values owned by the main window --------------------------
 extern TFflotar *Fflotar;
@@ -146,11 +163,80 @@ public:
     void Event1();
 
     // ---- entry points of the windows' later work (no behaviour yet) ------
-    void ApplyUserStatus();
     void cpoClick();
-    void UpdateTimeCaption();
     void TranslateMainForm();
+
+    // ---- view options (fflotar_view.cpp) ------------------------------------
+    // The three layer ticks of par := the toggles cn, cz, cp; the map redraws.
+    void SetLayerSwitches();
+    // The reverse: the toggles := the ticks; lcas := "<day> ob <from> do <to>".
+    void UpdateTimeCaption();
+    void CnClick();
+    // Switching on shows the selected device with its history.
+    void czClick();
+    // Switching on also starts the stops worker.
+    void cpClick();
+    // Open the label popups at the mouse cursor.
+    void spClick();
+    void zpClick();
+    void ppClick();
+    // An item of a label popup chosen: the popup's Tag := index, the button
+    // shows it, the map redraws.
+    void LabelChoiceClick(QMenu *popup, int index);
+    // The caption of sp, zp, pp := the popup item at the popup's Tag.
+    void ShowStateLabelChoice();
+    void ShowHistoryLabelChoice();
+    void ShowStopLabelChoice();
+    // "določi čas": the history period dialog.
+    void BtnzgodovinaClick();
+    // "sledenje" (also slim): tracking on or off.
+    void LMainBtnTrackingClick();
+    // Run by fs after the restore: states ticked, today's history day.
     void fsRestorePlacement();
+
+    // ---- navigation and chrome (fflotar_chrome.cpp) ---------------------------
+    void LMenuDevicesClick();
+    void LMenuMapClick();
+    void LMenuReportsClick();
+    void LMenuSettingsClick();
+    void LMenuInfoClick();
+    void ClearMenuBold();
+    void HideStateControls();
+    void ShowStateControls();
+    void btnMinClick();
+    // Maximizes (RestoreHeight := 30 pixels less than the screen's free
+    // area) or makes the window normal again.
+    void BtnMaxClick();
+    // The window became active: refreshed unless a tool window asked to skip it.
+    void FormActivate();
+    // A wheel turn over the window: zooms the map when its viewer shows something.
+    void FormMouseWheel(int notches);
+    // Takes the docked map out into a window of its own.
+    void LMainStopsDblClick();
+    void LpageClick();
+    void Dnevniksprpememb1Click();
+    void dxButton5Click();
+    void BtnLayersClick();
+    void AdvGlassButton3Click();
+    void BtnAdvancedClick();
+    void BtnStevecClick();
+    void btnSporocilaClick();
+    void btngrafClick();
+    // A restricted user (status "1") gets no device settings, no password
+    // change and no group editor.
+    void ApplyUserStatus();
+    // Opens a web address; unset, the desktop's browser does.
+    static std::function<void(const QUrl &url)> OpenUrlHook;
+
+    // ---- track replay (fflotar_replay.cpp) --------------------------------------
+    void SstartClick();
+    void sstopClick();
+    // Longer and shorter step delay (sinterval, 5 a click, 0 to 50).
+    void supClick();
+    void sdownClick();
+    // The slider released: the replay goes to its position.
+    void esimMouseUp();
+    void tsimulacijaTimer();
 
     // ---- datasets -----------------------------------------------------------
     TClientDataSet *Cnaprave = nullptr;    // device states, one row per device
@@ -280,22 +366,56 @@ public:
     void AlarmRowsLoaded(TBMDThread *request);
     QString AlarmDeviceIds;        // quoted comma list of the last alarm query's devices
 
-    // ---- controls -----------------------------------------------------------
+    // ---- controls (created and named in fflotar_layout.cpp) ----------------------
     QTimer *Timer = nullptr;              // main timer, 5000 ms
     QTimer *timerMasterDetail = nullptr;  // 200 ms
-    QTimer *tsimulacija = nullptr;        // replay, 100 ms
-    QFrame *TopStrip = nullptr;
+    // Top strip: Panel13 (logo, branding, refresh, version) and Panel10 (the
+    // window buttons on the picture Image1).
+    QFrame *Panel13 = nullptr;
+    QFrame *Panel10 = nullptr;
     QLabel *imlogo = nullptr;
     QLabel *Llogo = nullptr;
-    QLabel *Lpartner = nullptr, *Laddress = nullptr, *Lpost = nullptr, *Lcountry = nullptr, *Lpage = nullptr;
+    QLabel *Lpartner = nullptr, *Laddress = nullptr, *Lpost = nullptr, *Lcountry = nullptr;
+    QLabel *Lpage = nullptr;              // the partner's web page (a link)
     QLabel *lver = nullptr;
-    QToolButton *BtnMax = nullptr;
-    QToolButton *btnclose = nullptr;
+    QLabel *lrefresh = nullptr;
+    QFrame *Image1 = nullptr;             // the picture under the window buttons
+    chrome::PictureButton *btnMin = nullptr;
+    chrome::PictureButton *BtnMax = nullptr;
+    chrome::PictureButton *btnclose = nullptr;
+    // Menu strip: the picture Image3 with the five page labels and the group filter.
+    QFrame *Image3 = nullptr;
+    chrome::ClickLabel *LMenuDevices = nullptr, *LMenuMap = nullptr, *LMenuReports = nullptr,
+                       *LMenuSettings = nullptr, *LMenuInfo = nullptr;
+    QLabel *lfilter = nullptr;            // "filtriranje"
+    chrome::PictureButton *pfilter = nullptr; // the chosen group, "brez"
+    // Pages (the page control's own tabs are hidden).
     QTabWidget *PageControl = nullptr;
+    QWidget *TabNaprave = nullptr;
     QWidget *TabMap = nullptr;
-    QWidget *TabDevices = nullptr;
-    QWidget *TabReport = nullptr;
-    QWidget *TabSettings = nullptr;
+    QWidget *TabPostanki = nullptr;
+    QWidget *Tabnastavitve = nullptr;
+    QWidget *TabInfo = nullptr;
+    // Map tab: layer toggles (Tag 1 on), their labels and label buttons.
+    chrome::ToggleImage *cn = nullptr, *cz = nullptr, *cp = nullptr;
+    chrome::ClickLabel *LMainState = nullptr, *LMainHistory = nullptr, *LMainStops = nullptr;
+    chrome::PictureButton *sp = nullptr, *zp = nullptr, *pp = nullptr;
+    QMenu *pstanje = nullptr, *popzgodovina = nullptr, *poppostanki = nullptr; // label popups (Tag)
+    chrome::PictureButton *lcas = nullptr;           // the history day and time window
+    chrome::PictureButton *LMainBtnTimeDef = nullptr; // "določi čas"
+    chrome::PictureButton *LMainBtnTracking = nullptr; // "sledenje", Tag 1: tracking on
+    chrome::PictureButton *slim = nullptr;           // inside it: disabled picture on, down picture off
+    // Replay.
+    chrome::PictureButton *btnsimulacija = nullptr;  // the frame of the replay controls
+    chrome::PictureButton *sstart = nullptr;         // Tag 1 while running
+    chrome::PictureButton *sstop = nullptr, *sdown = nullptr, *sup = nullptr;
+    QLabel *sinterval = nullptr;                     // step delay in 10 ms
+    QSlider *esim = nullptr;                         // replay position
+    QTimer *tsimulacija = nullptr;                   // replay tick, 100 ms at first
+    QLabel *ltime = nullptr;                         // time of the replay row (double click: undock)
+    // Tool-window toggles (Tag 1: the window is shown) and their labels.
+    chrome::PictureButton *BtnStevec = nullptr, *btnSporocila = nullptr, *btngraf = nullptr;
+    QLabel *LMainCounter = nullptr, *LMainMessages = nullptr, *LMainChart = nullptr;
     QSplitter *MapSplitter = nullptr;
     QFrame *PanelSelect = nullptr;
     TDeviceGrid *GridSelect = nullptr;
@@ -306,32 +426,39 @@ public:
     TDataSetModel *Dnaprave = nullptr;
     TDataSetModel *DnapraveAll = nullptr;
     TDeviceSelector *EnapravaSelect = nullptr;
-    QLabel *LMainBtnTracking = nullptr;   // Tag 1: tracking on
     QCheckBox *Conline = nullptr;         // hidden "ON LINE": the map takes device states while ticked
-    chrome::ToggleImage *cz = nullptr;    // history layer switch, Tag 1 on
-    QLabel *lrefresh = nullptr;
-    QLabel *ltime = nullptr;              // replay time
     QLineEdit *Efocus = nullptr;          // zero-width focus sink on the map tab's strip
     QLabel *pnaprave = nullptr;           // busy indicator of the poll and the stops fetch
     QWidget *pzgodovina = nullptr;        // busy indicator of the history fetch
-    QLabel *lhist = nullptr;              // caption of the history fetch
-    QComboBox *Elanguage = nullptr;
-    QLabel *Eidnaprava = nullptr;
-    QLabel *lopis = nullptr;
+    QLabel *lhist = nullptr;              // caption of the history fetch (double click: undock)
+    // Reports page.
     QSplitter *ReportSplitter = nullptr;
     QFrame *PanelGridPostanki = nullptr;
+    QLabel *Eidnaprava = nullptr;
+    QLabel *lopis = nullptr;
     QDateEdit *epod = nullptr, *epdo = nullptr, *pdat = nullptr;
     QToolButton *conlyprint = nullptr;
+    chrome::GlassButton *BtnAdvanced = nullptr;
+    QLabel *Image16 = nullptr;
+    // Settings page.
     QDoubleSpinBox *Cmirovanje = nullptr;
     QLineEdit *EwanIP = nullptr;
     QLineEdit *ElocalIp = nullptr;
     QCheckBox *CAbroad = nullptr;
-    QLabel *zp = nullptr, *pp = nullptr, *sp = nullptr;
-    QObject *pstanje = nullptr, *popzgodovina = nullptr, *poppostanki = nullptr; // label popups (Tag)
+    QComboBox *Elanguage = nullptr;
+    chrome::GlassButton *BtnUpgrade = nullptr, *BtnLayers = nullptr, *AdvGlassButton3 = nullptr,
+                        *BtnSetDevice = nullptr, *BtnFIlters = nullptr, *BtnPwChange = nullptr,
+                        *BtnNews = nullptr;
+    // Information page: the maker's web pages (flotar.conf [Links] InfoWeb1, InfoWeb2).
+    chrome::ClickLabel *LInfoWeb1 = nullptr, *LInfoWeb2 = nullptr;
     TParamCheckList par;
     TFormStorage fs;
     std::unique_ptr<IniFile> LngPar;      // "lngpar.ini", kept open for the language switch
-    QIcon ImageList1[2];                  // BtnMax: 0 maximise, 1 restore
+    // BtnMax: 0 hovered and 1 idle while not normal (restore), 2 hovered and
+    // 3 idle while normal (maximize).
+    QPixmap ImageList1[4];
+    // Image lists of the tool toggles (off, on) and of sstart (idle, running).
+    chrome::PictureSet checkss, checkss1, istart, ipause;
     QIcon SelectorImages[2];              // selectors: 0 stale, 1 fresh
     // State icons: 0 stale, 1 fresh, 2 stale and 3 fresh on the highlighted row.
     std::array<QPixmap, 4> imglist;
@@ -341,6 +468,7 @@ public:
     void SetPanelSelectWidth(int w);
     int PanelGridPostankiWidth() const { return m_panelGridPostankiWidth; }
     void SetPanelGridPostankiWidth(int w);
+    // BtnMax's idle picture for the window state (3 normal, 1 otherwise).
     void RefreshBtnMax();
 
 signals:
@@ -353,12 +481,31 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Width of the sizing frame around the borderless window.
+    static constexpr int kFrameMargin = 5;
     void buildLayout();
+    void buildTopStrip(QVBoxLayout *root);
+    QWidget *buildMenuStrip();
+    void buildMapPage();
+    void buildMapStrip(QVBoxLayout *page);
+    void buildReportsPage();
+    void buildSettingsPage();
+    void buildInfoPage();
+    void buildLabelPopups();
+    void makePictures();
+    void menuClick(chrome::ClickLabel *entry, QWidget *page, bool filterShown, bool stateShown);
+    void toolToggle(chrome::PictureButton *toggle, QWidget *window);
+    void openWebLink(const QString &caption);
+    void showLabelChoice(QMenu *popup, chrome::PictureButton *button);
+    void redrawMap();
+    int replayDelay() const;
     void setupDatasets();
     void setupWorkers();
     void setupHistoryFetch();
@@ -384,6 +531,7 @@ private:
     std::shared_ptr<HistoryRequest> m_historyRunning; // request of the running t2 worker
     bool m_historyRestart = false;                    // start t2 again once the running worker has ended
     Qt::WindowStates m_lastState;
+    int m_wheelDelta = 0; // wheel turn over the window not yet a whole notch
 };
 
 } // namespace flotar

@@ -116,7 +116,7 @@ void TFflotar::setupDeviceGrids()
     connect(MapSplitter, &QSplitter::splitterMoved, this, &TFflotar::AsplitMoved);
 
     // Devices tab: the whole list.
-    RXGridnaprave = new TDeviceGrid(DnapraveAll, TabDevices);
+    RXGridnaprave = new TDeviceGrid(DnapraveAll, TabNaprave);
     RXGridnaprave->setObjectName(QStringLiteral("RXGridnaprave"));
     RXGridnaprave->setSelectionBehavior(QAbstractItemView::SelectItems);
     RXGridnaprave->setDeviceColumns({
@@ -130,7 +130,7 @@ void TFflotar::setupDeviceGrids()
         C{s("currentDS"), {}, 0}, C{s("currentStart"), {}, 0}, C{s("currentDriveDT"), {}, 0},
         C{s("currentStopDT"), {}, 0}, C{s("driverID"), {}, 0}, C{s("driverName"), {}, 0},
     });
-    if (QLayout *lay = TabDevices->layout())
+    if (QLayout *lay = TabNaprave->layout())
         lay->addWidget(RXGridnaprave);
 
     for (TDeviceGrid *grid : {GridSelect, RXGridnaprave}) {

@@ -8,7 +8,19 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace flotar {
+
+// A new control (or window part) with its object name, the name the
+// window's design gives it: the language table finds controls by it.
+template <class W, class... Args>
+W *MakeNamed(const char *name, Args &&...args)
+{
+    auto *w = new W(std::forward<Args>(args)...);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
 
 // Makes a top-level window that shows a caption frameless. Window sizes come
 // from designs that count the caption in the height, so the height shrinks by

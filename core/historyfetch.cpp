@@ -46,13 +46,17 @@ bool TrackingWindowFor(double cas, const QString &day, const QString &from, Time
     const bool inWindow = dayOk && fromOk && fix.date() == shownDay && !(fix < naive(shownDay, start));
     if (inWindow)
         return false;
+    *window = TrackingWindowAt(cas);
+    return true;
+}
+
+TimeWindow TrackingWindowAt(double cas)
+{
+    const QDateTime fix = fromDayCount(cas);
     const QDateTime before = fix.addSecs(-1);
     // A fix in the day's first second keeps the window on its own day.
     const QTime t = before.date() == fix.date() ? before.time() : QTime(0, 0);
-    window->day = formatDate(fix.date());
-    window->from = formatTime(QTime(t.hour(), t.minute(), t.second()));
-    window->to = QStringLiteral("23:59:59");
-    return true;
+    return {formatDate(fix.date()), formatTime(QTime(t.hour(), t.minute(), t.second())), QStringLiteral("23:59:59")};
 }
 
 } // namespace flotar

@@ -47,6 +47,10 @@ struct TimeWindow
     QString to;   // "hh:mm:ss"
 };
 bool TrackingWindowFor(double cas, const QString &day, const QString &from, TimeWindow *window);
+// The window that starts at the fix cas (day count): from one second before
+// it, but not before its own midnight, to "23:59:59" of its day. The
+// tracking switch and the quick range "od ..." of the history period take it.
+TimeWindow TrackingWindowAt(double cas);
 
 // What the history worker gets.
 struct HistoryRequest

@@ -1,13 +1,17 @@
 #include "browserhost.h"
 
 #include "mappagestate.h"
+#include "mapsources.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace flotar {
@@ -104,9 +108,33 @@ void TExternalContainer::resetToBlank()
         m_browser->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
-WebEngineMapBrowser::WebEngineMapBrowser(QWebEngineView *view, MapPageState &state, QObject *parent)
-    : QObject(parent), m_view(view), m_container(new TExternalContainer(view, state, this))
+void TMapWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                           const QString &source)
 {
+    emit consoleMessage(level, QFileInfo(QUrl(source).path()).fileName() + QLatin1Char(':') + QString::number(line)
+                                   + QStringLiteral(": ") + message);
+}
+
+namespace {
+
+// The view's page, replaced by a TMapWebPage before anything is installed on it.
+QWebEngineView *withMapPage(QWebEngineView *view, QWebEngineProfile *profile)
+{
+    auto *page = new TMapWebPage(profile ? profile : QWebEngineProfile::defaultProfile(), view);
+    // The page is a local file; its tiles come from the network.
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    view->setPage(page);
+    return view;
+}
+
+} // namespace
+
+WebEngineMapBrowser::WebEngineMapBrowser(QWebEngineView *view, MapPageState &state, QWebEngineProfile *profile,
+                                         QObject *parent)
+    : QObject(parent), m_view(withMapPage(view, profile)), m_container(new TExternalContainer(view, state, this))
+{
+    connect(static_cast<TMapWebPage *>(view->page()), &TMapWebPage::consoleMessage, this,
+            &WebEngineMapBrowser::consoleMessage);
     connect(view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
     connect(view, &QWebEngineView::loadFinished, this, [this](bool) {
         m_loading = false;
@@ -114,6 +142,35 @@ WebEngineMapBrowser::WebEngineMapBrowser(QWebEngineView *view, MapPageState &sta
         if (downloadComplete)
             downloadComplete();
     });
+}
+
+void WebEngineMapBrowser::setPageSetup(const QString &script)
+{
+    if (!m_view)
+        return;
+    QWebEngineScriptCollection &scripts = m_view->page()->scripts();
+    for (const QWebEngineScript &old : scripts.find(QStringLiteral("flotar-setup")))
+        scripts.remove(old);
+    QWebEngineScript s;
+    s.setName(QStringLiteral("flotar-setup"));
+    s.setSourceCode(script);
+    s.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setRunsOnSubFrames(false);
+    scripts.insert(s);
+}
+
+QWebEngineProfile *createMapProfile(const QString &folder, QObject *parent)
+{
+    // A named profile keeps a disk cache; the name ties it to the folder.
+    const QString name = QStringLiteral("flotar-map-") + QString::number(qHash(folder), 16);
+    auto *profile = new QWebEngineProfile(name, parent);
+    profile->setCachePath(folder);
+    profile->setPersistentStoragePath(folder + QStringLiteral("/storage"));
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpUserAgent(mapUserAgent() + QLatin1Char(' ') + profile->httpUserAgent());
+    return profile;
 }
 
 void WebEngineMapBrowser::flush()

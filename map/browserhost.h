@@ -12,6 +12,8 @@
 #include <QPointer>
 
 class QWebChannel;
+class QWebEngineProfile;
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace flotar {
@@ -66,14 +68,38 @@ private:
     QWebChannel *m_channel;
 };
 
+// The map's page: what its scripts write to the console, uncaught errors
+// among it, comes out as a signal instead of going to the process's output.
+class TMapWebPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+signals:
+    void consoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString &text);
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override;
+};
+
+// The map browser's profile: its HTTP disk cache (tiles seen once are not
+// fetched again while they are fresh) and its other data in folder, no
+// cookies kept; its requests name the program (mapUserAgent()) before the
+// engine. Delete it after every page made on it.
+QWebEngineProfile *createMapProfile(const QString &folder, QObject *parent = nullptr);
+
 // MapBrowser on a QWebEngineView (not owned) with the external object.
 // Statements given while a page loads wait for the load to finish, so that
-// they reach the new page and not the one it replaces.
+// they reach the new page and not the one it replaces. The view gets a page of
+// its own (TMapWebPage) on profile, or on the default profile when none is
+// given; its console messages come out of consoleMessage.
 class WebEngineMapBrowser : public QObject, public MapBrowser
 {
     Q_OBJECT
 public:
-    WebEngineMapBrowser(QWebEngineView *view, MapPageState &state, QObject *parent = nullptr);
+    WebEngineMapBrowser(QWebEngineView *view, MapPageState &state, QWebEngineProfile *profile = nullptr,
+                        QObject *parent = nullptr);
 
     bool exists() const override { return !m_view.isNull(); }
     QSize size() const override;
@@ -83,6 +109,14 @@ public:
 
     QWebEngineView *view() const { return m_view; }
     TExternalContainer *Container() const { return m_container; }
+    // A statement run in every page from its creation on, before the page's
+    // own scripts (the map's sources: MapSources::pageScript()); takes effect
+    // with the next page loaded.
+    void setPageSetup(const QString &script);
+
+signals:
+    // A console message of the page ("file:line: text").
+    void consoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString &text);
 
 private:
     void flush();

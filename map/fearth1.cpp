@@ -1,5 +1,6 @@
 #include "fearth1.h"
 
+#include "appconfig.h"
 #include "appdir.h"
 #include "browserhost.h"
 #include "chrome.h"
@@ -10,6 +11,7 @@
 #include "gisrasterviewer.h"
 #include "gisviewer.h"
 #include "langhooks.h"
+#include "mapgeocoder.h"
 #include "mappagebridge.h"
 #include "maprastercycle.h"
 #include "projection.h"
@@ -29,10 +31,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -51,7 +55,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Flotar karta");
 constexpr int kBarHeight = 35;
-constexpr int kBottomHeight = 22;
 const QColor kViewerBackground(0xE9, 0xE9, 0xE9);
 
 // No browser: the window works, but no page is ever built or photographed.
@@ -88,7 +91,18 @@ MapBrowserParts webEngineBrowser(TFEarth1 *window, MapPageState &page)
     }
     auto *view = new QWebEngineView(window);
     view->setContextMenuPolicy(Qt::NoContextMenu);
-    auto browser = std::make_unique<WebEngineMapBrowser>(view, page);
+    // Made after the view: the window's children go in their order, the
+    // view's page before the profile it lives on.
+    QWebEngineProfile *profile = createMapProfile(
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/map"), window);
+    auto browser = std::make_unique<WebEngineMapBrowser>(view, page, profile);
+    browser->setPageSetup(appConfig().map.pageScript());
+    QObject::connect(browser.get(), &WebEngineMapBrowser::consoleMessage, window,
+                     [](QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString &text) {
+                         WriteDebugLog(QStringLiteral("js: ") + text);
+                         if (level == QWebEnginePage::ErrorMessageLevel)
+                             qWarning("js: %s", qPrintable(text));
+                     });
     parts.container = browser->Container();
     parts.widget = view;
     parts.browser = std::move(browser);
@@ -165,6 +179,8 @@ TFEarth1::TFEarth1(QWidget *parent)
     const MapWindowHooks hooks = makeHooks();
     m_bridge = std::make_unique<MapPageBridge>(State, *m_page, *m_browser, hooks, appDir(), this);
     m_cycle = std::make_unique<MapRasterCycle>(State, *m_page, *m_bridge, *m_browser, *m_viewer, hooks, appDir(), this);
+    m_geocoder = std::make_unique<MapGeocoder>(appConfig().map, appPath(QStringLiteral("places.js")));
+    m_bridge->setGeocoder(m_geocoder.get());
     googleTimer = &m_cycle->googleTimer();
     googleTimer->stop();
     googleTimer->setInterval(1);
@@ -220,6 +236,7 @@ TFEarth1::~TFEarth1()
     // The cycle and the bridge go before the browser they use.
     m_cycle.reset();
     m_bridge.reset();
+    m_geocoder.reset();
     m_browser.reset();
 }
 
@@ -276,15 +293,21 @@ void TFEarth1::buildLayout()
     connect(gis, &GisViewer::dragStarted, this, &TFEarth1::gisStartDrag);
     connect(gis, &GisViewer::clicked, this, [this] { gisClick(); });
 
+    // Two rows: the device's fields, the zoom and the cursor position, then
+    // the location, which may be long, across the whole width. Every text
+    // keeps its whole width: on one row they do not fit a map of a 1280 pixel
+    // wide screen.
     panelbottom = new QFrame(Panel1);
     panelbottom->setObjectName(QStringLiteral("panelbottom"));
-    panelbottom->setFixedHeight(kBottomHeight);
     panelbottom->setAutoFillBackground(true);
     panelbottom->setStyleSheet(QStringLiteral("#panelbottom { background: #eef2f6; border-top: 1px solid #b8c4d2; }"
                                               "#panelbottom QLabel { color: #1d3f6b; }"));
-    auto *bl = new QHBoxLayout(panelbottom);
-    bl->setContentsMargins(6, 0, 6, 0);
-    bl->setSpacing(10);
+    auto *rows = new QVBoxLayout(panelbottom);
+    rows->setContentsMargins(6, 2, 6, 2);
+    rows->setSpacing(0);
+    auto *bl = new QHBoxLayout;
+    bl->setSpacing(8);
+    rows->addLayout(bl);
     static const char *const devNames[6] = {"dbopis", "dbCas", "dbdv", "dbz", "dbmsg", "dbidnaprava"};
     for (int i = 0; i < 6; ++i) {
         m_devLabels[i] = makeLabel(QString::fromLatin1(devNames[i]), QString(), panelbottom);
@@ -293,14 +316,17 @@ void TFEarth1::buildLayout()
     QFont bold = m_devLabels[0]->font();
     bold.setBold(true);
     m_devLabels[0]->setFont(bold);
-    dlocation = makeLabel(QStringLiteral("dlocation"), QString(), panelbottom);
-    bl->addWidget(dlocation, 1);
+    bl->addStretch(1);
     ezoom = makeLabel(QStringLiteral("ezoom"), QString(), panelbottom);
     ewx = makeLabel(QStringLiteral("ewx"), QString(), panelbottom);
     ewy = makeLabel(QStringLiteral("ewy"), QString(), panelbottom);
     bl->addWidget(ezoom);
     bl->addWidget(ewx);
     bl->addWidget(ewy);
+    dlocation = makeLabel(QStringLiteral("dlocation"), QString(), panelbottom);
+    dlocation->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    rows->addWidget(dlocation);
+    panelbottom->setFixedHeight(2 * panelbottom->fontMetrics().height() + 5);
 
     if (Fflotar) {
         TClientDataSet *nap = Fflotar->Cnaprave;
@@ -308,7 +334,10 @@ void TFEarth1::buildLayout()
         connect(nap, &TClientDataSet::rowChanged, this, &TFEarth1::showDeviceInfo);
         connect(nap, &TClientDataSet::changed, this, &TFEarth1::showDeviceInfo);
         connect(Fflotar, &TFflotar::CurrentDeviceChanged, this,
-                [this](const QString &, const QString &location) { dlocation->setText(location); });
+                [this](const QString &, const QString &location) {
+                    dlocation->setText(location);
+                    dlocation->setToolTip(location);
+                });
     }
 }
 
@@ -422,8 +451,9 @@ void TFEarth1::Panel1Resize()
 {
     WriteDebugLog(QStringLiteral("fearth1...panel1.resize"));
     const int w = Panel1->width(), h = Panel1->height();
-    panelbottom->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
-    gis->setGeometry(0, 0, w, std::max(0, h - kBottomHeight));
+    const int bottom = panelbottom->height();
+    panelbottom->setGeometry(0, h - bottom, w, bottom);
+    gis->setGeometry(0, 0, w, std::max(0, h - bottom));
     // The page is 30 pixels larger than the viewer each way and every grab is
     // cut to the page size minus 30 from its top-left corner: the raster is
     // exactly the viewer's size and is shown one pixel per pixel.

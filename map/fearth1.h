@@ -35,6 +35,7 @@ namespace flotar {
 
 class GisViewer;
 class GisMapRasterViewer;
+class MapGeocoder;
 class MapPageBridge;
 class MapRasterCycle;
 class TExternalContainer;
@@ -124,11 +125,16 @@ public:
     void GoToPosition(const QString &position, const QString &descr);
     // The "position" layer at SearchLat/SearchLon (position text unused).
     void DrawPosition(const QString &position, const QString &descr);
-    // Asks the page for an address; waits up to 2000 ms for its answer
-    // (processing events: the window may be gone afterwards). Empty: no answer.
+    // Asks the page for an address, which answers a typed position; any
+    // other address is asked of the geocoder, else of the offline gazetteer.
+    // Answers "point(LAT,LON);" or "point(Not found);" within 2000 ms
+    // (processing events: the window may be gone afterwards); empty when the
+    // page did not answer.
     QString Geocode(const QString &address);
-    // Not asked of the page: always empty.
+    // "lat, lon": the reverse geocoder's address, else the nearest place
+    // within 10 km, else empty; within 2000 ms, processing events.
     QString ReverseGeocode(const QString &position);
+    static constexpr int GeocodeWaitMs = 2000;
     // The speed gauge, when one is plugged in: counter text and speed of the
     // selected device at every state drawing.
     static std::function<void(const QString &counter, double speed)> GaugeHook;
@@ -148,7 +154,10 @@ public:
     static double HistoryThreshold(int zoom);
     // The colour of a speed class (dv rounded half to even).
     static QColor SpeedColor(double dv);
+    // Deletes the replay marker from "Mark", when there is one.
+    void RemoveReplayMarker();
     bool Replaying = false;   // a track replay runs
+    bool ReplayPaused = false; // cleared when a replay starts
     int MarkShapeUid = 0;     // the replay marker in "Mark"; 0 when there is none
 
     // ---- projection ----------------------------------------------------------
@@ -274,6 +283,7 @@ private:
     std::unique_ptr<GisMapRasterViewer> m_viewer;
     std::unique_ptr<MapPageBridge> m_bridge;
     std::unique_ptr<MapRasterCycle> m_cycle;
+    std::unique_ptr<MapGeocoder> m_geocoder;
     bool m_orphan = false;     // the main window is gone
     int m_wheelDelta = 0;      // wheel turn not yet a whole notch
     QString m_scriptErrorText; // the map's script error the error window shows, if any

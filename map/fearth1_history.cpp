@@ -216,12 +216,7 @@ void TFEarth1::DrawHistory()
         return;
     gis->removeLayer(kHistory);
     gis->removeLayer(kHistoryPoints);
-    if (MarkShapeUid) {
-        if (GisLayerVector *mark = gis->findVectorLayer(kMark))
-            if (GisShape *s = mark->findShape(MarkShapeUid))
-                mark->deleteShape(s);
-        MarkShapeUid = 0;
-    }
+    RemoveReplayMarker();
     TFflotar *main = Fflotar;
     if (!Replaying)
         setHistoryFilter(czg, Lstatus);
@@ -357,6 +352,16 @@ void TFEarth1::DrawHistory()
     czg->SetFiltered(false);
 }
 
+void TFEarth1::RemoveReplayMarker()
+{
+    if (!MarkShapeUid)
+        return;
+    if (GisLayerVector *mark = gis->findVectorLayer(kMark))
+        if (GisShape *s = mark->findShape(MarkShapeUid))
+            mark->deleteShape(s);
+    MarkShapeUid = 0;
+}
+
 void TFEarth1::ReplayStep()
 {
     Lstatus->clear();
@@ -376,12 +381,7 @@ void TFEarth1::ReplayStep()
         State.CenterLat = lat;
         State.CenterLon = lon;
         State.ForceRedraw = true;
-        if (MarkShapeUid) {
-            if (GisLayerVector *mark = gis->findVectorLayer(kMark))
-                if (GisShape *s = mark->findShape(MarkShapeUid))
-                    mark->deleteShape(s);
-            MarkShapeUid = 0;
-        }
+        RemoveReplayMarker();
         setmap();
         return;
     }

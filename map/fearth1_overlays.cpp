@@ -23,6 +23,7 @@
 #include "fsporocilo.h"
 #include "giscolor.h"
 #include "gisviewer.h"
+#include "mapgeocoder.h"
 #include "mappagebridge.h"
 #include "numbers.h"
 #include "utils.h"
@@ -50,6 +51,21 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 constexpr int kDefaultLabelColor = 65535; // yellow
 constexpr int kDefaultLabelFontColor = 0; // black
+
+// "lat,lon" or "lat;lon": exactly two numbers, a position on the globe.
+bool positionOf(const QString &text, double &lat, double &lon)
+{
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char(';'));
+    QStringList parts;
+    SplitBySemicolon(t, parts);
+    if (parts.size() != 2)
+        return false;
+    bool okLat = false, okLon = false;
+    lat = parseFloat(parts[0], &okLat);
+    lon = parseFloat(parts[1], &okLon);
+    return okLat && okLon && std::fabs(lat) <= 90 && std::fabs(lon) <= 180;
+}
 
 QString fieldText(const TClientDataSet *ds, const char *name)
 {
@@ -334,17 +350,9 @@ void TFEarth1::DrawStops()
 
 void TFEarth1::GoToPosition(const QString &position, const QString &descr)
 {
-    QString text = position;
-    text.replace(QLatin1Char(','), QLatin1Char(';'));
-    QStringList parts;
-    SplitBySemicolon(text, parts);
-    if (parts.size() != 2)
-        return;
-    bool okLat = false, okLon = false;
-    const double lat = parseFloat(parts[0], &okLat);
-    const double lon = parseFloat(parts[1], &okLon);
+    double lat = 0, lon = 0;
     // Typed text: anything but a position on the globe is ignored.
-    if (!okLat || !okLon || !(std::fabs(lat) <= 90) || !(std::fabs(lon) <= 180)) {
+    if (!positionOf(position, lat, lon)) {
         WriteDebugLog(QStringLiteral(" fearth1.. no position: ") + position);
         return;
     }
@@ -394,7 +402,7 @@ void TFEarth1::DrawLocalLayers()
         DrawPosition(SearchText, SearchDescr);
 }
 
-// ---- the page's geocoding -----------------------------------------------------------------
+// ---- geocoding -----------------------------------------------------------------
 
 QString TFEarth1::Geocode(const QString &address)
 {
@@ -403,7 +411,7 @@ QString TFEarth1::Geocode(const QString &address)
             m_page->PageAnswer.clear();
             return QString();
         }
-        return m_bridge->Geocode(address, 2000);
+        return m_bridge->Geocode(address, GeocodeWaitMs);
     } catch (const std::exception &e) {
         WriteDebugLog(QStringLiteral(" fearth1.. geocode failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
@@ -412,9 +420,10 @@ QString TFEarth1::Geocode(const QString &address)
     return QString();
 }
 
-QString TFEarth1::ReverseGeocode(const QString &)
+QString TFEarth1::ReverseGeocode(const QString &position)
 {
-    return QString();
+    double lat = 0, lon = 0;
+    return positionOf(position, lat, lon) ? m_geocoder->reverse(lat, lon, GeocodeWaitMs) : QString();
 }
 
 // ---- hover ----------------------------------------------------------------------------------

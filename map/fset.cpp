@@ -1,5 +1,9 @@
 #include "fset.h"
 
+#include "fflotar.h"
+
+#include <QCheckBox>
+
 namespace flotar {
 
 TFset *Fset = nullptr;
@@ -17,6 +21,13 @@ TFset::TFset(QWidget *parent)
     custompostanki->AddField(QStringLiteral("dist"), FieldType::Float);
     custompostanki->AddField(QStringLiteral("realdist"), FieldType::Float);
     custompostanki->CreateDataSet();
+}
+
+void TFset::hideEvent(QHideEvent *e)
+{
+    QWidget::hideEvent(e);
+    if (Fflotar)
+        Fflotar->Conline->setChecked(true);
 }
 
 } // namespace flotar

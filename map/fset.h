@@ -15,6 +15,11 @@ public:
     // gkx I, gky I, descr1 S500, descr2 S500, dist F, realdist F: one row per
     // position of a shown layer; a stop within dist of it takes its name.
     TClientDataSet *custompostanki = nullptr;
+
+protected:
+    // Leaving the window lets the map take device states again (the main
+    // window's "plasti" stopped them).
+    void hideEvent(QHideEvent *e) override;
 };
 
 extern TFset *Fset;

@@ -1,6 +1,7 @@
 #include "mappagebridge.h"
 
 #include "inifile.h"
+#include "mapgeocoder.h"
 #include "mappagestate.h"
 #include "pagebuilder.h"
 #include "cp1250.h"
@@ -232,6 +233,12 @@ QString MapPageBridge::Geocode(const QString &address, int timeoutMs)
         if (!self)
             return QString();
     }
+    if (!m_geocoder || m_page.PageAnswer.isEmpty() || answerHasPosition(m_page.PageAnswer))
+        return m_page.PageAnswer;
+    const std::optional<GeoPoint> hit = m_geocoder->search(address, int(timeoutMs - (tick() - start)));
+    if (!self)
+        return QString();
+    m_page.PageAnswer = positionAnswer(hit);
     return m_page.PageAnswer;
 }
 

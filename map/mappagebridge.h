@@ -9,6 +9,7 @@
 namespace flotar {
 
 struct MapPageState;
+class MapGeocoder;
 
 // Held while "mapg.htm" is written and navigated and while a statement is
 // handed to the page; never across a wait.
@@ -33,7 +34,12 @@ public:
     // statement that throws opens the error window ("map_3").
     void RunScript(const QString &statement);
     // Asks the page for an address and waits up to timeoutMs for its answer.
+    // The page finds a typed position; an address it answers "not found" is
+    // asked of the geocoder (when there is one) in the time that is left,
+    // whose answer, in the page's format, becomes PageAnswer.
     QString Geocode(const QString &address, int timeoutMs = 2000);
+    // The geocoder behind the page's; not owned, may stay unset.
+    void setGeocoder(MapGeocoder *geocoder) { m_geocoder = geocoder; }
 
     // True while a build waits for its page: the page is still loading, and
     // the events processed meanwhile must not photograph it or build another.
@@ -55,6 +61,7 @@ private:
     MapBrowser &m_browser;
     MapWindowHooks m_hooks;
     QString m_dir;
+    MapGeocoder *m_geocoder = nullptr;
     bool m_waiting = false;
 };
 

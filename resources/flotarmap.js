@@ -1,15 +1,20 @@
-// The map page's own script, on top of OpenLayers 2. It needs no network:
-// the base map is drawn from world.js (Natural Earth land, borders and coast
-// lines), and a tile set in tiles/{z}/{x}/{y}.png next to the page, when there
-// is one, is laid over it. It provides the names the program's statements
-// use, whichever template is loaded:
+// The map page's own script, on top of OpenLayers 2. The base map is drawn
+// without network from world.js (Natural Earth land, borders and coast lines)
+// and places.js (GeoNames place names); over it lie the tiles of the map
+// type's source, when the program configured one (window.FLOTAR_SOURCES,
+// set before the page's scripts run), and a tile set in tiles/{z}/{x}/{y}.png
+// next to the page, when there is one. A tile that is missing or cannot be
+// loaded leaves the drawn world visible; no tile is waited for. The page
+// provides the names the program's statements use, whichever template is
+// loaded:
 //  - google.maps.LatLng, google.maps.Map, google.maps.MapTypeId,
 //    google.maps.TrafficLayer (mapgd.htm);
 //  - OpenLayers.Layer.Yahoo with YAHOO_MAP_REG/_SAT/_HYB and
 //    OpenLayers.Layer.OSM.Mapnik (mapgdl.htm);
 //  - trafficInfo, getPos(address), klop.
 // The map is Web-Mercator with 256-pixel tiles (zoom z: 256 * 2^z pixels
-// around the world) and draws no controls: the page is photographed.
+// around the world) and draws no controls, only the sources' attribution:
+// the page is photographed.
 (function () {
   'use strict';
 
@@ -20,12 +25,27 @@
   var MERCATOR = new OpenLayers.Projection('EPSG:900913');
   var MAX_LAT = 85.0511287798066;
 
-  // Colours of the map types.
+  // Colours of the map types; names: place names and their halo.
   var STYLES = {
-    road: { sea: '#aad3df', land: '#f2efe9', coast: '#6f9fb3', border: '#9e7fa6', borderDash: [4, 2] },
-    satellite: { sea: '#123552', land: '#55663a', coast: '#2b5474', border: null },
-    hybrid: { sea: '#123552', land: '#55663a', coast: '#2b5474', border: '#f0dc82', borderDash: null }
+    road: { sea: '#aad3df', land: '#f2efe9', coast: '#6f9fb3', border: '#9e7fa6', borderDash: [4, 2],
+            names: { text: '#2e2e2e', halo: 'rgba(255,255,255,0.9)', dot: '#5b5b5b' } },
+    satellite: { sea: '#123552', land: '#55663a', coast: '#2b5474', border: null, names: null },
+    hybrid: { sea: '#123552', land: '#55663a', coast: '#2b5474', border: '#f0dc82', borderDash: null,
+              names: { text: '#ffffff', halo: 'rgba(0,0,0,0.75)', dot: '#f0dc82' } }
   };
+
+  // The least population of a named place by zoom (the larger places come
+  // first, and a name that would touch one already drawn is left out).
+  var NAMES_MIN_POPULATION = [5e6, 5e6, 4e6, 2e6, 1e6, 5e5, 2e5, 1e5, 5e4, 2e4, 5e3, 1e3];
+  var NAMES_MOST = 400;
+  var PLACES_ATTRIBUTION = 'GeoNames (CC BY 4.0)';
+
+  // The program's tile sources by map type: { urls: [...], attribution } or null.
+  function source(type) {
+    var all = window.FLOTAR_SOURCES;
+    var s = all && all[type];
+    return s && s.urls && s.urls.length ? s : null;
+  }
 
   // ---- the world drawing: degrees -> world fraction (0..1), once ----------
 
@@ -67,6 +87,26 @@
     return world;
   }
 
+  // The places, the larger first, as world fractions: read once.
+  var places = null;
+  function placesData() {
+    if (places) return places;
+    var lines = window.FLOTAR_PLACES ? window.FLOTAR_PLACES.split('\n') : [];
+    var n = 0;
+    places = { name: [], x: new Float64Array(lines.length), y: new Float64Array(lines.length),
+               pop: new Float64Array(lines.length), n: 0 };
+    for (var i = 0; i < lines.length; i++) {
+      var f = lines[i].split('\t');
+      if (f.length < 4) continue;
+      var xy = fraction(f[2] / 1e4, f[1] / 1e4);
+      places.name.push(f[0]);
+      places.x[n] = xy[0]; places.y[n] = xy[1]; places.pop[n] = +f[3];
+      n++;
+    }
+    places.n = n;
+    return places;
+  }
+
   // A base layer that paints the world into one canvas over the viewport at
   // every move. Subclasses choose the style.
   OpenLayers.Layer.FlotarWorld = OpenLayers.Class(OpenLayers.Layer, {
@@ -97,7 +137,7 @@
 
     paint: function () {
       var map = this.map;
-      if (!map || !map.getCenter()) return;
+      if (!map || !map.getCenter() || !map.getSize()) return;
       var size = map.getSize();
       var res = map.getResolution();
       var ext = map.getExtent();
@@ -123,6 +163,48 @@
         this.drawPolygons(ctx, data.land, W, ox, oy, size, st.land);
         this.drawLines(ctx, data.coast, W, ox, oy, size, st.coast, null);
         if (st.border) this.drawLines(ctx, data.borders, W, ox, oy, size, st.border, st.borderDash);
+      }
+      if (st.names) this.drawNames(ctx, W, left, top, size, map.getZoom(), st.names);
+    },
+
+    // Place names, the larger places first; a name that would touch one
+    // already drawn (or its dot) or leave the map is left out, and so are
+    // places too small for the zoom.
+    drawNames: function (ctx, W, left, top, size, zoom, colours) {
+      var P = placesData();
+      var least = zoom < NAMES_MIN_POPULATION.length ? NAMES_MIN_POPULATION[zoom] : 0;
+      var taken = [], pad = 3, font = '';
+      ctx.textBaseline = 'middle';
+      ctx.lineJoin = 'round';
+      function free(b) {
+        for (var j = 0; j < taken.length; j++) {
+          var t = taken[j];
+          if (b[0] - pad < t[2] && b[2] + pad > t[0] && b[1] - pad < t[3] && b[3] + pad > t[1]) return false;
+        }
+        return true;
+      }
+      for (var i = 0; i < P.n && taken.length < 2 * NAMES_MOST; i++) {
+        if (P.pop[i] < least) break;
+        var x = P.x[i] * W - left, y = P.y[i] * W - top;
+        x -= Math.floor(x / W) * W; // the copy of the world east of the left edge
+        if (x < 0 || x > size.w || y < 0 || y > size.h) continue;
+        var f = P.pop[i] >= 1e6 ? 'bold 14px sans-serif' : P.pop[i] >= 1e5 ? 'bold 12px sans-serif'
+              : P.pop[i] >= 1e4 ? '12px sans-serif' : '11px sans-serif';
+        if (f !== font) { ctx.font = font = f; }
+        var w = ctx.measureText(P.name[i]).width, h = 8;
+        var dot = [x - 3, y - 3, x + 3, y + 3];
+        if (!free(dot)) continue;
+        // right of the dot, else left of it; whole, or not at all
+        var label = [x + 5, y - h, x + 5 + w, y + h], tx = x + 5;
+        if (!free(label) || label[2] > size.w) { label = [x - 5 - w, y - h, x - 5, y + h]; tx = x - 5 - w; }
+        if (!free(label) || label[0] < 0 || label[1] < 0 || label[3] > size.h) continue;
+        taken.push(dot, label);
+        ctx.fillStyle = colours.dot;
+        ctx.beginPath(); ctx.arc(x, y, 2.5, 0, 2 * Math.PI); ctx.fill();
+        ctx.strokeStyle = colours.halo; ctx.lineWidth = 3;
+        ctx.strokeText(P.name[i], tx, y);
+        ctx.fillStyle = colours.text;
+        ctx.fillText(P.name[i], tx, y);
       }
     },
 
@@ -161,18 +243,91 @@
     CLASS_NAME: 'OpenLayers.Layer.FlotarWorld'
   });
 
-  // The tile set of the program folder, laid over the drawn world; missing
-  // tiles stay transparent (hidden by the page's style).
-  function tileLayer() {
-    return new OpenLayers.Layer.XYZ('tiles', 'tiles/${z}/${x}/${y}.png', {
-      isBaseLayer: false,
-      sphericalMercator: true,
+  // A tile layer over the drawn world: exactly the tiles under the viewport,
+  // each shown once it has loaded; one that fails stays hidden, and the world
+  // below shows. urls: templates with ${z}, ${x}, ${y}; a tile always comes
+  // from the same one of them (the cache keeps it once).
+  OpenLayers.Layer.FlotarTiles = OpenLayers.Class(OpenLayers.Layer, {
+    isBaseLayer: false,
+
+    initialize: function (name, urls, options) {
+      OpenLayers.Layer.prototype.initialize.apply(this, [name, options]);
+      this.urls = urls;
+      this.images = {};
+      this.zoom = null;
+    },
+
+    moveTo: function (bounds, zoomChanged, dragging) {
+      OpenLayers.Layer.prototype.moveTo.apply(this, arguments);
+      this.place();
+    },
+
+    url: function (z, x, y) {
+      var n = Math.pow(2, z);
+      var wx = ((x % n) + n) % n;
+      var t = this.urls[(wx + y) % this.urls.length];
+      return t.replace('${z}', z).replace('${x}', wx).replace('${y}', y);
+    },
+
+    place: function () {
+      var map = this.map;
+      if (!map || !map.getCenter() || !map.getSize() || !this.getVisibility()) return;
+      var size = map.getSize(), res = map.getResolution(), ext = map.getExtent(), z = map.getZoom();
+      var origin = map.getLayerPxFromViewPortPx(new OpenLayers.Pixel(0, 0));
+      var left = (ext.left + HALF) / res, top = (HALF - ext.top) / res; // world pixels of the viewport's corner
+      var n = Math.pow(2, z);
+      var x0 = Math.floor(left / 256), x1 = Math.floor((left + size.w - 1) / 256);
+      var y0 = Math.max(0, Math.floor(top / 256)), y1 = Math.min(n - 1, Math.floor((top + size.h - 1) / 256));
+      if (z !== this.zoom) this.clear();
+      this.zoom = z;
+      var keep = {};
+      for (var x = x0; x <= x1; x++) {
+        for (var y = y0; y <= y1; y++) {
+          var key = x + '/' + y;
+          keep[key] = true;
+          var img = this.images[key];
+          if (!img) {
+            img = document.createElement('img');
+            img.style.cssText = 'position:absolute;width:256px;height:256px;visibility:hidden;';
+            img.onload = function () { this.style.visibility = 'visible'; };
+            img.onerror = function () { this.style.visibility = 'hidden'; };
+            img.src = this.url(z, x, y);
+            this.images[key] = img;
+            this.div.appendChild(img);
+          }
+          img.style.left = Math.round(origin.x + x * 256 - left) + 'px';
+          img.style.top = Math.round(origin.y + y * 256 - top) + 'px';
+        }
+      }
+      for (var k in this.images) {
+        if (!keep[k]) { this.drop(this.images[k]); delete this.images[k]; }
+      }
+    },
+
+    drop: function (img) {
+      img.onload = img.onerror = null;
+      img.removeAttribute('src'); // stops a load still running
+      if (img.parentNode) img.parentNode.removeChild(img);
+    },
+
+    clear: function () {
+      for (var k in this.images) this.drop(this.images[k]);
+      this.images = {};
+    },
+
+    destroy: function () {
+      this.clear();
+      OpenLayers.Layer.prototype.destroy.apply(this, arguments);
+    },
+
+    CLASS_NAME: 'OpenLayers.Layer.FlotarTiles'
+  });
+
+  function tileLayer(name, urls) {
+    return new OpenLayers.Layer.FlotarTiles(name, urls, {
       projection: MERCATOR,
       maxExtent: new OpenLayers.Bounds(-HALF, -HALF, HALF, HALF),
-      resolutions: RESOLUTIONS.slice(0),
-      transitionEffect: null,
-      buffer: 0,
-      wrapDateLine: true
+      resolutions: RESOLUTIONS.slice(0)
     });
   }
 
@@ -217,8 +372,14 @@
     this.degrees = false;
     this.zoom = options.zoom !== undefined ? +options.zoom : 13;
     this.overlays = [];
-    this.tiles = null;
+    this.source = null;     // the map type's tile layer, when it has a source
+    this.sourceInfo = null;
+    this.tiles = null;      // the program folder's tile set
     this.pending = options.center || null;
+    this.attribution = document.createElement('div');
+    this.attribution.style.cssText = 'position:absolute;right:0;bottom:0;z-index:1100;padding:0 3px;' +
+      'font:10px sans-serif;color:#333;background:rgba(255,255,255,0.75);white-space:nowrap;pointer-events:none;';
+    this.ol.viewPortDiv.appendChild(this.attribution);
     if (options.mapTypeId !== undefined) {
       var base = new OpenLayers.Layer.FlotarWorld('base', { flotarStyle: options.mapTypeId });
       this.addLayer(base);
@@ -232,14 +393,33 @@
         this.degrees = !!layer.flotarDegrees;
         this.ol.addLayer(layer);
         this.ol.setBaseLayer(layer);
-        if (!this.tiles) { this.tiles = tileLayer(); this.ol.addLayer(this.tiles); }
-        this.ol.setLayerIndex(this.tiles, this.ol.layers.length - 1);
+        if (this.source) { this.ol.removeLayer(this.source); this.source.destroy(); this.source = null; }
+        this.sourceInfo = layer.styleName ? source(layer.styleName()) : null;
+        this.names = !!(layer.styleName && (STYLES[layer.styleName()] || STYLES.road).names);
+        if (this.sourceInfo) { this.source = tileLayer('source', this.sourceInfo.urls); this.ol.addLayer(this.source); }
+        if (!this.tiles) { this.tiles = tileLayer('tiles', ['tiles/${z}/${x}/${y}.png']); this.ol.addLayer(this.tiles); }
+        // base, the source's tiles, the folder's tiles, then the overlays
+        if (this.source) this.ol.setLayerIndex(this.source, 1);
+        this.ol.setLayerIndex(this.tiles, this.source ? 2 : 1);
+        this.showAttribution();
         if (this.pending) { var p = this.pending; this.pending = null; this.setCenter(p, this.zoom); }
       } else {
         this.ol.addLayer(layer);
       }
     },
     addLayers: function (layers) { for (var i = 0; i < layers.length; i++) this.addLayer(layers[i]); },
+
+    showAttribution: function () {
+      var parts = [];
+      if (this.sourceInfo && this.sourceInfo.attribution) parts.push(this.sourceInfo.attribution);
+      for (var i = 0; i < this.overlays.length; i++) {
+        var o = this.overlays[i];
+        if (o && o.attribution && parts.indexOf(o.attribution) < 0) parts.push(o.attribution);
+      }
+      if (this.names) parts.push(PLACES_ATTRIBUTION);
+      this.attribution.textContent = parts.join(' | ');
+      this.attribution.style.display = parts.length ? 'block' : 'none';
+    },
 
     // Degrees or projected metres, by the kind of position and the base layer.
     toMap: function (pos) {
@@ -249,9 +429,11 @@
         return this.degrees ? pos.clone().transform(WGS84, MERCATOR) : pos.clone();
       return null;
     },
+    // A page laid out without a size (written for a browser that had none)
+    // keeps the centre; the program builds it again once the browser has one.
     setCenter: function (pos, zoom) {
       if (zoom !== undefined && zoom !== null) this.zoom = +zoom;
-      if (!this.ol.baseLayer) { this.pending = pos; return; }
+      if (!this.ol.baseLayer || !this.ol.getSize()) { this.pending = pos; return; }
       var c = this.toMap(pos);
       if (c) this.ol.setCenter(c, this.zoom, false, true);
     },
@@ -272,18 +454,21 @@
       if (this.overlays.indexOf(o) < 0) this.overlays.push(o);
       if (o && o.setMap) o.setMap(this);
       else if (o instanceof OpenLayers.Layer) this.ol.addLayer(o);
+      this.showAttribution();
     },
     removeOverlay: function (o) {
       var i = this.overlays.indexOf(o);
       if (i >= 0) this.overlays.splice(i, 1);
       if (o && o.setMap) o.setMap(null);
       else if (o instanceof OpenLayers.Layer && o.map) this.ol.removeLayer(o);
+      this.showAttribution();
     },
-    // Calls f once the base map is drawn.
+    // Calls f once the base map is drawn, or at once when the page has no
+    // size to draw it in. Tiles are not waited for.
     whenReady: function (f) {
       var self = this;
       function check() {
-        if (self.ol.baseLayer && self.ol.getCenter()) f(); else setTimeout(check, 20);
+        if (self.ol.baseLayer && (self.ol.getCenter() || !self.ol.getSize())) f(); else setTimeout(check, 20);
       }
       setTimeout(check, 0);
     }
@@ -297,9 +482,17 @@
   LatLng.prototype.lng = function () { return this.lngValue; };
   LatLng.prototype.toString = function () { return '(' + this.latValue + ', ' + this.lngValue + ')'; };
 
-  // Traffic needs a live service; offline the overlay shows nothing.
-  function TrafficLayer() { this.map = null; }
-  TrafficLayer.prototype.setMap = function (m) { this.map = m; };
+  // The traffic source's tiles over the map's; without a source the overlay
+  // shows nothing.
+  function TrafficLayer() { this.map = null; this.layer = null; this.attribution = ''; }
+  TrafficLayer.prototype.setMap = function (m) {
+    if (this.layer && this.map) { this.map.ol.removeLayer(this.layer); this.layer.destroy(); }
+    this.layer = null;
+    this.map = m;
+    var s = source('traffic');
+    this.attribution = s ? s.attribution || '' : '';
+    if (m && s) { this.layer = tileLayer('traffic', s.urls); m.ol.addLayer(this.layer); }
+  };
   TrafficLayer.prototype.getMap = function () { return this.map; };
 
   window.google = window.google || {};
@@ -319,8 +512,9 @@
     if (window.external && window.external.showURL) window.external.showURL(text);
   }
 
-  // Offline the only address that can be found is a typed position
-  // ("46.05, 14.51", also with ";" or a blank). The answer carries the
+  // The page finds a typed position ("46.05, 14.51", also with ";" or a
+  // blank) and answers "point(Not found);" for anything else, which the
+  // program then asks its geocoder and gazetteer. The answer carries the
   // position between a 6-character prefix and a 2-character suffix.
   window.getPos = function (address) {
     var m = /^\s*([-+]?\d+(?:\.\d+)?)\s*[,; ]\s*([-+]?\d+(?:\.\d+)?)\s*$/.exec(String(address));

@@ -1,7 +1,8 @@
 // A whole day of history, one fix a second (86,400 rows), for one device:
 // fetched from the stand-in service on loopback with the client's statement,
 // loaded by the packet loader into the map's history, and drawn as the
-// history track at a few zooms. Offscreen, no browser.
+// history track at a few zooms; and the replay's tick on a day of a fix every
+// 10 s (8,640 rows) of another device. Offscreen, no browser.
 #include "appconfig.h"
 #include "appdir.h"
 #include "clientdataset.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 
@@ -30,6 +32,7 @@ namespace {
 
 const QDate kDay(2025, 12, 10);
 constexpr int kRows = 86400;
+constexpr int kReplayRows = 8640;
 
 struct Setup
 {
@@ -38,6 +41,7 @@ struct Setup
     std::unique_ptr<service::TrackingService> svc;
     std::unique_ptr<service::ServiceHost> host;
     QString sql;
+    QString replaySql;
 
     Setup()
     {
@@ -54,12 +58,21 @@ struct Setup
                                       "300,460000,100000,1,0,9)"),
                        {day + i / 86400.0, lat, lon, 20 + (i % 150)});
             }
+            // A fix every 10 s, within 3 km of the centre.
+            for (int i = 0; i < kReplayRows; ++i) {
+                const double a = i / 300.0;
+                db.run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,y,x,dv,ds,dt,kraj1,kraj2,z,gkx,gky,izhod1,"
+                                      "izhod2,stsat) VALUES ('B2',?1,?2,?3,?4,100,10,'Ljubljana','Celovška cesta 12',"
+                                      "300,460000,100000,1,0,9)"),
+                       {day + i * 10 / 86400.0, 46.05 + 0.02 * std::sin(a), 14.5 + 0.03 * std::cos(a), 30 + (i % 90)});
+            }
             return true;
         });
         svc = std::make_unique<service::TrackingService>(db);
         host = std::make_unique<service::ServiceHost>(*svc);
         host->listen();
         sql = HistoryStatement(QStringLiteral("B1"), kDay, false, QString());
+        replaySql = HistoryStatement(QStringLiteral("B2"), kDay, false, QString());
     }
 };
 
@@ -69,14 +82,14 @@ Setup &setup()
     return s;
 }
 
-QByteArray fetch(Setup &s)
+QByteArray fetch(Setup &s, const QString &sql)
 {
     remoting::BinMessage message;
     remoting::TcpChannel channel(QStringLiteral("127.0.0.1"), s.host->port());
     auto proxy = remoting::CoService0::Create(message, channel);
     QByteArray data;
     QString err;
-    proxy->GetSqlDataClt(QStringLiteral("accesscode"), s.sql, data, err);
+    proxy->GetSqlDataClt(QStringLiteral("accesscode"), sql, data, err);
     return err.isEmpty() ? data : QByteArray();
 }
 
@@ -100,9 +113,11 @@ struct Windows
         FEarth1 = new TFEarth1;
         FEarth1->gis->resize(1000, 700);
         Fzgodovina = new TFzgodovina;
-        reply = fetch(s);
+        reply = fetch(s, s.sql);
+        replayReply = fetch(s, s.replaySql);
     }
     QByteArray reply;
+    QByteArray replayReply;
 };
 
 Windows &windows()
@@ -123,7 +138,7 @@ void BM_Fetch(benchmark::State &state)
     Setup &s = setup();
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QByteArray data = fetch(s);
+        const QByteArray data = fetch(s, s.sql);
         if (data.isEmpty()) {
             state.SkipWithError("fetch failed");
             return;
@@ -184,6 +199,39 @@ BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 namespace {
+// One tick of the replay: the marker one fix further on the growing track and
+// the slider moved, on the 8,640 fixes of a day at zoom 11, where the whole
+// day lies on the raster. Each repetition replays 1,000 fixes from the oldest.
+void BM_ReplayStep(benchmark::State &state)
+{
+    Windows &w = windows();
+    QByteArray reply = w.replayReply;
+    Fflotar->Setdata(reply, Fflotar->Czgodovina);
+    TClientDataSet *czg = FEarth1->czg;
+    if (czg->RecordCount() != kReplayRows) {
+        state.SkipWithError("rows missing");
+        return;
+    }
+    double x = 0, y = 0;
+    LatLonToPixel(11, 46.05, 14.5, x, y);
+    FEarth1->State.RasterZoom = 11;
+    FEarth1->State.RasterX0 = x - 500;
+    FEarth1->State.RasterY0 = y - 350;
+    FEarth1->Replaying = true;
+    czg->Last();
+    FEarth1->DrawHistory();
+    for (auto _ : state) {
+        Fflotar->tsimulacijaTimer();
+        if (!FEarth1->Replaying || FEarth1->MarkShapeUid == 0) {
+            state.SkipWithError("the replay left the raster or ended");
+            break;
+        }
+    }
+    Fflotar->tsimulacija->stop();
+    FEarth1->Replaying = false;
+}
+BENCHMARK(BM_ReplayStep)->Unit(benchmark::kMillisecond)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // The reply's packet alone into a dataset (the decoding part of the load).
 void BM_Packet(benchmark::State &state)
 {

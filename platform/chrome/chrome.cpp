@@ -1,6 +1,7 @@
 #include "chrome.h"
 
 #include <QBitmap>
+#include <QDynamicPropertyChangeEvent>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QLinearGradient>
@@ -348,6 +349,7 @@ void BusySpinner::paintEvent(QPaintEvent *)
 ToggleImage::ToggleImage(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    setProperty("Tag", 0);
     resize(sizeHint());
 }
 
@@ -360,8 +362,15 @@ void ToggleImage::setPictures(const QPixmap &off, const QPixmap &on)
 
 void ToggleImage::setOn(bool on)
 {
-    m_tag = on ? 1 : 0;
-    update();
+    setProperty("Tag", on ? 1 : 0);
+}
+
+bool ToggleImage::event(QEvent *e)
+{
+    if (e->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "Tag")
+        update();
+    return QWidget::event(e);
 }
 
 void ToggleImage::mouseReleaseEvent(QMouseEvent *e)

@@ -10,7 +10,9 @@
 //  - BusySpinner: the circular busy indicator (one step every 100 ms while
 //    visible and enabled).
 //  - ToggleImage: a clickable picture that shows one of two pictures (the
-//    "checks"/"checks1" pair) and keeps its state in Tag (1 on, 0 off).
+//    "checks"/"checks1" pair) and keeps its state in its Tag (1 on, 0 off),
+//    the dynamic property of formtag.h, so SetTag switches it too.
+// The picture button and the clickable label have headers of their own.
 // Main thread only.
 #include <QAbstractButton>
 #include <QColor>
@@ -156,8 +158,8 @@ public:
     explicit ToggleImage(QWidget *parent = nullptr);
     // The pictures for off ("checks") and on ("checks1"); drawn boxes by default.
     void setPictures(const QPixmap &off, const QPixmap &on);
-    bool isOn() const { return m_tag == 1; }
-    int Tag() const { return m_tag; }
+    bool isOn() const { return Tag() == 1; }
+    int Tag() const { return property("Tag").toInt(); }
     // Sets the state without emitting clicked.
     void setOn(bool on);
     QSize sizeHint() const override { return QSize(18, 18); }
@@ -166,12 +168,12 @@ signals:
     void clicked();
 
 protected:
+    bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     QPixmap m_off, m_on;
-    int m_tag = 0;
 };
 
 } // namespace flotar::chrome

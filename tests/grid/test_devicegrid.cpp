@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTabBar>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -493,7 +493,7 @@ TEST_F(Grid, ClickAndArrowKeysChooseTheDeviceAndTheMapIsTold)
     EXPECT_EQ(selected.count(), 3);
 
     // The devices tab's grid moves only the cursor.
-    f->PageControl->setCurrentWidget(f->TabDevices);
+    f->PageControl->setCurrentWidget(f->TabNaprave);
     pump();
     click(f->RXGridnaprave, row("1"), 3);
     EXPECT_EQ(f->CurrentDeviceId, QStringLiteral("1"));
@@ -555,7 +555,7 @@ TEST_F(Grid, LeavingAGridOnTheMapTabGivesTheFocusToTheSink)
     typed->show();
     f->GridSelect->setFocus();
     ASSERT_TRUE(pumpUntil([this] { return f->GridSelect->hasFocus(); }));
-    f->PageControl->tabBar()->setFocus(Qt::MouseFocusReason);
+    f->esim->setFocus(Qt::MouseFocusReason); // a control the user types nothing into
     EXPECT_TRUE(pumpUntil([this] { return f->Efocus->hasFocus(); }));
 
     // A field the user types in keeps the focus it was given.

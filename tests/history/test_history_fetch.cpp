@@ -46,22 +46,6 @@ void pumpFor(int ms)
 struct HistoryService : StandIn
 {
     HistoryService() : StandIn(kAccessCode, kNow, 1) {}
-
-    void addFix(const QString &device, double cas, double lat = 46.05, double lon = 14.5)
-    {
-        QString err;
-        EXPECT_TRUE(db.run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,y,x,dv,ds,kraj1,kraj2) "
-                                          "VALUES (?1,?2,?3,?4,12,40,'Ljubljana','Celovška cesta 1')"),
-                           {device, cas, lat, lon}, &err))
-            << err.toStdString();
-    }
-    int fixCount(const QString &device, double from, double to)
-    {
-        service::ResultSet rs;
-        EXPECT_TRUE(db.select(QStringLiteral("SELECT count(*) FROM loggps WHERE uporabnik=?1 AND cas>=?2 AND cas<?3"),
-                              {device, from, to}, rs));
-        return rs.rows.value(0).value(0).toInt();
-    }
 };
 
 class HistoryFetch : public ::testing::Test

@@ -2,6 +2,7 @@
 // Test helpers: the event pump, a temporary program folder and outside peers
 // (python http.server, the SMTP sink) started on loopback with an ephemeral port.
 #include "pumpuntil.h"
+#include "pythonpeer.h"
 #include "appdir.h"
 
 #include <QCoreApplication>
@@ -34,45 +35,6 @@ public:
     ~TempHome() { flotar::resetAppDirForTests(); }
     QString path(const QString &rel = QString()) const { return rel.isEmpty() ? dir.path() : dir.filePath(rel); }
     QTemporaryDir dir;
-};
-
-// A python3 program that prints its port; stopped with the object.
-class PythonPeer
-{
-public:
-    // pattern: a regular expression whose first group is the port.
-    bool start(const QStringList &args, const QString &pattern)
-    {
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QStringLiteral(FLOTAR_PYTHON), QStringList{QStringLiteral("-u")} + args);
-        if (!proc.waitForStarted(10000))
-            return false;
-        const QRegularExpression re(pattern);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            proc.waitForReadyRead(200);
-            output += QString::fromUtf8(proc.readAll());
-            const auto m = re.match(output);
-            if (m.hasMatch()) {
-                port = m.captured(1).toUShort();
-                return true;
-            }
-            if (proc.state() != QProcess::Running)
-                return false;
-        }
-        return false;
-    }
-    ~PythonPeer()
-    {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.kill();
-            proc.waitForFinished(5000);
-        }
-    }
-    QProcess proc;
-    QString output;
-    quint16 port = 0;
 };
 
 } // namespace testpeers

@@ -2,6 +2,7 @@
 // The main window on a temporary program folder, with the map window's browser
 // replaced by a fake one and the error and message boxes recorded: the ground
 // of the map window's tests.
+#include "appconfig.h"
 #include "appdir.h"
 #include "fakes.h"
 #include "fearth1.h"
@@ -34,6 +35,10 @@ protected:
             errors << t + '|' + m + '|' + k;
         };
         TFflotar::MessageHook = [this](const QString &m) { messages << m; };
+        // No map source or geocoder on the network; the rest as the test set it.
+        AppConfig config = appConfig();
+        config.map.offline = true;
+        setAppConfig(config);
         TFEarth1::BrowserFactory = [this](TFEarth1 *, MapPageState &) {
             MapBrowserParts p;
             auto b = std::make_unique<FakeBrowser>();

@@ -483,16 +483,21 @@ TEST_F(MapStates, GoToPositionTakesTwoNumbersOnly)
     EXPECT_EQ(layer("position")->shapeAt(0)->fieldText("descr"), "iskano");
 }
 
-TEST_F(MapStates, GeocodeAsksThePageAndWaitsAtMost2000ms)
+TEST_F(MapStates, GeocodeAsksThePageThenTheGazetteerAndWaitsAtMost2000ms)
 {
+    ASSERT_TRUE(QFile::copy(FLOTAR_BINARY_DIR "/app/places.js", home.filePath("places.js")));
+    // the page finds typed positions only, as the shipped page does
     browser->answer = [this](const QString &script) {
-        if (script.contains("getPos(") && script.contains("Ljubljana"))
-            f->PageState.PageAnswer = "point(46.05,14.51);";
+        if (script.contains("getPos(") && !script.contains("Atlantida"))
+            f->PageState.PageAnswer = script.contains("46.05") ? "point(46.05,14.51);" : "point(Not found);";
         return QVariant(QString());
     };
-    EXPECT_EQ(w->Geocode("Ljubljana"), "point(46.05,14.51);");
+    EXPECT_EQ(w->Geocode("46.05, 14.51"), "point(46.05,14.51);");
+    EXPECT_EQ(w->Geocode("Celje"), "point(46.2309,15.2604);");
+    EXPECT_EQ(f->PageState.PageAnswer, "point(46.2309,15.2604);");
+    EXPECT_EQ(w->Geocode("Flotarjevo"), "point(Not found);");
 
-    // No answer: empty once the clock has passed 2000 ms.
+    // No answer of the page: empty once the clock has passed 2000 ms.
     int ticks = 0;
     w->TickCount = [&] {
         ++ticks;
@@ -503,7 +508,12 @@ TEST_F(MapStates, GeocodeAsksThePageAndWaitsAtMost2000ms)
     EXPECT_GT(tickNow - start, 2000);
     EXPECT_LT(tickNow - start, 2200);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(w->ReverseGeocode("46.05, 14.51"), "");
+
+    // reverse: the nearest place within 10 km, no street
+    const struct { const char *position, *place; } reverse[] = {
+        {"46.05, 14.51", "Ljubljana"}, {"46.05;14.51", "Ljubljana"}, {"45.5, 13", ""}, {"46,05, 14,51", ""}, {"x", ""}};
+    for (const auto &c : reverse)
+        EXPECT_EQ(w->ReverseGeocode(c.position), QString::fromUtf8(c.place)) << c.position;
 }
 
 // ---- the map follows the device chosen in the list -------------------------------------

@@ -6,11 +6,14 @@
 
 #include "browserhost.h"
 #include "fakes.h"
+#include "mapgeocoder.h"
 #include "mappagebridge.h"
 #include "mappagestate.h"
 #include "maprastercycle.h"
 #include "pagebuilder.h"
+#include "mapsources.h"
 #include "projection.h"
+#include "pythonpeer.h"
 #include "rasterfiles.h"
 
 #include <QApplication>
@@ -20,15 +23,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <QRegularExpression>
+
 #include <cmath>
+#include <cstring>
 
 using namespace flotar;
 
 namespace {
 
-const char *const PageFiles[] = {"mapgd.htm", "mapgdl.htm", "flotarmap.js", "world.js", "OpenLayers.js"};
+const char *const PageFiles[] = {"mapgd.htm", "mapgdl.htm", "flotarmap.js", "world.js", "places.js", "OpenLayers.js"};
 
 void spin(int ms)
 {
@@ -88,6 +95,7 @@ protected:
     MapWindowHooks hooks;
     FakeViewer viewer;
     QList<MapErrorReport> errors;
+    QStringList scriptErrors; // the page's console errors: uncaught exceptions among them
     std::unique_ptr<QWebEngineView> view;
     std::unique_ptr<WebEngineMapBrowser> browser;
     std::unique_ptr<MapPageBridge> bridge;
@@ -99,19 +107,45 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(FLOTAR_BINARY_DIR "/app/") + name, dir.filePath(name))) << name;
         ASSERT_TRUE(loadWorldTemplate(QStringLiteral(FLOTAR_SOURCE_DIR "/resources"), &f.WorldTemplate));
         hooks.showError = [this](const MapErrorReport &e) { errors << e; };
+        makeBrowser(nullptr);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(scriptErrors.isEmpty()) << scriptErrors.join('\n').toStdString();
+        dropBrowser();
+    }
+
+    // A browser on profile (the default one when null) with the page's
+    // sources, and the bridge and the cycle on it.
+    void makeBrowser(QWebEngineProfile *profile, const MapSources &sources = offlineSources())
+    {
         view = std::make_unique<QWebEngineView>();
         view->resize(400, 330);
         view->show();
-        browser = std::make_unique<WebEngineMapBrowser>(view.get(), page);
+        browser = std::make_unique<WebEngineMapBrowser>(view.get(), page, profile);
+        browser->setPageSetup(sources.pageScript());
+        QObject::connect(browser.get(), &WebEngineMapBrowser::consoleMessage,
+                         [this](QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString &text) {
+                             if (level == QWebEnginePage::ErrorMessageLevel)
+                                 scriptErrors << text;
+                         });
         bridge = std::make_unique<MapPageBridge>(f, page, *browser, hooks, dir.path());
         cycle = std::make_unique<MapRasterCycle>(f, page, *bridge, *browser, viewer, hooks, dir.path());
+        page.PageLoaded = false; // a new browser's first build waits for its page
+        f.LastGrab = QImage();
     }
-    void TearDown() override
+    void dropBrowser()
     {
         cycle.reset();
         bridge.reset();
         browser.reset();
         view.reset();
+    }
+    static MapSources offlineSources()
+    {
+        MapSources s;
+        s.offline = true;
+        return s;
     }
 
     // Builds the page for a provider and waits until it runs.
@@ -258,6 +292,287 @@ TEST_F(MapPageInBrowser, ExternalObjectGeocodingErrorsAndClose)
     // the page closing its window leaves the browser on about:blank
     browser->runScript("window.close();", nullptr);
     EXPECT_TRUE(waitFor([this] { return view->url() == QUrl("about:blank"); }, 5000)) << view->url().toString().toStdString();
+}
+
+// ---- tile sources, the disk cache, the geocoder behind the page ------------------
+
+namespace {
+
+constexpr double kLat = 46.0569, kLon = 14.5058; // Ljubljana
+const QRgb kLand = 0xF2EFE9;                    // the offline world's land
+
+QRgb tileColour(int x, int y)
+{
+    return qRgb(40 + (x % 6) * 36, 40 + (y % 6) * 36, 150 + ((x + y) % 2) * 80) & 0xFFFFFF;
+}
+
+// One flat colour per tile, zoom 13, the tiles x0..x1 by y0..y1.
+void writeTiles(const QString &root, int x0, int x1, int y0, int y1)
+{
+    for (int x = x0; x <= x1; ++x) {
+        ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("13/%1").arg(x)));
+        for (int y = y0; y <= y1; ++y) {
+            QImage tile(256, 256, QImage::Format_RGB32);
+            tile.fill(tileColour(x, y));
+            ASSERT_TRUE(tile.save(QStringLiteral("%1/13/%2/%3.png").arg(root).arg(x).arg(y)));
+        }
+    }
+}
+
+// The paths the tile server was asked for ("13/4426/2912", "traffic/13/...").
+QStringList tileRequests(testpeers::PythonPeer &server)
+{
+    server.proc.waitForReadyRead(50);
+    QStringList out;
+    static const QRegularExpression re(QStringLiteral("^GET /(.*)\\.png "));
+    for (const QString &line : server.lines()) {
+        const auto m = re.match(line);
+        if (m.hasMatch())
+            out << m.captured(1);
+    }
+    return out;
+}
+
+} // namespace
+
+class MapTilesInBrowser : public MapPageInBrowser
+{
+protected:
+    testpeers::PythonPeer server;
+    QTemporaryDir tiles;
+    int tx = 0, ty = 0; // the centre's tile
+
+    void startTiles(const char *mode = "tiles")
+    {
+        double x, y;
+        LatLonToPixel(13, kLat, kLon, x, y);
+        tx = int(x / 256);
+        ty = int(y / 256);
+        writeTiles(tiles.path(), tx - 5, tx + 5, ty - 5, ty + 5);
+        ASSERT_TRUE(server.start({QStringLiteral(FLOTAR_MAP_SERVERS), QString::fromLatin1(mode), tiles.path()},
+                                 QStringLiteral("PORT (\\d+)")))
+            << server.output.toStdString();
+    }
+    MapSources roadAndTraffic() const
+    {
+        MapSources s;
+        s.road.url = QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.port);
+        s.road.attribution = QStringLiteral("test tiles");
+        s.traffic.url = QStringLiteral("http://127.0.0.1:%1/traffic/{z}/{x}/{y}.png").arg(server.port);
+        return s;
+    }
+    // The first page of a browser, built right at the centre and zoom 13.
+    void buildAtCentre(const QString &mapType = QStringLiteral("ROADMAP"))
+    {
+        f.Zoom = 13;
+        f.CenterLat = kLat;
+        f.CenterLon = kLon;
+        f.PageRebuild = true;
+        build("google", mapType, "google");
+    }
+    // Grabs until the exported raster satisfies ok.
+    QImage grabUntil(const std::function<bool(const QImage &)> &ok, int timeoutMs)
+    {
+        f.ForceRedraw = true;
+        cycle->setmap();
+        QImage raster;
+        waitFor([&] {
+            cycle->googleTimerTimer();
+            cycle->googleTimer().stop();
+            raster = QImage(dir.filePath("image1.bmp"));
+            return !raster.isNull() && ok(raster);
+        }, timeoutMs);
+        return raster;
+    }
+    // The tiles under the raster exported last.
+    QStringList tilesUnderRaster(const QString &prefix = QString()) const
+    {
+        QStringList out;
+        for (int x = int(std::floor(f.RasterX0 / 256)); x <= int(std::floor((f.RasterX0 + f.RasterWidth - 1) / 256)); ++x)
+            for (int y = int(std::floor(f.RasterY0 / 256)); y <= int(std::floor((f.RasterY0 + f.RasterHeight - 1) / 256)); ++y)
+                out << QStringLiteral("%1%2/%3/%4").arg(prefix).arg(13).arg(x).arg(y);
+        out.sort();
+        return out;
+    }
+    bool centreTileShown(const QImage &raster) const
+    {
+        return (raster.pixel(raster.width() / 2, raster.height() / 2) & 0xFFFFFF) == tileColour(tx, ty);
+    }
+};
+
+TEST_F(MapTilesInBrowser, RoadTilesLieWhereTheirNumbersPutThemAndOnlyThoseAreFetched)
+{
+    startTiles();
+    dropBrowser();
+    makeBrowser(nullptr, roadAndTraffic());
+    buildAtCentre();
+    QImage raster = grabUntil([&](const QImage &r) { return centreTileShown(r); }, 8000);
+    ASSERT_TRUE(centreTileShown(raster));
+    // every tile of the raster loaded, and no other
+    const QStringList expected = tilesUnderRaster();
+    QStringList asked;
+    waitFor([&] {
+        asked = tileRequests(server);
+        asked.sort();
+        return asked == expected;
+    }, 5000);
+    raster = grabUntil([&](const QImage &r) {
+        for (const QString &t : expected) {
+            const QStringList n = t.split('/');
+            const int x = int(n[1].toInt() * 256 - f.RasterX0 + 128), y = int(n[2].toInt() * 256 - f.RasterY0 + 128);
+            if (r.rect().contains(x, y) && (r.pixel(x, y) & 0xFFFFFF) != tileColour(n[1].toInt(), n[2].toInt()))
+                return false;
+        }
+        return true;
+    }, 5000);
+    spin(300);
+    asked = tileRequests(server);
+    asked.sort();
+    EXPECT_EQ(asked.join(' ').toStdString(), expected.join(' ').toStdString());
+
+    // each tile's corner where the projection puts it, to the pixel: the
+    // colour changes within 1 px of it along a row and along a column
+    const int w = raster.width(), h = raster.height();
+    int corners = 0;
+    for (int x = int(std::floor(f.RasterX0 / 256)) + 1; x * 256 - f.RasterX0 < w; ++x)
+        for (int y = int(std::floor(f.RasterY0 / 256)) + 1; y * 256 - f.RasterY0 < h; ++y) {
+            const double cx = x * 256 - f.RasterX0, cy = y * 256 - f.RasterY0;
+            if (cx < 8 || cy < 8 || cx > w - 16 || cy > h - 40)
+                continue; // the background's edge, the attribution
+            ++corners;
+            const int row = int(cy) + 10, col = int(cx) + 10;
+            int bx = -1, by = -1;
+            for (int k = int(cx) - 4; k <= int(cx) + 4; ++k)
+                if (bx < 0 && (raster.pixel(k, row) & 0xFFFFFF) == tileColour(x, y))
+                    bx = k;
+            for (int k = int(cy) - 4; k <= int(cy) + 4; ++k)
+                if (by < 0 && (raster.pixel(col, k) & 0xFFFFFF) == tileColour(x, y))
+                    by = k;
+            EXPECT_LE(std::abs(bx - cx), 1.0) << "tile " << x << "/" << y << " starts at column " << bx << ", not " << cx;
+            EXPECT_LE(std::abs(by - cy), 1.0) << "tile " << x << "/" << y << " starts at row " << by << ", not " << cy;
+            EXPECT_EQ(raster.pixel(int(cx) - 3, row) & 0xFFFFFF, tileColour(x - 1, y));
+            EXPECT_EQ(raster.pixel(col, int(cy) - 3) & 0xFFFFFF, tileColour(x, y - 1));
+        }
+    EXPECT_GE(corners, 1);
+    const QByteArray shots = qgetenv("FLOTAR_MAP_SHOTS");
+    if (!shots.isEmpty())
+        raster.save(QString::fromLocal8Bit(shots) + QStringLiteral("/tiles-13.png"));
+
+    // the traffic overlay asks its own source for the same tiles
+    bridge->RunScript(trafficScript(true));
+    QStringList traffic;
+    waitFor([&] {
+        traffic = tileRequests(server).filter(QRegularExpression("^traffic/"));
+        traffic.sort();
+        return traffic == tilesUnderRaster("traffic/");
+    }, 5000);
+    EXPECT_EQ(traffic.join(' ').toStdString(), tilesUnderRaster("traffic/").join(' ').toStdString());
+    // satellite has no source here: its page asks for nothing
+    spin(300);
+    const int before = tileRequests(server).size();
+    f.PageRebuild = true;
+    build("google", "SATELLITE", "google");
+    spin(500);
+    EXPECT_EQ(tileRequests(server).size(), before);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(MapTilesInBrowser, UnreachableTileSourceDelaysNeitherTheReadyCallNorTheRaster)
+{
+    for (const char *mode : {"stopped", "silent"}) {
+        SCOPED_TRACE(mode);
+        server.stop();
+        server.output.clear();
+        startTiles(std::strcmp(mode, "silent") == 0 ? "silent" : "tiles");
+        if (std::strcmp(mode, "stopped") == 0)
+            server.stop();
+        dropBrowser();
+        makeBrowser(nullptr, roadAndTraffic());
+        QElapsedTimer t;
+        t.start();
+        buildAtCentre();
+        EXPECT_LT(t.elapsed(), 5000) << "the page was late to announce itself";
+        checkAlignment(13, kLat, kLon, 46.0612, 14.5301, QStringLiteral("tiles-") + mode);
+        // the offline world shows where the tiles are not
+        const QImage raster(dir.filePath("image1.bmp"));
+        int land = 0;
+        for (int y = 10; y < raster.height(); y += 10)
+            for (int x = 10; x < raster.width(); x += 10)
+                land += (raster.pixel(x, y) & 0xFFFFFF) == kLand;
+        EXPECT_GT(land, (raster.width() / 10) * (raster.height() / 10) * 8 / 10);
+    }
+}
+
+TEST_F(MapTilesInBrowser, TilesSeenOnceComeFromTheDiskCacheAndNameTheProgram)
+{
+    startTiles();
+    QTemporaryDir cache;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        dropBrowser();
+        QWebEngineProfile *profile = createMapProfile(cache.path());
+        makeBrowser(profile, roadAndTraffic());
+        buildAtCentre();
+        const QImage raster = grabUntil([&](const QImage &r) { return centreTileShown(r); }, 8000);
+        EXPECT_TRUE(centreTileShown(raster));
+        spin(300);
+        // the second run asks nothing: every tile comes from the cache
+        EXPECT_EQ(tileRequests(server).size(), tilesUnderRaster().size());
+        dropBrowser();
+        delete profile;
+    }
+    for (const QString &line : server.lines())
+        if (line.startsWith("GET "))
+            EXPECT_TRUE(line.contains("UA=" + mapUserAgent() + " Mozilla/")) << line.toStdString();
+    EXPECT_FALSE(QDir(cache.path()).isEmpty());
+}
+
+TEST_F(MapPageInBrowser, GeocoderBehindThePageAnswersInTheWait)
+{
+    testpeers::PythonPeer stub, silent;
+    ASSERT_TRUE(stub.start({QStringLiteral(FLOTAR_MAP_SERVERS), QStringLiteral("geocoder")}, "PORT (\\d+)"));
+    ASSERT_TRUE(silent.start({QStringLiteral(FLOTAR_MAP_SERVERS), QStringLiteral("silent")}, "PORT (\\d+)"));
+    auto sources = [](quint16 port) {
+        MapSources s;
+        s.geocoderUrl = QStringLiteral("http://127.0.0.1:%1/search").arg(port);
+        return s;
+    };
+    build("google", "ROADMAP", "google");
+
+    MapGeocoder answering(sources(stub.port), dir.filePath("places.js"));
+    bridge->setGeocoder(&answering);
+    EXPECT_EQ(bridge->Geocode("Slovenska cesta 1, Ljubljana"), "point(46.0514263,14.5058588);");
+    EXPECT_EQ(page.PageAnswer, "point(46.0514263,14.5058588);");
+    EXPECT_EQ(bridge->Geocode("46.05; 14.51"), "point(46.05,14.51);"); // the page's own
+    EXPECT_EQ(stub.lines().filter("GET /search").size(), 1);
+
+    // a geocoder that never answers: the gazetteer's answer within the wait
+    MapGeocoder mute(sources(silent.port), dir.filePath("places.js"));
+    bridge->setGeocoder(&mute);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(bridge->Geocode("Celje"), "point(46.2309,15.2604);");
+    EXPECT_LE(t.elapsed(), 2000);
+    EXPECT_EQ(bridge->Geocode("Flotarjevo"), "point(Not found);");
+    bridge->setGeocoder(nullptr);
+}
+
+TEST_F(MapPageInBrowser, PageWithoutASizeAnnouncesItselfAtOnceAndIsBuiltAgainWhenSized)
+{
+    view->resize(0, 0);
+    QElapsedTimer t;
+    t.start();
+    build("mapnik", "", "OpenStreetMaps");
+    EXPECT_LT(t.elapsed(), 5000);
+    // statements run without an error (the fixture fails on any)
+    bridge->RunScript(centerScript("OpenStreetMaps", 13, kLat, kLon));
+    spin(300);
+    // the next grab sees the browser's size and builds the page again
+    view->resize(400, 330);
+    f.DownloadCount = 0;
+    cycle->googleTimerTimer();
+    ASSERT_TRUE(waitFor([this] { return f.DownloadCount >= 1; }, 10000));
+    checkAlignment(13, kLat, kLon, 46.0612, 14.5301, QStringLiteral("sized-13"));
 }
 
 int main(int argc, char **argv)

@@ -526,3 +526,47 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+TEST_F(MapWindow, BottomStripShowsItsTextsWhole)
+{
+    f->SetPanelSelectWidth(420); // the demo's
+    f->show();
+    create();
+    f->TimerTimer();
+    ASSERT_TRUE(MapDocked);
+    // the demo fleet's longest texts, the cursor far south-west
+    TClientDataSet *n = f->Cnaprave;
+    n->EmptyDataSet();
+    n->Append();
+    n->FieldByName("idnaprava")->SetAsString("1011");
+    n->FieldByName("opis")->SetAsString("Hladilnik LJ HL-500");
+    n->FieldByName("Cas")->SetValue(QDateTime(QDate(2026, 12, 12), QTime(15, 32, 10)));
+    n->FieldByName("dv")->SetAsFloat(123.45);
+    n->FieldByName("z")->SetAsFloat(1234);
+    n->FieldByName("msg")->SetAsInteger(11);
+    n->FieldByName("kraj1")->SetAsString("Dol pri Ljubljani");
+    n->FieldByName("kraj2")->SetAsString("Industrijska cesta 97");
+    n->Post();
+    n->First();
+    f->DnapraveDataChange();
+    w->tstanjeTimer();
+    w->ewx->setText("-33.86880");
+    w->ewy->setText("-151.20930");
+    // a screen of 1280 x 800, and the window's size at start
+    for (const QSize size : {QSize(1280, 800), QSize(1100, 720)}) {
+        f->resize(size);
+        f->SetPanelSelectWidth(420);
+        QApplication::processEvents();
+        const QList<QLabel *> labels = w->panelbottom->findChildren<QLabel *>();
+        ASSERT_EQ(labels.size(), 10);
+        for (QLabel *l : labels) {
+            EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()))
+                << l->objectName().toStdString() << " \"" << l->text().toStdString() << "\" at " << size.width();
+            EXPECT_LE(l->geometry().right(), w->panelbottom->width()) << l->objectName().toStdString();
+        }
+        EXPECT_EQ(w->dlocation->text(), "Dol pri Ljubljani, Industrijska cesta 97");
+        // the viewer ends where the strip begins
+        EXPECT_EQ(w->gis->geometry().bottom() + 1, w->panelbottom->y());
+    }
+}

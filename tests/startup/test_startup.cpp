@@ -991,7 +991,8 @@ TEST_F(Startup, ViewListParametersSurviveTheFormStorage)
     Fflotar = nullptr;
     f = create();
     EXPECT_EQ(f->par.count(), 3);
-    EXPECT_EQ(f->par.param(QStringLiteral("zdatum")), QStringLiteral("3.4.2026"));
+    // The time window of the last run, for today.
+    EXPECT_EQ(f->par.param(QStringLiteral("zdatum")), formatDate(fromDayCount(f->Now()).date()));
     EXPECT_EQ(f->par.param(QStringLiteral("zuraod")), QStringLiteral("<7:30>"));
     EXPECT_FALSE(f->par.checked(1)); // ticks are not stored; the start-up sets them
     EXPECT_EQ(f->par.param(QStringLiteral("zvrsta")), QStringLiteral("ON-LINE"));

@@ -2,6 +2,7 @@
 // The stand-in tracking service in this process, on an ephemeral loopback
 // port, with the demo fleet and a call log the tests read back.
 #include "calllog.h"
+#include "clientdataset.h"
 #include "database.h"
 #include "demodata.h"
 #include "trackingservice.h"
@@ -88,9 +89,36 @@ struct StandIn
                 out << c.mid(prefix.size());
         return out;
     }
+    void addFix(const QString &device, double cas, double lat = 46.05, double lon = 14.5)
+    {
+        QString err;
+        EXPECT_TRUE(db.run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,y,x,dv,ds,kraj1,kraj2) "
+                                          "VALUES (?1,?2,?3,?4,12,40,'Ljubljana','Celovška cesta 1')"),
+                           {device, cas, lat, lon}, &err))
+            << err.toStdString();
+    }
+    int fixCount(const QString &device, double from, double to)
+    {
+        flotar::service::ResultSet rs;
+        EXPECT_TRUE(db.select(QStringLiteral("SELECT count(*) FROM loggps WHERE uporabnik=?1 AND cas>=?2 AND cas<?3"),
+                              {device, from, to}, rs));
+        return rs.rows.value(0).value(0).toInt();
+    }
     void run(const QString &sql, const QVariantList &args = {})
     {
         QString err;
         EXPECT_TRUE(db.run(sql, args, &err)) << err.toStdString() << " for " << sql.toStdString();
     }
 };
+
+// The user record of the demo user "demo" (customer code DEMO01) as a login
+// leaves it, on the default service host.
+inline void fillDemoUser(flotar::TClientDataSet &cusr)
+{
+    cusr.EmptyDataSet();
+    cusr.Append();
+    cusr.FieldByName(QStringLiteral("un"))->SetAsString(QStringLiteral("demo"));
+    cusr.FieldByName(QStringLiteral("kodanar"))->SetAsString(QStringLiteral("DEMO01"));
+    cusr.FieldByName(QStringLiteral("Ip"))->SetAsString(QStringLiteral("LOCALHOST"));
+    cusr.Post();
+}

@@ -1,0 +1,83 @@
+// The picture button draws the picture of its state and repaints on every
+// change of its pictures or its Tag; the two-picture toggle keeps its state
+// in the Tag that SetTag writes.
+#include <gtest/gtest.h>
+
+#include "chrome.h"
+#include "formtag.h"
+#include "picturebutton.h"
+
+#include <QApplication>
+
+using namespace flotar;
+
+namespace {
+
+struct Chrome : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_chrome";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+    static QPixmap filled(const QColor &c)
+    {
+        QPixmap p(16, 16);
+        p.fill(c);
+        return p;
+    }
+    static QColor shown(QWidget *w) { return w->grab().toImage().pixelColor(8, 8); }
+};
+
+} // namespace
+
+TEST_F(Chrome, PictureButtonDrawsThePictureOfItsState)
+{
+    chrome::PictureButton b;
+    b.setPictureSet({QStringLiteral("istart"), filled(Qt::red), filled(Qt::green), filled(Qt::blue)});
+    b.resize(16, 16);
+    EXPECT_EQ(b.pictureSetName(), QStringLiteral("istart"));
+    struct Case
+    {
+        bool enabled, down;
+        QColor colour;
+    };
+    for (const Case &c : {Case{true, false, Qt::red}, Case{true, true, Qt::green}, Case{false, false, Qt::blue},
+                          Case{false, true, Qt::blue}}) {
+        b.setEnabled(c.enabled);
+        b.setDown(c.down);
+        EXPECT_EQ(shown(&b), c.colour) << c.enabled << c.down;
+    }
+    // A window swaps the idle picture to show a state.
+    b.setEnabled(true);
+    b.setDown(false);
+    b.setIdlePicture(b.downPicture());
+    EXPECT_EQ(shown(&b), QColor(Qt::green));
+
+    // Without pictures: the drawn face and the caption.
+    chrome::PictureButton caption;
+    caption.setText(QStringLiteral("brez"));
+    caption.resize(caption.sizeHint());
+    EXPECT_GE(caption.width(), caption.fontMetrics().horizontalAdvance(QStringLiteral("brez")));
+    EXPECT_NE(shown(&caption), QColor(Qt::transparent));
+}
+
+TEST_F(Chrome, TagsSwitchTogglesAndAreAnnouncedByPictureButtons)
+{
+    chrome::ToggleImage t;
+    EXPECT_FALSE(t.isOn());
+    SetTag(&t, 1);
+    EXPECT_TRUE(t.isOn());
+    t.setOn(false);
+    EXPECT_EQ(Tag(&t), 0);
+
+    chrome::PictureButton b;
+    QList<int> tags;
+    QObject::connect(&b, &chrome::PictureButton::tagChanged, [&](int tag) { tags << tag; });
+    SetTag(&b, 1);
+    SetTag(&b, 0);
+    EXPECT_EQ(tags, (QList<int>{1, 0}));
+}

@@ -1,0 +1,338 @@
+// Navigation and chrome of the main window: the left menu, the window
+// buttons with their pictures and the restore height, activation after a
+// tool window, the restricted demo user, the wheel, undocking the map, the
+// layer window and the tool toggles, and the link labels.
+#include "mainwindowfixture.h"
+
+#include "appflags.h"
+#include "chrome.h"
+#include "clicklabel.h"
+#include "devicegrid.h"
+#include "fchart.h"
+#include "fdriverlist.h"
+#include "flogin.h"
+#include "formtag.h"
+#include "fset.h"
+#include "fsporocila.h"
+#include "fstevec.h"
+#include "fupdate.h"
+#include "picturebutton.h"
+#include "radvance.h"
+#include "weblink.h"
+
+#include <QCheckBox>
+#include <QResizeEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace flotar;
+
+namespace {
+
+class Navigation : public MainWindowFixture
+{
+protected:
+    qint64 idle(chrome::PictureButton *b) const { return b->idlePicture().cacheKey(); }
+    qint64 maxPicture(int i) const { return f->ImageList1[i].cacheKey(); }
+    static bool bold(QLabel *l) { return l->font().bold(); }
+    void wheel(QWidget *w, int delta)
+    {
+        const QPointF at = QRectF(w->rect()).center();
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    }
+    void activate(QWidget *w)
+    {
+        w->activateWindow();
+        pumpUntil([w] { return QApplication::activeWindow() == w; }, 3000);
+    }
+};
+
+} // namespace
+
+TEST_F(Navigation, MenuEntriesChooseTheirPageWithTheFilterAndStateControls)
+{
+    EXPECT_FALSE(f->PageControl->tabBar()->isVisibleTo(f->PageControl));
+    EXPECT_EQ(f->PageControl->currentWidget(), f->TabMap);
+    EXPECT_TRUE(bold(f->LMenuMap));
+    struct Entry
+    {
+        chrome::ClickLabel *label;
+        QWidget *page;
+        bool filter, state;
+    };
+    const Entry entries[] = {
+        {f->LMenuDevices, f->TabNaprave, true, false},  {f->LMenuMap, f->TabMap, true, true},
+        {f->LMenuReports, f->TabPostanki, true, false}, {f->LMenuSettings, f->Tabnastavitve, false, false},
+        {f->LMenuInfo, f->TabInfo, false, false},       {f->LMenuMap, f->TabMap, true, true},
+    };
+    for (const Entry &e : entries) {
+        SCOPED_TRACE(e.label->objectName().toStdString());
+        click(e.label);
+        EXPECT_EQ(f->PageControl->currentWidget(), e.page);
+        EXPECT_EQ(!f->lfilter->isHidden(), e.filter);
+        EXPECT_EQ(!f->pfilter->isHidden(), e.filter);
+        for (QWidget *w : std::initializer_list<QWidget *>{f->cn, f->LMainState, f->sp})
+            EXPECT_EQ(!w->isHidden(), e.state) << w->objectName().toStdString();
+        for (QLabel *l : {f->LMenuDevices, f->LMenuMap, f->LMenuReports, f->LMenuSettings, f->LMenuInfo})
+            EXPECT_EQ(bold(l), l == e.label) << l->objectName().toStdString();
+    }
+    // Hovered silver, white again when left.
+    hover(f->LMenuInfo, true);
+    EXPECT_EQ(f->LMenuInfo->palette().color(QPalette::WindowText), chrome::fromWinColor(12632256));
+    hover(f->LMenuInfo, false);
+    EXPECT_EQ(f->LMenuInfo->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+TEST_F(Navigation, WindowButtonsShowTheirHoverPicturesAndMaximizeLeavesThirtyPixels)
+{
+    f->setGeometry(20, 20, 900, 600);
+    f->show();
+    for (chrome::PictureButton *b : {f->btnMin, f->btnclose}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        hover(b, true);
+        EXPECT_EQ(idle(b), b->downPicture().cacheKey());
+        hover(b, false);
+        EXPECT_EQ(idle(b), b->disabledPicture().cacheKey());
+    }
+    struct Step
+    {
+        bool hovered;
+        int picture;
+    };
+    auto hovering = [&](std::initializer_list<Step> steps) {
+        for (const Step &s : steps) {
+            hover(f->BtnMax, s.hovered);
+            EXPECT_EQ(idle(f->BtnMax), maxPicture(s.picture)) << s.hovered;
+        }
+    };
+    EXPECT_EQ(idle(f->BtnMax), maxPicture(3));
+    hovering({{true, 2}, {false, 3}});
+
+    click(f->BtnMax);
+    ASSERT_TRUE(f->isMaximized());
+    EXPECT_EQ(f->RestoreHeight, f->screen()->availableGeometry().height() - 30);
+    EXPECT_EQ(idle(f->BtnMax), maxPicture(1));
+    hovering({{true, 0}, {false, 1}});
+
+    // A restore from the taskbar: the next resize while the map is docked
+    // takes the height remembered when the command came.
+    FEarth1 = new TFEarth1;
+    f->DockMapForm();
+    f->BtnMax->setIdlePicture(QPixmap());
+    f->RestorePending = true;
+    f->RestoreHeight = 520;
+    QResizeEvent restored(f->size(), f->size());
+    QApplication::sendEvent(f, &restored);
+    EXPECT_FALSE(f->RestorePending);
+    EXPECT_EQ(f->height(), 520);
+    EXPECT_EQ(idle(f->BtnMax), maxPicture(1));
+    EXPECT_EQ(FEarth1->size(), f->PanelMap->size());
+
+    f->showMaximized();
+    click(f->BtnMax);
+    EXPECT_FALSE(f->isMaximized());
+    EXPECT_EQ(idle(f->BtnMax), maxPicture(3));
+}
+
+TEST_F(Navigation, ActivationAfterAToolWindowLostTheFocusIsSkippedOnce)
+{
+    QWidget tool;
+    tool.setWindowTitle(QStringLiteral("tool"));
+    tool.show();
+    f->show();
+    activate(&tool);
+    SkipActivate = true;
+    f->BtnMax->setIdlePicture(QPixmap());
+    activate(f);
+    ASSERT_EQ(QApplication::activeWindow(), f);
+    EXPECT_FALSE(SkipActivate);
+    EXPECT_TRUE(f->BtnMax->idlePicture().isNull()); // this one did nothing
+    activate(&tool);
+    activate(f);
+    EXPECT_EQ(idle(f->BtnMax), maxPicture(3));
+}
+
+TEST_F(Navigation, RestrictedDemoUserGetsNoDeviceSettingsPasswordOrGroupEditor)
+{
+    struct User
+    {
+        const char *name;
+        bool restricted;
+    };
+    for (const User &u : {User{"omejen", true}, User{"demo", false}}) {
+        SCOPED_TRACE(u.name);
+        delete Fflotar;
+        f = Fflotar = new TFflotar;
+        {
+            TFlogin login(f->Cusr, [this] { f->ApplyUserStatus(); });
+            login.Eusr->setText(QString::fromLatin1(u.name));
+            login.Epw->setText(QString::fromLatin1(u.name));
+            login.btnok1Click();
+            ASSERT_TRUE(pumpUntil([&login] { return !login.LoginRunning(); }));
+        }
+        ASSERT_EQ(f->Cusr->FieldByName(QStringLiteral("un"))->AsString(), QString::fromLatin1(u.name));
+        EXPECT_EQ(f->BtnSetDevice->isHidden(), u.restricted);
+        EXPECT_EQ(f->BtnPwChange->isHidden(), u.restricted);
+        EXPECT_EQ(f->BtnFIlters->isEnabled(), !u.restricted);
+    }
+}
+
+TEST_F(Navigation, WheelOverTheWindowZoomsOnlyAMapThatShowsSomething)
+{
+    FEarth1 = new TFEarth1;
+    FEarth1->gis->resize(400, 300);
+    const int zoom = FEarth1->State.Zoom;
+    ASSERT_EQ(FEarth1->gis->layerCount(), 0);
+    wheel(f, 120);
+    wheel(f, -240);
+    EXPECT_EQ(FEarth1->State.Zoom, zoom);
+
+    FEarth1->resize(600, 450);
+    FEarth1->show();
+    FEarth1->Setmapg();
+    FEarth1->State.CenterLat = 46.05;
+    FEarth1->State.CenterLon = 14.5;
+    FEarth1->State.ForceRedraw = true;
+    FEarth1->setmap();
+    grab();
+    ASSERT_GT(FEarth1->gis->layerCount(), 0);
+    const int shown = FEarth1->State.Zoom;
+    struct Turn
+    {
+        int delta, zoom;
+    };
+    for (const Turn &t : {Turn{120, shown + 1}, Turn{60, shown + 1}, Turn{60, shown + 2}, Turn{-240, shown}}) {
+        wheel(f, t.delta);
+        EXPECT_EQ(FEarth1->State.Zoom, t.zoom) << t.delta;
+    }
+}
+
+TEST_F(Navigation, UndockingLeavesAFloatingMapAtFiftyFiftyAndTheSidePanelInItsPlace)
+{
+    ASSERT_TRUE(QPixmap(8, 8).save(home.filePath(QStringLiteral("maximize1.bmp"))));
+    f->resize(1200, 800);
+    f->show();
+    FEarth1 = new TFEarth1;
+    f->DockMapForm();
+    pumpUntil([] { return false; }, 50);
+    const QSize mapSize = f->PanelMap->size();
+    const int side = f->PanelSelectWidth();
+    const qint64 screenIcon = FEarth1->btnscr->icon().cacheKey();
+    ASSERT_GT(mapSize.width(), 100);
+
+    doubleClick(f->LMainStops);
+    EXPECT_EQ(FEarth1->parentWidget(), nullptr);
+    EXPECT_TRUE(FEarth1->isWindow());
+    EXPECT_TRUE(FEarth1->isVisible());
+    EXPECT_EQ(FEarth1->geometry(), QRect(QPoint(50, 50), mapSize));
+    EXPECT_EQ(Tag(FEarth1), 1);
+    EXPECT_TRUE(FEarth1->btnw->isVisibleTo(FEarth1));
+    EXPECT_NE(FEarth1->btnscr->icon().cacheKey(), screenIcon);
+    EXPECT_EQ(FEarth1->SavedSelectWidth, side);
+    EXPECT_EQ(f->PanelSelectWidth(), side + mapSize.width());
+    EXPECT_TRUE(f->GridSelect->isEnabled());
+    EXPECT_TRUE(MapDocked); // the poll goes on
+
+    // A floating map stays as it is; the remembered width too.
+    FEarth1->move(300, 200);
+    doubleClick(f->ltime);
+    doubleClick(f->lhist);
+    EXPECT_EQ(FEarth1->pos(), QPoint(300, 200));
+    EXPECT_EQ(FEarth1->SavedSelectWidth, side);
+    EXPECT_EQ(f->PanelSelectWidth(), side + mapSize.width());
+    // "zgodovina naprave" makes no second map.
+    doubleClick(f->LMainHistory);
+    EXPECT_EQ(FEarth1->pos(), QPoint(300, 200));
+}
+
+TEST_F(Navigation, ButtonsShowTheirWindowsAndTheLayerWindowLetsStatesInWhenLeft)
+{
+    Fset = new TFset;
+    fdriverList = new TfdriverList;
+    radvance = new Tradvance;
+    struct Case
+    {
+        QAbstractButton *button;
+        QWidget *window;
+    };
+    for (const Case &c : {Case{f->BtnLayers, Fset}, Case{f->AdvGlassButton3, fdriverList},
+                          Case{f->BtnAdvanced, radvance}}) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        click(c.button);
+        EXPECT_TRUE(c.window->isVisible());
+    }
+    EXPECT_FALSE(f->Conline->isChecked());
+    Fset->hide();
+    EXPECT_TRUE(f->Conline->isChecked());
+
+    click(f->BtnUpgrade);
+    const auto updates = f->findChildren<TFUpdate *>();
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_TRUE(updates[0]->isVisible());
+    EXPECT_FALSE(updates[0]->pr->isEnabled());
+}
+
+TEST_F(Navigation, ToolTogglesShowAndHideTheirWindows)
+{
+    Fstevec = new TFstevec;
+    Fsporocila = new TFsporocila;
+    Fchart = new TFchart;
+    struct Case
+    {
+        chrome::PictureButton *toggle;
+        QWidget *window;
+    };
+    for (const Case &c : {Case{f->BtnStevec, Fstevec}, Case{f->btnSporocila, Fsporocila}, Case{f->btngraf, Fchart}}) {
+        SCOPED_TRACE(c.toggle->objectName().toStdString());
+        EXPECT_EQ(c.toggle->pictureSetName(), QStringLiteral("checkss"));
+        click(c.toggle);
+        EXPECT_EQ(Tag(c.toggle), 1);
+        EXPECT_EQ(c.toggle->pictureSetName(), QStringLiteral("checkss1"));
+        EXPECT_TRUE(c.window->isVisible());
+        click(c.toggle);
+        EXPECT_EQ(Tag(c.toggle), 0);
+        EXPECT_EQ(c.toggle->pictureSetName(), QStringLiteral("checkss"));
+        EXPECT_FALSE(c.window->isVisible());
+    }
+}
+
+TEST_F(Navigation, LinkLabelsOpenOnlyWebAddresses)
+{
+    struct Case
+    {
+        const char *caption;
+        const char *opens; // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"www.example.com", "http://www.example.com"},
+        {" https://flota.example.si/pomoc ", "https://flota.example.si/pomoc"},
+        {"localhost:8080/x", "http://localhost:8080/x"},
+        {"", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"C:\\Windows\\system32\\cmd.exe", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"mailto:info@example.com", nullptr},
+        {"http://", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QUrl expected = c.opens ? QUrl(QString::fromLatin1(c.opens)) : QUrl();
+        EXPECT_EQ(WebAddress(QString::fromLatin1(c.caption)), expected);
+        for (QLabel *label : std::initializer_list<QLabel *>{f->LInfoWeb1, f->Lpage}) {
+            opened.clear();
+            label->setText(QString::fromLatin1(c.caption));
+            click(label);
+            EXPECT_EQ(opened, c.opens ? QList<QUrl>{expected} : QList<QUrl>{});
+        }
+    }
+    opened.clear();
+    click(f->BtnNews);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("http://novosti.example.com/flotar"))});
+}
