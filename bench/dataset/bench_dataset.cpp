@@ -101,11 +101,9 @@ void BM_EncodeGpsLog(benchmark::State &state)
 }
 BENCHMARK(BM_EncodeGpsLog)->Unit(benchmark::kMillisecond);
 
-void BM_SortGpsLogCasDescending(benchmark::State &state)
+// Each iteration sorts ds from its natural order by its index "1".
+void sortByIndex(benchmark::State &state, TClientDataSet &ds)
 {
-    TClientDataSet ds;
-    ds.LoadFromPacket(gpsLogPacket());
-    ds.AddIndex("1", "cas", "cas");
     for (auto _ : state) {
         state.PauseTiming();
         ds.SetIndexName(QString());
@@ -113,6 +111,14 @@ void BM_SortGpsLogCasDescending(benchmark::State &state)
         ds.SetIndexName("1");
         ds.First();
     }
+}
+
+void BM_SortGpsLogCasDescending(benchmark::State &state)
+{
+    TClientDataSet ds;
+    ds.LoadFromPacket(gpsLogPacket());
+    ds.AddIndex("1", "cas", "cas");
+    sortByIndex(state, ds);
 }
 BENCHMARK(BM_SortGpsLogCasDescending)->Unit(benchmark::kMillisecond);
 
@@ -164,13 +170,7 @@ void BM_SortAlarmListByTimeText(benchmark::State &state)
 {
     TClientDataSet ds;
     alarmList(ds);
-    for (auto _ : state) {
-        state.PauseTiming();
-        ds.SetIndexName(QString());
-        state.ResumeTiming();
-        ds.SetIndexName("1");
-        ds.First();
-    }
+    sortByIndex(state, ds);
 }
 BENCHMARK(BM_SortAlarmListByTimeText)->Unit(benchmark::kMicrosecond);
 
