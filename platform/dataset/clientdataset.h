@@ -100,6 +100,10 @@ struct TIndexDef
     QString caseInsFields;   // text fields compared without regard to case
     bool descending = false;       // every field descending
     bool caseInsensitive = false;  // every text field without regard to case
+    // Text fields holding day-first date-times ("DD.MM.YYYY hh:mm:ss"),
+    // ordered by the moment they name, so 31.01 comes before 01.02; a text
+    // that names no moment sorts with the nulls, before every moment.
+    QString dateTextFields;
 };
 
 struct TLocateOptions
@@ -314,7 +318,7 @@ private:
     friend class TRecordRef;
     friend struct DataSetAccess;
 
-    struct KeyPart { int field; bool desc; bool ci; };
+    struct KeyPart { int field; bool desc; bool ci; bool dateText; };
     struct LocateCache;
 
     void checkActive() const;

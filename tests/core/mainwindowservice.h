@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,7 @@ protected:
         login(QVariant(1));
         Fnaprava = new TFnaprava;
         fAlarm = new TfAlarm;
+        fAlarm->timeralarm->stop(); // the alarm query runs when a test asks
     }
     void TearDown() override
     {
