@@ -18,6 +18,7 @@
 #include "deviceselector.h"
 #include "formstorage.h"
 #include "historyfetch.h"
+#include "langhooks.h"
 #include "mappagestate.h"
 #include "paramlist.h"
 #include "picturebutton.h"
@@ -40,6 +41,7 @@ class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QResizeEvent;
@@ -164,7 +166,28 @@ public:
 
     // ---- entry points of the windows' later work (no behaviour yet) ------
     void cpoClick();
+
+    // ---- language table (lngtable.h, lngtranslate.h, fflotar_lang.cpp) -------
+    // A constant text of the current language: "not defined" without a row,
+    // "<par>" replaced by parameter when it is not empty.
+    QString LngText(const QString &form, const QString &control, const QString &property,
+                    const QString &parameter = QString());
+    // Sets the texts of the window's controls of the class (lngclass) from
+    // the table; the form name is the window's objectName. The built-in
+    // code ("" or "LNG0") becomes "ControlCaption" here.
+    void TranslateComponents(QWidget *window, const QString &property, const QString &className);
+    void TranslateComponents(QWidget *window, const QString &property, const QStringList &classNames);
+    // The main window: labels, data grids (ColumnTitle), group boxes,
+    // picture buttons, check boxes, popup menus, glass buttons.
     void TranslateMainForm();
+    // Writes the texts the window's controls of the class show now into the
+    // table (rows found with exact case are edited, others appended).
+    void HarvestCaptions(QWidget *window, const QString &property, const QString &className);
+    // "set language": the chosen language translates the open windows and
+    // is written to "lngpar.ini"; nothing while no language is chosen.
+    void BtnSetLanguageClick();
+    // "edit language file": shows the language editor.
+    void BtnEditLanguageClick();
 
     // ---- view options (fflotar_view.cpp) ------------------------------------
     // The three layer ticks of par := the toggles cn, cz, cp; the map redraws.
@@ -436,6 +459,8 @@ public:
     QFrame *PanelGridPostanki = nullptr;
     QLabel *Eidnaprava = nullptr;
     QLabel *lopis = nullptr;
+    QLabel *LRepDevice = nullptr, *LRepDescr = nullptr, *LRepFrom = nullptr, *LRepTo = nullptr,
+           *LRepDay = nullptr;
     QDateEdit *epod = nullptr, *epdo = nullptr, *pdat = nullptr;
     QToolButton *conlyprint = nullptr;
     chrome::GlassButton *BtnAdvanced = nullptr;
@@ -445,7 +470,13 @@ public:
     QLineEdit *EwanIP = nullptr;
     QLineEdit *ElocalIp = nullptr;
     QCheckBox *CAbroad = nullptr;
+    QLabel *LSetStale = nullptr, *LSetWanIp = nullptr, *LSetLocalIp = nullptr, *LSetAbroad = nullptr;
+    // The group "Language": "Language selection", the languages of
+    // "lngpar.ini" (item i is the code "LNG" + i) and the two buttons.
+    QGroupBox *GroupLanguage = nullptr;
+    QLabel *LSetLanguage = nullptr;
     QComboBox *Elanguage = nullptr;
+    chrome::GlassButton *BtnSetLanguage = nullptr, *BtnEditLanguage = nullptr;
     chrome::GlassButton *BtnUpgrade = nullptr, *BtnLayers = nullptr, *AdvGlassButton3 = nullptr,
                         *BtnSetDevice = nullptr, *BtnFIlters = nullptr, *BtnPwChange = nullptr,
                         *BtnNews = nullptr;
@@ -515,7 +546,10 @@ private:
     void showMessage(const QString &text);
     bool runLogin();
     bool runUpdate();
+    void readLanguageChoice();
     void importLanguageTable();
+    void setLanguageHooks();
+    void translateWindow(QWidget *window, const std::vector<LngPass> &passes);
     void restoreSort();
     void setupDeviceGrids();
     void mergeDevices();
@@ -528,6 +562,7 @@ private:
     int m_panelGridPostankiWidth = 180;
     bool m_appHookInstalled = false;
     bool m_fsRestored = false;
+    bool m_languageHooks = false; // the language hooks are this window's
     std::shared_ptr<HistoryRequest> m_historyRunning; // request of the running t2 worker
     bool m_historyRestart = false;                    // start t2 again once the running worker has ended
     Qt::WindowStates m_lastState;

@@ -20,6 +20,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -532,11 +533,16 @@ void TFflotar::buildReportsPage()
     conlyprint = MakeNamed<QToolButton>("conlyprint", PanelGridPostanki);
     conlyprint->setText(u8("brez preračuna"));
     conlyprint->setCheckable(true);
-    pgLay->addRow(QStringLiteral("naprava"), Eidnaprava);
-    pgLay->addRow(QStringLiteral("opis"), lopis);
-    pgLay->addRow(QStringLiteral("od"), epod);
-    pgLay->addRow(QStringLiteral("do"), epdo);
-    pgLay->addRow(QStringLiteral("dan"), pdat);
+    auto rowLabel = [&](const char *name, const char *caption, QWidget *field) {
+        auto *label = MakeNamed<QLabel>(name, u8(caption), PanelGridPostanki);
+        pgLay->addRow(label, field);
+        return label;
+    };
+    LRepDevice = rowLabel("LRepDevice", "naprava", Eidnaprava);
+    LRepDescr = rowLabel("LRepDescr", "opis", lopis);
+    LRepFrom = rowLabel("LRepFrom", "od", epod);
+    LRepTo = rowLabel("LRepTo", "do", epdo);
+    LRepDay = rowLabel("LRepDay", "dan", pdat);
     pgLay->addRow(conlyprint);
     ReportSplitter->addWidget(PanelGridPostanki);
     ReportSplitter->addWidget(new QFrame(ReportSplitter));
@@ -560,14 +566,17 @@ void TFflotar::buildSettingsPage()
     EwanIP = MakeNamed<QLineEdit>("EwanIP", Tabnastavitve);
     ElocalIp = MakeNamed<QLineEdit>("ElocalIp", Tabnastavitve);
     CAbroad = MakeNamed<QCheckBox>("CAbroad", Tabnastavitve);
-    Elanguage = MakeNamed<QComboBox>("Elanguage", Tabnastavitve);
-    for (QWidget *w : std::initializer_list<QWidget *>{EwanIP, ElocalIp, Elanguage})
+    for (QWidget *w : std::initializer_list<QWidget *>{EwanIP, ElocalIp})
         w->setMinimumWidth(240);
-    setLay->addRow(u8("Čas mirovanja"), Cmirovanje);
-    setLay->addRow(QStringLiteral("Zunaji IP naslov"), EwanIP);
-    setLay->addRow(QStringLiteral("Lokalni IP naslov"), ElocalIp);
-    setLay->addRow(QStringLiteral("tujina"), CAbroad);
-    setLay->addRow(QStringLiteral("jezik"), Elanguage);
+    auto rowLabel = [&](const char *name, const char *caption, QWidget *field) {
+        auto *label = MakeNamed<QLabel>(name, u8(caption), Tabnastavitve);
+        setLay->addRow(label, field);
+        return label;
+    };
+    LSetStale = rowLabel("LSetStale", "Čas mirovanja", Cmirovanje);
+    LSetWanIp = rowLabel("LSetWanIp", "Zunaji IP naslov", EwanIP);
+    LSetLocalIp = rowLabel("LSetLocalIp", "Lokalni IP naslov", ElocalIp);
+    LSetAbroad = rowLabel("LSetAbroad", "tujina", CAbroad);
     page->addLayout(setLay);
 
     auto *buttons = new QGridLayout;
@@ -586,7 +595,26 @@ void TFflotar::buildSettingsPage()
     BtnNews = button("BtnNews", "novosti", 2, 0);
     buttons->setColumnStretch(3, 1);
     page->addLayout(buttons);
+
+    GroupLanguage = MakeNamed<QGroupBox>("GroupLanguage", QStringLiteral("Language"), Tabnastavitve);
+    auto *langLay = new QGridLayout(GroupLanguage);
+    LSetLanguage = MakeNamed<QLabel>("LSetLanguage", QStringLiteral("Language selection"), GroupLanguage);
+    Elanguage = MakeNamed<QComboBox>("Elanguage", GroupLanguage);
+    Elanguage->setMinimumWidth(240);
+    BtnSetLanguage = MakeNamed<chrome::GlassButton>("BtnSetLanguage", QStringLiteral("set language"), GroupLanguage);
+    BtnEditLanguage =
+        MakeNamed<chrome::GlassButton>("BtnEditLanguage", QStringLiteral("edit language file"), GroupLanguage);
+    for (chrome::GlassButton *b : {BtnSetLanguage, BtnEditLanguage})
+        b->setMinimumWidth(150);
+    langLay->addWidget(LSetLanguage, 0, 0);
+    langLay->addWidget(Elanguage, 0, 1);
+    langLay->addWidget(BtnSetLanguage, 1, 0);
+    langLay->addWidget(BtnEditLanguage, 1, 1, Qt::AlignLeft);
+    langLay->setColumnStretch(2, 1);
+    page->addWidget(GroupLanguage, 0, Qt::AlignLeft);
     page->addStretch();
+    connect(BtnSetLanguage, &QAbstractButton::clicked, this, &TFflotar::BtnSetLanguageClick);
+    connect(BtnEditLanguage, &QAbstractButton::clicked, this, &TFflotar::BtnEditLanguageClick);
     connect(BtnUpgrade, &QAbstractButton::clicked, this, &TFflotar::dxButton5Click);
     connect(BtnLayers, &QAbstractButton::clicked, this, &TFflotar::BtnLayersClick);
     connect(AdvGlassButton3, &QAbstractButton::clicked, this, &TFflotar::AdvGlassButton3Click);
