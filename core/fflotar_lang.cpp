@@ -101,6 +101,10 @@ void TFflotar::translateWindow(QWidget *window, const std::vector<LngPass> &pass
 void TFflotar::TranslateMainForm()
 {
     translateWindow(this, kMainWindowTexts);
+    // The label buttons show their popups' chosen items, now in the new words.
+    ShowStateLabelChoice();
+    ShowHistoryLabelChoice();
+    ShowStopLabelChoice();
 }
 
 void TFflotar::HarvestCaptions(QWidget *window, const QString &property, const QString &className)

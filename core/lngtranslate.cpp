@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
@@ -32,6 +33,29 @@ void collect(QObject *parent, const QByteArray &className, QList<QObject *> &out
             out << child;
         collect(child, className, out);
     }
+}
+
+bool managedBy(const QLayout *layout, const QWidget *w)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && managedBy(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+
+// A label or button placed by hand (no layout sizes it) grows to a longer
+// text, as it would had the window been laid out for it; it never shrinks,
+// so what was placed beside it keeps its place.
+void fitText(QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    if (!parent || (parent->layout() && managedBy(parent->layout(), w)))
+        return;
+    const int wanted = w->sizeHint().width();
+    if (wanted > w->width() && w->maximumWidth() >= wanted)
+        w->resize(wanted, w->height());
 }
 
 TDataSetModel *gridModel(QObject *control)
@@ -67,12 +91,19 @@ QList<Text> textsOf(QObject *control, const QString &property)
     } else if (auto *picture = qobject_cast<chrome::PictureButton *>(control)) {
         out.append({name, picture->text(), [picture](const QString &t) {
                         picture->setText(t);
+                        fitText(picture);
                         picture->update();
                     }});
     } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-        out.append({name, button->text(), [button](const QString &t) { button->setText(t); }});
+        out.append({name, button->text(), [button](const QString &t) {
+                        button->setText(t);
+                        fitText(button);
+                    }});
     } else if (auto *label = qobject_cast<QLabel *>(control)) {
-        out.append({name, label->text(), [label](const QString &t) { label->setText(t); }});
+        out.append({name, label->text(), [label](const QString &t) {
+                        label->setText(t);
+                        fitText(label);
+                    }});
     } else if (auto *tabs = qobject_cast<QTabWidget *>(control)) {
         for (int i = 0; i < tabs->count(); ++i) {
             const QString page = tabs->widget(i)->objectName();

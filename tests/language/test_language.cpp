@@ -82,7 +82,9 @@ struct Sample
     {
         window.setObjectName(QStringLiteral("Fokno"));
         label = MakeNamed<QLabel>("Label1", QStringLiteral("napis"), &window);
+        label->resize(label->sizeHint());
         blanked = MakeNamed<QLabel>("Label2", QStringLiteral("drugi"), &window);
+        blanked->resize(60, 20);
         glass = MakeNamed<chrome::GlassButton>("Glass1", QStringLiteral("potrdi"), &window);
         picture = MakeNamed<chrome::PictureButton>("Pic1", &window);
         picture->setText(QStringLiteral("sledenje"));
@@ -233,6 +235,9 @@ TEST_F(Language, EveryKindOfControlTakesItsTextsAndTheHarvestWritesThemBack)
         f->TranslateComponents(&s.window, QString::fromLatin1(c.property), c.cls);
         EXPECT_EQ(c.shown(), c.want);
     }
+    // Placed by hand, a label grows to a longer text and never shrinks.
+    EXPECT_EQ(s.label->width(), s.label->sizeHint().width());
+    EXPECT_EQ(s.blanked->width(), 60);
     EXPECT_EQ(s.namedRadio->itemIndex(), 1);
     EXPECT_EQ(s.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("description"));
     s.data.Append(); // a change of the rows keeps the title
