@@ -108,6 +108,15 @@ chrome::PictureButton *captionButton(const char *name, const QString &caption, Q
     return b;
 }
 
+// A row of a form layout under a named label (the language table finds the
+// label by its name; a row made from a bare text would have none).
+QLabel *formRow(QFormLayout *form, const char *name, const char *caption, QWidget *field)
+{
+    auto *label = MakeNamed<QLabel>(name, u8(caption), field->parentWidget());
+    form->addRow(label, field);
+    return label;
+}
+
 chrome::ClickLabel *linkLabel(const char *name, QWidget *parent)
 {
     auto *l = MakeNamed<chrome::ClickLabel>(name, QString(), parent);
@@ -533,16 +542,11 @@ void TFflotar::buildReportsPage()
     conlyprint = MakeNamed<QToolButton>("conlyprint", PanelGridPostanki);
     conlyprint->setText(u8("brez preračuna"));
     conlyprint->setCheckable(true);
-    auto rowLabel = [&](const char *name, const char *caption, QWidget *field) {
-        auto *label = MakeNamed<QLabel>(name, u8(caption), PanelGridPostanki);
-        pgLay->addRow(label, field);
-        return label;
-    };
-    LRepDevice = rowLabel("LRepDevice", "naprava", Eidnaprava);
-    LRepDescr = rowLabel("LRepDescr", "opis", lopis);
-    LRepFrom = rowLabel("LRepFrom", "od", epod);
-    LRepTo = rowLabel("LRepTo", "do", epdo);
-    LRepDay = rowLabel("LRepDay", "dan", pdat);
+    LRepDevice = formRow(pgLay, "LRepDevice", "naprava", Eidnaprava);
+    LRepDescr = formRow(pgLay, "LRepDescr", "opis", lopis);
+    LRepFrom = formRow(pgLay, "LRepFrom", "od", epod);
+    LRepTo = formRow(pgLay, "LRepTo", "do", epdo);
+    LRepDay = formRow(pgLay, "LRepDay", "dan", pdat);
     pgLay->addRow(conlyprint);
     ReportSplitter->addWidget(PanelGridPostanki);
     ReportSplitter->addWidget(new QFrame(ReportSplitter));
@@ -568,15 +572,10 @@ void TFflotar::buildSettingsPage()
     CAbroad = MakeNamed<QCheckBox>("CAbroad", Tabnastavitve);
     for (QWidget *w : std::initializer_list<QWidget *>{EwanIP, ElocalIp})
         w->setMinimumWidth(240);
-    auto rowLabel = [&](const char *name, const char *caption, QWidget *field) {
-        auto *label = MakeNamed<QLabel>(name, u8(caption), Tabnastavitve);
-        setLay->addRow(label, field);
-        return label;
-    };
-    LSetStale = rowLabel("LSetStale", "Čas mirovanja", Cmirovanje);
-    LSetWanIp = rowLabel("LSetWanIp", "Zunaji IP naslov", EwanIP);
-    LSetLocalIp = rowLabel("LSetLocalIp", "Lokalni IP naslov", ElocalIp);
-    LSetAbroad = rowLabel("LSetAbroad", "tujina", CAbroad);
+    LSetStale = formRow(setLay, "LSetStale", "Čas mirovanja", Cmirovanje);
+    LSetWanIp = formRow(setLay, "LSetWanIp", "Zunaji IP naslov", EwanIP);
+    LSetLocalIp = formRow(setLay, "LSetLocalIp", "Lokalni IP naslov", ElocalIp);
+    LSetAbroad = formRow(setLay, "LSetAbroad", "tujina", CAbroad);
     page->addLayout(setLay);
 
     auto *buttons = new QGridLayout;

@@ -17,6 +17,7 @@
 #include "inifile.h"
 #include "langhooks.h"
 #include "lngtable.h"
+#include "lngrows.h"
 #include "lngtranslate.h"
 #include "picturebutton.h"
 #include "radiogroup.h"
@@ -35,25 +36,6 @@
 using namespace flotar;
 
 namespace {
-
-struct LngRow
-{
-    const char *form, *control, *property, *builtin, *lng1;
-};
-
-void addRows(TClientDataSet &lng, std::initializer_list<LngRow> rows)
-{
-    for (const LngRow &r : rows) {
-        lng.Append();
-        lng.FieldByName(QStringLiteral("FormName"))->SetAsString(QString::fromUtf8(r.form));
-        lng.FieldByName(QStringLiteral("ControlName"))->SetAsString(QString::fromUtf8(r.control));
-        lng.FieldByName(QStringLiteral("Controlproperty"))->SetAsString(QString::fromUtf8(r.property));
-        lng.FieldByName(QStringLiteral("ControlCaption"))->SetAsString(QString::fromUtf8(r.builtin));
-        lng.FieldByName(QStringLiteral("Lng1"))->SetAsString(QString::fromUtf8(r.lng1));
-        lng.Post();
-    }
-    lng.MergeChangeLog();
-}
 
 QString field(const TClientDataSet &lng, int row, const char *name)
 {
@@ -152,18 +134,12 @@ struct Language : MainWindowFixture
         TClientDataSet lng;
         DefineLngFields(lng);
         lng.CreateDataSet();
-        addRows(lng, {{"Fflotar", "LMenuMap", "Caption", "zemljevid", "map"},
-                      {"FEarth1", "LmapFix", "Caption", "fiksiraj karto", "fix map"},
-                      {"Fzgodovina", "GroupBox2", "Caption", "Hitri izbor", "Quick choice"},
-                      {"err", "main_5", "Caption", "Simulacija", "Replay"}});
-        // The eleventh language of the first row; a later row of the same key
-        // is never read.
-        addRows(lng, {{"Fflotar", "LMenuMap", "Caption", "x", "never read"}});
-        lng.First();
-        lng.Edit();
-        lng.FieldByName(QStringLiteral("Lng10"))->SetAsString(QStringLiteral("Karte"));
-        lng.Post();
-        lng.MergeChangeLog();
+        // A later row of a key is never read.
+        appendLngRows(lng, {{"Fflotar", "LMenuMap", "Caption", "zemljevid", "map", "Karte"},
+                            {"FEarth1", "LmapFix", "Caption", "fiksiraj karto", "fix map"},
+                            {"Fzgodovina", "GroupBox2", "Caption", "Hitri izbor", "Quick choice"},
+                            {"err", "main_5", "Caption", "Simulacija", "Replay"},
+                            {"Fflotar", "LMenuMap", "Caption", "x", "never read", "never read"}});
         ASSERT_TRUE(lng.SaveToFile(home.filePath(QStringLiteral("lng.cds"))));
     }
 };
@@ -171,7 +147,7 @@ struct Language : MainWindowFixture
 TEST_F(Language, EveryKindOfControlTakesItsTextsAndTheHarvestWritesThemBack)
 {
     Sample s;
-    addRows(*f->LNG, {
+    appendLngRows(*f->LNG, {
                          {"Fokno", "Label1", "Caption", "napis", "caption"},
                          {"Fokno", "label2", "caption", "drugi", ""}, // any case; an empty text blanks
                          {"Fokno", "Glass1", "Caption", "potrdi", "confirm"},
@@ -291,7 +267,7 @@ TEST_F(Language, TheDockedMapIsTheMapWindowsNotTheMainWindows)
     MapReady = true;
     f->DockMapForm();
     ASSERT_TRUE(f->isAncestorOf(FEarth1));
-    addRows(*f->LNG, {{"Fflotar", "LmapFix", "Caption", "x", "main window's row"},
+    appendLngRows(*f->LNG, {{"Fflotar", "LmapFix", "Caption", "x", "main window's row"},
                       {"Fflotar", "LMenuMap", "Caption", "zemljevid", "map"},
                       {"FEarth1", "LmapFix", "Caption", "fiksiraj karto", "fix map"},
                       {"FEarth1", "LMenuMap", "Caption", "x", "map window's row"}});

@@ -1,6 +1,7 @@
 // The language table's rules without widgets: codes and columns, look-ups
 // with and without regard to case, constant texts, the harvest's row, the
 // text source of a table and the report template rule.
+#include "lngrows.h"
 #include "lngtable.h"
 #include "templatefile.h"
 
@@ -14,11 +15,6 @@ using namespace flotar;
 
 namespace {
 
-struct Row
-{
-    const char *form, *control, *property, *builtin, *lng1, *lng10;
-};
-
 struct LngTable : ::testing::Test
 {
     TClientDataSet lng{QStringLiteral("LNG")};
@@ -27,27 +23,14 @@ struct LngTable : ::testing::Test
     {
         DefineLngFields(lng);
         lng.CreateDataSet();
-        const Row rows[] = {
-            {"Fzgodovina", "const", "from", "od", "from", "von"},
-            {"Fzgodovina", "const", "to", "do", "", "bis"},
-            {"Flogin", "const", "pw0", "Uporabnik <par> ne obstaja (<par>).", "No user <par> (<par>).", ""},
-            {"err", "main_5", "Caption", "Simulacija", "Replay", "Wiedergabe"},
-            {"Fflotar", "LMenuMap", "Caption", "zemljevid", "map", "Karte"},
-        };
-        for (const Row &r : rows)
-            add(r);
-    }
-
-    void add(const Row &r)
-    {
-        lng.Append();
-        lng.FieldByName(QStringLiteral("FormName"))->SetAsString(QString::fromUtf8(r.form));
-        lng.FieldByName(QStringLiteral("ControlName"))->SetAsString(QString::fromUtf8(r.control));
-        lng.FieldByName(QStringLiteral("Controlproperty"))->SetAsString(QString::fromUtf8(r.property));
-        lng.FieldByName(QStringLiteral("ControlCaption"))->SetAsString(QString::fromUtf8(r.builtin));
-        lng.FieldByName(QStringLiteral("Lng1"))->SetAsString(QString::fromUtf8(r.lng1));
-        lng.FieldByName(QStringLiteral("Lng10"))->SetAsString(QString::fromUtf8(r.lng10));
-        lng.Post();
+        appendLngRows(lng, {
+                               {"Fzgodovina", "const", "from", "od", "from", "von"},
+                               {"Fzgodovina", "const", "to", "do", "", "bis"},
+                               {"Flogin", "const", "pw0", "Uporabnik <par> ne obstaja (<par>).",
+                                "No user <par> (<par>).", ""},
+                               {"err", "main_5", "Caption", "Simulacija", "Replay", "Wiedergabe"},
+                               {"Fflotar", "LMenuMap", "Caption", "zemljevid", "map", "Karte"},
+                           });
     }
 
     QString field(int row, const char *name) const
@@ -122,7 +105,7 @@ TEST_F(LngTable, ErrorKeysMatchOnlyWithExactCase)
     EXPECT_EQ(LngFind(lng, code, "err", "main_5", "caption", true), std::nullopt);
     EXPECT_EQ(LngFind(lng, code, "err", "Main_5", "caption", false), QStringLiteral("Replay"));
     // The first of two rows that differ only in case, whichever rule.
-    add({"err", "Main_5", "Caption", "S", "second", ""});
+    appendLngRows(lng, {{"err", "Main_5", "Caption", "S", "second"}});
     EXPECT_EQ(LngFind(lng, code, "err", "Main_5", "Caption", true), QStringLiteral("second"));
     EXPECT_EQ(LngFind(lng, code, "err", "MAIN_5", "Caption", false), QStringLiteral("Replay"));
 }
