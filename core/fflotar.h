@@ -18,7 +18,6 @@
 #include "deviceselector.h"
 #include "formstorage.h"
 #include "historyfetch.h"
-#include "langhooks.h"
 #include "mappagestate.h"
 #include "paramlist.h"
 #include "picturebutton.h"
@@ -35,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -63,6 +63,7 @@ class ToggleImage;
 } // namespace chrome
 
 class IniFile;
+struct LngPass;
 class TDataSetModel;
 class TDeviceGrid;
 class TFflotar;
