@@ -43,9 +43,10 @@ int LngCodeIndex(const QString &code)
         return -1;
     int n = 0;
     for (qsizetype i = 3; i < code.size(); ++i) {
-        if (!code.at(i).isDigit() || code.at(i).digitValue() < 0 || n > 100000)
+        const char16_t c = code.at(i).unicode();
+        if (c < u'0' || c > u'9' || n > 100000)
             return -1;
-        n = n * 10 + code.at(i).digitValue();
+        n = n * 10 + (c - u'0');
     }
     return n;
 }

@@ -53,11 +53,12 @@ TEST(LngCode, ItemOfTheListIsTheWholeNumberAfterLng)
         {"", 0, true},       {"LNG0", 0, true},   {"LNG1", 1, false},  {"LNG10", 10, false},
         {"lng3", 3, false},  {"LNGx", -1, false}, {"LNG", -1, false},  {"LNG1a", -1, false},
         {"XNG1", -1, false}, {"LNG-1", -1, false}, {"LNG99999999999", -1, false},
+        {"LNG\xd9\xa1", -1, false}, // a digit of another script
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(LngCodeIndex(QString::fromLatin1(c.code)), c.index);
-        EXPECT_EQ(IsBuiltinLngCode(QString::fromLatin1(c.code)), c.builtin);
+        EXPECT_EQ(LngCodeIndex(QString::fromUtf8(c.code)), c.index);
+        EXPECT_EQ(IsBuiltinLngCode(QString::fromUtf8(c.code)), c.builtin);
     }
     EXPECT_EQ(LngCodeOf(10), QStringLiteral("LNG10"));
 }
