@@ -143,6 +143,7 @@ TFEarth1::TFEarth1(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FEarth1"));
+    MarkProgramWindow(this); // docked, it stays a window of its own for the language table
     setWindowTitle(kCaption);
     SetTag(this, 0);
     resize(760, 560);
@@ -218,8 +219,7 @@ TFEarth1::TFEarth1(QWidget *parent)
                                      "vklopljen (QTWEBENGINE_DISABLE_SANDBOX=1 ga izklopi)."),
                       QStringLiteral("map_2"), false, false});
     // 5.
-    if (TranslateComponentsHook)
-        TranslateComponentsHook(this, QStringLiteral("Caption"), {QStringLiteral("QLabel"), QStringLiteral("QMenu")});
+    TranslateWindow(this, kMapWindowTexts);
     // 6.
     WriteDebugLog(QStringLiteral("fearth1.create. before SetGmaps..."));
     if (Fflotar)
