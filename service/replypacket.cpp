@@ -4,6 +4,8 @@
 #include "dates.h"
 #include "numbers.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 
 namespace flotar::service {
@@ -74,14 +76,11 @@ Cell cellOf(const ColumnType &t, double scaleFactor, const QVariant &v)
     return std::monostate{};
 }
 
-} // namespace
-
-QByteArray buildReplyPacket(const ResultSet &rs)
+// The packet's fields for the columns, and 10^scale of each decimal column (0 for the others).
+void fieldsOf(const QVector<ResultColumn> &columns, std::vector<TFieldDef> &fields, std::vector<double> &scale)
 {
-    std::vector<TFieldDef> fields;
-    std::vector<double> scale;  // 10^scale of decimal columns, 0 for the others
-    fields.reserve(size_t(rs.columns.size()));
-    for (const ResultColumn &c : rs.columns) {
+    fields.reserve(size_t(columns.size()));
+    for (const ResultColumn &c : columns) {
         TFieldDef f;
         f.name = c.name;
         f.type = fieldTypeOf(c.type, c.declaredType);
@@ -95,6 +94,91 @@ QByteArray buildReplyPacket(const ResultSet &rs)
         const ColumnType &t = c.type;
         scale.push_back(t.kind == ColumnKind::Decimal && t.scale >= 0 && t.scale <= 15 ? std::pow(10.0, t.scale) : 0.0);
     }
+}
+
+bool isAscii(const char *p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+StreamOutcome encodeStatementPacket(sqlite3_stmt *stmt, const QHash<QString, QString> &hints, QByteArray &packet)
+{
+    const int n = sqlite3_column_count(stmt);
+    QVector<ResultColumn> columns(n);
+    for (int i = 0; i < n; ++i) {
+        ResultColumn &c = columns[i];
+        c.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        if (const char *d = sqlite3_column_decltype(stmt, i))
+            c.declaredType = QString::fromUtf8(d);
+        else
+            c.declaredType = hints.value(c.name.toLower());
+        if (c.declaredType.isEmpty())
+            return StreamOutcome::NeedsAllRows;  // typed by its values
+        c.type = parseColumnType(c.declaredType);
+        if (!c.type.valid) {
+            c.declaredType = QStringLiteral("varchar(255)");
+            c.type = parseColumnType(c.declaredType);
+        }
+    }
+    std::vector<TFieldDef> fields;
+    std::vector<double> scale;
+    fieldsOf(columns, fields, scale);
+    BinaryPacketWriter w(fields);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        w.beginRecord();
+        for (int i = 0; i < n; ++i) {
+            const ColumnType &t = columns[i].type;
+            const int type = sqlite3_column_type(stmt, i);
+            // The common cases straight from SQLite; the rest as buildReplyPacket converts them.
+            if (type == SQLITE_NULL) {
+                w.addNull();
+                continue;
+            }
+            if (type == SQLITE_TEXT && t.kind == ColumnKind::Text) {
+                const char *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+                const int bytes = sqlite3_column_bytes(stmt, i);
+                if (isAscii(p, bytes)) {
+                    if (!w.addAscii(p, bytes))
+                        return StreamOutcome::NeedsAllRows;
+                    continue;
+                }
+            } else if (type == SQLITE_INTEGER && (t.kind == ColumnKind::Integer || t.kind == ColumnKind::BigInt)) {
+                w.addInt(sqlite3_column_int64(stmt, i));
+                continue;
+            } else if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+                const double d = sqlite3_column_double(stmt, i);
+                if ((t.kind == ColumnKind::Float || t.kind == ColumnKind::Decimal) && std::isfinite(d)) {
+                    w.addDouble(scale[size_t(i)] > 0 ? std::round(d * scale[size_t(i)]) / scale[size_t(i)] : d);
+                    continue;
+                }
+                if (t.kind == ColumnKind::DateTime) {
+                    w.addInt(dayCountToMs(d));
+                    continue;
+                }
+            }
+            const Cell cell = cellOf(t, scale[size_t(i)], columnValue(stmt, i));
+            if (const QString *s = std::get_if<QString>(&cell); s && !w.makeRoom(s->size()))
+                return StreamOutcome::NeedsAllRows;
+            w.addCell(cell);
+        }
+    }
+    if (rc != SQLITE_DONE)
+        return StreamOutcome::Failed;
+    packet = w.finish();
+    return StreamOutcome::Done;
+}
+
+QByteArray buildReplyPacket(const ResultSet &rs)
+{
+    std::vector<TFieldDef> fields;
+    std::vector<double> scale;
+    fieldsOf(rs.columns, fields, scale);
     std::vector<RowCells> rows;
     rows.reserve(size_t(rs.rows.size()));
     for (const auto &r : rs.rows) {

@@ -599,12 +599,15 @@ public:
     }
 };
 
-void writeIntProp(Writer &w, const char *name, int value)
+// Returns the offset of the value.
+qsizetype writeIntProp(Writer &w, const char *name, int value)
 {
     w.name(QLatin1String(name));
     w.u16(2);
     w.u16(kUInt);
+    const qsizetype at = w.buf.size();
     w.u16(quint16(value));
+    return at;
 }
 
 void writeTextProp(Writer &w, const char *name, const char *value)
@@ -620,6 +623,7 @@ struct OutColumn
 {
     quint16 size;
     quint16 type;
+    qsizetype widthAt = -1; // offset of the WIDTH property's value (String fields)
 };
 
 OutColumn writeField(Writer &w, const TFieldDef &d)
@@ -659,8 +663,11 @@ OutColumn writeField(Writer &w, const TFieldDef &d)
     if (d.required) attrs |= 0x04;
     w.u16(attrs);
     w.u16(quint16(ints.size() + (subtype ? 1 : 0)));
-    for (const auto &p : ints)
-        writeIntProp(w, p.first, p.second);
+    for (const auto &p : ints) {
+        const qsizetype at = writeIntProp(w, p.first, p.second);
+        if (d.type == FieldType::String)
+            c.widthAt = at;
+    }
     if (subtype)
         writeTextProp(w, "SUBTYPE", subtype);
     return c;
@@ -672,6 +679,27 @@ void writeBcd(Writer &w, const TFieldDef &d, double v)
     // 64 digits at most: places give way to the whole part when both do not fit.
     if (!std::isfinite(v))
         v = 0;
+    if (d.scale >= 0 && d.scale <= 15) {
+        // The usual value: its scaled digits fit an integer exactly, so no
+        // logarithm and no text are needed (the same digits as below).
+        const double scaled = std::round(std::fabs(v) * powerOfTen(d.scale));
+        if (scaled < 9e15) {
+            quint64 n = quint64(scaled);
+            int ndigits = 1;
+            for (quint64 k = n; k >= 10; k /= 10)
+                ++ndigits;
+            const int precision = qMax(qMax(qBound(1, d.size > 0 ? d.size : 32, 64), ndigits), d.scale);
+            uchar rec[34] = {};
+            rec[0] = uchar(precision);
+            rec[1] = uchar(d.scale | (v < 0 && n != 0 ? 0x80 : 0));
+            for (int i = precision - 1; i >= 0 && n; --i, n /= 10) {
+                const int digit = int(n % 10);
+                rec[2 + i / 2] |= uchar(i % 2 == 0 ? digit << 4 : digit);
+            }
+            w.buf.append(reinterpret_cast<const char *>(rec), 34);
+            return;
+        }
+    }
     const int intDigits = std::fabs(v) < 1 ? 1 : int(std::floor(std::log10(std::fabs(v)))) + 1;
     const int scale = qBound(0, qMin(d.scale, 64 - intDigits), 63);
     const double scaled = std::round(std::fabs(v) * powerOfTen(scale));
@@ -792,40 +820,144 @@ bool decodeBinaryPacket(const QByteArray &bytes, DataPacket &out, QString *error
     return false;
 }
 
-QByteArray encodeBinaryPacket(const std::vector<TFieldDef> &fields, const std::vector<RowCells> &rows)
+struct BinaryPacketWriter::Impl
 {
+    std::vector<TFieldDef> fields;
+    std::vector<OutColumn> oc;
     Writer w;
-    w.buf.reserve(64 + qsizetype(rows.size()) * qsizetype(fields.size() + 1) * 12);
+    quint32 records = 0;
+    qsizetype bitsAt = 0; // the current record's null bits
+    size_t next = 0;      // the current record's next field
+};
+
+BinaryPacketWriter::BinaryPacketWriter(std::vector<TFieldDef> fields, qsizetype expectedBytes)
+    : d(std::make_unique<Impl>())
+{
+    d->fields = std::move(fields);
+    Writer &w = d->w;
+    w.buf.reserve(qMax<qsizetype>(expectedBytes, 1024));
     w.buf.append(reinterpret_cast<const char *>(kSignature), 4);
     w.u32(1);
     w.u32(18);
-    w.u16(quint16(fields.size()));
-    w.u32(quint32(rows.size()));
+    w.u16(quint16(d->fields.size()));
+    w.u32(0); // record count, set by finish()
     w.u32(3);
     w.u16(0); // header size, set below
-    std::vector<OutColumn> oc;
-    oc.reserve(fields.size());
-    for (const TFieldDef &d : fields)
-        oc.push_back(writeField(w, d));
+    d->oc.reserve(d->fields.size());
+    for (const TFieldDef &f : d->fields)
+        d->oc.push_back(writeField(w, f));
     w.u16(0); // no dataset properties
     const int headerSize = int(w.buf.size());
     w.buf[22] = char(headerSize & 0xFF);
     w.buf[23] = char((headerSize >> 8) & 0xFF);
+}
 
-    const size_t nf = fields.size();
-    const int statusBytes = int((nf + 3) / 4);
-    std::vector<char> bits(size_t(statusBytes) + 1);
-    for (const RowCells &row : rows) {
-        std::fill(bits.begin(), bits.end(), 0); // bits[0]: the record status, unmodified
-        for (size_t f = 0; f < nf; ++f)
-            if (isNull(row[f]))
-                bits[1 + f / 4] = char(bits[1 + f / 4] | (1 << (2 * (f % 4))));
-        w.buf.append(bits.data(), qsizetype(bits.size()));
-        for (size_t f = 0; f < nf; ++f)
-            if (!isNull(row[f]))
-                writeValue(w, fields[f], oc[f], row[f]);
+BinaryPacketWriter::~BinaryPacketWriter() = default;
+
+const std::vector<TFieldDef> &BinaryPacketWriter::fields() const
+{
+    return d->fields;
+}
+
+void BinaryPacketWriter::beginRecord()
+{
+    // the record status (unmodified) and a null bit pair per field
+    d->bitsAt = d->w.buf.size() + 1;
+    d->w.buf.append(qsizetype(1 + (d->fields.size() + 3) / 4), '\0');
+    d->next = 0;
+    ++d->records;
+}
+
+void BinaryPacketWriter::addNull()
+{
+    const size_t f = d->next++;
+    char &bits = d->w.buf.data()[d->bitsAt + qsizetype(f / 4)];
+    bits = char(bits | (kFieldNull << (2 * (f % 4))));
+}
+
+bool BinaryPacketWriter::makeRoom(qsizetype length)
+{
+    const size_t f = d->next;
+    TFieldDef &def = d->fields[f];
+    if (def.type != FieldType::String && def.type != FieldType::FixedChar)
+        return true;
+    if (length <= def.width())
+        return true;
+    // A longer text widens a varying field as far as its length prefix allows.
+    const OutColumn &oc = d->oc[f];
+    if (def.type == FieldType::FixedChar || oc.widthAt < 0 || length > (oc.size == 1 ? 255 : 65535))
+        return false;
+    def.size = int(length);
+    d->w.buf[oc.widthAt] = char(length & 0xFF);
+    d->w.buf[oc.widthAt + 1] = char((length >> 8) & 0xFF);
+    return true;
+}
+
+void BinaryPacketWriter::addCell(const Cell &c)
+{
+    if (isNull(c)) {
+        addNull();
+        return;
     }
-    return w.buf;
+    const size_t f = d->next++;
+    writeValue(d->w, d->fields[f], d->oc[f], c);
+}
+
+bool BinaryPacketWriter::addAscii(const char *text, qsizetype length)
+{
+    const size_t f = d->next;
+    const TFieldDef &def = d->fields[f];
+    if (!isTextType(def.type) || !makeRoom(length))
+        return false;
+    const OutColumn &oc = d->oc[f];
+    Writer &w = d->w;
+    switch (def.type) {
+    case FieldType::String:
+        w.le(quint64(length), oc.size);
+        w.buf.append(text, length);
+        break;
+    case FieldType::FixedChar:
+        w.buf.append(text, length);
+        w.buf.append(QByteArray(oc.size - length, '\0'));
+        break;
+    default: // Memo
+        w.le(quint64(length), 4);
+        w.buf.append(text, length);
+        break;
+    }
+    ++d->next;
+    return true;
+}
+
+void BinaryPacketWriter::addInt(qint64 v)
+{
+    const size_t f = d->next++;
+    writeValue(d->w, d->fields[f], d->oc[f], Cell(v));
+}
+
+void BinaryPacketWriter::addDouble(double v)
+{
+    const size_t f = d->next++;
+    writeValue(d->w, d->fields[f], d->oc[f], Cell(v));
+}
+
+QByteArray BinaryPacketWriter::finish()
+{
+    char *p = d->w.buf.data() + 14;
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((d->records >> (8 * i)) & 0xFF);
+    return std::move(d->w.buf);
+}
+
+QByteArray encodeBinaryPacket(const std::vector<TFieldDef> &fields, const std::vector<RowCells> &rows)
+{
+    BinaryPacketWriter w(fields, 64 + qsizetype(rows.size()) * qsizetype(fields.size() + 1) * 12);
+    for (const RowCells &row : rows) {
+        w.beginRecord();
+        for (const Cell &c : row)
+            w.addCell(c);
+    }
+    return w.finish();
 }
 
 } // namespace flotar

@@ -4,8 +4,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace flotar::remoting {
 
@@ -216,8 +222,92 @@ void writeLe32(char *p, std::uint32_t v)
         p[i] = char((v >> (8 * i)) & 0xFF);
 }
 
+// Bodies from this size on are compressed at the fastest level, in pieces of
+// at most kPieceSize deflated in parallel and joined into one zlib stream.
+constexpr qsizetype kLargeBody = 1 << 20;
+constexpr qsizetype kPieceSize = 4 << 20;
+
+// One piece as raw deflate data: ended by a sync flush (a byte boundary the
+// next piece continues from), or by the final block for the last piece.
+QByteArray deflatePiece(const char *data, qsizetype size, bool last, uLong *adler)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw ProtocolError("cannot start compressing the message body");
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(size))) + 16, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    zs.avail_in = uInt(size);
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = zs.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK);
+    out.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    if (!ok)
+        throw ProtocolError("compressing the message body failed (zlib " + std::to_string(rc) + ")");
+    *adler = adler32_z(1, reinterpret_cast<const Bytef *>(data), size_t(size));
+    return out;
+}
+
+QByteArray deflateLarge(const QByteArray &plain)
+{
+    const qsizetype n = plain.size();
+    const int pieces = int((n + kPieceSize - 1) / kPieceSize);
+    std::vector<QByteArray> out(static_cast<size_t>(pieces));
+    std::vector<uLong> adlers(static_cast<size_t>(pieces));
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        for (int i; (i = next++) < pieces;) {
+            try {
+                const qsizetype at = qsizetype(i) * kPieceSize;
+                out[size_t(i)] = deflatePiece(plain.constData() + at, std::min(kPieceSize, n - at), i == pieces - 1,
+                                              &adlers[size_t(i)]);
+            } catch (...) {
+                std::lock_guard<std::mutex> l(failureMutex);
+                failure = std::current_exception();
+            }
+        }
+    };
+    const int helpers = std::min<int>(pieces, std::max(1u, std::min(4u, std::thread::hardware_concurrency()))) - 1;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;  // no more threads: this one does the rest
+        }
+    }
+    work();
+    for (std::thread &t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+
+    // zlib header (deflate, 32K window, fastest level), the pieces, Adler-32 of the whole.
+    qsizetype total = 2 + 4;
+    for (const QByteArray &p : out)
+        total += p.size();
+    QByteArray z;
+    z.reserve(total);
+    z.append(char(0x78)).append(char(0x01));
+    uLong adler = adlers[0];
+    for (int i = 0; i < pieces; ++i) {
+        z.append(out[size_t(i)]);
+        if (i > 0)
+            adler = adler32_combine(adler, adlers[size_t(i)],
+                                    z_off_t(std::min(kPieceSize, n - qsizetype(i) * kPieceSize)));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        z.append(char((adler >> shift) & 0xFF));
+    return z;
+}
+
 QByteArray deflateBody(const QByteArray &plain)
 {
+    if (plain.size() >= kLargeBody)
+        return deflateLarge(plain);
     uLongf cap = compressBound(uLong(plain.size()));
     QByteArray out(qsizetype(cap), Qt::Uninitialized);
     int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &cap,
