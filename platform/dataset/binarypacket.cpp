@@ -826,8 +826,16 @@ struct BinaryPacketWriter::Impl
     std::vector<OutColumn> oc;
     Writer w;
     quint32 records = 0;
-    qsizetype bitsAt = 0; // the current record's null bits
-    size_t next = 0;      // the current record's next field
+    qsizetype bitsAt = -1;     // where the current record's null bits go
+    std::vector<char> bits;    // ... kept here until the record is complete
+    size_t next = 0;           // the current record's next field
+
+    void flushBits()
+    {
+        if (bitsAt >= 0)
+            std::memcpy(w.buf.data() + bitsAt, bits.data(), bits.size());
+        bitsAt = -1;
+    }
 };
 
 BinaryPacketWriter::BinaryPacketWriter(std::vector<TFieldDef> fields, qsizetype expectedBytes)
@@ -862,8 +870,10 @@ const std::vector<TFieldDef> &BinaryPacketWriter::fields() const
 void BinaryPacketWriter::beginRecord()
 {
     // the record status (unmodified) and a null bit pair per field
+    d->flushBits();
+    d->bits.assign((d->fields.size() + 3) / 4, 0);
     d->bitsAt = d->w.buf.size() + 1;
-    d->w.buf.append(qsizetype(1 + (d->fields.size() + 3) / 4), '\0');
+    d->w.buf.append(qsizetype(1 + d->bits.size()), '\0');
     d->next = 0;
     ++d->records;
 }
@@ -871,8 +881,7 @@ void BinaryPacketWriter::beginRecord()
 void BinaryPacketWriter::addNull()
 {
     const size_t f = d->next++;
-    char &bits = d->w.buf.data()[d->bitsAt + qsizetype(f / 4)];
-    bits = char(bits | (kFieldNull << (2 * (f % 4))));
+    d->bits[f / 4] = char(d->bits[f / 4] | (kFieldNull << (2 * (f % 4))));
 }
 
 bool BinaryPacketWriter::makeRoom(qsizetype length)
@@ -943,6 +952,7 @@ void BinaryPacketWriter::addDouble(double v)
 
 QByteArray BinaryPacketWriter::finish()
 {
+    d->flushBits();
     char *p = d->w.buf.data() + 14;
     for (int i = 0; i < 4; ++i)
         p[i] = char((d->records >> (8 * i)) & 0xFF);

@@ -225,7 +225,7 @@ void writeLe32(char *p, std::uint32_t v)
 // Bodies from this size on are compressed at the fastest level, in pieces of
 // at most kPieceSize deflated in parallel and joined into one zlib stream.
 constexpr qsizetype kLargeBody = 1 << 20;
-constexpr qsizetype kPieceSize = 4 << 20;
+constexpr qsizetype kPieceSize = 2 << 20;
 
 // One piece as raw deflate data: ended by a sync flush (a byte boundary the
 // next piece continues from), or by the final block for the last piece.
@@ -270,7 +270,7 @@ QByteArray deflateLarge(const QByteArray &plain)
             }
         }
     };
-    const int helpers = std::min<int>(pieces, std::max(1u, std::min(4u, std::thread::hardware_concurrency()))) - 1;
+    const int helpers = std::min<int>(pieces, std::max(1u, std::min(8u, std::thread::hardware_concurrency()))) - 1;
     std::vector<std::thread> threads;
     for (int i = 0; i < helpers; ++i) {
         try {
