@@ -4,9 +4,12 @@
 
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
 
 namespace flotar {
 namespace {
@@ -37,6 +40,7 @@ public:
     qint64 offset() const { return m_p - m_begin; }
     bool has(qint64 n) const { return n >= 0 && n <= left(); }
     const uchar *take(qint64 n) { const uchar *r = m_p; m_p += n; return r; }
+    void seek(qint64 offset) { m_p = m_begin + offset; }
     quint8 u8() { return *m_p++; }
     quint16 u16() { quint16 v = quint16(m_p[0] | (m_p[1] << 8)); m_p += 2; return v; }
     quint32 u32() { quint32 v = le32(m_p); m_p += 4; return v; }
@@ -275,14 +279,31 @@ double decodeBcd(const uchar *p, int size, Column &c)
     const bool negative = p[1] & 0x80;
     if (precision > 2 * (size - 2) || places > precision)
         fail(QStringLiteral("field %1: malformed decimal (precision %2, places %3)").arg(c.def.name).arg(precision).arg(places));
+    // Digits gathered in an integer while it is exact in a double too (the
+    // same value the double sum has), then on in the double.
+    quint64 whole = 0;
     double v = 0;
-    for (int i = 0; i < precision; ++i) {
+    bool inDouble = false;
+    int first = 0;
+    while (first + 1 < precision && p[2 + first / 2] == 0)  // leading zero pairs add nothing
+        first += 2;
+    for (int i = first; i < precision; ++i) {
         const uchar byte = p[2 + i / 2];
         const int digit = (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
         if (digit > 9)
             fail(QStringLiteral("field %1: malformed decimal digit").arg(c.def.name));
+        if (!inDouble && whole < (quint64(1) << 49)) {
+            whole = whole * 10 + quint64(digit);
+            continue;
+        }
+        if (!inDouble) {
+            v = double(whole);
+            inDouble = true;
+        }
         v = v * 10 + digit;
     }
+    if (!inDouble)
+        v = double(whole);
     v /= powerOfTen(places);
     if (negative)
         v = -v;
@@ -425,6 +446,121 @@ struct RawRecord
     std::vector<quint8> fieldStatus; // only kept when some field is "unchanged"
 };
 
+// Where a record's value of the column ends: its bytes are skipped, not
+// read. False when the record runs past the data.
+bool skipValue(Reader &r, const Column &c)
+{
+    switch (c.dec) {
+    case Dec::Str:
+    case Dec::WStr:
+    case Dec::MemoBytes:
+    case Dec::WMemoBytes:
+    case Dec::Bytes: {
+        if (!r.has(c.size))
+            return false;
+        const qint64 n = qint64(Reader::le(r.take(c.size), c.size));
+        if (!r.has(n))
+            return false;
+        r.take(n);
+        return true;
+    }
+    default:
+        if (!r.has(c.size))
+            return false;
+        r.take(c.size);
+        return true;
+    }
+}
+
+// A packet of many records without a change log (every service reply) is
+// decoded by several threads, each from its own first record on; a first
+// pass finds where the records start. False (out untouched) when the
+// packet is small, holds anything else than plain values and nulls, or a
+// thread finds a fault: the one-thread decoding then runs and names it.
+bool decodeInParallel(Reader &r, const std::vector<Column> &cols, quint32 recordCount, DataPacket &out)
+{
+    constexpr quint32 kMinRecords = 20000;
+    const int threads = int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    if (recordCount < kMinRecords || threads < 2)
+        return false;
+    const int fieldCount = int(cols.size());
+    const int statusBytes = (fieldCount + 3) / 4;
+    const qint64 start = r.offset();
+    std::vector<qint64> at(recordCount);
+    for (quint32 i = 0; i < recordCount; ++i) {
+        at[i] = r.offset();
+        if (!r.has(1 + statusBytes))
+            return false;
+        r.u8();
+        const uchar *bits = r.take(statusBytes);
+        for (int f = 0; f < fieldCount; ++f) {
+            const quint8 st = (bits[f / 4] >> (2 * (f % 4))) & 3;
+            if (st == kFieldValue) {
+                if (!skipValue(r, cols[size_t(f)]))
+                    return false;
+            } else if (st != kFieldNull) {
+                return false;
+            }
+        }
+    }
+
+    std::vector<RowCells> rows(recordCount);
+    std::vector<quint8> status(recordCount);
+    std::vector<std::vector<Column>> own(size_t(threads), cols);  // texts shared per thread
+    std::atomic<bool> failed{false};
+    auto work = [&](int t) {
+        const quint32 from = quint32(quint64(recordCount) * quint64(t) / quint64(threads));
+        const quint32 to = quint32(quint64(recordCount) * quint64(t + 1) / quint64(threads));
+        Reader rr = r;
+        std::vector<Column> &cs = own[size_t(t)];
+        try {
+            rr.seek(at[from]);
+            for (quint32 i = from; i < to && !failed; ++i) {
+                status[i] = rr.u8();
+                const uchar *bits = rr.take(statusBytes);
+                RowCells &cells = rows[i];
+                cells.resize(size_t(fieldCount));
+                for (int f = 0; f < fieldCount; ++f)
+                    if (((bits[f / 4] >> (2 * (f % 4))) & 3) == kFieldValue)
+                        readValue(rr, cs[size_t(f)], cells[size_t(f)]);
+            }
+        } catch (...) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work, t);
+        } catch (const std::system_error &) {
+            failed = true;
+            break;
+        }
+    }
+    work(0);
+    for (std::thread &th : pool)
+        th.join();
+    if (failed) {
+        r.seek(start);
+        return false;
+    }
+
+    out.fields.clear();
+    for (int f = 0; f < fieldCount; ++f) {
+        TFieldDef def = cols[size_t(f)].def;
+        for (const auto &cs : own)
+            def.scale = qMax(def.scale, cs[size_t(f)].def.scale);  // decimals learnt from the values
+        out.fields.push_back(def);
+    }
+    out.changeCount = 0;
+    out.rows.clear();
+    out.rows.reserve(rows.size());
+    for (quint32 i = 0; i < recordCount; ++i)
+        if (!(status[i] & (kRecOriginal | kRecDeleted | kRecUnused)))
+            out.rows.push_back(std::move(rows[i]));
+    return true;
+}
+
 void decode(const QByteArray &bytes, DataPacket &out)
 {
     Reader r(bytes);
@@ -468,6 +604,9 @@ void decode(const QByteArray &bytes, DataPacket &out)
     const int statusBytes = (fieldCount + 3) / 4;
     if (qint64(recordCount) * (1 + statusBytes) > r.left())
         fail(QStringLiteral("record count %1 exceeds the data").arg(recordCount));
+
+    if (changeLog.empty() && decodeInParallel(r, cols, recordCount, out))
+        return;
 
     std::vector<RawRecord> recs(recordCount);
     bool anyUnchanged = false;

@@ -570,14 +570,17 @@ void TClientDataSet::rebuildOrder()
             std::vector<char> null(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
                 null[size_t(i)] = isNull(m_rows[size_t(i)][size_t(k.field)]);
-            std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+            const auto less = [&](const auto &a, const auto &b) {
                 const bool na = null[size_t(a.second)], nb = null[size_t(b.second)];
                 if (na != nb)
                     return k.desc ? nb : na;
                 if (a.first != b.first)
                     return k.desc ? a.first > b.first : a.first < b.first;
                 return a.second < b.second;
-            });
+            };
+            // Rows often come in the index's order already (a history reply).
+            if (!std::is_sorted(keys.begin(), keys.end(), less))
+                std::stable_sort(keys.begin(), keys.end(), less);
             for (int i = 0; i < n; ++i)
                 m_order[size_t(i)] = keys[size_t(i)].second;
             return;
@@ -810,29 +813,84 @@ void TClientDataSet::CopyFrom(const TClientDataSet &src)
         raise(objectName() + QStringLiteral(": ") + err);
 }
 
-bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
+bool TClientDataSet::sameFieldsAs(const TClientDataSet &src) const
 {
-    checkActive();
-    if (&src == this || src.m_fields.size() != m_fields.size())
+    if (src.m_fields.size() != m_fields.size())
         return false;
     for (size_t f = 0; f < m_fields.size(); ++f) {
         const TField &a = *m_fields[f], &b = *src.m_fields[f];
         if (a.FieldName() != b.FieldName() || a.DataType() != b.DataType() || a.Size() != b.Size())
             return false;
     }
+    return true;
+}
+
+bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
+{
+    checkActive();
+    if (&src == this || !sameFieldsAs(src))
+        return false;
     Cancel();
     if (src.m_rows.empty())
         return true;
     const size_t first = m_rows.size();
     m_rows.reserve(first + src.m_rows.size());
-    m_serial.reserve(first + src.m_rows.size());
     for (const RowCells &r : src.m_rows) {
         m_rows.push_back(r);
         if (skipField >= 0 && size_t(skipField) < m_fields.size())
             m_rows.back()[size_t(skipField)] = Cell();
-        m_serial.push_back(m_nextSerial++);
     }
-    m_changeCount += int(src.m_rows.size());
+    afterBulkRows(first);
+    return true;
+}
+
+bool TClientDataSet::ReplaceRowsFrom(const TClientDataSet &src, int skipField)
+{
+    checkActive();
+    if (&src == this || !sameFieldsAs(src))
+        return false;
+    if (src.m_rows.empty()) {
+        EmptyDataSet();
+        MergeChangeLog();
+        return true;
+    }
+    Cancel();
+    // Rows of the same width are copied into the old rows' memory; a null
+    // or a number over a cell of its own kind is copied in place.
+    m_rows.resize(src.m_rows.size());
+    const size_t width = m_fields.size();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        RowCells &to = m_rows[i];
+        const RowCells &from = src.m_rows[i];
+        if (to.size() != width) {
+            to = from;
+        } else {
+            for (size_t f = 0; f < width; ++f) {
+                Cell &a = to[f];
+                const Cell &b = from[f];
+                if (a.index() != b.index() || b.index() > 2)
+                    a = b;
+                else if (const qint64 *n = std::get_if<qint64>(&b))
+                    *std::get_if<qint64>(&a) = *n;
+                else if (const double *d = std::get_if<double>(&b))
+                    *std::get_if<double>(&a) = *d;
+            }
+        }
+        if (skipField >= 0 && size_t(skipField) < width)
+            to[size_t(skipField)] = Cell();
+    }
+    m_serial.clear();
+    m_changeCount = 0;
+    afterBulkRows(0);
+    return true;
+}
+
+void TClientDataSet::afterBulkRows(size_t first)
+{
+    m_serial.reserve(m_rows.size());
+    while (m_serial.size() < m_rows.size())
+        m_serial.push_back(m_nextSerial++);
+    m_changeCount += int(m_rows.size() - first);
     for (size_t f = 0; f < m_fields.size(); ++f)
         if (m_fields[f]->DataType() == FieldType::AutoInc)
             for (size_t i = first; i < m_rows.size(); ++i)
@@ -848,7 +906,6 @@ bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
     m_eof = m_view.empty();
     notifyChanged();
     notifyScroll();
-    return true;
 }
 
 bool TClientDataSet::LoadFromFile(const QString &path, QString *error)

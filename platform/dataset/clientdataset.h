@@ -272,6 +272,10 @@ public:
     // index is rebuilt once and the cursor ends on the last appended row, as
     // after appending and posting them one by one; much faster for whole days.
     bool AppendRowsFrom(const TClientDataSet &src, int skipField = -1);
+    // The same as EmptyDataSet, MergeChangeLog and AppendRowsFrom in a row,
+    // but reusing the memory of the rows it replaces: reloading a whole day
+    // needs no fresh memory.
+    bool ReplaceRowsFrom(const TClientDataSet &src, int skipField = -1);
     void CopyStructure(const TClientDataSet &src);
 
     // ---- packets and files -----------------------------------------------
@@ -318,6 +322,9 @@ private:
     void applyRows(std::vector<RowCells> &&rows, int changeCount);
     bool loadDataPacket(DataPacket &p, QString *error);
     bool rowLess(int a, int b) const;
+    bool sameFieldsAs(const TClientDataSet &src) const;
+    // After rows from first on were added in bulk: counters, index, view, cursor.
+    void afterBulkRows(size_t first);
     bool passes(int phys) const;
     void rebuildOrder();
     void rebuildPass();
