@@ -199,26 +199,12 @@ qint64 TField::AsLargeInt() const
 double TField::AsFloat() const
 {
     const Cell &c = RawCell();
-    switch (c.index()) {
-    case 0: return 0;
-    case 1:
-        if (isTemporalType(m_def.type))
-            return msToDayCount(std::get<qint64>(c));
-        return double(std::get<qint64>(c));
-    case 2: return std::get<double>(c);
-    case 3: {
-        const QString s = std::get<QString>(c).trimmed();
-        if (s.isEmpty())
-            return 0;
-        bool ok = false;
-        const double v = parseFloat(s, &ok);
-        if (!ok)
-            raise(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+    double v = 0;
+    if (cellToDouble(m_def, c, v))
         return v;
-    }
-    default:
-        raise(QStringLiteral("Field '%1' cannot be read as a number").arg(m_def.name));
-    }
+    if (c.index() == 3)
+        raise(QStringLiteral("'%1' is not a valid floating point value").arg(std::get<QString>(c).trimmed()));
+    raise(QStringLiteral("Field '%1' cannot be read as a number").arg(m_def.name));
 }
 
 QDateTime TField::AsDateTime() const
@@ -595,8 +581,12 @@ void TClientDataSet::rebuildPass()
     m_pass.assign(size_t(n), 1);
     if (!m_filtered || (!m_filterExpr && !m_filterFunc))
         return;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        // Rows lie apart in memory: ask for the start of one a little ahead now.
+        if (i + 16 < n)
+            __builtin_prefetch(m_rows[size_t(i) + 16].data());
         m_pass[size_t(i)] = passes(i);
+    }
 }
 
 void TClientDataSet::rebuildView()

@@ -102,6 +102,28 @@ bool fitsIntegerType(FieldType t, qint64 v)
 
 // ------------------------------------------------------------ text forms
 
+bool cellToDouble(const TFieldDef &def, const Cell &c, double &out)
+{
+    switch (c.index()) {
+    case 0: out = 0; return true;
+    case 1:
+        out = isTemporalType(def.type) ? msToDayCount(std::get<qint64>(c)) : double(std::get<qint64>(c));
+        return true;
+    case 2: out = std::get<double>(c); return true;
+    case 3: {
+        const QString s = std::get<QString>(c).trimmed();
+        if (s.isEmpty()) {
+            out = 0;
+            return true;
+        }
+        bool ok = false;
+        out = parseFloat(s, &ok);
+        return ok;
+    }
+    default: return false;
+    }
+}
+
 QString cellToString(const TFieldDef &def, const Cell &c)
 {
     if (isNull(c))

@@ -57,12 +57,23 @@ GisExtent GisShape::extent() const
 
 bool GisShape::setField(const QString &name, const QVariant &value)
 {
-    const int i = m_layer->fieldIndex(name);
-    if (i < 0)
+    return setFieldAt(m_layer->fieldIndex(name), value);
+}
+
+bool GisShape::setFieldAt(int i, const QVariant &value)
+{
+    if (i < 0 || i >= m_layer->fieldCount())
         return false;
     const GisField &f = m_layer->field(i);
     QVariant v;
-    if (value.isValid() && !value.isNull()) {
+    // A value of the field's own type is kept as it is.
+    const bool given = value.isValid() && !value.isNull();
+    if (given && f.type == GisFieldType::Number && value.typeId() == QMetaType::Double) {
+        v = value;
+    } else if (given && f.type == GisFieldType::String && value.typeId() == QMetaType::QString
+               && !(f.width > 0 && static_cast<const QString *>(value.constData())->size() > f.width)) {
+        v = value;
+    } else if (value.isValid() && !value.isNull()) {
         switch (f.type) {
         case GisFieldType::String: {
             QString s = value.toString();
@@ -103,6 +114,37 @@ bool GisShape::setField(const QString &name, const QVariant &value)
         m_values.resize(m_layer->fieldCount());
     m_values[i] = v;
     if (!(m_own & OwnLabelText) && m_layer->style().label.field.compare(f.name, Qt::CaseInsensitive) == 0)
+        changed();
+    return true;
+}
+
+bool GisShape::setFields(const QVector<QVariant> &values)
+{
+    if (values.size() != m_layer->fieldCount()) {
+        bool ok = true;
+        for (int i = 0; i < values.size(); ++i)
+            ok = (!values[i].isValid() || setFieldAt(i, values[i])) && ok;
+        return ok;
+    }
+    // Values of their fields' own types are shared as they are.
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        if (!v.isValid())
+            continue;
+        const GisField &f = m_layer->field(i);
+        const bool own = !v.isNull()
+                         && ((f.type == GisFieldType::Number && v.typeId() == QMetaType::Double)
+                             || (f.type == GisFieldType::String && v.typeId() == QMetaType::QString
+                                 && !(f.width > 0 && static_cast<const QString *>(v.constData())->size() > f.width)));
+        if (!own) {
+            bool ok = true;
+            for (int k = 0; k < values.size(); ++k)
+                ok = (!values[k].isValid() || setFieldAt(k, values[k])) && ok;
+            return ok;
+        }
+    }
+    m_values = values;
+    if (!(m_own & OwnLabelText) && !m_layer->style().label.field.isEmpty())
         changed();
     return true;
 }
