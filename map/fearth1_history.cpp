@@ -161,8 +161,12 @@ public:
     {
         if (s.RasterWidth <= 0 || s.RasterHeight <= 0)
             return;
-        // The raster in viewer units: x from RasterX0, y mirrored about RasterY0.
-        const GisExtent raster(s.RasterX0, s.RasterY0 - s.RasterHeight, s.RasterX0 + s.RasterWidth, s.RasterY0);
+        // The raster layer's extent; before it is loaded, the raster's own
+        // place in viewer units (x from RasterX0, y mirrored about RasterY0).
+        const GisLayer *picture = gis.findLayer(QStringLiteral("image1.jpg"));
+        GisExtent raster = picture ? picture->extent() : GisExtent();
+        if (raster.width() <= 0 || raster.height() <= 0)
+            raster = GisExtent(s.RasterX0, s.RasterY0 - s.RasterHeight, s.RasterX0 + s.RasterWidth, s.RasterY0);
         const double w = std::max(1, gis.width()), h = std::max(1, gis.height());
         const double zoom = std::min(w / raster.width(), h / raster.height());
         const QPointF c = raster.center();

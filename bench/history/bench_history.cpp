@@ -174,6 +174,29 @@ void BM_Draw(benchmark::State &state)
 }
 BENCHMARK(BM_Draw)->DenseRange(11, 17)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The whole day as a user waits for it: fetched, loaded and drawn at zoom 13.
+void BM_WholeDay(benchmark::State &state)
+{
+    Setup &s = setup();
+    windows();
+    double x = 0, y = 0;
+    LatLonToPixel(13, 46.05, 14.5, x, y);
+    FEarth1->State.RasterZoom = 13;
+    FEarth1->State.RasterX0 = x - 500;
+    FEarth1->State.RasterY0 = y - 350;
+    FEarth1->State.RasterWidth = 1000;
+    FEarth1->State.RasterHeight = 700;
+    FEarth1->gis->setVisibleExtent(GisExtent(x - 500, y - 350 - 700, x + 500, y - 350));
+    for (auto _ : state) {
+        QByteArray reply = fetch(s);
+        Fflotar->Setdata(reply, Fflotar->Czgodovina);
+        FEarth1->DrawHistory();
+    }
+    if (FEarth1->czg->RecordCount() != kRows)
+        state.SkipWithError("rows missing");
+}
+BENCHMARK(BM_WholeDay)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // One render of the drawn track into an image of the viewer's size (zoom 13).
 void BM_Render(benchmark::State &state)
 {
