@@ -715,27 +715,64 @@ void decode(const QByteArray &bytes, DataPacket &out)
 
 // ---------------------------------------------------------------- writing
 
+// A growing byte buffer written through a pointer: a packet is written a
+// few bytes at a time, millions of times for a large reply.
 class Writer
 {
 public:
-    QByteArray buf;
-    void u8(quint8 v) { buf.append(char(v)); }
-    void u16(quint16 v) { const char b[2] = {char(v), char(v >> 8)}; buf.append(b, 2); }
-    void u32(quint32 v) { const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; buf.append(b, 4); }
+    qsizetype size() const { return m_size; }
+    char *at(qsizetype offset) { return m_buf.data() + offset; }
+    void reserve(qsizetype n)
+    {
+        if (n > m_buf.size())
+            m_buf.resize(n);
+    }
+    // n more bytes at the end, to be written by the caller.
+    char *grow(qsizetype n)
+    {
+        if (m_size + n > m_buf.size())
+            m_buf.resize(std::max(m_size + n, m_buf.size() * 2 + 1024));
+        char *p = m_buf.data() + m_size;
+        m_size += n;
+        return p;
+    }
+    void append(const char *p, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(grow(n), p, size_t(n));
+    }
+    void zeros(qsizetype n)
+    {
+        if (n > 0)
+            std::memset(grow(n), 0, size_t(n));
+    }
+    QByteArray take()
+    {
+        m_buf.truncate(m_size);
+        m_size = 0;
+        return std::move(m_buf);
+    }
+
+    void u8(quint8 v) { *grow(1) = char(v); }
+    void u16(quint16 v) { le(v, 2); }
+    void u32(quint32 v) { le(v, 4); }
     void le(quint64 v, int n)
     {
-        char b[8];
+        char *p = grow(n);
         for (int i = 0; i < n; ++i)
-            b[i] = char(v >> (8 * i));
-        buf.append(b, n);
+            p[i] = char(v >> (8 * i));
     }
-    void bytes(const QByteArray &b) { buf.append(b); }
+    void bytes(const QByteArray &b) { append(b.constData(), b.size()); }
     void name(const QString &s)
     {
         QByteArray b = toCp1250(s).left(255);
         u8(quint8(b.size()));
-        buf.append(b);
+        bytes(b);
     }
+
+private:
+    QByteArray m_buf;  // its size is the capacity; m_size bytes are written
+    qsizetype m_size = 0;
 };
 
 // Returns the offset of the value.
@@ -744,7 +781,7 @@ qsizetype writeIntProp(Writer &w, const char *name, int value)
     w.name(QLatin1String(name));
     w.u16(2);
     w.u16(kUInt);
-    const qsizetype at = w.buf.size();
+    const qsizetype at = w.size();
     w.u16(quint16(value));
     return at;
 }
@@ -755,7 +792,7 @@ void writeTextProp(Writer &w, const char *name, const char *value)
     const quint16 n = quint16(std::strlen(value) + 1);
     w.u16(n);
     w.u16(kStr);
-    w.buf.append(value, n); // with the terminating zero
+    w.append(value, n); // with the terminating zero
 }
 
 struct OutColumn
@@ -835,7 +872,7 @@ void writeBcd(Writer &w, const TFieldDef &d, double v)
                 const int digit = int(n % 10);
                 rec[2 + i / 2] |= uchar(i % 2 == 0 ? digit << 4 : digit);
             }
-            w.buf.append(reinterpret_cast<const char *>(rec), 34);
+            w.append(reinterpret_cast<const char *>(rec), 34);
             return;
         }
     }
@@ -854,7 +891,7 @@ void writeBcd(Writer &w, const TFieldDef &d, double v)
         const int digit = digits[i] - '0';
         rec[2 + i / 2] |= uchar(i % 2 == 0 ? digit << 4 : digit);
     }
-    w.buf.append(reinterpret_cast<const char *>(rec), 34);
+    w.append(reinterpret_cast<const char *>(rec), 34);
 }
 
 // Text in Windows-1250 behind a length prefix, at most maxLen characters
@@ -864,9 +901,7 @@ void writeText(Writer &w, const QString &s, qsizetype maxLen, int prefix)
     const qsizetype n = qMin(s.size(), maxLen);
     if (prefix)
         w.le(quint64(n), prefix);
-    const qsizetype at = w.buf.size();
-    w.buf.resize(at + n);
-    char *d = w.buf.data() + at;
+    char *d = w.grow(n);
     const QChar *src = s.constData();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = src[i].unicode();
@@ -892,9 +927,9 @@ void writeValue(Writer &w, const TFieldDef &d, const OutColumn &oc, const Cell &
         writeText(w, std::get<QString>(c), oc.size == 1 ? 255 : 65535, oc.size);
         break;
     case FieldType::FixedChar: {
-        const qsizetype at = w.buf.size();
+        const qsizetype at = w.size();
         writeText(w, std::get<QString>(c), oc.size, 0);
-        w.buf.append(QByteArray(oc.size - (w.buf.size() - at), '\0'));
+        w.zeros(oc.size - (w.size() - at));
         break;
     }
     case FieldType::SmallInt:
@@ -908,7 +943,7 @@ void writeValue(Writer &w, const TFieldDef &d, const OutColumn &oc, const Cell &
         const double v = std::get<double>(c);
         char b[8];
         std::memcpy(b, &v, 8);
-        w.buf.append(b, 8);
+        w.append(b, 8);
         break;
     }
     case FieldType::BCD:
@@ -924,7 +959,7 @@ void writeValue(Writer &w, const TFieldDef &d, const OutColumn &oc, const Cell &
         const double v = double(std::get<qint64>(c) + kDateDelta * kMsDay);
         char b[8];
         std::memcpy(b, &v, 8);
-        w.buf.append(b, 8);
+        w.append(b, 8);
         break;
     }
     case FieldType::Memo:
@@ -972,7 +1007,7 @@ struct BinaryPacketWriter::Impl
     void flushBits()
     {
         if (bitsAt >= 0)
-            std::memcpy(w.buf.data() + bitsAt, bits.data(), bits.size());
+            std::memcpy(w.at(bitsAt), bits.data(), bits.size());
         bitsAt = -1;
     }
 };
@@ -982,8 +1017,8 @@ BinaryPacketWriter::BinaryPacketWriter(std::vector<TFieldDef> fields, qsizetype 
 {
     d->fields = std::move(fields);
     Writer &w = d->w;
-    w.buf.reserve(qMax<qsizetype>(expectedBytes, 1024));
-    w.buf.append(reinterpret_cast<const char *>(kSignature), 4);
+    w.reserve(qMax<qsizetype>(expectedBytes, 1024));
+    w.append(reinterpret_cast<const char *>(kSignature), 4);
     w.u32(1);
     w.u32(18);
     w.u16(quint16(d->fields.size()));
@@ -994,9 +1029,9 @@ BinaryPacketWriter::BinaryPacketWriter(std::vector<TFieldDef> fields, qsizetype 
     for (const TFieldDef &f : d->fields)
         d->oc.push_back(writeField(w, f));
     w.u16(0); // no dataset properties
-    const int headerSize = int(w.buf.size());
-    w.buf[22] = char(headerSize & 0xFF);
-    w.buf[23] = char((headerSize >> 8) & 0xFF);
+    const int headerSize = int(w.size());
+    *w.at(22) = char(headerSize & 0xFF);
+    *w.at(23) = char((headerSize >> 8) & 0xFF);
 }
 
 BinaryPacketWriter::~BinaryPacketWriter() = default;
@@ -1011,8 +1046,8 @@ void BinaryPacketWriter::beginRecord()
     // the record status (unmodified) and a null bit pair per field
     d->flushBits();
     d->bits.assign((d->fields.size() + 3) / 4, 0);
-    d->bitsAt = d->w.buf.size() + 1;
-    d->w.buf.append(qsizetype(1 + d->bits.size()), '\0');
+    d->bitsAt = d->w.size() + 1;
+    d->w.zeros(qsizetype(1 + d->bits.size()));
     d->next = 0;
     ++d->records;
 }
@@ -1036,8 +1071,8 @@ bool BinaryPacketWriter::makeRoom(qsizetype length)
     if (def.type == FieldType::FixedChar || oc.widthAt < 0 || length > (oc.size == 1 ? 255 : 65535))
         return false;
     def.size = int(length);
-    d->w.buf[oc.widthAt] = char(length & 0xFF);
-    d->w.buf[oc.widthAt + 1] = char((length >> 8) & 0xFF);
+    *d->w.at(oc.widthAt) = char(length & 0xFF);
+    *d->w.at(oc.widthAt + 1) = char((length >> 8) & 0xFF);
     return true;
 }
 
@@ -1062,15 +1097,15 @@ bool BinaryPacketWriter::addAscii(const char *text, qsizetype length)
     switch (def.type) {
     case FieldType::String:
         w.le(quint64(length), oc.size);
-        w.buf.append(text, length);
+        w.append(text, length);
         break;
     case FieldType::FixedChar:
-        w.buf.append(text, length);
-        w.buf.append(QByteArray(oc.size - length, '\0'));
+        w.append(text, length);
+        w.zeros(oc.size - length);
         break;
     default: // Memo
         w.le(quint64(length), 4);
-        w.buf.append(text, length);
+        w.append(text, length);
         break;
     }
     ++d->next;
@@ -1092,10 +1127,10 @@ void BinaryPacketWriter::addDouble(double v)
 QByteArray BinaryPacketWriter::finish()
 {
     d->flushBits();
-    char *p = d->w.buf.data() + 14;
+    char *p = d->w.at(14);
     for (int i = 0; i < 4; ++i)
         p[i] = char((d->records >> (8 * i)) & 0xFF);
-    return std::move(d->w.buf);
+    return d->w.take();
 }
 
 QByteArray encodeBinaryPacket(const std::vector<TFieldDef> &fields, const std::vector<RowCells> &rows)

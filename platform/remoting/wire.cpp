@@ -2,6 +2,7 @@
 
 #include "cp1250.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -326,20 +327,18 @@ QByteArray inflateBody(const char *data, std::uint32_t size, std::uint32_t plain
         throw ProtocolError("compressed message body is damaged (its plain size cannot come from "
                             + std::to_string(size) + " bytes)");
     QByteArray out(qsizetype(plainSize), Qt::Uninitialized);
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    if (!d)
         throw ProtocolError("cannot start inflating the message body");
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-    zs.avail_in = size;
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = plainSize;
-    int rc = inflate(&zs, Z_FINISH);
-    uLong produced = zs.total_out;
-    uInt leftIn = zs.avail_in;
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        throw ProtocolError("compressed message body is damaged (zlib " + std::to_string(rc) + ")");
-    if (produced != plainSize || leftIn != 0)
+    size_t in = 0, produced = 0;
+    const libdeflate_result rc =
+        libdeflate_zlib_decompress_ex(d, data, size, out.data(), plainSize, &in, &produced);
+    libdeflate_free_decompressor(d);
+    if (rc == LIBDEFLATE_INSUFFICIENT_SPACE)
+        throw ProtocolError("compressed message body does not match the size in its header");
+    if (rc != LIBDEFLATE_SUCCESS)
+        throw ProtocolError("compressed message body is damaged (inflate " + std::to_string(int(rc)) + ")");
+    if (produced != plainSize || in != size)
         throw ProtocolError("compressed message body does not match the size in its header");
     return out;
 }
