@@ -359,6 +359,9 @@ void TFEarth1::DrawHistory()
 
     const HistoryView view(*gis, State, m_followingView);
     m_historyCover = view.cover();
+    // Choices that label no arc (HistoryLabelText).
+    const int labelChoice = Tag(main->popzgodovina);
+    const bool labels = labelChoice >= 1 && labelChoice <= 9;
     if (Replaying) {
         // From the oldest fix up to one fix past the replay row.
         const int replayRow = czg->RecNo();
@@ -375,7 +378,7 @@ void TFEarth1::DrawHistory()
             const double endLat = HistoryFields::num(f.yf), endLon = HistoryFields::num(f.xf);
             bool arcSeen = view.seesArc(lat, lon, endLat, endLon, false);
             QString label;
-            if (arcSeen || view.seesArc(lat, lon, endLat, endLon, true)) {
+            if (arcSeen || (labels && view.seesArc(lat, lon, endLat, endLon, true))) {
                 label = HistoryLabelText(czg);
                 arcSeen = arcSeen || !label.isEmpty();
             }
@@ -414,9 +417,6 @@ void TFEarth1::DrawHistory()
     const bool arrows = cdirection && cdirection->Tag() == 1;
     const double nowDays = main->Now ? main->Now() : nowDayCount();
     const int staleMinutes = main->StaleMinutes();
-    // Choices that label no arc (HistoryLabelText).
-    const int labelChoice = Tag(main->popzgodovina);
-    const bool labels = labelChoice >= 1 && labelChoice <= 9;
     // The rows are read in place by their place in the filtered view; the
     // cursor goes only where a shape is made (its values and label).
     const int rows = czg->RecordCount();

@@ -583,8 +583,11 @@ void TClientDataSet::rebuildPass()
         return;
     for (int i = 0; i < n; ++i) {
         // Rows lie apart in memory: ask for the start of one a little ahead now.
-        if (i + 16 < n)
-            __builtin_prefetch(m_rows[size_t(i) + 16].data());
+        if (i + 16 < n) {
+            const char *ahead = reinterpret_cast<const char *>(m_rows[size_t(i) + 16].data());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         m_pass[size_t(i)] = passes(i);
     }
 }

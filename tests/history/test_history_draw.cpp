@@ -546,5 +546,19 @@ TEST_F(HistoryDraw, OnlyWhatTheViewerCanShowIsMadeAndItLooksTheSame)
         w->State.RasterWidth = w->State.RasterHeight = 0;
         w->DrawHistory();
         EXPECT_TRUE(w->gis->renderToImage() == dragged);
+
+        // A replay drawn up to the middle of the day, and where it leaves czg.
+        w->Replaying = true;
+        w->czg->SetRecNo(1500);
+        w->DrawHistory();
+        const QImage replayWhole = w->gis->renderToImage();
+        const int replayRow = w->czg->RecNo();
+        w->State.RasterWidth = 400;
+        w->State.RasterHeight = 300;
+        w->czg->SetRecNo(1500);
+        w->DrawHistory();
+        EXPECT_TRUE(w->gis->renderToImage() == replayWhole);
+        EXPECT_EQ(w->czg->RecNo(), replayRow);
+        w->Replaying = false;
     }
 }
