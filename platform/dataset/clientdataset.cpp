@@ -16,11 +16,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace flotar {
 
 namespace {
 QAtomicInteger<quint64> g_structureIds(1);
+
+// Runs work(from, to) over [0, n) in a few slices on threads of their own
+// when n is large (a whole day of history), else at once here.
+template <class Work>
+void inSlices(size_t n, const Work &work)
+{
+    constexpr size_t kLarge = 20000;
+    const size_t slices = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
+    if (n < kLarge || slices < 2) {
+        work(size_t(0), n);
+        return;
+    }
+    std::vector<std::thread> threads;
+    size_t rest = n / slices;  // where the slices no thread took begin
+    for (size_t s = 1; s < slices; ++s) {
+        const size_t from = n * s / slices, to = n * (s + 1) / slices;
+        try {
+            threads.emplace_back(work, from, to);
+            rest = to;
+        } catch (const std::system_error &) {
+            break;  // no more threads: this one does the rest
+        }
+    }
+    work(size_t(0), n / slices);
+    for (std::thread &t : threads)
+        t.join();
+    if (rest < n)
+        work(rest, n);
+}
+
+// Frees rows: a large set in slices on several threads.
+void freeRows(std::vector<RowCells> &rows)
+{
+    inSlices(rows.size(), [&rows](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            RowCells().swap(rows[i]);
+    });
+    rows.clear();
+}
 
 QStringList splitFields(const QString &list)
 {
@@ -495,7 +536,7 @@ void TClientDataSet::CreateDataSet()
 void TClientDataSet::Close()
 {
     m_state = DataSetState::Inactive;
-    m_rows.clear();
+    freeRows(m_rows);
     m_serial.clear();
     m_order.clear();
     m_pass.clear();
@@ -660,6 +701,7 @@ void TClientDataSet::clearCaches() { m_locateCaches.clear(); }
 
 void TClientDataSet::applyRows(std::vector<RowCells> &&rows, int changeCount)
 {
+    freeRows(m_rows);
     m_rows = std::move(rows);
     m_serial.resize(m_rows.size());
     for (auto &s : m_serial)
@@ -852,26 +894,28 @@ bool TClientDataSet::ReplaceRowsFrom(const TClientDataSet &src, int skipField)
     // or a number over a cell of its own kind is copied in place.
     m_rows.resize(src.m_rows.size());
     const size_t width = m_fields.size();
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        RowCells &to = m_rows[i];
-        const RowCells &from = src.m_rows[i];
-        if (to.size() != width) {
-            to = from;
-        } else {
-            for (size_t f = 0; f < width; ++f) {
-                Cell &a = to[f];
-                const Cell &b = from[f];
-                if (a.index() != b.index() || b.index() > 2)
-                    a = b;
-                else if (const qint64 *n = std::get_if<qint64>(&b))
-                    *std::get_if<qint64>(&a) = *n;
-                else if (const double *d = std::get_if<double>(&b))
-                    *std::get_if<double>(&a) = *d;
+    inSlices(m_rows.size(), [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            RowCells &to = m_rows[i];
+            const RowCells &from = src.m_rows[i];
+            if (to.size() != width) {
+                to = from;
+            } else {
+                for (size_t f = 0; f < width; ++f) {
+                    Cell &a = to[f];
+                    const Cell &b = from[f];
+                    if (a.index() != b.index() || b.index() > 2)
+                        a = b;
+                    else if (const qint64 *n = std::get_if<qint64>(&b))
+                        *std::get_if<qint64>(&a) = *n;
+                    else if (const double *d = std::get_if<double>(&b))
+                        *std::get_if<double>(&a) = *d;
+                }
             }
+            if (skipField >= 0 && size_t(skipField) < width)
+                to[size_t(skipField)] = Cell();
         }
-        if (skipField >= 0 && size_t(skipField) < width)
-            to[size_t(skipField)] = Cell();
-    }
+    });
     m_serial.clear();
     m_changeCount = 0;
     afterBulkRows(0);
@@ -1257,7 +1301,7 @@ void TClientDataSet::EmptyDataSet()
     checkActive();
     Cancel();
     m_changeCount += int(m_rows.size());
-    m_rows.clear();
+    freeRows(m_rows);
     m_serial.clear();
     m_order.clear();
     m_pass.clear();
