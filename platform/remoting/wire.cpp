@@ -45,21 +45,35 @@ const Param *findParam(const Params &params, const QString &name)
 
 namespace {
 
+// Binary values from this size on are not copied into a body being written
+// for a frame (encodeFrame), and are moved rather than copied out of a body
+// the decoder owns (decodeOwnBody).
+constexpr std::uint32_t kLargeValue = 1u << 20;
+
 // ---- writer ---------------------------------------------------------------
 
 class Writer {
 public:
     QByteArray out;
+    // Large binary values left out of out: each goes at its offset in out.
+    bool deferLarge = false;
+    std::vector<std::pair<qsizetype, QByteArray>> large;
+    qsizetype largeBytes = 0;
 
     void u8(std::uint8_t v) { out.append(char(v)); }
     void u16(std::uint16_t v) { le(v, 2); }
     void u32(std::uint32_t v) { le(v, 4); }
     void u64(std::uint64_t v) { le(v, 8); }
-    void bytes(const QByteArray &b)
+    void bytes(const QByteArray &b, bool deferrable = false)
     {
         if (quint64(b.size()) > kMaxBodySize)
             throw ProtocolError("value of " + std::to_string(b.size()) + " bytes is over the message size limit");
         u32(std::uint32_t(b.size()));
+        if (deferrable && deferLarge && b.size() >= qsizetype(kLargeValue)) {
+            large.emplace_back(out.size(), b);
+            largeBytes += b.size();
+            return;
+        }
         out.append(b);
     }
     void string(const QString &s) { bytes(toCp1250(s)); }
@@ -79,7 +93,7 @@ public:
             u64(bits);
             break;
         }
-        case TypeTag::Binary: bytes(std::get<QByteArray>(v)); break;
+        case TypeTag::Binary: bytes(std::get<QByteArray>(v), depth == 0); break;
         case TypeTag::Complex: {
             const ComplexPtr &c = std::get<ComplexPtr>(v);
             if (!c)
@@ -116,17 +130,33 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const QByteArray &b) : m_p(b.constData()), m_end(b.constData() + b.size()) {}
+    // A large binary parameter of the message itself, left in the body.
+    struct Deferred {
+        std::size_t param;
+        qsizetype at, size;
+    };
+
+    // deferLarge: large binary parameters are not copied but listed in deferred().
+    explicit Reader(const QByteArray &b, bool deferLarge = false)
+        : m_begin(b.constData()), m_p(b.constData()), m_end(b.constData() + b.size()), m_deferLarge(deferLarge)
+    {
+    }
+    const std::vector<Deferred> &deferred() const { return m_deferred; }
 
     bool atEnd() const { return m_p == m_end; }
     std::uint8_t u8() { return std::uint8_t(le(1)); }
     std::uint16_t u16() { return std::uint16_t(le(2)); }
     std::uint32_t u32() { return std::uint32_t(le(4)); }
     std::uint64_t u64() { return le(8); }
-    QByteArray bytes(const char *what)
+    QByteArray bytes(const char *what, bool deferrable = false)
     {
         std::uint32_t n = u32();
         need(n, what);
+        if (deferrable && m_deferLarge && n >= kLargeValue) {
+            m_pending = {0, qsizetype(m_p - m_begin), qsizetype(n)};
+            m_p += n;
+            return QByteArray();
+        }
         QByteArray b(m_p, qsizetype(n));
         m_p += n;
         return b;
@@ -161,7 +191,7 @@ public:
                 throw ProtocolError("DateTime parameter \"" + name.toStdString() + "\" is not a finite number");
             return DateTime{d};
         }
-        case TypeTag::Binary: return bytes("binary value");
+        case TypeTag::Binary: return bytes("binary value", depth == 0);
         case TypeTag::Complex: {
             if (depth >= kMaxNesting)
                 throw ProtocolError("complex values nested too deep");
@@ -184,6 +214,11 @@ public:
             Param p;
             p.name = string("parameter name");
             p.value = value(p.name, depth);
+            if (m_pending.size > 0) {
+                m_pending.param = ps.size();
+                m_deferred.push_back(m_pending);
+                m_pending = {};
+            }
             ps.push_back(std::move(p));
         }
         return ps;
@@ -205,8 +240,12 @@ private:
         return v;
     }
 
+    const char *m_begin;
     const char *m_p;
     const char *m_end;
+    bool m_deferLarge;
+    Deferred m_pending{0, 0, 0};
+    std::vector<Deferred> m_deferred;
 };
 
 std::uint32_t readLe32(const char *p)
@@ -228,31 +267,60 @@ void writeLe32(char *p, std::uint32_t v)
 constexpr qsizetype kLargeBody = 1 << 20;
 constexpr qsizetype kPieceSize = 2 << 20;
 
+// A stretch of a body's bytes; a body is written as a few of them.
+struct Span {
+    const char *data;
+    qsizetype size;
+};
+
 // One piece as raw deflate data: ended by a sync flush (a byte boundary the
 // next piece continues from), or by the final block for the last piece.
-QByteArray deflatePiece(const char *data, qsizetype size, bool last, uLong *adler)
+QByteArray deflatePiece(const std::vector<Span> &parts, bool last, uLong *adler)
 {
+    qsizetype size = 0;
+    for (const Span &p : parts)
+        size += p.size;
     z_stream zs{};
     if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw ProtocolError("cannot start compressing the message body");
-    QByteArray out(qsizetype(deflateBound(&zs, uLong(size))) + 16, Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-    zs.avail_in = uInt(size);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(size))) + 16 + 8 * qsizetype(parts.size()), Qt::Uninitialized);
     zs.next_out = reinterpret_cast<Bytef *>(out.data());
     zs.avail_out = uInt(out.size());
-    const int rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool ok = zs.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK);
+    *adler = adler32_z(0, nullptr, 0);
+    int rc = Z_OK;
+    bool ok = true;
+    for (std::size_t i = 0; i < parts.size() && ok; ++i) {
+        const bool end = i + 1 == parts.size();
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(parts[i].data));
+        zs.avail_in = uInt(parts[i].size);
+        rc = deflate(&zs, end ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
+        ok = zs.avail_in == 0 && (end && last ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR);
+        *adler = adler32_z(*adler, reinterpret_cast<const Bytef *>(parts[i].data), size_t(parts[i].size));
+    }
     out.truncate(qsizetype(zs.total_out));
     deflateEnd(&zs);
     if (!ok)
         throw ProtocolError("compressing the message body failed (zlib " + std::to_string(rc) + ")");
-    *adler = adler32_z(1, reinterpret_cast<const Bytef *>(data), size_t(size));
     return out;
 }
 
-QByteArray deflateLarge(const QByteArray &plain)
+// The pieces of a body given as spans: piece i covers the body's bytes
+// [i * kPieceSize, (i + 1) * kPieceSize).
+std::vector<Span> pieceParts(const std::vector<Span> &body, qsizetype from, qsizetype to)
 {
-    const qsizetype n = plain.size();
+    std::vector<Span> parts;
+    qsizetype at = 0;
+    for (const Span &s : body) {
+        const qsizetype a = std::max(from, at), b = std::min(to, at + s.size);
+        if (a < b)
+            parts.push_back({s.data + (a - at), b - a});
+        at += s.size;
+    }
+    return parts;
+}
+
+QByteArray deflateLarge(const std::vector<Span> &body, qsizetype n)
+{
     const int pieces = int((n + kPieceSize - 1) / kPieceSize);
     std::vector<QByteArray> out(static_cast<size_t>(pieces));
     std::vector<uLong> adlers(static_cast<size_t>(pieces));
@@ -263,7 +331,7 @@ QByteArray deflateLarge(const QByteArray &plain)
         for (int i; (i = next++) < pieces;) {
             try {
                 const qsizetype at = qsizetype(i) * kPieceSize;
-                out[size_t(i)] = deflatePiece(plain.constData() + at, std::min(kPieceSize, n - at), i == pieces - 1,
+                out[size_t(i)] = deflatePiece(pieceParts(body, at, std::min(n, at + kPieceSize)), i == pieces - 1,
                                               &adlers[size_t(i)]);
             } catch (...) {
                 std::lock_guard<std::mutex> l(failureMutex);
@@ -308,7 +376,7 @@ QByteArray deflateLarge(const QByteArray &plain)
 QByteArray deflateBody(const QByteArray &plain)
 {
     if (plain.size() >= kLargeBody)
-        return deflateLarge(plain);
+        return deflateLarge({{plain.constData(), plain.size()}}, plain.size());
     uLongf cap = compressBound(uLong(plain.size()));
     QByteArray out(qsizetype(cap), Qt::Uninitialized);
     int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &cap,
@@ -367,9 +435,10 @@ FrameHeader parseHeader(const char *h)
     return fh;
 }
 
-QByteArray encodeBody(const Message &m)
+namespace {
+
+void writeBody(Writer &w, const Message &m)
 {
-    Writer w;
     w.u8(std::uint8_t(m.kind));
     w.string(m.library);
     w.string(m.interfaceName);
@@ -380,14 +449,24 @@ QByteArray encodeBody(const Message &m)
     } else {
         w.params(m.params, 0);
     }
-    if (quint64(w.out.size()) > kMaxBodySize)
-        throw ProtocolError("message of " + std::to_string(w.out.size()) + " bytes is over the size limit");
+    const quint64 size = quint64(w.out.size()) + quint64(w.largeBytes);
+    if (size > kMaxBodySize)
+        throw ProtocolError("message of " + std::to_string(size) + " bytes is over the size limit");
+}
+
+} // namespace
+
+QByteArray encodeBody(const Message &m)
+{
+    Writer w;
+    writeBody(w, m);
     return w.out;
 }
 
-Message decodeBody(const QByteArray &body)
+namespace {
+
+Message decodeWith(Reader &r)
 {
-    Reader r(body);
     Message m;
     std::uint8_t kind = r.u8();
     if (kind < 1 || kind > 3)
@@ -407,19 +486,71 @@ Message decodeBody(const QByteArray &body)
     return m;
 }
 
+// A body the decoder owns: its largest binary parameter takes over the
+// body's buffer (moved to its front) instead of being copied out of it.
+Message decodeOwnBody(QByteArray &&body)
+{
+    Reader r(body, true);
+    Message m = decodeWith(r);
+    const std::vector<Reader::Deferred> &deferred = r.deferred();
+    if (deferred.empty())
+        return m;
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < deferred.size(); ++i)
+        if (deferred[i].size > deferred[largest].size)
+            largest = i;
+    for (std::size_t i = 0; i < deferred.size(); ++i)
+        if (i != largest)
+            m.params[deferred[i].param].value = QByteArray(body.constData() + deferred[i].at, deferred[i].size);
+    const Reader::Deferred &d = deferred[largest];
+    char *p = body.data();
+    std::memmove(p, p + d.at, std::size_t(d.size));
+    body.truncate(d.size);
+    m.params[d.param].value = std::move(body);
+    return m;
+}
+
+} // namespace
+
+Message decodeBody(const QByteArray &body)
+{
+    Reader r(body);
+    return decodeWith(r);
+}
+
 QByteArray encodeFrame(const Message &m, bool compress)
 {
-    QByteArray plain = encodeBody(m);
-    QByteArray body = compress ? deflateBody(plain) : plain;
-    if (quint64(body.size()) > kMaxBodySize)
-        throw ProtocolError("message is over the size limit");
+    // The body as spans: large binary values are read where they are, not
+    // copied into the body first.
+    Writer w;
+    w.deferLarge = true;
+    writeBody(w, m);
+    std::vector<Span> body;
+    qsizetype at = 0;
+    for (const auto &[offset, value] : w.large) {
+        body.push_back({w.out.constData() + at, offset - at});
+        body.push_back({value.constData(), value.size()});
+        at = offset;
+    }
+    body.push_back({w.out.constData() + at, w.out.size() - at});
+    const qsizetype plainSize = w.out.size() + w.largeBytes;
+
     QByteArray frame(kHeaderSize, '\0');
     writeLe32(frame.data(), kMagic);
     frame[4] = char(kVersion);
     frame[5] = char(compress ? kFlagCompressed : 0);
-    writeLe32(frame.data() + 8, std::uint32_t(body.size()));
-    writeLe32(frame.data() + 12, std::uint32_t(plain.size()));
-    frame.append(body);
+    writeLe32(frame.data() + 12, std::uint32_t(plainSize));
+    if (compress) {
+        const QByteArray z = plainSize >= kLargeBody ? deflateLarge(body, plainSize) : deflateBody(w.out);
+        if (quint64(z.size()) > kMaxBodySize)
+            throw ProtocolError("message is over the size limit");
+        frame.append(z);
+    } else {
+        frame.reserve(kHeaderSize + plainSize);
+        for (const Span &s : body)
+            frame.append(s.data, s.size);
+    }
+    writeLe32(frame.data() + 8, std::uint32_t(frame.size() - kHeaderSize));
     return frame;
 }
 
@@ -432,8 +563,8 @@ Message decodeFrame(const QByteArray &frame)
         throw ProtocolError("message is truncated or too long (" + std::to_string(frame.size() - kHeaderSize)
                             + " body bytes, header says " + std::to_string(h.wireSize) + ")");
     if (!h.compressed)
-        return decodeBody(frame.mid(kHeaderSize));
-    return decodeBody(inflateBody(frame.constData() + kHeaderSize, h.wireSize, h.plainSize));
+        return decodeOwnBody(frame.mid(kHeaderSize));
+    return decodeOwnBody(inflateBody(frame.constData() + kHeaderSize, h.wireSize, h.plainSize));
 }
 
 } // namespace flotar::remoting

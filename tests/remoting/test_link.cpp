@@ -120,7 +120,8 @@ TEST(RemotingWire, EncodesEveryTypeBothWaysPlainAndCompressed)
 }
 
 // Bodies of 1 MiB and more go out deflated in parallel pieces joined into one
-// zlib stream: plain zlib reads it back byte for byte, at every piece count.
+// zlib stream: plain zlib reads it back byte for byte, at every piece count;
+// large values are neither copied into a body nor out of it, and come back whole.
 TEST(RemotingWire, LargeBodiesAreOneZlibStreamWhateverThePieces)
 {
     for (qsizetype size : {qsizetype(1) << 20, (qsizetype(4) << 20) + 1, qsizetype(9) << 20}) {
@@ -143,6 +144,17 @@ TEST(RemotingWire, LargeBodiesAreOneZlibStreamWhateverThePieces)
         const Message m = decodeFrame(frame);
         ASSERT_EQ(m.params.size(), 1u);
         EXPECT_TRUE(std::get<QByteArray>(m.params[0].value) == data) << size;
+    }
+
+    // Large values among small ones, and two of them, either way.
+    const QByteArray big(qsizetype(3) << 20, 'b'), bigger((qsizetype(5) << 20) + 7, 'c');
+    const Params ps = {{"s", QString("x")}, {"Data", big}, {"n", std::int32_t(7)}, {"More", bigger},
+                       {"err", QString()}};
+    for (bool compress : {false, true}) {
+        const Message m = decodeFrame(encodeFrame(request("Op", ps), compress));
+        ASSERT_EQ(m.params.size(), ps.size());
+        for (size_t i = 0; i < ps.size(); ++i)
+            EXPECT_TRUE(sameValue(m.params[i].value, ps[i].value)) << compress << ' ' << i;
     }
 }
 
