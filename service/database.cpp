@@ -1,8 +1,8 @@
 #include "database.h"
 
 #include "dates.h"
-#include "replypacket.h"
 #include "datetime.h"
+#include "replypacket.h"
 #include "sqldialect.h"
 
 #include <sqlite3.h>
@@ -767,18 +767,33 @@ bool Database::bind(sqlite3_stmt *stmt, const QVariantList &params, QString *err
     return true;
 }
 
+ResultColumn resultColumn(sqlite3_stmt *stmt, int i, const QHash<QString, QString> &hints)
+{
+    ResultColumn c;
+    c.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+    if (const char *d = sqlite3_column_decltype(stmt, i))
+        c.declaredType = QString::fromUtf8(d);
+    else
+        c.declaredType = hints.value(c.name.toLower());
+    return c;
+}
+
+void settleColumnType(ResultColumn &c)
+{
+    c.type = parseColumnType(c.declaredType);
+    if (!c.type.valid) {
+        c.declaredType = QStringLiteral("varchar(255)");
+        c.type = parseColumnType(c.declaredType);
+    }
+}
+
 bool Database::collect(sqlite3_stmt *stmt, ResultSet &out, const QHash<QString, QString> &hints, QString *error)
 {
     out = ResultSet();
     const int n = sqlite3_column_count(stmt);
     out.columns.resize(n);
-    for (int i = 0; i < n; ++i) {
-        out.columns[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-        if (const char *d = sqlite3_column_decltype(stmt, i))
-            out.columns[i].declaredType = QString::fromUtf8(d);
-        else
-            out.columns[i].declaredType = hints.value(out.columns[i].name.toLower());
-    }
+    for (int i = 0; i < n; ++i)
+        out.columns[i] = resultColumn(stmt, i, hints);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         QVector<QVariant> row(n);
@@ -814,11 +829,7 @@ bool Database::collect(sqlite3_stmt *stmt, ResultSet &out, const QHash<QString, 
                              : anyBig  ? QStringLiteral("bigint")
                                        : QStringLiteral("int");
         }
-        c.type = parseColumnType(c.declaredType);
-        if (!c.type.valid) {
-            c.declaredType = QStringLiteral("varchar(255)");
-            c.type = parseColumnType(c.declaredType);
-        }
+        settleColumnType(c);
     }
     return true;
 }
@@ -850,7 +861,8 @@ sqlite3_stmt *Database::prepareQuery(sqlite3 *db, const QString &clientSql, QHas
     return stmt;
 }
 
-bool Database::query(const QString &clientSql, ResultSet &out, QString *error)
+bool Database::runQuery(const QString &clientSql, QString *error,
+                        const std::function<bool(sqlite3_stmt *, const QHash<QString, QString> &)> &run)
 {
     const ReadLease lease(*this, error);
     if (!lease.db())
@@ -860,40 +872,38 @@ bool Database::query(const QString &clientSql, ResultSet &out, QString *error)
     if (!stmt)
         return false;
     startStatement();
-    const bool ok = collect(stmt, out, hints, error);
+    const bool ok = run(stmt, hints);
     sqlite3_finalize(stmt);
     return ok;
 }
 
+bool Database::query(const QString &clientSql, ResultSet &out, QString *error)
+{
+    return runQuery(clientSql, error, [&](sqlite3_stmt *stmt, const QHash<QString, QString> &hints) {
+        return collect(stmt, out, hints, error);
+    });
+}
+
 bool Database::queryPacket(const QString &clientSql, QByteArray &packet, QString *error)
 {
-    const ReadLease lease(*this, error);
-    if (!lease.db())
-        return false;
-    QHash<QString, QString> hints;
-    sqlite3_stmt *stmt = prepareQuery(lease.db(), clientSql, &hints, error);
-    if (!stmt)
-        return false;
-    startStatement();
-    bool ok = false;
-    switch (encodeStatementPacket(stmt, hints, packet)) {
-    case StreamOutcome::Done: ok = true; break;
-    case StreamOutcome::Failed:
-        if (error)
-            *error = errorOf(lease.db());
-        break;
-    case StreamOutcome::NeedsAllRows: {
+    const bool ok = runQuery(clientSql, error, [&](sqlite3_stmt *stmt, const QHash<QString, QString> &hints) {
+        switch (encodeStatementPacket(stmt, hints, packet)) {
+        case StreamOutcome::Done: return true;
+        case StreamOutcome::Failed:
+            if (error)
+                *error = errorOf(sqlite3_db_handle(stmt));
+            return false;
+        case StreamOutcome::NeedsAllRows: break;
+        }
         // Types that only the values tell, or a text wider than its column.
         sqlite3_reset(stmt);
         startStatement();
         ResultSet rs;
-        ok = collect(stmt, rs, hints, error);
-        if (ok)
-            packet = buildReplyPacket(rs);
-        break;
-    }
-    }
-    sqlite3_finalize(stmt);
+        if (!collect(stmt, rs, hints, error))
+            return false;
+        packet = buildReplyPacket(rs);
+        return true;
+    });
     if (!ok)
         packet.clear();
     return ok;

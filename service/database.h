@@ -120,6 +120,9 @@ private:
     bool prepare(sqlite3 *db, const QString &sql, sqlite3_stmt **stmt, QString *error);
     // The client's SELECT prepared on db (refused when it would change data).
     sqlite3_stmt *prepareQuery(sqlite3 *db, const QString &clientSql, QHash<QString, QString> *hints, QString *error);
+    // The client's SELECT prepared on a read connection and handed to run.
+    bool runQuery(const QString &clientSql, QString *error,
+                  const std::function<bool(sqlite3_stmt *, const QHash<QString, QString> &)> &run);
     sqlite3_stmt *cached(const QString &sql, QString *error);
     bool bind(sqlite3_stmt *stmt, const QVariantList &params, QString *error);
     bool collect(sqlite3_stmt *stmt, ResultSet &out, const QHash<QString, QString> &hints, QString *error);
@@ -138,6 +141,12 @@ private:
 
 // The text of a statement cancelled by a StatementLimit.
 QString statementCancelledText(const StatementLimit &limit);
+
+// A result column's name and declared type: the table's, else the dialect's
+// hint for a computed column (by lower-case name); empty when only the values tell.
+ResultColumn resultColumn(sqlite3_stmt *stmt, int column, const QHash<QString, QString> &hints);
+// Parses the declared type; one that is no type is taken as varchar(255).
+void settleColumnType(ResultColumn &c);
 
 // A column of the statement's current row: null, qint64, double, QString or QByteArray.
 QVariant columnValue(sqlite3_stmt *stmt, int column);

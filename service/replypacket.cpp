@@ -336,19 +336,10 @@ StreamOutcome encodeStatementPacket(sqlite3_stmt *stmt, const QHash<QString, QSt
     const int n = sqlite3_column_count(stmt);
     QVector<ResultColumn> columns(n);
     for (int i = 0; i < n; ++i) {
-        ResultColumn &c = columns[i];
-        c.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-        if (const char *d = sqlite3_column_decltype(stmt, i))
-            c.declaredType = QString::fromUtf8(d);
-        else
-            c.declaredType = hints.value(c.name.toLower());
-        if (c.declaredType.isEmpty())
+        columns[i] = resultColumn(stmt, i, hints);
+        if (columns[i].declaredType.isEmpty())
             return StreamOutcome::NeedsAllRows;  // typed by its values
-        c.type = parseColumnType(c.declaredType);
-        if (!c.type.valid) {
-            c.declaredType = QStringLiteral("varchar(255)");
-            c.type = parseColumnType(c.declaredType);
-        }
+        settleColumnType(columns[i]);
     }
     std::vector<TFieldDef> fields;
     std::vector<double> scale;

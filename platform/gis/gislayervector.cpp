@@ -55,6 +55,19 @@ GisExtent GisShape::extent() const
     return e;
 }
 
+namespace {
+// A value already of the type its field keeps (a text within the width).
+bool ownType(const GisField &f, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (f.type == GisFieldType::Number)
+        return v.typeId() == QMetaType::Double;
+    return f.type == GisFieldType::String && v.typeId() == QMetaType::QString
+           && !(f.width > 0 && static_cast<const QString *>(v.constData())->size() > f.width);
+}
+} // namespace
+
 bool GisShape::setField(const QString &name, const QVariant &value)
 {
     return setFieldAt(m_layer->fieldIndex(name), value);
@@ -66,13 +79,8 @@ bool GisShape::setFieldAt(int i, const QVariant &value)
         return false;
     const GisField &f = m_layer->field(i);
     QVariant v;
-    // A value of the field's own type is kept as it is.
-    const bool given = value.isValid() && !value.isNull();
-    if (given && f.type == GisFieldType::Number && value.typeId() == QMetaType::Double) {
-        v = value;
-    } else if (given && f.type == GisFieldType::String && value.typeId() == QMetaType::QString
-               && !(f.width > 0 && static_cast<const QString *>(value.constData())->size() > f.width)) {
-        v = value;
+    if (ownType(f, value)) {
+        v = value;  // kept as it is
     } else if (value.isValid() && !value.isNull()) {
         switch (f.type) {
         case GisFieldType::String: {
@@ -120,30 +128,16 @@ bool GisShape::setFieldAt(int i, const QVariant &value)
 
 bool GisShape::setFields(const QVector<QVariant> &values)
 {
-    if (values.size() != m_layer->fieldCount()) {
+    bool share = values.size() == m_layer->fieldCount();
+    for (int i = 0; share && i < values.size(); ++i)
+        share = !values[i].isValid() || ownType(m_layer->field(i), values[i]);
+    if (!share) {
         bool ok = true;
         for (int i = 0; i < values.size(); ++i)
             ok = (!values[i].isValid() || setFieldAt(i, values[i])) && ok;
         return ok;
     }
-    // Values of their fields' own types are shared as they are.
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant &v = values[i];
-        if (!v.isValid())
-            continue;
-        const GisField &f = m_layer->field(i);
-        const bool own = !v.isNull()
-                         && ((f.type == GisFieldType::Number && v.typeId() == QMetaType::Double)
-                             || (f.type == GisFieldType::String && v.typeId() == QMetaType::QString
-                                 && !(f.width > 0 && static_cast<const QString *>(v.constData())->size() > f.width)));
-        if (!own) {
-            bool ok = true;
-            for (int k = 0; k < values.size(); ++k)
-                ok = (!values[k].isValid() || setFieldAt(k, values[k])) && ok;
-            return ok;
-        }
-    }
-    m_values = values;
+    m_values = values;  // shared with the other shapes given the same list
     if (!(m_own & OwnLabelText) && !m_layer->style().label.field.isEmpty())
         changed();
     return true;
