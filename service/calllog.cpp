@@ -19,6 +19,9 @@ CallLog::CallLog(const QString &path)
 
 void CallLog::write(const QString &operation, const QString &parameters, double milliseconds, const QString &outcome)
 {
+    // One call at a time from here on: the local time is read through the C
+    // library's time zone state, which connection threads would share.
+    QMutexLocker l(&m_mutex);
     QString params = parameters;
     params.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
     if (params.size() > 2000)
@@ -26,7 +29,6 @@ void CallLog::write(const QString &operation, const QString &parameters, double 
     const QString line = QStringLiteral("%1 %2 %3 ms=%4 -> %5\n")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
                                   operation, params, QString::number(milliseconds, 'f', 1), outcome);
-    QMutexLocker l(&m_mutex);
     if (m_ok) {
         m_file.write(line.toUtf8());
         m_file.flush();

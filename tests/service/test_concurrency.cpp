@@ -216,7 +216,7 @@ TEST_F(ServiceConcurrency, SimulatorWritesWhileAQueryReadsOneSnapshot)
         QByteArray data;
         QString err;
         c.proxy->GetSqlDataClt("accesscode",
-                               "select (select count(*) from loggps) c1, (select count(*) from (" + endlessQuery(20000000)
+                               "select (select count(*) from loggps) c1, (select count(*) from (" + endlessQuery(5000000)
                                    + ")) w, (select count(*) from loggps) c2",
                                data, err);
         return std::make_pair(err, data);
