@@ -537,6 +537,7 @@ void TClientDataSet::Close()
 {
     m_state = DataSetState::Inactive;
     freeRows(m_rows);
+    ++m_rowsVersion;
     m_serial.clear();
     m_order.clear();
     m_pass.clear();
@@ -619,6 +620,12 @@ void TClientDataSet::rebuildOrder()
 void TClientDataSet::rebuildPass()
 {
     const int n = int(m_rows.size());
+    const bool memo = m_filtered && m_filterExpr && !m_filterFunc;
+    if (memo && m_passMemo.valid && m_passMemo.text == m_filterText && m_passMemo.structure == m_structureId
+        && m_passMemo.rows == m_rowsVersion && m_passMemo.pass.size() == size_t(n)) {
+        m_pass = m_passMemo.pass;
+        return;
+    }
     m_pass.assign(size_t(n), 1);
     if (!m_filtered || (!m_filterExpr && !m_filterFunc))
         return;
@@ -631,6 +638,8 @@ void TClientDataSet::rebuildPass()
         }
         m_pass[size_t(i)] = passes(i);
     }
+    if (memo)
+        m_passMemo = {true, m_filterText, m_structureId, m_rowsVersion, m_pass};
 }
 
 void TClientDataSet::rebuildView()
@@ -703,6 +712,7 @@ void TClientDataSet::applyRows(std::vector<RowCells> &&rows, int changeCount)
 {
     freeRows(m_rows);
     m_rows = std::move(rows);
+    ++m_rowsVersion;
     m_serial.resize(m_rows.size());
     for (auto &s : m_serial)
         s = m_nextSerial++;
@@ -924,6 +934,7 @@ bool TClientDataSet::ReplaceRowsFrom(const TClientDataSet &src, int skipField)
 
 void TClientDataSet::afterBulkRows(size_t first)
 {
+    ++m_rowsVersion;
     m_serial.reserve(m_rows.size());
     while (m_serial.size() < m_rows.size())
         m_serial.push_back(m_nextSerial++);
@@ -1244,6 +1255,7 @@ void TClientDataSet::Post()
         }
     }
     m_buffer.clear();
+    ++m_rowsVersion;
     m_state = DataSetState::Browse;
     m_modified = false;
     ++m_changeCount;
@@ -1279,6 +1291,7 @@ void TClientDataSet::Delete()
     m_view.erase(m_view.begin() + m_cur);
     removeSorted(m_order, phys);
     m_rows.erase(m_rows.begin() + phys);
+    ++m_rowsVersion;
     m_serial.erase(m_serial.begin() + phys);
     m_pass.erase(m_pass.begin() + phys);
     for (int &r : m_order)
@@ -1302,6 +1315,7 @@ void TClientDataSet::EmptyDataSet()
     Cancel();
     m_changeCount += int(m_rows.size());
     freeRows(m_rows);
+    ++m_rowsVersion;
     m_serial.clear();
     m_order.clear();
     m_pass.clear();

@@ -351,6 +351,17 @@ private:
     quint64 m_nextSerial = 1;
     std::vector<int> m_order;        // all rows in index order
     std::vector<char> m_pass;        // per row: passes the filter
+    quint64 m_rowsVersion = 0;       // counts every change of the rows
+    // The last pass of a filter expression, reused while the rows, the
+    // fields and the filter text are as they were (a filter switched off and
+    // on again, as each map drawing does).
+    struct PassMemo
+    {
+        bool valid = false;
+        QString text;
+        quint64 structure = 0, rows = 0;
+        std::vector<char> pass;
+    } m_passMemo;
     std::vector<int> m_view;         // m_order without filtered-out rows
     int m_cur = 0;                   // position in m_view
     bool m_bof = true, m_eof = true;
