@@ -111,9 +111,14 @@ QString formatDateTime(const QDateTime &dt)
 
 QString dateTimeToStr(const QDateTime &dt)
 {
-    if (dt.time().msecsSinceStartOfDay() == 0)
-        return formatDate(dt.date());
-    return formatDateTime(dt);
+    return dateTimeToStr(dt.date(), dt.time());
+}
+
+QString dateTimeToStr(const QDate &date, const QTime &time)
+{
+    if (time.msecsSinceStartOfDay() == 0)
+        return formatDate(date);
+    return formatDate(date) + QLatin1Char(' ') + formatTime(time);
 }
 
 namespace {

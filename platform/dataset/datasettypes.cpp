@@ -142,8 +142,13 @@ QString cellToString(const TFieldDef &def, const Cell &c)
         return formatDate(msToDateTime(std::get<qint64>(c)).date());
     case FieldType::Time:
         return formatTime(msToDateTime(std::get<qint64>(c)).time());
-    case FieldType::DateTime:
-        return dateTimeToStr(msToDateTime(std::get<qint64>(c)));
+    case FieldType::DateTime: {
+        // the day and the time of day straight from the milliseconds
+        const qint64 ms = std::get<qint64>(c);
+        const qint64 days = floorDiv(ms, kMsDay);
+        return dateTimeToStr(QDate::fromJulianDay(dayCountEpochJulian() + days),
+                             QTime::fromMSecsSinceStartOfDay(int(ms - days * kMsDay)));
+    }
     case FieldType::Blob:
         return fromCp1250(std::get<QByteArray>(c));
     default:
