@@ -426,6 +426,7 @@ void TFEarth1::DrawHistory()
             DrawableNumber(field->Def(), czg->CellAt(row, field->Index()), v);
         return v;
     };
+    const bool fine = threshold <= 20;  // zoom 16 and nearer, or every fix
     double sum = 0;
     // The previous drawn fix, projected only when an arrow needs it (the
     // first arrow turns from the display origin).
@@ -446,10 +447,14 @@ void TFEarth1::DrawHistory()
             const bool past = row + 1 >= rows;
             if (!past)
                 ++row;
-            // Rows lie apart in memory: ask for the cells of one a little ahead now.
-            for (const TField *ahead : {f.ds, f.yf, f.xf})
-                if (ahead)
-                    __builtin_prefetch(&czg->CellAt(row + 16, ahead->Index()));
+            // Rows lie apart in memory: ask for the cells of one a little
+            // ahead now; its position too when nearly every row is drawn.
+            if (f.ds)
+                __builtin_prefetch(&czg->CellAt(row + 16, f.ds->Index()));
+            if (fine)
+                for (const TField *ahead : {f.yf, f.xf})
+                    if (ahead)
+                        __builtin_prefetch(&czg->CellAt(row + 16, ahead->Index()));
             sum += numberAt(f.ds, row);
             const bool reached = sum >= threshold;
             if (reached)
