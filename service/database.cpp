@@ -603,16 +603,19 @@ void Database::close()
     for (sqlite3_stmt *st : std::as_const(m_cache))
         sqlite3_finalize(st);
     m_cache.clear();
+    sqlite3 *writer = nullptr;
     {
+        // readers still out are closed when they come back (releaseReader)
         std::lock_guard<std::mutex> pool(m_poolMutex);
         for (sqlite3 *r : m_idleReaders)
             sqlite3_close_v2(r);
         m_readersOpen -= int(m_idleReaders.size());
         m_idleReaders.clear();
+        writer = m_db;
+        m_db = nullptr;
     }
-    if (m_db)
-        sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    if (writer)
+        sqlite3_close_v2(writer);
 }
 
 sqlite3 *Database::openConnection(bool reader, QString *error)
@@ -691,9 +694,13 @@ bool Database::open(const QString &path, QString *error)
     if (!m_sharedReads)
         QDir().mkpath(QFileInfo(path).absolutePath());
     m_path = path;
-    m_db = openConnection(false, error);
-    if (!m_db)
+    sqlite3 *writer = openConnection(false, error);
+    if (!writer)
         return false;
+    {
+        std::lock_guard<std::mutex> pool(m_poolMutex);
+        m_db = writer;
+    }
     // WAL: readers see the last committed state while the writer works
     QStringList setup = {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL")};
     setup += Schema::instance().createStatements();
