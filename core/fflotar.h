@@ -34,14 +34,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QResizeEvent;
 class QScrollBar;
 class QSlider;
@@ -68,10 +72,13 @@ struct PreparedReport;
 } // namespace report
 
 class IniFile;
+class TDBEdit;
 class TDataGrid;
+struct LngPass;
 class TDataSetModel;
 class TDeviceGrid;
 class TFflotar;
+class TFnaprava;
 struct ReportRequest;
 
 namespace chrome {
@@ -98,6 +105,8 @@ extern bool CnapLstFilled;
 // Port given on the command line (0: none); the special reports' first two
 // channels take it too.
 extern int CommandLinePort;
+// The user's partner id as text, "-1" without one; set whenever Cusr is posted.
+extern QString PrtId;
 
 // Requests the end of the program: the message loop is left (or not
 // entered); windows still being created are created.
@@ -172,7 +181,27 @@ public:
     void Event1();
 
     // ---- entry points of the windows' later work (no behaviour yet) ------
+    // ---- language table (lngtable.h, lngtranslate.h, fflotar_lang.cpp) -------
+    // A constant text of the current language: "not defined" without a row,
+    // "<par>" replaced by parameter when it is not empty.
+    QString LngText(const QString &form, const QString &control, const QString &property,
+                    const QString &parameter = QString());
+    // Sets the texts of the window's controls of the class (lngclass) from
+    // the table; the form name is the window's objectName. The built-in
+    // code ("" or "LNG0") becomes "ControlCaption" here.
+    void TranslateComponents(QWidget *window, const QString &property, const QString &className);
+    void TranslateComponents(QWidget *window, const QString &property, const QStringList &classNames);
+    // The main window: labels, data grids (ColumnTitle), group boxes,
+    // picture buttons, check boxes, popup menus, glass buttons.
     void TranslateMainForm();
+    // Writes the texts the window's controls of the class show now into the
+    // table (rows found with exact case are edited, others appended).
+    void HarvestCaptions(QWidget *window, const QString &property, const QString &className);
+    // "set language": the chosen language translates the open windows and
+    // is written to "lngpar.ini"; nothing while no language is chosen.
+    void BtnSetLanguageClick();
+    // "edit language file": shows the language editor.
+    void BtnEditLanguageClick();
 
     // ---- view options (fflotar_view.cpp) ------------------------------------
     // The three layer ticks of par := the toggles cn, cz, cp; the map redraws.
@@ -377,6 +406,65 @@ public:
     void AlarmRowsLoaded(TBMDThread *request);
     QString AlarmDeviceIds;        // quoted comma list of the last alarm query's devices
 
+    // ---- device settings (fnaprava.h, fflotar_device.cpp) ------------------
+    // The settings window's modal run; unset, the window is shown. True: the
+    // user confirmed.
+    static std::function<bool(TFnaprava *)> DeviceDialogRunner;
+    // Fills the settings window from the current device, shows it and saves
+    // a confirmed edit with one statement on Ch3; a saved edit starts a poll.
+    void BtnSpremeniiClick();
+    void EnableDeviceDialog();
+
+    // ---- master data (masterdata.h, fflotar_master.cpp) ---------------------
+    // Each dataset is refilled whole by its load. Edits of the four with a
+    // before-post handler are written through to the service, except while a
+    // refill runs (Tag 1); an insert is followed by a refill, which brings
+    // the new row's id. A load with nothing to ask for sends nothing.
+    TClientDataSet *CdriverList = nullptr;  // drivers
+    TClientDataSet *Cvoziladat = nullptr;   // odometer readings (tip 1)
+    TClientDataSet *CvoziladatG = nullptr;  // fuel fills (tip 2)
+    TClientDataSet *Cpoih = nullptr;        // point-of-interest groups
+    TClientDataSet *cpoi = nullptr;         // points of the current group
+    TClientDataSet *csms = nullptr;         // the partner's bulk-SMS account
+    TDataSetModel *dDriverList = nullptr, *dVoziladat = nullptr, *DvozilaDatG = nullptr;
+    TDataSetModel *Dpoih = nullptr, *Dpoi = nullptr, *dsms = nullptr;
+    void LoadDrivers();
+    void LoadPartner();
+    void LoadVehicleCounters();
+    void LoadFuelEntries();
+    void LoadPoiGroups();
+    void LoadPois();
+    void DriversLoaded(TBMDThread *request);
+    void PartnerLoaded(TBMDThread *request);
+    void CountersLoaded(TBMDThread *request);
+    void FuelLoaded(TBMDThread *request);
+    void PoiGroupsLoaded(TBMDThread *request);
+    void PoisLoaded(TBMDThread *request);
+    // Deletes of the current row on the server (StatementDone 0 until done).
+    void DeleteCounterEntry();
+    void DeleteFuelEntry();
+    void DeletePoi();
+    void CvoziladatBeforePost(DataSetState state);
+    void CvoziladatGBeforePost(DataSetState state);
+    void CpoihBeforePost(DataSetState state);
+    void CpoiBeforePost(DataSetState state);
+    // The current driver's save; the list is reloaded once it has run.
+    void UpdateDriver(const QString &description, const QString &emso, const QString &defaultDevice);
+    void tsmsTimer();
+    void btnpotrdiClick();
+    void btnVozniParkClick();
+    // Opens the current device's position in the outside web map.
+    void googlelokacija1Click();
+    // Sends a point file to the service (Ch3, synchronous); errors propagate.
+    void UploadPoiFile(const QString &fileName);
+    QTimer *tsms = nullptr;                  // 30000 ms: the SMS account again
+    QGroupBox *GroupBulkSms = nullptr;       // "bulk SMS"
+    TDBEdit *EprtID = nullptr, *EbulkState = nullptr, *EbulkTime = nullptr;
+    TDBEdit *EsmsUN = nullptr, *EsmsPW = nullptr;
+    chrome::GlassButton *btnosvezi = nullptr, *btnpotrdi = nullptr, *btnVozniPark = nullptr;
+    QMenu *PopupMenu1 = nullptr;             // GridSelect's context menu
+    QAction *googlelokacija1 = nullptr;
+
     // ---- controls (created and named in fflotar_layout.cpp) ----------------------
     QTimer *Timer = nullptr;              // main timer, 5000 ms
     QTimer *timerMasterDetail = nullptr;  // 200 ms
@@ -452,7 +540,13 @@ public:
     QLineEdit *EwanIP = nullptr;
     QLineEdit *ElocalIp = nullptr;
     QCheckBox *CAbroad = nullptr;
+    QLabel *LSetStale = nullptr, *LSetWanIp = nullptr, *LSetLocalIp = nullptr, *LSetAbroad = nullptr;
+    // The group "Language": "Language selection", the languages of
+    // "lngpar.ini" (item i is the code "LNG" + i) and the two buttons.
+    QGroupBox *GroupLanguage = nullptr;
+    QLabel *LSetLanguage = nullptr;
     QComboBox *Elanguage = nullptr;
+    chrome::GlassButton *BtnSetLanguage = nullptr, *BtnEditLanguage = nullptr;
     chrome::GlassButton *BtnUpgrade = nullptr, *BtnLayers = nullptr, *AdvGlassButton3 = nullptr,
                         *BtnSetDevice = nullptr, *BtnFIlters = nullptr, *BtnPwChange = nullptr,
                         *BtnNews = nullptr;
@@ -574,6 +668,9 @@ private:
     void setupReportWorker();
     void showReport(const report::PreparedReport &prepared);
     void setupDatasets();
+    void setupDeviceSettings();
+    void setupMasterData();
+    void refill(TClientDataSet *target, TBMDThread *request, bool tagged, bool relocate);
     void setupWorkers();
     void setupHistoryFetch();
     void startHistoryWorker();
@@ -582,7 +679,10 @@ private:
     void showMessage(const QString &text);
     bool runLogin();
     bool runUpdate();
+    void readLanguageChoice();
     void importLanguageTable();
+    void setLanguageHooks();
+    void translateWindow(QWidget *window, const std::vector<LngPass> &passes);
     void restoreSort();
     void setupDeviceGrids();
     void mergeDevices();
@@ -595,6 +695,7 @@ private:
     int m_panelGridPostankiWidth = 180;
     bool m_appHookInstalled = false;
     bool m_fsRestored = false;
+    bool m_languageHooks = false; // the language hooks are this window's
     std::shared_ptr<HistoryRequest> m_historyRunning; // request of the running t2 worker
     bool m_historyRestart = false;                    // start t2 again once the running worker has ended
     Qt::WindowStates m_lastState;

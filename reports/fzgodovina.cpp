@@ -14,13 +14,13 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QShowEvent>
-#include <QTextCharFormat>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -117,15 +117,12 @@ TFzgodovina::TFzgodovina(QWidget *parent) : QDialog(parent)
     setupDaysWorker();
     connect(cfilter, &QCheckBox::toggled, this, &TFzgodovina::cfilterClick);
     cfilterClick();
-    if (TranslateComponentsHook)
-        TranslateComponentsHook(this, QStringLiteral("Caption"),
-                                {QStringLiteral("flotar::chrome::GlassButton"), QStringLiteral("QGroupBox"),
-                                 QStringLiteral("QLabel"), QStringLiteral("QCheckBox")});
 
     connect(bod, &QAbstractButton::clicked, this, &TFzgodovina::bodClick);
     connect(bdo, &QAbstractButton::clicked, this, &TFzgodovina::bdoClick);
     connect(EzRgnBtn8, &QAbstractButton::clicked, this, &TFzgodovina::EzRgnBtn8Click);
     connect(BtnHide, &QAbstractButton::clicked, this, &QDialog::reject);
+    TranslateWindow(this, kHistoryDialogTexts);
 }
 
 void TFzgodovina::bodClick()
@@ -152,10 +149,17 @@ QWidget *TFzgodovina::buildConditions()
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     const QStringList states{QStringLiteral("vkloplljen"), QStringLiteral("izklopljen")};
+    const auto radios = [box](const char *name, const QStringList &items) {
+        auto *g = MakeNamed<chrome::RadioGroup>(name, QString(), box);
+        g->setItems(items);
+        g->setColumns(int(items.size()));
+        g->setItemIndex(0);
+        return g;
+    };
     cdig1 = MakeNamed<QCheckBox>("cdig1", QStringLiteral("digitalni vhod 1"), box);
-    rdig1 = MakeNamed<TRadioGroup>("rdig1", states, box);
+    rdig1 = radios("rdig1", states);
     cdig2 = MakeNamed<QCheckBox>("cdig2", QStringLiteral("digitalni vhod 2"), box);
-    rdig2 = MakeNamed<TRadioGroup>("rdig2", states, box);
+    rdig2 = radios("rdig2", states);
     grid->addWidget(cdig1, 0, 0);
     grid->addWidget(rdig1, 0, 1, 1, 2);
     grid->addWidget(cdig2, 1, 0);
@@ -174,7 +178,7 @@ QWidget *TFzgodovina::buildConditions()
         ec[size_t(i)]->setCurrentIndex(0);
         eval[size_t(i)] = MakeNamed<QLineEdit>(QByteArray("eval" + n).constData(), box);
         if (i > 0) {
-            rin[size_t(i - 1)] = MakeNamed<TRadioGroup>(QByteArray("rin" + QByteArray::number(i)).constData(), joins, box);
+            rin[size_t(i - 1)] = radios(QByteArray("rin" + QByteArray::number(i)).constData(), joins);
             grid->addWidget(rin[size_t(i - 1)], i + 3, 0);
         }
         grid->addWidget(efield[size_t(i)], i + 3, 1);
@@ -300,13 +304,13 @@ void TFzgodovina::BuildCondition()
     HistoryConditionInput in;
     in.filter = cfilter->isChecked();
     in.digital = {cdig1->isChecked(), cdig2->isChecked()};
-    in.digitalState = {rdig1->ItemIndex(), rdig2->ItemIndex()};
+    in.digitalState = {rdig1->itemIndex(), rdig2->itemIndex()};
     in.custom = ccustom->isChecked();
     for (size_t i = 0; i < 3; ++i) {
         in.rows[i].field = ColumnField(efield[i]->currentText());
         in.rows[i].op = ec[i]->currentText();
         in.rows[i].value = eval[i]->text();
-        in.rows[i].orJoin = i > 0 && rin[i - 1]->ItemIndex() == 1;
+        in.rows[i].orJoin = i > 0 && rin[i - 1]->itemIndex() == 1;
     }
     ExtraCondition = BuildHistoryCondition(in);
 }

@@ -31,10 +31,10 @@ class QTimeEdit;
 namespace flotar {
 
 class TClientDataSet;
-class TRadioGroup;
 
 namespace chrome {
 class BusySpinner;
+class RadioGroup;
 class CloseButton;
 class GlassButton;
 class Shaper;
@@ -88,12 +88,12 @@ public:
     chrome::GlassButton *EzRgnBtn8 = nullptr;
     chrome::Shaper *AdvShaper1 = nullptr;
     QCheckBox *cdig1 = nullptr, *cdig2 = nullptr;  // "digitalni vhod 1", "digitalni vhod 2"
-    TRadioGroup *rdig1 = nullptr, *rdig2 = nullptr; // 0 "vkloplljen", 1 "izklopljen"
+    chrome::RadioGroup *rdig1 = nullptr, *rdig2 = nullptr; // 0 "vkloplljen", 1 "izklopljen"
     QCheckBox *ccustom = nullptr;                  // "poljubno"
     std::array<QComboBox *, 3> efield{};           // column titles
     std::array<QComboBox *, 3> ec{};               // "=", ">", "<", "like" or typed
     std::array<QLineEdit *, 3> eval{};
-    std::array<TRadioGroup *, 2> rin{};            // rows 2 and 3: 0 "in", 1 "ali"
+    std::array<chrome::RadioGroup *, 2> rin{};            // rows 2 and 3: 0 "in", 1 "ali"
     chrome::BusySpinner *pin3 = nullptr;           // while t2 runs
 
     // The days with data: datum, uporabnik, skupaj, casmax, mincas.

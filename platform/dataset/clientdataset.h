@@ -100,6 +100,10 @@ struct TIndexDef
     QString caseInsFields;   // text fields compared without regard to case
     bool descending = false;       // every field descending
     bool caseInsensitive = false;  // every text field without regard to case
+    // Text fields holding day-first date-times ("DD.MM.YYYY hh:mm:ss"),
+    // ordered by the moment they name, so 31.01 comes before 01.02; a text
+    // that names no moment sorts with the nulls, before every moment.
+    QString dateTextFields;
 };
 
 struct TLocateOptions
@@ -200,6 +204,9 @@ public:
     void Delete();
     void CheckBrowseMode(); // post a modified edit, cancel an untouched one
     bool Modified() const { return m_modified; }
+    // Changes whenever an edit, append or insert begins: tells one edit of
+    // the dataset from the next.
+    quint64 EditSerial() const { return m_editSerial; }
     void EmptyDataSet();
 
     // Hooks; a hook may throw to stop the operation (the state stays as it was).
@@ -272,6 +279,10 @@ public:
     // index is rebuilt once and the cursor ends on the last appended row, as
     // after appending and posting them one by one; much faster for whole days.
     bool AppendRowsFrom(const TClientDataSet &src, int skipField = -1);
+    // The same as EmptyDataSet, MergeChangeLog and AppendRowsFrom in a row,
+    // but reusing the memory of the rows it replaces: reloading a whole day
+    // needs no fresh memory.
+    bool ReplaceRowsFrom(const TClientDataSet &src, int skipField = -1);
     void CopyStructure(const TClientDataSet &src);
 
     // ---- packets and files -----------------------------------------------
@@ -302,13 +313,16 @@ signals:
     void rowChanged(int viewRow);
     // The current row moved (0-based view row, -1 when empty).
     void scrolled(int viewRow);
+    // A post is about to run (before BeforePost): controls that hold a typed
+    // value not yet in the record put it there now.
+    void aboutToPost();
 
 private:
     friend class TField;
     friend class TRecordRef;
     friend struct DataSetAccess;
 
-    struct KeyPart { int field; bool desc; bool ci; };
+    struct KeyPart { int field; bool desc; bool ci; bool dateText; };
     struct LocateCache;
 
     void checkActive() const;
@@ -318,6 +332,9 @@ private:
     void applyRows(std::vector<RowCells> &&rows, int changeCount);
     bool loadDataPacket(DataPacket &p, QString *error);
     bool rowLess(int a, int b) const;
+    bool sameFieldsAs(const TClientDataSet &src) const;
+    // After rows from first on were added in bulk: counters, index, view, cursor.
+    void afterBulkRows(size_t first);
     bool passes(int phys) const;
     void rebuildOrder();
     void rebuildPass();
@@ -344,6 +361,17 @@ private:
     quint64 m_nextSerial = 1;
     std::vector<int> m_order;        // all rows in index order
     std::vector<char> m_pass;        // per row: passes the filter
+    quint64 m_rowsVersion = 0;       // counts every change of the rows
+    // The last pass of a filter expression, reused while the rows, the
+    // fields and the filter text are as they were (a filter switched off and
+    // on again, as each map drawing does).
+    struct PassMemo
+    {
+        bool valid = false;
+        QString text;
+        quint64 structure = 0, rows = 0;
+        std::vector<char> pass;
+    } m_passMemo;
     std::vector<int> m_view;         // m_order without filtered-out rows
     int m_cur = 0;                   // position in m_view
     bool m_bof = true, m_eof = true;
@@ -353,6 +381,7 @@ private:
     int m_editPhys = -1;             // row being edited
     int m_insertAt = -1;             // natural position of an inserted row (-1: at end)
     bool m_modified = false;
+    quint64 m_editSerial = 0;
     qint64 m_autoIncNext = 1;
 
     std::vector<TIndexDef> m_indexes;

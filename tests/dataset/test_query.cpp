@@ -3,6 +3,8 @@
 #include "clientdataset.h"
 #include "datetime.h"
 
+#include <functional>
+
 using namespace flotar;
 
 namespace {
@@ -151,6 +153,50 @@ TEST(Filter, PredicateAndPostsThatLeaveTheFilter)
     EXPECT_EQ(ids(ds), "4,6,8");
 }
 
+// A filter switched off and on again without a change gives the same rows;
+// after any change of the rows, the fields or the filter text it reads them anew.
+TEST(Filter, OnAgainFollowsEveryChange)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(TClientDataSet &)> change;
+        const char *ids; // with "dv>20" on again
+    } cases[] = {
+        {"nothing", [](TClientDataSet &) {}, "2,3,5"},
+        {"an edit", [](TClientDataSet &d) { d.First(); d.Edit(); d.FieldByName("dv")->SetAsFloat(30); d.Post(); },
+         "1,2,3,5"},
+        {"an insert", [](TClientDataSet &d) { d.Append(); d.FieldByName("id")->SetAsInteger(9); d.FieldByName("dv")->SetAsFloat(99); d.Post(); },
+         "2,3,5,9"},
+        {"a delete", [](TClientDataSet &d) { d.Last(); d.Prior(); d.Delete(); }, "2,3"},
+        {"emptied", [](TClientDataSet &d) { d.EmptyDataSet(); }, ""},
+        {"other rows",
+         [](TClientDataSet &d) {
+             TClientDataSet other;
+             history(other);
+             other.First();
+             other.Edit();
+             other.FieldByName("dv")->SetAsFloat(70);
+             other.Post();
+             d.ReplaceRowsFrom(other);
+         },
+         "1,2,3,5"},
+        {"another filter", [](TClientDataSet &d) { d.SetFilter("dv>60"); d.SetFilter("dv>20"); }, "2,3,5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TClientDataSet ds;
+        history(ds);
+        ds.SetFilter("dv>20");
+        ds.SetFiltered(true);
+        ASSERT_EQ(ids(ds), "2,3,5");
+        ds.SetFiltered(false);
+        c.change(ds);
+        ds.SetFiltered(true);
+        EXPECT_EQ(ids(ds), c.ids);
+    }
+}
+
 TEST(Index, DescendingAndCaseInsensitiveFieldsStableOnEqualKeys)
 {
     TClientDataSet ds;
@@ -190,6 +236,43 @@ TEST(Index, DescendingAndCaseInsensitiveFieldsStableOnEqualKeys)
     EXPECT_EQ(ids(ds), "1,2,3,4,5,6");
     EXPECT_THROW(ds.SetIndexName("missing"), EDatabaseError);
     EXPECT_THROW(ds.AddIndex("2", "nope"), EDatabaseError);
+}
+
+// Day-first date-time texts ordered by the moment they name, also across a
+// month's and a year's end, while posts put a changed row in its place.
+TEST(Index, DateTextFieldsFollowTheMomentTheyName)
+{
+    TClientDataSet ds;
+    ds.AddField("cas", FieldType::String, 20);
+    ds.CreateDataSet();
+    for (const char *cas : {"01.02.2026 08:00:00", "31.01.2026 23:59:59", "nič", "", "1.2.2026 7:05",
+                            "31.12.2025 12:00:00", "01.02.2026 08:00:01"}) {
+        ds.Append();
+        ds.FieldByName("cas")->SetAsString(cas);
+        ds.Post();
+    }
+    TIndexDef byTime;
+    byTime.name = "t";
+    byTime.fields = "cas";
+    byTime.descFields = "cas";
+    byTime.dateTextFields = "cas";
+    ds.AddIndex(byTime);
+    ds.SetIndexName("t");
+    auto texts = [&ds] {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName("cas")->AsString();
+        return out.join('|');
+    };
+    EXPECT_EQ(texts(), "01.02.2026 08:00:01|01.02.2026 08:00:00|1.2.2026 7:05|31.01.2026 23:59:59|"
+                       "31.12.2025 12:00:00|nič|");
+
+    ds.Locate("cas", "31.12.2025 12:00:00");
+    ds.Edit();
+    ds.FieldByName("cas")->SetAsString("02.02.2026 00:00:00");
+    ds.Post();
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_TRUE(texts().startsWith("02.02.2026 00:00:00|01.02.2026 08:00:01|"));
 }
 
 // A sort that cannot take effect (a pending edit refused by its hook) leaves

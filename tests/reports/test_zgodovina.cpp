@@ -41,7 +41,7 @@ protected:
         d->ec[size_t(i)]->setCurrentText(op);
         d->eval[size_t(i)]->setText(value);
         if (i > 0)
-            d->rin[size_t(i - 1)]->SetItemIndex(join);
+            d->rin[size_t(i - 1)]->setItemIndex(join);
     }
 };
 
@@ -83,9 +83,9 @@ TEST_F(Zgodovina, ConditionFromTheControls)
         SCOPED_TRACE(c.what);
         d->cfilter->setChecked(c.filter);
         d->cdig1->setChecked(c.dig1);
-        d->rdig1->SetItemIndex(c.state1);
+        d->rdig1->setItemIndex(c.state1);
         d->cdig2->setChecked(c.dig2);
-        d->rdig2->SetItemIndex(c.state2);
+        d->rdig2->setItemIndex(c.state2);
         d->ccustom->setChecked(c.custom);
         for (int i = 0; i < 3; ++i)
             row(i, QString(), QStringLiteral("="), QString());
