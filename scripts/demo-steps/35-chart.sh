@@ -1,6 +1,9 @@
 # The charts window with that vehicle's day ("graf" at (739, 89)), moved below
 # the tool strip, follow mode on ("sledenje" at (88, 42) in it); then the
-# speed gauge ("števec" at (577, 89)), moved over the left menu.
+# speed gauge ("števec" at (577, 89)), moved over the left menu. Both toggles
+# are on the map page: its menu label "zemljevid" at (45, 103) first.
+click 45 103
+sleep 1
 click 739 89
 sleep 3
 chart=$(xdotool search --name "^grafi\$" 2>/dev/null | head -n 1)
