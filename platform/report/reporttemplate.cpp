@@ -156,7 +156,7 @@ struct Failure
 class Reader
 {
 public:
-    explicit Reader(const QString &source) : m_source(source), m_xml(source) {}
+    explicit Reader(const QString &source) : m_xml(source) {}
 
     void read(ReportTemplate &t)
     {
@@ -172,12 +172,7 @@ public:
         checkXml();
     }
 
-    // Lines as an editor counts them: the XML reader also takes a lone CR
-    // for a line break, which would name a line past the text's last.
-    int line() const
-    {
-        return int(QStringView(m_source).left(qsizetype(m_xml.characterOffset())).count(QLatin1Char('\n'))) + 1;
-    }
+    int line() const { return int(m_xml.lineNumber()); }
 
 private:
     [[noreturn]] void fail(const QString &message) { throw Failure{message}; }
@@ -495,7 +490,6 @@ private:
         return e;
     }
 
-    const QString &m_source;
     QXmlStreamReader m_xml;
 };
 

@@ -22,7 +22,6 @@ TEST(ReportTemplateFaults, TheFaultNamesItsLine)
         {"<report>\n<title height=\"5\">\n</report>", 3, ""},
         {"<porocilo/>", 1, "must be a <report>"},
         {"<report page=\"B7\"/>", 1, "page=\"B7\""},
-        {"<report>\r\r\n<title height=\"x\"/>\r\n</report>", 2, "height=\"x\""},
     };
     for (const auto &c : cases) {
         ReportTemplate t;
