@@ -1,0 +1,38 @@
+#pragma once
+// TDBGrid: a grid over a dataset for the layer window. The grid's current row
+// and the dataset's cursor follow each other; a cell edited in the grid is
+// written and posted at once; a column may offer a pick list of values. The
+// record being edited or appended in code shows in the grid with its
+// unposted values once the owner calls showEditing() (the dataset announces
+// no field writes).
+#include "datasetmodel.h"
+
+#include <QTableView>
+
+namespace flotar {
+
+class TDBGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    TDBGrid(TClientDataSet *ds, QWidget *parent = nullptr);
+
+    TDataSetModel *model() const { return m_model; }
+    TClientDataSet *dataSet() const { return m_model->dataSet(); }
+    void setColumns(const QList<TDataSetModel::Column> &columns);
+    // The column of that field offers these values in a drop-down list.
+    void setPickList(const QString &field, const QStringList &values);
+    // Shows the dataset's record as it is being edited (after writes in code).
+    void showEditing();
+
+signals:
+    // A click on a cell, once the cursor stands on its row.
+    void cellClicked();
+
+private:
+    void followCursor(int row);
+    TDataSetModel *m_model;
+    bool m_syncing = false;
+};
+
+} // namespace flotar
