@@ -149,6 +149,7 @@ void TDBGrid::followCursor(int row)
     m_syncing = true;
     const int column = std::max(0, currentIndex().column());
     setCurrentIndex(m_model->index(row, column));
+    selectRow(row);
     m_syncing = false;
 }
 

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -27,6 +28,9 @@ TFleg::TFleg(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("Fleg"));
     setWindowTitle(QStringLiteral("legenda"));
     resize(300, 380);
+    // At the screen's right edge, beside the layer window in its middle.
+    if (QScreen *s = screen())
+        move(s->availableGeometry().right() - width() - 20, s->availableGeometry().top() + 120);
     ShowMessage = [this](const QString &text) {
         if (TFflotar::MessageHook)
             TFflotar::MessageHook(text);

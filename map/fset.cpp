@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -91,7 +92,9 @@ TFset::TFset(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Fset"));
     setWindowTitle(QStringLiteral("plasti"));
-    resize(780, 600);
+    resize(700, 480);
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
 
     ShowMessage = [this](const QString &text) {
         if (TFflotar::MessageHook)
@@ -161,7 +164,7 @@ void TFset::buildLocalTab()
                       {QStringLiteral("tip"), {}, {}}});
     grid->setPickList(QStringLiteral("prikaz"), {QStringLiteral("0"), QStringLiteral("1")});
     grid->setPickList(QStringLiteral("tip"), {QStringLiteral("0"), QStringLiteral("1")});
-    for (auto [column, width] : {std::pair{0, 40}, {1, 130}, {2, 150}, {3, 50}, {4, 40}})
+    for (auto [column, width] : {std::pair{0, 40}, {1, 140}, {2, 140}, {3, 50}, {4, 40}})
         RXGridnaprave->setColumnWidth(column, width);
     connect(grid, &TDBGrid::cellClicked, this, &TFset::RXGridnapraveCellClick);
     top->addWidget(RXGridnaprave, 1);
