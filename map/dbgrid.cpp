@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
+#include <exception>
+
 namespace flotar {
 
 namespace {
@@ -46,19 +48,28 @@ public:
         const TField *field = dataSet()->Fields(f);
         return role == Qt::DisplayRole ? field->DisplayText() : field->AsString();
     }
+    // A cell edited in the grid goes into the record being edited, as a
+    // data grid does: the record is posted when the cursor leaves it or by
+    // the window's own "shrani"/"potrdi". A value the field cannot take
+    // leaves the record as it was, still being edited.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
+        TClientDataSet *ds = dataSet();
         const int f = fieldIndex(index.column());
-        if (!inserting() || index.row() != postedRows() || role != Qt::EditRole || f < 0)
-            return TDataSetModel::setData(index, value, role);
-        // The appended record is posted by its first edit in the grid; a
-        // value it cannot take leaves it as it was, still appended.
+        if (!ds || role != Qt::EditRole || f < 0 || (index.row() != editingRow() && index.row() >= postedRows()))
+            return false;
         try {
-            dataSet()->Fields(f)->SetAsString(value.toString());
-            dataSet()->Post();
+            if (index.row() != editingRow()) {
+                if (ds->CurrentIndex() != index.row())
+                    ds->SetRecNo(index.row() + 1);
+                ds->Edit();
+            }
+            ds->Fields(f)->SetAsString(value.toString());
         } catch (const EDatabaseError &) {
             return false;
         }
+        const int row = editingRow();
+        emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
         return true;
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
@@ -114,8 +125,14 @@ TDBGrid::TDBGrid(TClientDataSet *ds, QWidget *parent) : QTableView(parent), m_mo
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &cur, const QModelIndex &) {
                 auto *m = static_cast<EditingModel *>(m_model);
-                if (!m_syncing && cur.isValid() && cur.row() < m->postedRows())
+                if (m_syncing || !cur.isValid() || cur.row() >= m->postedRows())
+                    return;
+                try {
                     m_model->setCurrentRow(cur.row());
+                } catch (const std::exception &e) {
+                    emit postFailed(QString::fromUtf8(e.what()));
+                    followCursor(m_model->currentRow());
+                }
             });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &) { emit cellClicked(); });
 }

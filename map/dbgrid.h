@@ -1,10 +1,11 @@
 #pragma once
 // TDBGrid: a grid over a dataset for the layer window. The grid's current row
-// and the dataset's cursor follow each other; a cell edited in the grid is
-// written and posted at once; a column may offer a pick list of values. The
-// record being edited or appended in code shows in the grid with its
-// unposted values once the owner calls showEditing() (the dataset announces
-// no field writes).
+// and the dataset's cursor follow each other. A cell edited in the grid puts
+// its row into edit and the value into the record; the record is posted when
+// the cursor leaves it (or by the window), as a data grid does. A column may
+// offer a pick list of values. The record being edited or appended shows
+// with its unposted values; after writes in code the owner calls
+// showEditing() (the dataset announces no field writes).
 #include "datasetmodel.h"
 
 #include <QTableView>
@@ -28,6 +29,8 @@ public:
 signals:
     // A click on a cell, once the cursor stands on its row.
     void cellClicked();
+    // Leaving a row posted its record, and the post failed (the message).
+    void postFailed(const QString &message);
 
 private:
     void followCursor(int row);

@@ -167,6 +167,7 @@ void TFset::buildLocalTab()
     for (auto [column, width] : {std::pair{0, 40}, {1, 140}, {2, 140}, {3, 50}, {4, 40}})
         RXGridnaprave->setColumnWidth(column, width);
     connect(grid, &TDBGrid::cellClicked, this, &TFset::RXGridnapraveCellClick);
+    connect(grid, &TDBGrid::postFailed, this, [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); });
     top->addWidget(RXGridnaprave, 1);
     auto *layerButtons = new QVBoxLayout;
     EzRgnBtn1 = glassButton("EzRgnBtn1", QStringLiteral("nova"), TabLocal);
@@ -187,6 +188,7 @@ void TFset::buildLocalTab()
     RxDBGrid1 = points;
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     Dlayersp = points->model();
+    connect(points, &TDBGrid::postFailed, this, [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); });
     QList<TDataSetModel::Column> cols;
     for (const char *f : {"wx", "wy", "dist", "descr1", "descr2", "descr3", "address", "post", "city"})
         cols.append({QString::fromLatin1(f), {}, {}});

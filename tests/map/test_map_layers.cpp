@@ -280,6 +280,33 @@ TEST_F(MapLayers, LayerPositionsAndStyleSurviveARestart)
     EXPECT_EQ(mapLayer("Skladišča")->style().marker.size, 333);
 }
 
+TEST_F(MapLayers, GridCellsGoIntoTheRecordWhichIsPostedWhenTheRowIsLeft)
+{
+    writeLayers({{1, "Prva", 1}, {2, "Druga", 1}});
+    open();
+    QAbstractItemModel *m = Fset->RXGridnaprave->model();
+    const QByteArray before = bytesOf(path("layers.cds"));
+    cursorTo(1);
+    ASSERT_TRUE(m->setData(m->index(0, 2), "Prva plast"));
+    EXPECT_FALSE(m->setData(m->index(0, 0), "ena")); // no number: refused, the edit goes on
+    EXPECT_EQ(Fset->clayers->State(), DataSetState::Edit);
+    EXPECT_EQ(m->index(0, 2).data().toString(), "Prva plast");
+    EXPECT_EQ(bytesOf(path("layers.cds")), before);
+    // The picked row: the edited one is posted, and the list saved.
+    Fset->RXGridnaprave->setCurrentIndex(m->index(1, 0));
+    EXPECT_EQ(Fset->clayers->State(), DataSetState::Browse);
+    EXPECT_EQ(Fset->clayers->FieldByName("ime")->AsString(), "Druga");
+    EXPECT_EQ(column(*readDataSet(path("layers.cds")), "ime"), (QStringList{"Prva plast", "Druga"}));
+
+    // "nova": the new row shows at the end and takes the typed ID.
+    Fset->EzRgnBtn1Click();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->index(2, 3).data().toString(), "1");
+    ASSERT_TRUE(m->setData(m->index(2, 0), "7"));
+    Fset->EshraniClick();
+    EXPECT_EQ(column(*readDataSet(path("layers.cds")), "ID"), (QStringList{"1", "2", "7"}));
+}
+
 TEST_F(MapLayers, ReadingTheListNeverWritesIt)
 {
     // A list written by someone else, with a field of its own: a save would
