@@ -584,13 +584,18 @@ void TFset::EzRgnBtn7Click()
     });
 }
 
+void TFset::savePoints()
+{
+    QString error;
+    if (!SaveLayerPoints(&error))
+        throw std::runtime_error(error.toStdString());
+}
+
 void TFset::EzRgnBtn4Click()
 {
     guarded([this] {
         clayersp->CheckBrowseMode();
-        QString error;
-        if (!SaveLayerPoints(&error))
-            throw std::runtime_error(error.toStdString());
+        savePoints();
         LoadAllLayerPoints();
     });
 }
@@ -601,9 +606,7 @@ void TFset::EzRgnBtn3Click()
         if (clayersp->IsEmpty() && clayersp->State() != DataSetState::Insert)
             return;
         clayersp->Delete();
-        QString error;
-        if (!SaveLayerPoints(&error))
-            throw std::runtime_error(error.toStdString());
+        savePoints();
         LoadAllLayerPoints();
     });
 }
@@ -641,9 +644,7 @@ void TFset::briivsepozicije1Click()
 {
     guarded([this] {
         clayersp->EmptyDataSet();
-        QString error;
-        if (!SaveLayerPoints(&error))
-            throw std::runtime_error(error.toStdString());
+        savePoints();
     });
 }
 

@@ -138,6 +138,8 @@ private:
     void buildLocalTab();
     void buildGlobalTab();
     void postLayers();
+    // SaveLayerPoints, throwing its error.
+    void savePoints();
     // Runs a handler's body; an error is shown as "napaka: " + its message.
     void guarded(const std::function<void()> &body);
     bool m_loading = false;   // the list is being read: its posts do not save
