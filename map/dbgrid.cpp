@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <exception>
@@ -56,7 +57,8 @@ public:
     {
         TClientDataSet *ds = dataSet();
         const int f = fieldIndex(index.column());
-        if (!ds || role != Qt::EditRole || f < 0 || (index.row() != editingRow() && index.row() >= postedRows()))
+        if (!ds || role != Qt::EditRole || f < 0 || readOnly.contains(index.column())
+            || (index.row() != editingRow() && index.row() >= postedRows()))
             return false;
         try {
             if (index.row() != editingRow()) {
@@ -77,8 +79,11 @@ public:
         Qt::ItemFlags fl = TDataSetModel::flags(index);
         if (index.isValid() && index.row() == postedRows() && inserting())
             fl |= TDataSetModel::flags(this->index(0, index.column())) & Qt::ItemIsEditable;
+        if (readOnly.contains(index.column()))
+            fl &= ~Qt::ItemIsEditable;
         return fl;
     }
+    QSet<int> readOnly; // columns that take no typing
 };
 
 // Offers the listed values of a column in a drop-down list.
@@ -149,6 +154,14 @@ void TDBGrid::setPickList(const QString &field, const QStringList &values)
     for (int i = 0; i < cols.size(); ++i)
         if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
             setItemDelegateForColumn(i, new PickListDelegate(values, this));
+}
+
+void TDBGrid::setReadOnlyColumn(const QString &field)
+{
+    const QList<TDataSetModel::Column> cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            static_cast<EditingModel *>(m_model)->readOnly.insert(i);
 }
 
 void TDBGrid::showEditing()

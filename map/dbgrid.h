@@ -23,6 +23,8 @@ public:
     void setColumns(const QList<TDataSetModel::Column> &columns);
     // The column of that field offers these values in a drop-down list.
     void setPickList(const QString &field, const QStringList &values);
+    // The column of that field shows its value but takes no typing.
+    void setReadOnlyColumn(const QString &field);
     // Shows the dataset's record as it is being edited (after writes in code).
     void showEditing();
 

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -650,42 +651,59 @@ void TFset::briivsepozicije1Click()
 
 void TFset::AdvGlassButton9Click()
 {
-    if (m_geocoding || !FEarth1)
+    GeocodeJob job;
+    job.rows = clayersp;
+    job.wanted = [this] { return clayersp->FieldByName(QStringLiteral("wx"))->IsNull(); };
+    job.address = [this] {
+        return fieldText(clayersp, "address") + QLatin1Char(' ') + fieldText(clayersp, "post") + QLatin1Char(' ')
+               + fieldText(clayersp, "city");
+    };
+    const QString layer = LoadedLayerId;
+    job.stillSame = [this, layer] { return LoadedLayerId == layer; };
+    job.pauseMs = 300;
+    geocodeRows(job);
+}
+
+void TFset::geocodeRows(const GeocodeJob &job)
+{
+    if (m_geocoding || !FEarth1 || !job.rows)
         return;
     m_geocoding = true;
     QPointer<TFset> self(this);
-    guarded([this, &self] {
-        clayersp->CheckBrowseMode();
+    TClientDataSet *ds = job.rows;
+    guarded([&] {
+        ds->CheckBrowseMode();
         // The rows to ask for, kept by bookmark: the user may move the
         // cursor while the answers are awaited.
         std::vector<TClientDataSet::Bookmark> todo;
-        const int fWx = clayersp->FieldIndex(QStringLiteral("wx"));
-        for (clayersp->First(); !clayersp->Eof(); clayersp->Next())
-            if (clayersp->CellAt(clayersp->CurrentIndex(), fWx).index() == 0)
-                todo.push_back(clayersp->GetBookmark());
-        const QString layer = LoadedLayerId;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (job.wanted())
+                todo.push_back(ds->GetBookmark());
         for (const TClientDataSet::Bookmark b : todo) {
-            if (!clayersp->GotoBookmark(b))
+            if (!ds->GotoBookmark(b))
                 continue;
-            const QString address = fieldText(clayersp, "address") + QLatin1Char(' ') + fieldText(clayersp, "post")
-                                    + QLatin1Char(' ') + fieldText(clayersp, "city");
-            const QStringList parts = GeocodeParts(FEarth1 ? FEarth1->Geocode(address) : QString());
-            // The answer took events: the window, or the loaded layer, may be gone.
-            if (!self || LoadedLayerId != layer || !clayersp->GotoBookmark(b))
+            const QString answer = FEarth1 ? FEarth1->Geocode(job.address()) : QString();
+            if (job.processEventsOnce)
+                QCoreApplication::processEvents();
+            // The answer took events: the window, or the rows, may be gone.
+            if (!self || !job.stillSame() || !ds->GotoBookmark(b))
                 return;
+            const QStringList parts = GeocodeParts(answer);
             if (parts.size() < 2)
                 continue;
             try {
-                clayersp->Edit();
-                clayersp->FieldByName(QStringLiteral("wx"))->SetAsString(parts[0]);
-                clayersp->FieldByName(QStringLiteral("wy"))->SetAsString(parts[1]);
-                clayersp->Post();
-            } catch (const EDatabaseError &e) {
-                clayersp->Cancel(); // no position: the row stays as it was
+                ds->Edit();
+                ds->FieldByName(QStringLiteral("wx"))->SetAsString(parts[0]);
+                ds->FieldByName(QStringLiteral("wy"))->SetAsString(parts[1]);
+                if (job.beforePost)
+                    job.beforePost();
+                ds->Post();
+            } catch (const std::exception &e) {
+                ds->Cancel(); // no position: the row stays as it was
                 WriteDebugLog(QStringLiteral(" fset.. geocoding: ") + QString::fromUtf8(e.what()));
                 continue;
             }
-            Pause(300);
+            Pause(job.pauseMs);
         }
     });
     if (self)

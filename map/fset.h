@@ -37,6 +37,24 @@ class GlassButton;
 class TDataSetModel;
 class TToolStrip;
 
+// The partner's points of interest, which the main window keeps and writes
+// through to the service (its master data): the tab "globalne točke" works
+// on them through this. Without a main window the datasets are null and the
+// tab stays empty.
+struct PoiMasterData
+{
+    TClientDataSet *groups = nullptr; // Cpoih
+    TClientDataSet *points = nullptr; // cpoi, the points of the current group
+    std::function<void()> loadGroups;  // refills groups, later (a query)
+    std::function<void()> loadPoints;  // refills points, later (a query)
+    // Deletes the current point on the service; StatementDone is 0 until it has run.
+    std::function<void()> deletePoint;
+    // Sends a point file to the service; errors propagate.
+    std::function<void(const QString &fileName)> uploadFile;
+};
+// The main window's points of interest (empty without one).
+PoiMasterData MainWindowPoi();
+
 class TFset : public QWidget
 {
     Q_OBJECT
@@ -113,6 +131,24 @@ public:
     void prilepigeopozicijo1Click(); // menu: the clipboard's position into the current position
     void briivsepozicije1Click();   // menu: empty the loaded layer's positions
 
+    // ---- handlers: points of interest ------------------------------------------------
+    void btnFuelClick();             // "osveži" (groups)
+    void AdvGlassButton18Click();    // "nov" (groups)
+    void AdvGlassButton20Click();    // "potrdi" (groups)
+    void AdvGlassButton13Click();    // "osveži" (points)
+    void AdvGlassButton15Click();    // "nov" (points)
+    void AdvGlassButton21Click();    // "potrdi" (points)
+    // "briši" (points): the current point deleted on the service (waiting
+    // for it at most 5000 ms, events processed), the points reloaded and the
+    // cursor put back on the same row number.
+    void AdvGlassButton14Click();
+    void btnGooglePOIClick();        // "določi geo lokacije": points without a position (wx empty or 0)
+    void AdvGlassButton16Click();    // "izvoz": "poi.cds" and "exp.exe poi.cds"
+    void btnUvozGlobalClick();       // "uvozi": the file of edat sent to the service
+    PoiMasterData Poi;
+    // How long "briši" waits for the delete, in ms.
+    static constexpr int PoiDeleteWaitMs = 5000;
+
     // ---- controls ---------------------------------------------------------------------
     TToolStrip *TopStrip = nullptr;
     QTabWidget *PageControl1 = nullptr;
@@ -125,6 +161,13 @@ public:
     chrome::GlassButton *Btnleg = nullptr, *Btnizhod = nullptr, *AdvGlassButton10 = nullptr;
     chrome::GlassButton *EzRgnBtn7 = nullptr, *EzRgnBtn4 = nullptr, *EzRgnBtn3 = nullptr, *EzRgnBtn5 = nullptr;
     chrome::GlassButton *AdvGlassButton9 = nullptr;
+    QTableView *gridFuel = nullptr;        // the groups
+    QTableView *RxDBGrid2 = nullptr;       // the points
+    chrome::GlassButton *btnFuel = nullptr, *AdvGlassButton18 = nullptr, *AdvGlassButton19 = nullptr;
+    chrome::GlassButton *AdvGlassButton20 = nullptr, *AdvGlassButton13 = nullptr, *AdvGlassButton15 = nullptr;
+    chrome::GlassButton *AdvGlassButton21 = nullptr, *AdvGlassButton14 = nullptr, *btnGooglePOI = nullptr;
+    chrome::GlassButton *AdvGlassButton16 = nullptr, *btnUvozGlobal = nullptr;
+    QLineEdit *edat = nullptr;             // the file for "uvozi" ("CSV dat", "Text - txt")
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -140,10 +183,26 @@ private:
     void postLayers();
     // SaveLayerPoints, throwing its error.
     void savePoints();
+    // Geocoding of a dataset's rows, one at a time, each answer awaited with
+    // events processed: the wanted rows' addresses asked of the map, the
+    // answer's two parts into wx and wy, beforePost, the post, the pause.
+    // Stops when the window goes or stillSame answers false.
+    struct GeocodeJob
+    {
+        TClientDataSet *rows = nullptr;
+        std::function<bool()> wanted;     // the current row is to be asked for
+        std::function<QString()> address; // the current row's address
+        std::function<void()> beforePost; // more fields of the edited row
+        std::function<bool()> stillSame;  // the rows are still those asked for
+        bool processEventsOnce = false;   // events once more after each answer
+        int pauseMs = 0;
+    };
+    void geocodeRows(const GeocodeJob &job);
     // Runs a handler's body; an error is shown as "napaka: " + its message.
     void guarded(const std::function<void()> &body);
     bool m_loading = false;   // the list is being read: its posts do not save
     bool m_geocoding = false; // a geocoding run is going on
+    QMetaObject::Connection m_poiRow; // puts the points' cursor back after a delete's reload
 };
 
 extern TFset *Fset;
