@@ -87,9 +87,9 @@ public:
     QString LoadedLayerId;
 
     // ---- routines ---------------------------------------------------------------
-    // Creation: the logo, the "layers" folder, the layer list from "layers.cds"
-    // (never written back by the loading), the map menu, the last layer's
-    // positions and the custom stop places.
+    // Creation (run by the constructor): the logo, the "layers" folder, the
+    // layer list from "layers.cds" (never written back by the loading), the
+    // map menu, the last layer's positions and the custom stop places.
     void FormCreate();
     // Loads the positions of layer id into clayersp; a layer without a
     // positions file gets an empty one. An empty id empties clayersp.

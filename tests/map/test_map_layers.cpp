@@ -338,6 +338,22 @@ TEST_F(MapLayers, ReadingTheListNeverWritesIt)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("napaka: layers.cds: ")) << messages[0].toStdString();
     EXPECT_EQ(bytesOf(path("layers.cds.bak")), QByteArray("not a dataset"));
+
+    // An unreadable positions file: told, and nothing is saved over it.
+    writeLayers({{1, "Stranke", 1}});
+    QFile points(path("layers/1.lay"));
+    ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+    points.write("broken");
+    points.close();
+    messages.clear();
+    open();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("napaka: 1.lay: ")) << messages[0].toStdString();
+    EXPECT_TRUE(Fset->LoadedLayerId.isEmpty());
+    addPosition(46.1, 14.6, "nova");
+    Fset->EzRgnBtn4Click();
+    EXPECT_EQ(messages.last(), "napaka: ni izbrane plasti");
+    EXPECT_EQ(bytesOf(path("layers/1.lay")), QByteArray("broken"));
 }
 
 // ---- the map menu ----------------------------------------------------------------------------
