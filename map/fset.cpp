@@ -25,15 +25,14 @@
 #include "utils.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
@@ -59,13 +58,6 @@ const QString kNoLayer = QStringLiteral("ni izbrane plasti");
 TClientDataSet *makeDataSet(const char *name, QObject *owner)
 {
     return new TClientDataSet(QString::fromLatin1(name), owner);
-}
-
-chrome::GlassButton *glassButton(const char *name, const QString &caption, QWidget *parent)
-{
-    auto *b = new chrome::GlassButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
 }
 
 QString fieldText(const TClientDataSet *ds, const char *name)
@@ -171,13 +163,13 @@ void TFset::buildLocalTab()
     connect(grid, &TDBGrid::postFailed, this, [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); });
     top->addWidget(RXGridnaprave, 1);
     auto *layerButtons = new QVBoxLayout;
-    EzRgnBtn1 = glassButton("EzRgnBtn1", QStringLiteral("nova"), TabLocal);
-    Eshrani = glassButton("Eshrani", QStringLiteral("shrani"), TabLocal);
-    EzRgnBtn8 = glassButton("EzRgnBtn8", QStringLiteral("briši"), TabLocal);
-    EzRgnBtn6 = glassButton("EzRgnBtn6", QStringLiteral("lastnosti"), TabLocal);
-    Btnleg = glassButton("Btnleg", QStringLiteral("legenda"), TabLocal);
-    AdvGlassButton10 = glassButton("AdvGlassButton10", QStringLiteral("prenos na strežnik"), TabLocal);
-    Btnizhod = glassButton("Btnizhod", QStringLiteral("izhod"), TabLocal);
+    EzRgnBtn1 = MakeNamed<chrome::GlassButton>("EzRgnBtn1", QStringLiteral("nova"), TabLocal);
+    Eshrani = MakeNamed<chrome::GlassButton>("Eshrani", QStringLiteral("shrani"), TabLocal);
+    EzRgnBtn8 = MakeNamed<chrome::GlassButton>("EzRgnBtn8", QStringLiteral("briši"), TabLocal);
+    EzRgnBtn6 = MakeNamed<chrome::GlassButton>("EzRgnBtn6", QStringLiteral("lastnosti"), TabLocal);
+    Btnleg = MakeNamed<chrome::GlassButton>("Btnleg", QStringLiteral("legenda"), TabLocal);
+    AdvGlassButton10 = MakeNamed<chrome::GlassButton>("AdvGlassButton10", QStringLiteral("prenos na strežnik"), TabLocal);
+    Btnizhod = MakeNamed<chrome::GlassButton>("Btnizhod", QStringLiteral("izhod"), TabLocal);
     for (chrome::GlassButton *b : {EzRgnBtn1, Eshrani, EzRgnBtn8, EzRgnBtn6, Btnleg, AdvGlassButton10, Btnizhod})
         layerButtons->addWidget(b);
     layerButtons->addStretch();
@@ -198,11 +190,11 @@ void TFset::buildLocalTab()
         RxDBGrid1->setColumnWidth(c, c < 3 ? 70 : 110);
     lay->addWidget(RxDBGrid1, 3);
     auto *pointButtons = new QHBoxLayout;
-    EzRgnBtn7 = glassButton("EzRgnBtn7", QStringLiteral("nova"), TabLocal);
-    EzRgnBtn4 = glassButton("EzRgnBtn4", QStringLiteral("shrani"), TabLocal);
-    EzRgnBtn3 = glassButton("EzRgnBtn3", QStringLiteral("briši"), TabLocal);
-    EzRgnBtn5 = glassButton("EzRgnBtn5", QStringLiteral("uvozi >>"), TabLocal);
-    AdvGlassButton9 = glassButton("AdvGlassButton9", QStringLiteral("določi geo lokacije"), TabLocal);
+    EzRgnBtn7 = MakeNamed<chrome::GlassButton>("EzRgnBtn7", QStringLiteral("nova"), TabLocal);
+    EzRgnBtn4 = MakeNamed<chrome::GlassButton>("EzRgnBtn4", QStringLiteral("shrani"), TabLocal);
+    EzRgnBtn3 = MakeNamed<chrome::GlassButton>("EzRgnBtn3", QStringLiteral("briši"), TabLocal);
+    EzRgnBtn5 = MakeNamed<chrome::GlassButton>("EzRgnBtn5", QStringLiteral("uvozi >>"), TabLocal);
+    AdvGlassButton9 = MakeNamed<chrome::GlassButton>("AdvGlassButton9", QStringLiteral("določi geo lokacije"), TabLocal);
     for (chrome::GlassButton *b : {EzRgnBtn7, EzRgnBtn4, EzRgnBtn3, EzRgnBtn5, AdvGlassButton9})
         pointButtons->addWidget(b);
     pointButtons->addStretch();

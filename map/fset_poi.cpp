@@ -8,6 +8,7 @@
 #include "chrome.h"
 #include "dbgrid.h"
 #include "debuglog.h"
+#include "formutils.h"
 #include "utils.h"
 
 #include <QCoreApplication>
@@ -28,13 +29,6 @@
 namespace flotar {
 
 namespace {
-
-chrome::GlassButton *glassButton(const char *name, const QString &caption, QWidget *parent)
-{
-    auto *b = new chrome::GlassButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 bool editing(const TClientDataSet *ds)
 {
@@ -73,10 +67,10 @@ void TFset::buildGlobalTab()
     gridFuel = groups;
     top->addWidget(gridFuel, 1);
     auto *groupButtons = new QVBoxLayout;
-    btnFuel = glassButton("btnFuel", QStringLiteral("osveži"), TabGlobal);
-    AdvGlassButton18 = glassButton("AdvGlassButton18", QStringLiteral("nov"), TabGlobal);
-    AdvGlassButton19 = glassButton("AdvGlassButton19", QStringLiteral("briši"), TabGlobal);
-    AdvGlassButton20 = glassButton("AdvGlassButton20", QStringLiteral("potrdi"), TabGlobal);
+    btnFuel = MakeNamed<chrome::GlassButton>("btnFuel", QStringLiteral("osveži"), TabGlobal);
+    AdvGlassButton18 = MakeNamed<chrome::GlassButton>("AdvGlassButton18", QStringLiteral("nov"), TabGlobal);
+    AdvGlassButton19 = MakeNamed<chrome::GlassButton>("AdvGlassButton19", QStringLiteral("briši"), TabGlobal);
+    AdvGlassButton20 = MakeNamed<chrome::GlassButton>("AdvGlassButton20", QStringLiteral("potrdi"), TabGlobal);
     for (chrome::GlassButton *b : {btnFuel, AdvGlassButton18, AdvGlassButton19, AdvGlassButton20})
         groupButtons->addWidget(b);
     groupButtons->addStretch();
@@ -88,12 +82,12 @@ void TFset::buildGlobalTab()
     RxDBGrid2 = points;
     lay->addWidget(RxDBGrid2, 3);
     auto *pointButtons = new QHBoxLayout;
-    AdvGlassButton13 = glassButton("AdvGlassButton13", QStringLiteral("osveži"), TabGlobal);
-    AdvGlassButton15 = glassButton("AdvGlassButton15", QStringLiteral("nov"), TabGlobal);
-    AdvGlassButton21 = glassButton("AdvGlassButton21", QStringLiteral("potrdi"), TabGlobal);
-    AdvGlassButton14 = glassButton("AdvGlassButton14", QStringLiteral("briši"), TabGlobal);
-    btnGooglePOI = glassButton("btnGooglePOI", QStringLiteral("določi geo lokacije"), TabGlobal);
-    AdvGlassButton16 = glassButton("AdvGlassButton16", QStringLiteral("izvoz"), TabGlobal);
+    AdvGlassButton13 = MakeNamed<chrome::GlassButton>("AdvGlassButton13", QStringLiteral("osveži"), TabGlobal);
+    AdvGlassButton15 = MakeNamed<chrome::GlassButton>("AdvGlassButton15", QStringLiteral("nov"), TabGlobal);
+    AdvGlassButton21 = MakeNamed<chrome::GlassButton>("AdvGlassButton21", QStringLiteral("potrdi"), TabGlobal);
+    AdvGlassButton14 = MakeNamed<chrome::GlassButton>("AdvGlassButton14", QStringLiteral("briši"), TabGlobal);
+    btnGooglePOI = MakeNamed<chrome::GlassButton>("btnGooglePOI", QStringLiteral("določi geo lokacije"), TabGlobal);
+    AdvGlassButton16 = MakeNamed<chrome::GlassButton>("AdvGlassButton16", QStringLiteral("izvoz"), TabGlobal);
     for (chrome::GlassButton *b :
          {AdvGlassButton13, AdvGlassButton15, AdvGlassButton21, AdvGlassButton14, btnGooglePOI, AdvGlassButton16})
         pointButtons->addWidget(b);
@@ -107,7 +101,7 @@ void TFset::buildGlobalTab()
     auto *browse = new QToolButton(TabGlobal);
     browse->setObjectName(QStringLiteral("edatBrowse"));
     browse->setText(QStringLiteral("..."));
-    btnUvozGlobal = glassButton("btnUvozGlobal", QStringLiteral("uvozi"), TabGlobal);
+    btnUvozGlobal = MakeNamed<chrome::GlassButton>("btnUvozGlobal", QStringLiteral("uvozi"), TabGlobal);
     upload->addWidget(edat, 1);
     upload->addWidget(browse);
     upload->addWidget(btnUvozGlobal);
