@@ -55,11 +55,6 @@ namespace {
 
 const QString kNoLayer = QStringLiteral("ni izbrane plasti");
 
-TClientDataSet *makeDataSet(const char *name, QObject *owner)
-{
-    return new TClientDataSet(QString::fromLatin1(name), owner);
-}
-
 QString fieldText(const TClientDataSet *ds, const char *name)
 {
     return ds->FieldByName(QString::fromLatin1(name))->AsString();
@@ -105,15 +100,15 @@ TFset::TFset(QWidget *parent) : QWidget(parent, Qt::Window)
         return QProcess::startDetached(program, arguments, appDir());
     };
 
-    clayers = makeDataSet("clayers", this);
+    clayers = MakeNamed<TClientDataSet>("clayers", this);
     DeclareLayerFields(*clayers);
     clayers->CreateDataSet();
-    clayersp = makeDataSet("clayersp", this);
+    clayersp = MakeNamed<TClientDataSet>("clayersp", this);
     DeclarePointFields(*clayersp);
     clayersp->CreateDataSet();
-    tmplayers = makeDataSet("tmplayers", this);
-    tmplayersp = makeDataSet("tmplayersp", this);
-    custompostanki = makeDataSet("custompostanki", this);
+    tmplayers = MakeNamed<TClientDataSet>("tmplayers", this);
+    tmplayersp = MakeNamed<TClientDataSet>("tmplayersp", this);
+    custompostanki = MakeNamed<TClientDataSet>("custompostanki", this);
     custompostanki->AddField(QStringLiteral("gkx"), FieldType::Integer);
     custompostanki->AddField(QStringLiteral("gky"), FieldType::Integer);
     custompostanki->AddField(QStringLiteral("descr1"), FieldType::String, 500);
