@@ -15,6 +15,8 @@
 #include "inifile.h"
 #include "numbers.h"
 #include "radvance.h"
+#include "report.h"
+#include "reportpreview.h"
 #include "serverhost.h"
 #include "settingsfile.h"
 #include "fsporocila.h"
@@ -128,6 +130,9 @@ TFflotar::TFflotar(QWidget *parent)
     buildLayout();
     setupWorkers();
     setupHistoryFetch();
+    setupReportWorker();
+    setupDeviceSettings();
+    setupMasterData();
     setupStorage();
 }
 
@@ -453,8 +458,7 @@ void TFflotar::FormCreate()
     if (!fdebug)
         fdebug = new Tfdebug(nullptr);
     fdebug->hide();
-    conlyprint->setChecked(true);
-    SetTag(conlyprint, 1);
+    conlyprint->setOn(true);
 
     // 4
     AppDir = appDir() + QLatin1Char('/');
@@ -905,7 +909,6 @@ int TFflotar::StaleMinutes() const
 
 // ---- entry points of later work -------------------------------------------------
 
-void TFflotar::cpoClick() {}
 void TFflotar::TranslateMainForm() {}
 
 } // namespace flotar

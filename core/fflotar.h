@@ -35,13 +35,16 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QResizeEvent;
 class QScrollBar;
 class QSlider;
@@ -49,6 +52,7 @@ class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
+class QPushButton;
 class QToolButton;
 class QUrl;
 class QVBoxLayout;
@@ -57,13 +61,23 @@ class QWheelEvent;
 namespace flotar {
 
 namespace chrome {
+class BusySpinner;
 class ToggleImage;
 } // namespace chrome
+namespace report {
+class Report;
+class ReportPreview;
+struct PreparedReport;
+} // namespace report
 
 class IniFile;
+class TDBEdit;
+class TDataGrid;
 class TDataSetModel;
 class TDeviceGrid;
 class TFflotar;
+class TFnaprava;
+struct ReportRequest;
 
 namespace chrome {
 class ClickLabel;
@@ -89,6 +103,8 @@ extern bool CnapLstFilled;
 // Port given on the command line (0: none); the special reports' first two
 // channels take it too.
 extern int CommandLinePort;
+// The user's partner id as text, "-1" without one; set whenever Cusr is posted.
+extern QString PrtId;
 
 // Requests the end of the program: the message loop is left (or not
 // entered); windows still being created are created.
@@ -163,7 +179,6 @@ public:
     void Event1();
 
     // ---- entry points of the windows' later work (no behaviour yet) ------
-    void cpoClick();
     void TranslateMainForm();
 
     // ---- view options (fflotar_view.cpp) ------------------------------------
@@ -366,6 +381,65 @@ public:
     void AlarmRowsLoaded(TBMDThread *request);
     QString AlarmDeviceIds;        // quoted comma list of the last alarm query's devices
 
+    // ---- device settings (fnaprava.h, fflotar_device.cpp) ------------------
+    // The settings window's modal run; unset, the window is shown. True: the
+    // user confirmed.
+    static std::function<bool(TFnaprava *)> DeviceDialogRunner;
+    // Fills the settings window from the current device, shows it and saves
+    // a confirmed edit with one statement on Ch3; a saved edit starts a poll.
+    void BtnSpremeniiClick();
+    void EnableDeviceDialog();
+
+    // ---- master data (masterdata.h, fflotar_master.cpp) ---------------------
+    // Each dataset is refilled whole by its load. Edits of the four with a
+    // before-post handler are written through to the service, except while a
+    // refill runs (Tag 1); an insert is followed by a refill, which brings
+    // the new row's id. A load with nothing to ask for sends nothing.
+    TClientDataSet *CdriverList = nullptr;  // drivers
+    TClientDataSet *Cvoziladat = nullptr;   // odometer readings (tip 1)
+    TClientDataSet *CvoziladatG = nullptr;  // fuel fills (tip 2)
+    TClientDataSet *Cpoih = nullptr;        // point-of-interest groups
+    TClientDataSet *cpoi = nullptr;         // points of the current group
+    TClientDataSet *csms = nullptr;         // the partner's bulk-SMS account
+    TDataSetModel *dDriverList = nullptr, *dVoziladat = nullptr, *DvozilaDatG = nullptr;
+    TDataSetModel *Dpoih = nullptr, *Dpoi = nullptr, *dsms = nullptr;
+    void LoadDrivers();
+    void LoadPartner();
+    void LoadVehicleCounters();
+    void LoadFuelEntries();
+    void LoadPoiGroups();
+    void LoadPois();
+    void DriversLoaded(TBMDThread *request);
+    void PartnerLoaded(TBMDThread *request);
+    void CountersLoaded(TBMDThread *request);
+    void FuelLoaded(TBMDThread *request);
+    void PoiGroupsLoaded(TBMDThread *request);
+    void PoisLoaded(TBMDThread *request);
+    // Deletes of the current row on the server (StatementDone 0 until done).
+    void DeleteCounterEntry();
+    void DeleteFuelEntry();
+    void DeletePoi();
+    void CvoziladatBeforePost(DataSetState state);
+    void CvoziladatGBeforePost(DataSetState state);
+    void CpoihBeforePost(DataSetState state);
+    void CpoiBeforePost(DataSetState state);
+    // The current driver's save; the list is reloaded once it has run.
+    void UpdateDriver(const QString &description, const QString &emso, const QString &defaultDevice);
+    void tsmsTimer();
+    void btnpotrdiClick();
+    void btnVozniParkClick();
+    // Opens the current device's position in the outside web map.
+    void googlelokacija1Click();
+    // Sends a point file to the service (Ch3, synchronous); errors propagate.
+    void UploadPoiFile(const QString &fileName);
+    QTimer *tsms = nullptr;                  // 30000 ms: the SMS account again
+    QGroupBox *GroupBulkSms = nullptr;       // "bulk SMS"
+    TDBEdit *EprtID = nullptr, *EbulkState = nullptr, *EbulkTime = nullptr;
+    TDBEdit *EsmsUN = nullptr, *EsmsPW = nullptr;
+    chrome::GlassButton *btnosvezi = nullptr, *btnpotrdi = nullptr, *btnVozniPark = nullptr;
+    QMenu *PopupMenu1 = nullptr;             // GridSelect's context menu
+    QAction *googlelokacija1 = nullptr;
+
     // ---- controls (created and named in fflotar_layout.cpp) ----------------------
     QTimer *Timer = nullptr;              // main timer, 5000 ms
     QTimer *timerMasterDetail = nullptr;  // 200 ms
@@ -431,13 +505,9 @@ public:
     QLabel *pnaprave = nullptr;           // busy indicator of the poll and the stops fetch
     QWidget *pzgodovina = nullptr;        // busy indicator of the history fetch
     QLabel *lhist = nullptr;              // caption of the history fetch (double click: undock)
-    // Reports page.
-    QSplitter *ReportSplitter = nullptr;
-    QFrame *PanelGridPostanki = nullptr;
+    // Reports page (the stops tab's own controls are with its routines).
     QLabel *Eidnaprava = nullptr;
     QLabel *lopis = nullptr;
-    QDateEdit *epod = nullptr, *epdo = nullptr, *pdat = nullptr;
-    QToolButton *conlyprint = nullptr;
     chrome::GlassButton *BtnAdvanced = nullptr;
     QLabel *Image16 = nullptr;
     // Settings page.
@@ -462,6 +532,63 @@ public:
     QIcon SelectorImages[2];              // selectors: 0 stale, 1 fresh
     // State icons: 0 stale, 1 fresh, 2 stale and 3 fresh on the highlighted row.
     std::array<QPixmap, 4> imglist;
+
+    // ---- stops, trips and day-statistics report (fflotar_report.cpp) --------
+    // The report device chosen in EnapravaSelect: its id and description.
+    void EnapravaSelectChange();
+    // One device over epod..epdo (mode "0"); all devices on pdat (modes "1", "2").
+    void BtnpostankiClick();
+    void BtnShowDateClick();
+    // The worker's completion (main thread).
+    void Event4(ReportRequest &request);
+    void cpoClick();
+    void curniClick();
+    void conlyprintClick();
+    // Prepares the printed report and writes its PDF, HTML and Excel copies
+    // into the temp folder when anything changed since the last time.
+    void btntiskajClick();
+    void BtnPrintreportClick();
+    void btntpdfClick();
+    void btnxlsClick();
+    void btnhtmClick();
+    // Keeps the stops grid on the day under the day grid's cursor.
+    void timerMasterDetailTimer();
+    void FilterStopDetails();
+    // The report's row events of dlogpst: the day row and its hours follow the stop.
+    void dlogpstFirst();
+    void dlogpstNext();
+    void BtnPrintDevicesClick();
+    // The hourly-profile picture of the current day row.
+    void ShowHourlyProfile();
+    // Names the stops without a location through the map (when CAbroad is ticked).
+    void GeocodeForeignStops();
+
+    QString ReportMode = QStringLiteral("0");       // what t4 does next
+    QString ReportAllDevices = QStringLiteral("0"); // the loaded tables are of all devices
+    QString RecomputeDevice;                        // the device of the running mode "1" run
+    bool ReportChanged = false;                     // the next print prepares again
+    bool ReportPreview = false;                     // the next preparation is shown
+    QString StopDetailsDayId;                       // the day row the stops grid shows
+    TClientDataSet *c = nullptr;                    // hourly rows
+    std::shared_ptr<remoting::ServiceLink> ReportLink; // ch4/bin4 and its kept interface
+    std::unique_ptr<report::Report> reppst;         // the stops report
+    std::unique_ptr<report::Report> rep;            // the device list and the special reports
+    std::unique_ptr<report::Report> report2;        // the hourly profile picture
+    QString ExportPdf, ExportHtm, ExportXls;        // the files the last preparation wrote
+    QPointer<report::ReportPreview> PreviewWindow;  // the preview shown last
+    QSplitter *ReportSplitter = nullptr;
+    QFrame *PanelGridPostanki = nullptr;
+    QDateEdit *epod = nullptr, *epdo = nullptr, *pdat = nullptr;
+    chrome::ToggleImage *cpo = nullptr, *curni = nullptr, *conlyprint = nullptr;
+    QPushButton *BtnRepDevice = nullptr, *BtnRepDate = nullptr, *BtnShowprint = nullptr, *BtnPrintDevices = nullptr;
+    QToolButton *btntpdf = nullptr, *btnxls = nullptr, *btnhtm = nullptr;
+    chrome::BusySpinner *ppost = nullptr, *ppost1 = nullptr;
+    QLabel *lpostid = nullptr;
+    QLabel *lerr = nullptr;
+    TDataGrid *RxGridpostanki = nullptr;   // day statistics
+    TDataGrid *Rxgridpostankip = nullptr;  // stops and trips of the chosen day
+    QLabel *iurni = nullptr;               // hourly profile picture
+    QPushButton *btnPeriod = nullptr;
 
     // Side panel widths (kept here: a hidden window has no laid-out sizes).
     int PanelSelectWidth() const { return m_panelSelectWidth; }
@@ -496,6 +623,7 @@ private:
     void buildMapPage();
     void buildMapStrip(QVBoxLayout *page);
     void buildReportsPage();
+    void buildReportTab(QVBoxLayout *page);
     void buildSettingsPage();
     void buildInfoPage();
     void buildLabelPopups();
@@ -506,7 +634,12 @@ private:
     void showLabelChoice(QMenu *popup, chrome::PictureButton *button);
     void redrawMap();
     int replayDelay() const;
+    void setupReportWorker();
+    void showReport(const report::PreparedReport &prepared);
     void setupDatasets();
+    void setupDeviceSettings();
+    void setupMasterData();
+    void refill(TClientDataSet *target, TBMDThread *request, bool tagged, bool relocate);
     void setupWorkers();
     void setupHistoryFetch();
     void startHistoryWorker();

@@ -257,6 +257,7 @@ void TFflotar::BtnLayersClick()
 
 void TFflotar::AdvGlassButton3Click()
 {
+    LoadDrivers();
     if (fdriverList)
         fdriverList->show();
 }

@@ -164,7 +164,7 @@ void TFflotar::GridSelectTitleBtnClick(const QString &field)
 {
     const QString oldField = SortField, oldOrder = SortOrder;
     const TIndexDef *had = Cnaprave->IndexDef(kSortIndex);
-    const TIndexDef oldIndex = had ? *had : TIndexDef{kSortIndex, QStringLiteral("Cas"), {}, {}, false, false};
+    const TIndexDef oldIndex = had ? *had : TIndexDef{kSortIndex, QStringLiteral("Cas"), {}, {}, false, false, {}};
     try {
         ControlsOff off(Cnaprave);
         const QString id = currentId(Cnaprave);

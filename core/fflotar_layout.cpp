@@ -386,9 +386,6 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     // Second row: the device, replay, the tool windows, the fetch's caption.
     auto *tools = new QHBoxLayout;
     tools->setSpacing(4);
-    EnapravaSelect = MakeNamed<TDeviceSelector>("EnapravaSelect", TabMap);
-    EnapravaSelect->setMinimumWidth(220);
-    tools->addWidget(EnapravaSelect);
     tools->addSpacing(8);
 
     btnsimulacija = MakeNamed<chrome::PictureButton>("btnsimulacija", TabMap);
@@ -517,33 +514,7 @@ void TFflotar::buildReportsPage()
     head->addStretch();
     repLay->addLayout(head);
 
-    ReportSplitter = MakeNamed<QSplitter>("ReportSplitter", Qt::Horizontal, TabPostanki);
-    PanelGridPostanki = MakeNamed<QFrame>("PanelGridPostanki", ReportSplitter);
-    auto *pgLay = new QFormLayout(PanelGridPostanki);
-    Eidnaprava = MakeNamed<QLabel>("Eidnaprava", PanelGridPostanki);
-    lopis = MakeNamed<QLabel>("lopis", PanelGridPostanki);
-    epod = MakeNamed<QDateEdit>("epod", PanelGridPostanki);
-    epdo = MakeNamed<QDateEdit>("epdo", PanelGridPostanki);
-    pdat = MakeNamed<QDateEdit>("pdat", PanelGridPostanki);
-    for (QDateEdit *d : {epod, epdo, pdat}) {
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
-    }
-    conlyprint = MakeNamed<QToolButton>("conlyprint", PanelGridPostanki);
-    conlyprint->setText(u8("brez preračuna"));
-    conlyprint->setCheckable(true);
-    pgLay->addRow(QStringLiteral("naprava"), Eidnaprava);
-    pgLay->addRow(QStringLiteral("opis"), lopis);
-    pgLay->addRow(QStringLiteral("od"), epod);
-    pgLay->addRow(QStringLiteral("do"), epdo);
-    pgLay->addRow(QStringLiteral("dan"), pdat);
-    pgLay->addRow(conlyprint);
-    ReportSplitter->addWidget(PanelGridPostanki);
-    ReportSplitter->addWidget(new QFrame(ReportSplitter));
-    ReportSplitter->setStretchFactor(1, 1);
-    connect(ReportSplitter, &QSplitter::splitterMoved, this,
-            [this] { m_panelGridPostankiWidth = ReportSplitter->sizes().value(0); });
-    repLay->addWidget(ReportSplitter, 1);
+    buildReportTab(repLay);
     PageControl->addTab(TabPostanki, QStringLiteral("Postanki"));
 }
 

@@ -1,5 +1,5 @@
 // The device parameter lists seen from the main window: the settings
-// window's value is parsed here (deviceparams.h holds the keys).
+// window's controls are filled here (deviceparams.h holds the keys).
 #include "fflotar.h"
 
 #include "deviceparams.h"
@@ -10,7 +10,7 @@ namespace flotar {
 void TFflotar::ApplyDeviceParams(const QStringList &list)
 {
     if (Fnaprava)
-        Fnaprava->Params = ParseDeviceParams(list);
+        Fnaprava->ShowParams(ParseDeviceParams(list));
 }
 
 } // namespace flotar

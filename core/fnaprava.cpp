@@ -1,14 +1,719 @@
 #include "fnaprava.h"
 
+#include "appdir.h"
+#include "chrome.h"
+#include "datetime.h"
+#include "debuglog.h"
+#include "formutils.h"
+#include "formwidgets.h"
+#include "langhooks.h"
+#include "toolstrip.h"
+
+#include <QColorDialog>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
 namespace flotar {
 
 TFnaprava *Fnaprava = nullptr;
 
+namespace {
+
+QColor winToColor(int value)
+{
+    return chrome::fromWinColor(value);
+}
+
+int colorToWin(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+template <class W>
+W *named(W *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel *label(const QString &text, QWidget *parent)
+{
+    return new QLabel(text, parent);
+}
+
+QSpinBox *spin(const char *name, int min, int max, int value, QWidget *parent)
+{
+    auto *s = named(new QSpinBox(parent), QString::fromLatin1(name));
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+}
+
+// A whole number shown as "0", without arrows.
+QSpinBox *number(const char *name, QWidget *parent)
+{
+    QSpinBox *s = spin(name, -INT_MAX, INT_MAX, 0, parent);
+    s->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    s->setLocale(QLocale::c());
+    s->setMaximumWidth(110);
+    return s;
+}
+
+// An analog factor: six decimals, "." whatever the locale.
+QDoubleSpinBox *factor(const char *name, QWidget *parent)
+{
+    auto *s = named(new QDoubleSpinBox(parent), QString::fromLatin1(name));
+    s->setLocale(QLocale::c());
+    s->setDecimals(6);
+    s->setRange(-1e9, 1e9);
+    s->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    s->setValue(1);
+    return s;
+}
+
+QLineEdit *edit(const char *name, const QString &text, QWidget *parent)
+{
+    auto *e = named(new QLineEdit(text, parent), QString::fromLatin1(name));
+    return e;
+}
+
+QCheckBox *plainBox(const char *name, const QString &text, QWidget *parent)
+{
+    return named(new QCheckBox(text, parent), QString::fromLatin1(name));
+}
+
+chrome::FramedCheckBox *framedBox(const char *name, const QString &text, QWidget *parent)
+{
+    return named(new chrome::FramedCheckBox(text, parent), QString::fromLatin1(name));
+}
+
+QGroupBox *group(const QString &title, QWidget *parent)
+{
+    return new QGroupBox(title, parent);
+}
+
+QDate dayFromNumber(int days)
+{
+    return fromDayCount(days).date();
+}
+
+int numberFromDay(const QDate &d)
+{
+    return int(toDayCount(d));
+}
+
+} // namespace
+
 TFnaprava::TFnaprava(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("Fnaprava"));
     setWindowTitle(QStringLiteral("Spremeni opis naprave"));
+    setModal(true);
+    resize(880, 600);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    Strip = new TToolStrip(QStringLiteral("device settings"), this);
+    Strip->loadLogo(appPath(QStringLiteral("logo2.bmp")));
+    connect(Strip, &TToolStrip::hideClicked, this, &QDialog::reject);
+    root->addWidget(Strip);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 8, 8, 8);
+    root->addLayout(body, 1);
+    PageControl1 = named(new QTabWidget(this), QStringLiteral("PageControl1"));
+    body->addWidget(PageControl1, 1);
+    const struct {
+        const char *name;
+        const char *caption;
+        void (TFnaprava::*build)(QWidget *);
+    } pages[] = {
+        {"TabBasic", "osnovni podatki", &TFnaprava::buildBasics},
+        {"TabAnalog", "analogni vhodi", &TFnaprava::buildAnalog},
+        {"TabDigital", "digitalni vhodi/izhodi", &TFnaprava::buildDigital},
+        {"TabIntervals", "tabela intervalov", &TFnaprava::buildIntervals},
+        {"TabReports", "poročila", &TFnaprava::buildReports},
+        {"TabEvents", "dogodki/alarmiranje", &TFnaprava::buildEvents},
+        {"TabService", "servis", &TFnaprava::buildService},
+    };
+    for (const auto &p : pages) {
+        auto *page = named(new chrome::TabSheet, QString::fromLatin1(p.name));
+        (this->*p.build)(page);
+        PageControl1->addTab(page, QString::fromUtf8(p.caption));
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BtnCancel = named(new chrome::GlassButton(QStringLiteral("prekliči"), this), QStringLiteral("BtnCancel"));
+    BtnCommit = named(new chrome::GlassButton(QStringLiteral("potrdi"), this), QStringLiteral("BtnCommit"));
+    buttons->addWidget(BtnCancel);
+    buttons->addWidget(BtnCommit);
+    body->addLayout(buttons);
+    connect(BtnCancel, &QAbstractButton::clicked, this, &TFnaprava::BtnCancelClick);
+    connect(BtnCommit, &QAbstractButton::clicked, this, &TFnaprava::BtnCommitClick);
+
+    clr = named(new QColorDialog(this), QStringLiteral("clr"));
+
+    // Creation: no caption bar, the texts of the language table, the day
+    // names of the user's locale, the second analog row.
+    HideCaptionBar(this);
+    translate();
+    fillDayList();
+    ShowSecondAnalog();
+    Params = ControlParams();
+    WriteDebugLog(QStringLiteral("end fnaprava.create..."));
+}
+
+// ---- pages --------------------------------------------------------------------
+
+void TFnaprava::buildBasics(QWidget *page)
+{
+    auto *lay = new QVBoxLayout(page);
+    QGroupBox *name = group(QStringLiteral("ime naprave"), page);
+    auto *form = new QFormLayout(name);
+    Eidnaprava = edit("Eidnaprava", QString(), name);
+    Eidnaprava->setReadOnly(true);
+    Eopis = edit("Eopis", QString(), name);
+    Eopis->setMaxLength(30);
+    Eopis->setAutoFillBackground(true);
+    EComent = named(new QPlainTextEdit(name), QStringLiteral("EComent"));
+    EComent->setMaximumHeight(80);
+    form->addRow(label(QStringLiteral("ID naprave"), name), Eidnaprava);
+    form->addRow(label(QStringLiteral("Opis naprave"), name), Eopis);
+    form->addRow(label(QStringLiteral("Opomba"), name), EComent);
+    lay->addWidget(name);
+
+    QGroupBox *colours = group(QStringLiteral("barvi opisa"), page);
+    auto *row = new QHBoxLayout(colours);
+    BtnGeneralBackground = named(new chrome::GlassButton(QStringLiteral("ozdaje"), colours),
+                                 QStringLiteral("BtnGeneralBackground"));
+    BtnGeneralFont = named(new chrome::GlassButton(QStringLiteral("besedilo"), colours), QStringLiteral("BtnGeneralFont"));
+    row->addWidget(BtnGeneralBackground);
+    row->addWidget(BtnGeneralFont);
+    row->addStretch();
+    lay->addWidget(colours);
+    lay->addStretch();
+    connect(BtnGeneralBackground, &QAbstractButton::clicked, this, &TFnaprava::BtnGeneralBackgroundClick);
+    connect(BtnGeneralFont, &QAbstractButton::clicked, this, &TFnaprava::BtnGeneralFontClick);
+}
+
+void TFnaprava::buildAnalog(QWidget *page)
+{
+    auto *lay = new QVBoxLayout(page);
+    QGroupBox *box = group(QStringLiteral("konfiguracija  vhodov v napravo"), page);
+    auto *grid = new QGridLayout(box);
+    ancnt = spin("ancnt", 1, 2, 1, box);
+    grid->addWidget(label(QStringLiteral("Število analognih vhodov"), box), 0, 0, 1, 2);
+    grid->addWidget(ancnt, 0, 2);
+    grid->addWidget(label(QStringLiteral("ime"), box), 1, 1);
+    grid->addWidget(label(QStringLiteral("faktor"), box), 1, 2);
+    grid->addWidget(label(QStringLiteral("enota"), box), 1, 3);
+    an1 = edit("an1", QStringLiteral("Višina"), box);
+    anf1 = factor("anf1", box);
+    anem1 = edit("anem1", QStringLiteral("m"), box);
+    grid->addWidget(label(QStringLiteral("1."), box), 2, 0);
+    grid->addWidget(an1, 2, 1);
+    grid->addWidget(anf1, 2, 2);
+    grid->addWidget(anem1, 2, 3);
+    l2 = named(label(QStringLiteral("2."), box), QStringLiteral("l2"));
+    an2 = edit("an2", QStringLiteral("Višina"), box);
+    anf2 = factor("anf2", box);
+    anem2 = edit("anem2", QStringLiteral("m"), box);
+    grid->addWidget(l2, 3, 0);
+    grid->addWidget(an2, 3, 1);
+    grid->addWidget(anf2, 3, 2);
+    grid->addWidget(anem2, 3, 3);
+    lay->addWidget(box);
+    lay->addStretch();
+}
+
+void TFnaprava::buildDigital(QWidget *page)
+{
+    auto *lay = new QVBoxLayout(page);
+    QGroupBox *in = group(QStringLiteral("digitalni vhodi v napravo"), page);
+    auto *inGrid = new QGridLayout(in);
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QString::number(i + 1);
+        cvh[size_t(i)] = named(new chrome::FramedCheckBox(QStringLiteral("vhod ") + n, in), QStringLiteral("cvh") + n);
+        evh[size_t(i)] = named(new QLineEdit(QStringLiteral("vhod ") + n, in), QStringLiteral("evh") + n);
+        inGrid->addWidget(cvh[size_t(i)], i, 0);
+        inGrid->addWidget(evh[size_t(i)], i, 1);
+    }
+    lay->addWidget(in);
+    QGroupBox *out = group(QStringLiteral("digitalni izhodi iz naprave"), page);
+    auto *outGrid = new QGridLayout(out);
+    for (int i = 0; i < 2; ++i) {
+        const QString n = QString::number(i + 1);
+        ciz[size_t(i)] = named(new chrome::FramedCheckBox(QStringLiteral("izhod ") + n, out), QStringLiteral("ciz") + n);
+        eiz[size_t(i)] = named(new QLineEdit(out), QStringLiteral("eiz") + n);
+        outGrid->addWidget(ciz[size_t(i)], i, 0);
+        outGrid->addWidget(eiz[size_t(i)], i, 1);
+    }
+    lay->addWidget(out);
+    lay->addStretch();
+}
+
+void TFnaprava::buildIntervals(QWidget *page)
+{
+    auto *lay = new QVBoxLayout(page);
+    lsms = named(label(QString(), page), QStringLiteral("lsms"));
+    QFont f = lsms->font();
+    f.setBold(true);
+    f.setItalic(true);
+    lsms->setFont(f);
+    lay->addWidget(lsms);
+    QGroupBox *box = group(QStringLiteral("dogodek PREMIK vozila se aktivira v naslednjih intervalih: "), page);
+    auto *grid = new QGridLayout(box);
+    chklist = named(new QListWidget(box), QStringLiteral("chklist"));
+    chklist->setMinimumWidth(130);
+    grid->addWidget(chklist, 1, 0, 7, 1);
+    const char *titles[] = {"od", "do", "od", "do"};
+    for (int col = 0; col < 4; ++col)
+        grid->addWidget(label(QString::fromLatin1(titles[col]), box), 0, col + 1);
+    for (int day = 0; day < 7; ++day) {
+        for (int col = 0; col < 4; ++col) {
+            auto *te = named(new QTimeEdit(box), QStringLiteral("t%1%2").arg(day).arg(col + 1));
+            te->setDisplayFormat(QStringLiteral("HH:mm"));
+            te->setTime(QTime(0, 0));
+            t[size_t(day)][size_t(col)] = te;
+            grid->addWidget(te, day + 1, col + 1);
+        }
+    }
+    aod = named(new chrome::CheckedDateEdit(box), QStringLiteral("aod"));
+    ado = named(new chrome::CheckedDateEdit(box), QStringLiteral("ado"));
+    grid->addWidget(label(QStringLiteral("startni datum alarm."), box), 8, 0);
+    grid->addWidget(aod, 8, 1, 1, 2);
+    grid->addWidget(label(QStringLiteral("končni datum alarm."), box), 9, 0);
+    grid->addWidget(ado, 9, 1, 1, 2);
+    lay->addWidget(box);
+    lay->addStretch();
+}
+
+void TFnaprava::buildReports(QWidget *page)
+{
+    auto *lay = new QVBoxLayout(page);
+    QGroupBox *box = group(QStringLiteral("Parametri za izračun postankov"), page);
+    auto *grid = new QGridLayout(box);
+    Estopduration = spin("Estopduration", 2, 30, 5, box);
+    grid->addWidget(label(QStringLiteral("min.čas postanka"), box), 0, 0);
+    grid->addWidget(Estopduration, 0, 1);
+    grid->addWidget(label(QStringLiteral("minut"), box), 0, 2);
+    epst = named(new QPlainTextEdit(box), QStringLiteral("epst"));
+    grid->addWidget(epst, 1, 0, 1, 4);
+    grid->setColumnStretch(3, 1);
+    lay->addWidget(box);
+    lay->addStretch();
+}
+
+void TFnaprava::buildEvents(QWidget *page)
+{
+    auto *lay = new QVBoxLayout(page);
+    QGroupBox *notice = group(QStringLiteral("obveščanje"), page);
+    auto *form = new QGridLayout(notice);
+    atel = edit("atel", QString(), notice);
+    aemail = edit("aemail", QString(), notice);
+    form->addWidget(label(QStringLiteral("mobilni tel."), notice), 0, 0);
+    form->addWidget(atel, 0, 1);
+    form->addWidget(label(QStringLiteral("npr. 38641123456"), notice), 0, 2);
+    form->addWidget(label(QStringLiteral("email"), notice), 1, 0);
+    form->addWidget(aemail, 1, 1);
+    form->addWidget(label(QStringLiteral("npr. ime@podjetje.si"), notice), 1, 2);
+    lay->addWidget(notice);
+
+    QGroupBox *events = group(QString(), page);
+    auto *g = new QGridLayout(events);
+    g->addWidget(label(QStringLiteral("DOGODEK"), events), 0, 0);
+    g->addWidget(label(QStringLiteral("POGOJI DOGODKA"), events), 0, 1);
+    g->addWidget(label(QStringLiteral("OBVESTILO NA"), events), 0, 2, 1, 2);
+    cswEvents = plainBox("cswEvents", QStringLiteral("omogoči dogodke"), events);
+    g->addWidget(cswEvents, 1, 0);
+
+    auto conditions = [events](QWidget *a, QWidget *b = nullptr, QWidget *c = nullptr) {
+        auto *w = new QWidget(events);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        for (QWidget *x : {a, b, c})
+            if (x)
+                h->addWidget(x);
+        h->addStretch();
+        return w;
+    };
+    int row = 2;
+    auto addRow = [&](QWidget *sw, QWidget *cond, QCheckBox *sms, QCheckBox *email) {
+        g->addWidget(sw, row, 0);
+        if (cond)
+            g->addWidget(cond, row, 1);
+        if (sms)
+            g->addWidget(sms, row, 2);
+        if (email)
+            g->addWidget(email, row, 3);
+        ++row;
+    };
+
+    cal = framedBox("cal", QStringLiteral("alarm/panik"), events);
+    calvh = spin("calvh", 0, 6, 2, events);
+    calval = spin("calval", 0, 1, 1, events);
+    calsms = plainBox("calsms", QStringLiteral("sms"), events);
+    Calemail = plainBox("Calemail", QStringLiteral("email"), events);
+    addRow(cal,
+           conditions(label(QStringLiteral("vhod"), events), calvh,
+                      conditions(label(QStringLiteral("vrednost"), events), calval)),
+           calsms, Calemail);
+
+    cmove = framedBox("cmove", QStringLiteral("premik vozila - tabela intervalov"), events);
+    cmovesms = plainBox("cmovesms", QStringLiteral("sms"), events);
+    cmoveemail = plainBox("cmoveemail", QStringLiteral("email"), events);
+    addRow(cmove, nullptr, cmovesms, cmoveemail);
+
+    Cover = framedBox("Cover", QStringLiteral("prekoračitev hitrosti"), events);
+    CoverSpeed = spin("CoverSpeed", 1, 500, 130, events);
+    CoverSMS = plainBox("CoverSMS", QStringLiteral("sms"), events);
+    CoverEmail = plainBox("CoverEmail", QStringLiteral("email"), events);
+    addRow(Cover, conditions(CoverSpeed, label(QStringLiteral("km/h"), events)), CoverSMS, CoverEmail);
+
+    Cfirstmove = framedBox("Cfirstmove", QStringLiteral("prvi PREMIK"), events);
+    EfirstMoveDateTime = named(label(QString(), events), QStringLiteral("EfirstMoveDateTime"));
+    Cfirstmovesms = plainBox("Cfirstmovesms", QStringLiteral("sms"), events);
+    cfirstmoveemail = plainBox("cfirstmoveemail", QStringLiteral("email"), events);
+    addRow(Cfirstmove, EfirstMoveDateTime, Cfirstmovesms, cfirstmoveemail);
+
+    cgeo = framedBox("cgeo", QStringLiteral("področje (geofence)"), events);
+    auto *geo = new QWidget(events);
+    auto *geoLay = new QHBoxLayout(geo);
+    geoLay->setContentsMargins(0, 0, 0, 0);
+    cgeoa = named(new chrome::RadioGroup(QStringLiteral("aktivacija"), geo), QStringLiteral("cgeoa"));
+    cgeoa->setItems({QStringLiteral("vstop"), QStringLiteral("izstop")});
+    cgeoa->setItemIndex(0);
+    cgeof = named(new chrome::RadioGroup(QStringLiteral("oblika"), geo), QStringLiteral("cgeof"));
+    cgeof->setItems({QStringLiteral("krog"), QStringLiteral("kvadrat")});
+    cgeof->setItemIndex(0);
+    QGroupBox *centre = group(QStringLiteral("center"), geo);
+    auto *cform = new QFormLayout(centre);
+    cgeowy = edit("cgeowy", QStringLiteral("0"), centre);
+    cgeowx = edit("cgeowx", QStringLiteral("0"), centre);
+    cgeod = edit("cgeod", QStringLiteral("0"), centre);
+    cform->addRow(label(QStringLiteral("širina/lat/wy"), centre), cgeowy);
+    cform->addRow(label(QStringLiteral("dolž./lon/wx"), centre), cgeowx);
+    cform->addRow(label(QStringLiteral("premer/d [m]"), centre), cgeod);
+    Eshape = named(new chrome::ShapePreview(geo), QStringLiteral("Eshape"));
+    Eshape->setMinimumSize(48, 48);
+    geoLay->addWidget(cgeoa);
+    geoLay->addWidget(cgeof);
+    geoLay->addWidget(centre);
+    geoLay->addWidget(Eshape);
+    cgeosms = plainBox("cgeosms", QStringLiteral("sms"), events);
+    cgeoemail = plainBox("cgeoemail", QStringLiteral("email"), events);
+    addRow(cgeo, geo, cgeosms, cgeoemail);
+
+    cbar = framedBox("cbar", QStringLiteral("črtna koda - POI"), events);
+    addRow(cbar, nullptr, nullptr, nullptr);
+    g->setColumnStretch(1, 1);
+    lay->addWidget(events);
+    lay->addStretch();
+
+    connect(cgeof, &chrome::RadioGroup::clicked, this, &TFnaprava::ShowGeofenceShape);
+    // One change handler for these fields.
+    for (QSpinBox *s : {ancnt, Estopduration, calvh, calval, CoverSpeed})
+        connect(s, &QSpinBox::valueChanged, this, &TFnaprava::ShowSecondAnalog);
+}
+
+void TFnaprava::buildService(QWidget *page)
+{
+    auto *lay = new QVBoxLayout(page);
+    QGroupBox *last = group(QStringLiteral("zadnji servis"), page);
+    auto *lastForm = new QFormLayout(last);
+    eserdat = named(new QDateTimeEdit(last), QStringLiteral("eserdat"));
+    eserdat->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    eserdat->setCalendarPopup(true);
+    eserdat->setMinimumDateTime(fromDayCount(0));
+    eserdat->setMaximumWidth(140);
+    esercounter = number("esercounter", last);
+    lastForm->addRow(label(QStringLiteral("datum"), last), eserdat);
+    lastForm->addRow(label(QStringLiteral("stanje števca (km)"), last), esercounter);
+    lay->addWidget(last);
+
+    QGroupBox *interval = group(QStringLiteral("servisni interval za vozilo je"), page);
+    auto *ih = new QHBoxLayout(interval);
+    Eserper = number("Eserper", interval);
+    Eserdist = number("Eserdist", interval);
+    ih->addWidget(label(QStringLiteral("vsakih"), interval));
+    ih->addWidget(Eserper);
+    ih->addWidget(label(QStringLiteral("mesecev"), interval));
+    ih->addWidget(label(QStringLiteral("ALI"), interval));
+    ih->addWidget(Eserdist);
+    ih->addWidget(label(QStringLiteral("prevoženih km"), interval));
+    ih->addStretch();
+    lay->addWidget(interval);
+
+    QGroupBox *notice = group(QStringLiteral("obveščanje"), page);
+    auto *ng = new QGridLayout(notice);
+    Erepdays = number("Erepdays", notice);
+    Erepdist = number("Erepdist", notice);
+    Erepemail = edit("Erepemail", QString(), notice);
+    Erepemail->setMaxLength(50);
+    ng->addWidget(label(QStringLiteral("obvesti me "), notice), 0, 0);
+    ng->addWidget(Erepdays, 0, 1);
+    ng->addWidget(label(QStringLiteral("dni"), notice), 0, 2);
+    ng->addWidget(label(QStringLiteral("ALI"), notice), 0, 3);
+    ng->addWidget(Erepdist, 0, 4);
+    ng->addWidget(label(QStringLiteral("kilometrov pred servisom"), notice), 0, 5);
+    ng->addWidget(label(QStringLiteral("na email: "), notice), 1, 0);
+    ng->addWidget(Erepemail, 1, 1, 1, 5);
+    lay->addWidget(notice);
+
+    auto *now = new QHBoxLayout;
+    EvehicleCounter = number("EvehicleCounter", page);
+    EvehicleCounter->setReadOnly(true);
+    now->addWidget(label(QStringLiteral("trenutno stanje"), page));
+    now->addWidget(EvehicleCounter);
+    now->addStretch();
+    lay->addLayout(now);
+    lay->addStretch();
+}
+
+// ---- creation ---------------------------------------------------------------------
+
+void TFnaprava::translate()
+{
+    if (!TranslateComponentsHook)
+        return;
+    const QString caption = QStringLiteral("Caption");
+    TranslateComponentsHook(this, caption,
+                            {QStringLiteral("QLabel"), QStringLiteral("QGroupBox"),
+                             QStringLiteral("flotar::chrome::GlassButton")});
+    TranslateComponentsHook(this, caption, {QStringLiteral("flotar::chrome::FramedCheckBox")});
+    TranslateComponentsHook(this, QStringLiteral("Items"), {QStringLiteral("flotar::chrome::RadioGroup")});
+    TranslateComponentsHook(this, caption, {QStringLiteral("flotar::chrome::RadioGroup")});
+    TranslateComponentsHook(this, caption, {QStringLiteral("flotar::chrome::TabSheet")});
+}
+
+void TFnaprava::fillDayList()
+{
+    const QLocale locale;
+    chklist->clear();
+    // Sunday first: the day keys count from Sunday.
+    const int qtDays[] = {7, 1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 7; ++i) {
+        auto *item = new QListWidgetItem(locale.dayName(qtDays[i], QLocale::LongFormat), chklist);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Unchecked);
+        if (i == 0)
+            item->setForeground(Qt::red);
+        else if (i == 6)
+            item->setForeground(Qt::blue);
+        else
+            item->setForeground(Qt::black);
+    }
+}
+
+// ---- values -------------------------------------------------------------------------
+
+void TFnaprava::ShowParams(const DeviceParams &v)
+{
+    ancnt->setValue(v.ancnt);
+    an1->setText(v.an1);
+    anf1->setValue(v.anf1);
+    anem1->setText(v.anem1);
+    an2->setText(v.an2);
+    anf2->setValue(v.anf2);
+    anem2->setText(v.anem2);
+    for (size_t i = 0; i < cvh.size(); ++i) {
+        cvh[i]->setChecked(v.cvh[i]);
+        evh[i]->setText(v.evh[i]);
+    }
+    for (size_t i = 0; i < ciz.size(); ++i) {
+        ciz[i]->setChecked(v.ciz[i]);
+        eiz[i]->setText(v.eiz[i]);
+    }
+    cal->setChecked(v.cal);
+    calvh->setValue(v.calvh);
+    calval->setValue(v.calval);
+    calsms->setChecked(v.calsms);
+    Calemail->setChecked(v.calemail);
+    cmove->setChecked(v.cmove);
+    cmovesms->setChecked(v.cmovesms);
+    cmoveemail->setChecked(v.cmoveemail);
+    Cover->setChecked(v.cover);
+    CoverSMS->setChecked(v.coversms);
+    CoverEmail->setChecked(v.coveremail);
+    CoverSpeed->setValue(v.coverspeed);
+    Cfirstmovesms->setChecked(v.cfirstmovesms);
+    cfirstmoveemail->setChecked(v.cfirstmoveemail);
+    cgeo->setChecked(v.cgeo);
+    cbar->setChecked(v.cbar);
+    cgeosms->setChecked(v.cgeosms);
+    cgeoemail->setChecked(v.cgeoemail);
+    cgeoa->setItemIndex(v.cgeoa);
+    cgeof->setItemIndex(v.cgeof);
+    cgeowx->setText(v.cgeowx);
+    cgeowy->setText(v.cgeowy);
+    cgeod->setText(v.cgeod);
+    SetLabelColors(v.color, v.colorf);
+    atel->setText(v.atel);
+    aemail->setText(v.aemail);
+    for (int day = 0; day < 7 && day < chklist->count(); ++day)
+        chklist->item(day)->setCheckState(v.days[size_t(day)] ? Qt::Checked : Qt::Unchecked);
+    for (size_t day = 0; day < t.size(); ++day)
+        for (size_t col = 0; col < t[day].size(); ++col)
+            t[day][col]->setTime(v.t[day][col]);
+    aod->setDate(dayFromNumber(v.aod));
+    ado->setDate(dayFromNumber(v.ado));
+    aod->setChecked(v.aodc);
+    ado->setChecked(v.adoc);
+    Params = ControlParams();
+}
+
+DeviceParams TFnaprava::ControlParams() const
+{
+    DeviceParams v;
+    v.ancnt = ancnt->value();
+    v.an1 = an1->text();
+    v.anf1 = anf1->value();
+    v.anem1 = anem1->text();
+    v.an2 = an2->text();
+    v.anf2 = anf2->value();
+    v.anem2 = anem2->text();
+    for (size_t i = 0; i < cvh.size(); ++i) {
+        v.cvh[i] = cvh[i]->isChecked();
+        v.evh[i] = evh[i]->text();
+    }
+    for (size_t i = 0; i < ciz.size(); ++i) {
+        v.ciz[i] = ciz[i]->isChecked();
+        v.eiz[i] = eiz[i]->text();
+    }
+    v.cal = cal->isChecked();
+    v.calvh = calvh->value();
+    v.calval = calval->value();
+    v.calsms = calsms->isChecked();
+    v.calemail = Calemail->isChecked();
+    v.cmove = cmove->isChecked();
+    v.cmovesms = cmovesms->isChecked();
+    v.cmoveemail = cmoveemail->isChecked();
+    v.cover = Cover->isChecked();
+    v.coversms = CoverSMS->isChecked();
+    v.coveremail = CoverEmail->isChecked();
+    v.coverspeed = CoverSpeed->value();
+    v.cfirstmovesms = Cfirstmovesms->isChecked();
+    v.cfirstmoveemail = cfirstmoveemail->isChecked();
+    v.cgeo = cgeo->isChecked();
+    v.cbar = cbar->isChecked();
+    v.cgeosms = cgeosms->isChecked();
+    v.cgeoemail = cgeoemail->isChecked();
+    // No choice (a stored value out of range) counts as the first item.
+    v.cgeoa = std::max(0, cgeoa->itemIndex());
+    v.cgeof = std::max(0, cgeof->itemIndex());
+    v.cgeowx = cgeowx->text();
+    v.cgeowy = cgeowy->text();
+    v.cgeod = cgeod->text();
+    v.color = LabelColor();
+    v.colorf = LabelFontColor();
+    v.atel = atel->text();
+    v.aemail = aemail->text();
+    for (int day = 0; day < 7 && day < chklist->count(); ++day)
+        v.days[size_t(day)] = chklist->item(day)->checkState() == Qt::Checked;
+    for (size_t day = 0; day < t.size(); ++day)
+        for (size_t col = 0; col < t[day].size(); ++col)
+            v.t[day][col] = t[day][col]->time();
+    v.aod = numberFromDay(aod->date());
+    v.ado = numberFromDay(ado->date());
+    v.aodc = aod->isChecked();
+    v.adoc = ado->isChecked();
+    return v;
+}
+
+int TFnaprava::LabelColor() const
+{
+    return colorToWin(Eopis->palette().color(QPalette::Base));
+}
+
+int TFnaprava::LabelFontColor() const
+{
+    return colorToWin(Eopis->palette().color(QPalette::Text));
+}
+
+void TFnaprava::SetLabelColors(int background, int text)
+{
+    QPalette pal = Eopis->palette();
+    pal.setColor(QPalette::Base, winToColor(background));
+    pal.setColor(QPalette::Text, winToColor(text));
+    Eopis->setPalette(pal);
+}
+
+void TFnaprava::ShowGeofenceShape()
+{
+    Eshape->setCircle(cgeof->itemIndex() == 0);
+}
+
+void TFnaprava::ShowSecondAnalog()
+{
+    const bool two = ancnt->value() != 1;
+    for (QWidget *w : {static_cast<QWidget *>(l2), static_cast<QWidget *>(an2), static_cast<QWidget *>(anf2),
+                       static_cast<QWidget *>(anem2)})
+        w->setVisible(two);
+}
+
+// ---- events ----------------------------------------------------------------------------
+
+bool TFnaprava::pickColor(QColor &colour)
+{
+    clr->setCurrentColor(colour);
+    if (clr->exec() != QDialog::Accepted)
+        return false;
+    colour = clr->selectedColor();
+    return true;
+}
+
+void TFnaprava::BtnGeneralBackgroundClick()
+{
+    QColor c = winToColor(LabelColor());
+    if (pickColor(c))
+        SetLabelColors(colorToWin(c), LabelFontColor());
+}
+
+void TFnaprava::BtnGeneralFontClick()
+{
+    QColor c = winToColor(LabelFontColor());
+    if (pickColor(c))
+        SetLabelColors(LabelColor(), colorToWin(c));
+}
+
+void TFnaprava::BtnCancelClick()
+{
+    BtnCancel->setFocus();
+    reject();
+}
+
+void TFnaprava::BtnCommitClick()
+{
+    // The focus change ends an edit in progress before the values are read.
+    BtnCommit->setFocus();
+    accept();
+}
+
+bool TFnaprava::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        Estopduration->update();
+    return QDialog::event(e);
 }
 
 } // namespace flotar

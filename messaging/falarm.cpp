@@ -1,10 +1,32 @@
 #include "falarm.h"
 
+#include "alarmrules.h"
 #include "appdir.h"
+#include "appflags.h"
+#include "chrome.h"
 #include "clientdataset.h"
+#include "datasetmodel.h"
 #include "debuglog.h"
+#include "fflotar.h"
+#include "formutils.h"
+#include "fsporocila.h"
+#include "toolstrip.h"
 
+#include <QAudioDevice>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMediaDevices>
+#include <QSoundEffect>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace flotar {
 
@@ -13,6 +35,49 @@ TfAlarm *fAlarm = nullptr;
 namespace {
 
 const QString kAlarmFile = QStringLiteral("alarmi.cds");
+const QString kSoundFile = QStringLiteral("notify.wav");
+
+// The list in the grid: text red (255) for a new row (status 1), black
+// otherwise; an edited cell reaches the file at once.
+class AlarmListModel : public TDataSetModel
+{
+public:
+    AlarmListModel(TClientDataSet *ds, std::function<void()> edited, QObject *parent)
+        : TDataSetModel(ds, parent), m_edited(std::move(edited))
+    {
+        setEditable(true);
+        m_status = ds->FieldIndex(QStringLiteral("status"));
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::ForegroundRole)
+            return TDataSetModel::data(index, role);
+        const QVariant status = dataSet()->ValueAt(index.row(), m_status);
+        return QColor(!status.isNull() && status.toLongLong() == 1 ? Qt::red : Qt::black);
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!TDataSetModel::setData(index, value, role))
+            return false;
+        m_edited();
+        return true;
+    }
+
+private:
+    std::function<void()> m_edited;
+    int m_status = -1;
+};
+
+QString checkedText(const QCheckBox *box)
+{
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void setChecked(QCheckBox *box, const QString &text)
+{
+    const QString t = text.trimmed();
+    box->setChecked(t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+}
 
 } // namespace
 
@@ -21,13 +86,21 @@ TfAlarm::TfAlarm(QWidget *parent)
 {
     setObjectName(QStringLiteral("fAlarm"));
     setWindowTitle(QStringLiteral("Alarm"));
+    resize(560, 360);
 
     calarmi = new TClientDataSet(QStringLiteral("calarmi"), this);
     calarmi->AddField(QStringLiteral("cas"), FieldType::String, 20);
     calarmi->AddField(QStringLiteral("type"), FieldType::String, 5);
     calarmi->AddField(QStringLiteral("descr"), FieldType::String, 50);
     calarmi->AddField(QStringLiteral("status"), FieldType::Integer);
-    calarmi->AddIndex(QStringLiteral("calarmiIndex1"), QStringLiteral("cas"), QStringLiteral("cas"));
+    // Newest first by the time the text names: as text, 31.01 would come
+    // above 01.02. The field stays text, so stored lists and the key hold.
+    TIndexDef newestFirst;
+    newestFirst.name = QStringLiteral("calarmiIndex1");
+    newestFirst.fields = QStringLiteral("cas");
+    newestFirst.descFields = QStringLiteral("cas");
+    newestFirst.dateTextFields = QStringLiteral("cas");
+    calarmi->AddIndex(newestFirst);
     calarmi->CreateDataSet();
     const QString file = appPath(kAlarmFile);
     if (QFileInfo::exists(file)) {
@@ -39,13 +112,145 @@ TfAlarm::TfAlarm(QWidget *parent)
         }
     }
     calarmi->SetIndexName(QStringLiteral("calarmiIndex1"));
+    calarmi->First();
 
     alarmLst = new TClientDataSet(QStringLiteral("alarmLst"), this);
     alarmLst->AddField(QStringLiteral("uporabnik"), FieldType::String, 20);
     alarmLst->AddField(QStringLiteral("field"), FieldType::String, 20);
     alarmLst->AddField(QStringLiteral("value"), FieldType::String, 5);
     alarmLst->CreateDataSet();
+
+    buildLayout();
+    TopStrip->loadLogo(appPath(QStringLiteral("logo2.bmp")));
+    HideCaptionBar(this);
+    setupStorage();
+
+    timeralarm = new QTimer(this);
+    timeralarm->setObjectName(QStringLiteral("timeralarm"));
+    timeralarm->setInterval(5000);
+    connect(timeralarm, &QTimer::timeout, this, &TfAlarm::timeralarmTimer);
+    timeralarm->start();
+    // The settings are written when the program ends, whether or not this
+    // window is released then.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { SaveStorage(); });
 }
+
+TfAlarm::~TfAlarm()
+{
+    SaveStorage();
+    if (fAlarm == this)
+        fAlarm = nullptr;
+}
+
+// ---- layout ---------------------------------------------------------------------------
+
+void TfAlarm::buildLayout()
+{
+    TopStrip = new TToolStrip(QStringLiteral("alarmiranje"), this);
+    connect(TopStrip, &TToolStrip::hideClicked, this, &QWidget::hide);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+
+    TabAlarmi = new QWidget(PageControl);
+    TabAlarmi->setObjectName(QStringLiteral("TabAlarmi"));
+    auto *alarmi = new QVBoxLayout(TabAlarmi);
+    alarmi->setContentsMargins(2, 2, 2, 2);
+    alarmi->setSpacing(2);
+    Panel1 = new QFrame(TabAlarmi);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1->installEventFilter(this);
+    auto *buttons = new QHBoxLayout(Panel1);
+    buttons->setContentsMargins(6, 3, 6, 3);
+    BtnNew = new chrome::GlassButton(QStringLiteral("briši alarm"), Panel1);
+    BtnNew->setObjectName(QStringLiteral("BtnNew"));
+    AdvGlassButton1 = new chrome::GlassButton(QStringLiteral("potrdi alarm"), Panel1);
+    AdvGlassButton1->setObjectName(QStringLiteral("AdvGlassButton1"));
+    buttons->addWidget(BtnNew);
+    buttons->addWidget(AdvGlassButton1);
+    buttons->addStretch();
+    alarmi->addWidget(Panel1);
+
+    grdiEvents = new QTableView(TabAlarmi);
+    grdiEvents->setObjectName(QStringLiteral("grdiEvents"));
+    auto *model = new AlarmListModel(calarmi, [this] { SaveAlarmList(); }, grdiEvents);
+    model->setColumns({{QStringLiteral("cas"), {}, {}},
+                       {QStringLiteral("type"), {}, {}},
+                       {QStringLiteral("descr"), {}, {}},
+                       {QStringLiteral("status"), {}, {}}});
+    grdiEvents->setModel(model);
+    grdiEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdiEvents->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdiEvents->verticalHeader()->setDefaultSectionSize(20);
+    grdiEvents->verticalHeader()->setVisible(false);
+    grdiEvents->horizontalHeader()->setStretchLastSection(true);
+    grdiEvents->setColumnWidth(0, 140);
+    grdiEvents->setColumnWidth(1, 60);
+    grdiEvents->setColumnWidth(2, 240);
+    // The grid's current row and the list's cursor follow each other.
+    auto follow = [this, model](int row) {
+        if (row < 0 || row >= model->rowCount())
+            return;
+        const QModelIndex idx = model->index(row, std::max(0, grdiEvents->currentIndex().column()));
+        if (grdiEvents->currentIndex().row() != row)
+            grdiEvents->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect
+                                                                   | QItemSelectionModel::Rows);
+    };
+    connect(model, &TDataSetModel::currentRowChanged, this, follow);
+    connect(model, &QAbstractItemModel::modelReset, this, [follow, model] { follow(model->currentRow()); });
+    connect(grdiEvents->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [model](const QModelIndex &cur) {
+                if (cur.isValid())
+                    model->setCurrentRow(cur.row());
+            });
+    follow(model->currentRow());
+    alarmi->addWidget(grdiEvents, 1);
+    PageControl->addTab(TabAlarmi, QStringLiteral("alarmi"));
+
+    TabNastavitve = new QWidget(PageControl);
+    TabNastavitve->setObjectName(QStringLiteral("TabNastavitve"));
+    auto *nastavitve = new QVBoxLayout(TabNastavitve);
+    nastavitve->setContentsMargins(12, 10, 12, 10);
+    Csound = new QCheckBox(QStringLiteral("zvočno signaliziranje"), TabNastavitve);
+    Csound->setObjectName(QStringLiteral("Csound"));
+    Csound->setChecked(true);
+    Calarm = new QCheckBox(QStringLiteral("alarmiranje vklopljeno"), TabNastavitve);
+    Calarm->setObjectName(QStringLiteral("Calarm"));
+    Calarm->setChecked(true);
+    nastavitve->addWidget(Csound);
+    nastavitve->addWidget(Calarm);
+    nastavitve->addStretch();
+    PageControl->addTab(TabNastavitve, QStringLiteral("nastavitve"));
+
+    connect(BtnNew, &QAbstractButton::clicked, this, &TfAlarm::BtnNewClick);
+    connect(AdvGlassButton1, &QAbstractButton::clicked, this, &TfAlarm::AdvGlassButton1Click);
+}
+
+void TfAlarm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    TopStrip->setGeometry(0, 0, width(), TToolStrip::kHeight);
+    PageControl->setGeometry(0, TToolStrip::kHeight, width(), std::max(0, height() - TToolStrip::kHeight));
+}
+
+void TfAlarm::setupStorage()
+{
+    fs.setForm(this);
+    fs.setSection(QStringLiteral("fAlarm"));
+    for (QCheckBox *box : {Csound, Calarm})
+        fs.addProperty(box->objectName() + QStringLiteral(".Checked"), [box] { return checkedText(box); },
+                       [box](const QString &v) { setChecked(box, v); });
+    fs.restore();
+}
+
+bool TfAlarm::SaveStorage()
+{
+    return fs.save();
+}
+
+// ---- the list -------------------------------------------------------------------------
 
 bool TfAlarm::AddAlarm(const QString &cas, const QString &type, const QString &descr, const QVariant &status)
 {
@@ -70,6 +275,135 @@ bool TfAlarm::SaveAlarmList()
         return true;
     WriteDebugLog(QStringLiteral(" falarm. alarmi.cds not saved: ") + error);
     return false;
+}
+
+void TfAlarm::BtnNewClick()
+{
+    if (calarmi->IsEmpty())
+        return;
+    calarmi->Delete();
+    SaveAlarmList();
+}
+
+void TfAlarm::AdvGlassButton1Click()
+{
+    if (calarmi->IsEmpty())
+        return;
+    calarmi->Edit();
+    calarmi->FieldByName(QStringLiteral("status"))->SetAsInteger(2);
+    calarmi->Post();
+    SaveAlarmList();
+    if (Fsporocila) {
+        Fsporocila->show();
+        Fsporocila->raise();
+        Fsporocila->activateWindow();
+    }
+}
+
+// ---- rules and tick ---------------------------------------------------------------------
+
+void TfAlarm::BuildAlarmRules()
+{
+    if (Fflotar)
+        BuildAlarmRuleRows(*Fflotar->Cnaprave, *alarmLst);
+}
+
+void TfAlarm::Panel1DblClick()
+{
+    BuildAlarmRules();
+}
+
+void TfAlarm::timeralarmTimer()
+{
+    WriteDebugLog(QStringLiteral("falarm .. timer..."));
+    const AlarmTickSteps steps = NextAlarmTick(*this, Calarm->isChecked(), Fflotar && Fflotar->DevicesLoaded);
+    if (steps.checkAlarms && Fflotar)
+        Fflotar->CheckAlarms();
+    if (steps.startMessages) {
+        if (Fsporocila) {
+            Fsporocila->BuildDeviceLists();
+            // Quiet: nobody asked, so a bad period shows no message box.
+            Fsporocila->BtnShowClick(true);
+        }
+        BuildAlarmRules();
+    }
+    if (steps.alert) {
+        restoreApplication();
+        PlaySound(kSoundFile);
+        showAlarms();
+    }
+}
+
+void TfAlarm::restoreApplication()
+{
+    QWidget *main = Fflotar;
+    if (!main)
+        return;
+    // A minimized main window that was maximized comes back maximized (its
+    // own restore handling).
+    if (main->isMinimized())
+        main->showNormal();
+    if (!main->isVisible())
+        return;
+    main->raise();
+    // A window manager may keep the focus where it is; the window is in front anyway.
+    main->activateWindow();
+}
+
+void TfAlarm::showAlarms()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---- sound ------------------------------------------------------------------------------
+
+void TfAlarm::PlaySound(const QString &name)
+{
+    if (!Csound->isChecked())
+        return;
+    const QString path = appPath(name);
+    if (!QFileInfo(path).isFile())
+        return;
+    if (SoundPlayer)
+        SoundPlayer(path);
+    else
+        play(path);
+}
+
+void TfAlarm::play(const QString &path)
+{
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        WriteDebugLog(QStringLiteral(" falarm. no audio output for ") + path);
+        return;
+    }
+    if (!m_sound)
+        m_sound = new QSoundEffect(this);
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (m_sound->source() != url)
+        m_sound->setSource(url);
+    m_sound->play();
+}
+
+// ---- activation and chrome -------------------------------------------------------------
+
+void TfAlarm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        SkipActivate = true;
+}
+
+bool TfAlarm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Panel1 && event->type() == QEvent::MouseButtonDblClick) {
+        Panel1DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace flotar

@@ -1,29 +1,53 @@
 #pragma once
 // Alarm window and alarm list "alarmi.cds".
-// The list and the rules are here from the start, since the main window's
-// alarm query and the messages window write to them; the window itself
-// (timer, sound, grid) comes with its own work.
+//
+// The list collects input alarms (the main window's alarm query) and new
+// messages from the navigation terminals (the messages window); every writer
+// saves the whole list right after its change. The 5000 ms tick (alarmtick.h)
+// runs the alarm query, starts the messages window's first refresh once the
+// device list is there, builds the alarm rules (alarmrules.h) and, after a
+// new row, brings the program to the front, plays "notify.wav" and shows the
+// window. The list shows newest first by the time its text names.
+#include "alarmtick.h"
+#include "formstorage.h"
+
 #include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QFrame;
+class QSoundEffect;
+class QTabWidget;
+class QTableView;
+class QTimer;
 
 namespace flotar {
 
-class TClientDataSet;
+namespace chrome {
+class GlassButton;
+}
 
-class TfAlarm : public QWidget
+class TClientDataSet;
+class TToolStrip;
+
+// FirstTick, NewAlarm and TickCount are the tick's state (AlarmTickState).
+class TfAlarm : public QWidget, public AlarmTickState
 {
     Q_OBJECT
 public:
     explicit TfAlarm(QWidget *parent = nullptr);
+    ~TfAlarm() override;
+
+    // Plays a sound file (full path). Unset: Qt Multimedia plays it, or,
+    // without an audio output, a debug-log line says so and nothing plays.
+    std::function<void(const QString &path)> SoundPlayer;
 
     // Alarm list: cas S20 ("DD.MM.YYYY hh:mm:ss"), type S5 ("alarm", "gd-in"),
     // descr S50, status I (1 new, 2 confirmed, empty for input alarms).
     TClientDataSet *calarmi = nullptr;
     // Alarm rules: uporabnik S20, field S20, value S5; never saved.
     TClientDataSet *alarmLst = nullptr;
-
-    bool FirstTick = true;  // the next tick with the device list loaded starts the messages and builds the rules
-    bool NewAlarm = false;  // set by every writer that adds a row
-    int TickCount = 0;
 
     // Appends a row unless one with the same cas, type and descr is there
     // (an event seen by two queries, or by two runs, is one alarm), then
@@ -33,6 +57,45 @@ public:
     // Writes the whole list to "alarmi.cds"; every writer calls it right after
     // its change. A failure is written to the debug log; the list stays.
     bool SaveAlarmList();
+
+    // Rules from the main window's device list, as it is filtered.
+    void BuildAlarmRules();
+    void timeralarmTimer();
+    // A file of the program folder, when the sound is on and the file exists.
+    void PlaySound(const QString &name);
+    // "briši alarm": deletes the current row. "potrdi alarm": confirms it
+    // (status 2) and shows the messages window. Without rows neither does anything.
+    void BtnNewClick();
+    void AdvGlassButton1Click();
+    void Panel1DblClick();
+    bool SaveStorage();
+
+    // ---- controls --------------------------------------------------------------
+    TToolStrip *TopStrip = nullptr;
+    QTabWidget *PageControl = nullptr;
+    QWidget *TabAlarmi = nullptr, *TabNastavitve = nullptr;
+    QFrame *Panel1 = nullptr;
+    chrome::GlassButton *BtnNew = nullptr;          // "briši alarm"
+    chrome::GlassButton *AdvGlassButton1 = nullptr; // "potrdi alarm"
+    QTableView *grdiEvents = nullptr;
+    QCheckBox *Csound = nullptr; // "zvočno signaliziranje"
+    QCheckBox *Calarm = nullptr; // "alarmiranje vklopljeno"
+    QTimer *timeralarm = nullptr;
+    TFormStorage fs;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    void setupStorage();
+    void restoreApplication();
+    void showAlarms();
+    void play(const QString &path);
+
+    QSoundEffect *m_sound = nullptr; // made at the first sound, then kept
 };
 
 extern TfAlarm *fAlarm;

@@ -335,6 +335,28 @@ bool advance(Database &db, Model &m, Vehicle &v, double until, int *written, QSt
     }
 }
 
+// The demo vehicle whose input 2 raises its alarm rule (1003).
+constexpr int kAlarmVehicle = 2;
+
+// Input 2 rises at t (event code 3), after a fall a second earlier when it
+// was already on.
+bool raiseAlarmInput(Database &db, Model &m, Vehicle &v, double t, int *written, QString *error)
+{
+    t = std::max(t, v.lastFix + kSec);
+    if (v.izhod2) {
+        v.izhod2 = 0;
+        if (!writeFix(db, m, v, t, 0, 2, error))
+            return false;
+        ++*written;
+        t += kSec;
+    }
+    v.izhod2 = 1;
+    if (!writeFix(db, m, v, t, 0, 3, error))
+        return false;
+    ++*written;
+    return true;
+}
+
 bool writeState(Database &db, const Vehicle &v, QString *error)
 {
     QString kraj1, kraj2;
@@ -646,6 +668,9 @@ struct Simulator::State
     // stay those of the seed.
     std::mt19937 terminalRng;
     double nextStatus[kTerminalCount] = {};
+    // The alarm input of 1003 has risen: it does at the first step, so that
+    // a run shows an input alarm without waiting for a stop.
+    bool alarmRaised = false;
     explicit State(quint32 seed) : model(seed), terminalRng(seed + 1)
     {
         model.anyHour = true;
@@ -702,7 +727,13 @@ int Simulator::stepTo(double now)
         // drivers keep moving in the simulation: a parked vehicle in working
         // hours starts its next trip at the planned time
         QString err;
-        m_db.transaction([&] { return advance(m_db, m_state->model, v, now, &written, &err) && writeState(m_db, v, &err); });
+        const bool raise = v.index == kAlarmVehicle && !m_state->alarmRaised;
+        m_db.transaction([&] {
+            return advance(m_db, m_state->model, v, now, &written, &err)
+                   && (!raise || raiseAlarmInput(m_db, m_state->model, v, now, &written, &err))
+                   && writeState(m_db, v, &err);
+        });
+        m_state->alarmRaised = m_state->alarmRaised || raise;
     }
     QString err;
     m_db.transaction([&] {

@@ -93,7 +93,11 @@ int main(int argc, char **argv)
         ResultSet rs;
         db.select(QStringLiteral("SELECT count(*) FROM naprave"), {}, rs);
         if (!rs.rows.isEmpty() && rs.rows[0][0].toLongLong() == 0) {
-            if (!fillDemo(db, DemoOptions(), &error)) {
+            // Two weeks of history with their stops and day statistics computed,
+            // so reports over a week or two show every day.
+            DemoOptions options;
+            options.historyDays = 14;
+            if (!fillDemo(db, options, &error)) {
                 std::fprintf(stderr, "tracking-service: demo data: %s\n", qPrintable(error));
                 return 1;
             }

@@ -101,11 +101,9 @@ void BM_EncodeGpsLog(benchmark::State &state)
 }
 BENCHMARK(BM_EncodeGpsLog)->Unit(benchmark::kMillisecond);
 
-void BM_SortGpsLogCasDescending(benchmark::State &state)
+// Each iteration sorts ds from its natural order by its index "1".
+void sortByIndex(benchmark::State &state, TClientDataSet &ds)
 {
-    TClientDataSet ds;
-    ds.LoadFromPacket(gpsLogPacket());
-    ds.AddIndex("1", "cas", "cas");
     for (auto _ : state) {
         state.PauseTiming();
         ds.SetIndexName(QString());
@@ -113,6 +111,14 @@ void BM_SortGpsLogCasDescending(benchmark::State &state)
         ds.SetIndexName("1");
         ds.First();
     }
+}
+
+void BM_SortGpsLogCasDescending(benchmark::State &state)
+{
+    TClientDataSet ds;
+    ds.LoadFromPacket(gpsLogPacket());
+    ds.AddIndex("1", "cas", "cas");
+    sortByIndex(state, ds);
 }
 BENCHMARK(BM_SortGpsLogCasDescending)->Unit(benchmark::kMillisecond);
 
@@ -133,6 +139,56 @@ void BM_FilterGpsLogByTime(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FilterGpsLogByTime)->Unit(benchmark::kMillisecond);
+
+// The alarm list: date-time texts ordered newest first by the moment they
+// name (parsed in every comparison); a year of alarms, 2,000 rows, sorted
+// on loading and one new row put in its place.
+constexpr int kAlarmRows = 2000;
+
+void alarmList(TClientDataSet &ds)
+{
+    ds.AddField("cas", FieldType::String, 20);
+    ds.AddField("type", FieldType::String, 5);
+    ds.CreateDataSet();
+    const QDateTime start = naive(QDate(2025, 1, 1));
+    for (int i = 0; i < kAlarmRows; ++i) {
+        ds.Append();
+        // scattered over the year, not in order
+        ds.Fields(0)->SetAsString(formatDateTime(start.addSecs(qint64(i) * 7919 % kAlarmRows * 15773)));
+        ds.Fields(1)->SetAsString("alarm");
+        ds.Post();
+    }
+    TIndexDef newestFirst;
+    newestFirst.name = "1";
+    newestFirst.fields = "cas";
+    newestFirst.descFields = "cas";
+    newestFirst.dateTextFields = "cas";
+    ds.AddIndex(newestFirst);
+}
+
+void BM_SortAlarmListByTimeText(benchmark::State &state)
+{
+    TClientDataSet ds;
+    alarmList(ds);
+    sortByIndex(state, ds);
+}
+BENCHMARK(BM_SortAlarmListByTimeText)->Unit(benchmark::kMicrosecond);
+
+void BM_AppendToAlarmListByTimeText(benchmark::State &state)
+{
+    TClientDataSet ds;
+    alarmList(ds);
+    ds.SetIndexName("1");
+    for (auto _ : state) {
+        ds.Append();
+        ds.Fields(0)->SetAsString("15.06.2025 12:00:00");
+        ds.Post();
+        state.PauseTiming();
+        ds.Delete();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AppendToAlarmListByTimeText)->Unit(benchmark::kMicrosecond);
 
 // The device-state list: its declared fields (S text, DT date-time, BCD, F double, I integer).
 const char *const kStateFields =

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace flotar {
 
@@ -39,6 +40,30 @@ bool listHas(const QStringList &list, const QString &name)
         if (s.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The moment a day-first date-time text names, as milliseconds; none for a
+// null, a number or a text that is no date.
+std::optional<qint64> textMoment(const Cell &c)
+{
+    const QString *text = std::get_if<QString>(&c);
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const QDateTime dt = parseDateTime(*text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return dt.toMSecsSinceEpoch();
+}
+
+int compareTextMoments(const Cell &a, const Cell &b)
+{
+    const std::optional<qint64> ma = textMoment(a), mb = textMoment(b);
+    if (ma && mb)
+        return *ma < *mb ? -1 : (*ma > *mb ? 1 : 0);
+    if (ma || mb)
+        return ma ? 1 : -1;
+    return compareCells(a, b, false);
 }
 
 QString cacheKey(const Cell &c, bool ci)
@@ -530,7 +555,8 @@ bool TClientDataSet::rowLess(int a, int b) const
 {
     const RowCells &ra = m_rows[size_t(a)], &rb = m_rows[size_t(b)];
     for (const KeyPart &k : m_keys) {
-        int c = compareCells(ra[size_t(k.field)], rb[size_t(k.field)], k.ci);
+        const Cell &ca = ra[size_t(k.field)], &cb = rb[size_t(k.field)];
+        const int c = k.dateText ? compareTextMoments(ca, cb) : compareCells(ca, cb, k.ci);
         if (c != 0)
             return k.desc ? c > 0 : c < 0;
     }
@@ -634,7 +660,7 @@ void TClientDataSet::removeSorted(std::vector<int> &v, int phys) const
 void TClientDataSet::compileIndex()
 {
     m_keys.clear();
-    QStringList fields, desc, ci;
+    QStringList fields, desc, ci, dateText;
     bool allDesc = false, allCi = false;
     if (!m_indexName.isEmpty()) {
         const TIndexDef *d = IndexDef(m_indexName);
@@ -643,6 +669,7 @@ void TClientDataSet::compileIndex()
         fields = splitFields(d->fields);
         desc = splitFields(d->descFields);
         ci = splitFields(d->caseInsFields);
+        dateText = splitFields(d->dateTextFields);
         allDesc = d->descending;
         allCi = d->caseInsensitive;
     } else {
@@ -653,7 +680,7 @@ void TClientDataSet::compileIndex()
         const int idx = FieldIndex(f);
         if (idx < 0)
             raise(QStringLiteral("%1: Field '%2' not found").arg(objectName(), f));
-        keys.push_back({idx, allDesc || listHas(desc, f), allCi || listHas(ci, f)});
+        keys.push_back({idx, allDesc || listHas(desc, f), allCi || listHas(ci, f), listHas(dateText, f)});
     }
     m_keys = std::move(keys);
 }
@@ -1028,6 +1055,7 @@ void TClientDataSet::Append()
     m_insertAt = -1;
     m_editPhys = -1;
     m_modified = false;
+    ++m_editSerial;
     m_state = DataSetState::Insert;
 }
 
@@ -1039,6 +1067,7 @@ void TClientDataSet::Insert()
     m_insertAt = m_view.empty() ? -1 : m_view[size_t(m_cur)];
     m_editPhys = -1;
     m_modified = false;
+    ++m_editSerial;
     m_state = DataSetState::Insert;
 }
 
@@ -1054,6 +1083,7 @@ void TClientDataSet::Edit()
     m_editPhys = m_view[size_t(m_cur)];
     m_buffer = m_rows[size_t(m_editPhys)];
     m_modified = false;
+    ++m_editSerial;
     m_state = DataSetState::Edit;
 }
 
@@ -1069,6 +1099,9 @@ void TClientDataSet::Cancel()
 
 void TClientDataSet::Post()
 {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    emit aboutToPost();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
     const DataSetState was = m_state;

@@ -100,6 +100,10 @@ struct TIndexDef
     QString caseInsFields;   // text fields compared without regard to case
     bool descending = false;       // every field descending
     bool caseInsensitive = false;  // every text field without regard to case
+    // Text fields holding day-first date-times ("DD.MM.YYYY hh:mm:ss"),
+    // ordered by the moment they name, so 31.01 comes before 01.02; a text
+    // that names no moment sorts with the nulls, before every moment.
+    QString dateTextFields;
 };
 
 struct TLocateOptions
@@ -200,6 +204,9 @@ public:
     void Delete();
     void CheckBrowseMode(); // post a modified edit, cancel an untouched one
     bool Modified() const { return m_modified; }
+    // Changes whenever an edit, append or insert begins: tells one edit of
+    // the dataset from the next.
+    quint64 EditSerial() const { return m_editSerial; }
     void EmptyDataSet();
 
     // Hooks; a hook may throw to stop the operation (the state stays as it was).
@@ -302,13 +309,16 @@ signals:
     void rowChanged(int viewRow);
     // The current row moved (0-based view row, -1 when empty).
     void scrolled(int viewRow);
+    // A post is about to run (before BeforePost): controls that hold a typed
+    // value not yet in the record put it there now.
+    void aboutToPost();
 
 private:
     friend class TField;
     friend class TRecordRef;
     friend struct DataSetAccess;
 
-    struct KeyPart { int field; bool desc; bool ci; };
+    struct KeyPart { int field; bool desc; bool ci; bool dateText; };
     struct LocateCache;
 
     void checkActive() const;
@@ -353,6 +363,7 @@ private:
     int m_editPhys = -1;             // row being edited
     int m_insertAt = -1;             // natural position of an inserted row (-1: at end)
     bool m_modified = false;
+    quint64 m_editSerial = 0;
     qint64 m_autoIncNext = 1;
 
     std::vector<TIndexDef> m_indexes;

@@ -1,114 +1,29 @@
 // The main window's ad-hoc requests, its statement completions, the alarm
 // query and the device parameter texts, against the stand-in service on an
 // ephemeral loopback port (offscreen widgets).
-#include "pumpuntil.h"
-#include "standin.h"
+#include "mainwindowservice.h"
 
-#include "appconfig.h"
-#include "appdir.h"
 #include "clientdataset.h"
-#include "datetime.h"
 #include "deviceparams.h"
-#include "falarm.h"
-#include "fflotar.h"
-#include "fnaprava.h"
 #include "sqltext.h"
 #include "utils.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 
 using namespace flotar;
+using namespace flotar::testing;
 
 namespace {
-
-const QString kAccessCode = QStringLiteral("testaccess");
-// The main window's "now": Wednesday 10.12.2025 15:00; yesterday is 9.12.
-const double kNow = toDayCount(QDate(2025, 12, 10), QTime(15, 0));
 
 double at(int day, int h, int m = 0, int s = 0)
 {
     return toDayCount(QDate(2025, 12, day), QTime(h, m, s));
 }
 
-
-struct MainWindowSql : ::testing::Test
+struct MainWindowSql : MainWindowService
 {
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_mainwindow_sql";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        service_ = new StandIn(kAccessCode, kNow);
-    }
-    static void TearDownTestSuite()
-    {
-        delete service_;
-        service_ = nullptr;
-    }
-
-    static StandIn *service_;
-    QTemporaryDir home;
-    QStringList messages;
-    TFflotar *f = nullptr;
-
-    void SetUp() override
-    {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
-        service_->svc->faults().clear();
-        configure(service_->port);
-        TFflotar::MessageHook = [this](const QString &m) { messages << m; };
-        StatementDone = 0;
-        StatementDoneFuel = 0;
-        f = Fflotar = new TFflotar;
-        f->Now = [] { return kNow; };
-        f->Cusr->Append();
-        f->Cusr->FieldByName(QStringLiteral("un"))->SetAsString(QStringLiteral("demo"));
-        f->Cusr->FieldByName(QStringLiteral("kodanar"))->SetAsString(QStringLiteral("DEMO01"));
-        f->Cusr->FieldByName(QStringLiteral("Ip"))->SetAsString(QStringLiteral("LOCALHOST"));
-        f->Cusr->Post();
-        Fnaprava = new TFnaprava;
-        fAlarm = new TfAlarm;
-    }
-    void TearDown() override
-    {
-        delete Fflotar;
-        Fflotar = nullptr;
-        delete Fnaprava;
-        Fnaprava = nullptr;
-        delete fAlarm;
-        fAlarm = nullptr;
-        TFflotar::MessageHook = nullptr;
-        resetAppDirForTests();
-    }
-
-    static void configure(quint16 port)
-    {
-        AppConfig cfg;
-        cfg.serviceHost = QStringLiteral("127.0.0.1");
-        cfg.servicePort = port;
-        cfg.accessCode = kAccessCode;
-        setAppConfig(cfg);
-    }
-    void fault(const QString &rule) { ASSERT_TRUE(service_->svc->faults().add(rule)); }
-    bool requestsDone(int limitMs = 10000)
-    {
-        return pumpUntil([this] { return f->findChildren<TSqlRequest *>().isEmpty(); }, limitMs);
-    }
-    bool poll()
-    {
-        f->t1->Start();
-        return pumpUntil([this] { return f->DevicesLoaded && !f->t1->Running(); });
-    }
     QString deviceText(const QString &id, const QString &field)
     {
         EXPECT_TRUE(f->Cnaprave->Locate(QStringLiteral("idnaprava"), id));
@@ -147,7 +62,6 @@ struct MainWindowSql : ::testing::Test
         return rows;
     }
 };
-StandIn *MainWindowSql::service_ = nullptr;
 
 } // namespace
 

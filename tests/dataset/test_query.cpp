@@ -192,6 +192,43 @@ TEST(Index, DescendingAndCaseInsensitiveFieldsStableOnEqualKeys)
     EXPECT_THROW(ds.AddIndex("2", "nope"), EDatabaseError);
 }
 
+// Day-first date-time texts ordered by the moment they name, also across a
+// month's and a year's end, while posts put a changed row in its place.
+TEST(Index, DateTextFieldsFollowTheMomentTheyName)
+{
+    TClientDataSet ds;
+    ds.AddField("cas", FieldType::String, 20);
+    ds.CreateDataSet();
+    for (const char *cas : {"01.02.2026 08:00:00", "31.01.2026 23:59:59", "nič", "", "1.2.2026 7:05",
+                            "31.12.2025 12:00:00", "01.02.2026 08:00:01"}) {
+        ds.Append();
+        ds.FieldByName("cas")->SetAsString(cas);
+        ds.Post();
+    }
+    TIndexDef byTime;
+    byTime.name = "t";
+    byTime.fields = "cas";
+    byTime.descFields = "cas";
+    byTime.dateTextFields = "cas";
+    ds.AddIndex(byTime);
+    ds.SetIndexName("t");
+    auto texts = [&ds] {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName("cas")->AsString();
+        return out.join('|');
+    };
+    EXPECT_EQ(texts(), "01.02.2026 08:00:01|01.02.2026 08:00:00|1.2.2026 7:05|31.01.2026 23:59:59|"
+                       "31.12.2025 12:00:00|nič|");
+
+    ds.Locate("cas", "31.12.2025 12:00:00");
+    ds.Edit();
+    ds.FieldByName("cas")->SetAsString("02.02.2026 00:00:00");
+    ds.Post();
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_TRUE(texts().startsWith("02.02.2026 00:00:00|01.02.2026 08:00:01|"));
+}
+
 // A sort that cannot take effect (a pending edit refused by its hook) leaves
 // the order and its fields as they were.
 TEST(Index, RefusedPendingPostKeepsTheOldSort)

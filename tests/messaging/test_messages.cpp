@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <iostream>
 #include <memory>
@@ -125,6 +126,7 @@ struct Messages : ::testing::Test
         TFflotar::UpdateRunner = [](TFflotar *) { return true; };
 
         fAlarm = new TfAlarm;
+        fAlarm->timeralarm->stop(); // ticked by the tests that want it
         createMessagesWindow();
         FSporocilo = new TFSporocilo;
         FSporocilo->ShowMessage = [this](const QString &t) { shown << t; };
@@ -549,6 +551,7 @@ TEST_F(Messages, EachNewUnreadMessageRaisesOneAlarmRowAlsoAcrossARestart)
     delete Fsporocila;
     delete fAlarm;
     fAlarm = new TfAlarm;
+    fAlarm->timeralarm->stop();
     createMessagesWindow();
     Fflotar->dxButton1Click(); // the next poll fills the new window's device selectors
     ASSERT_TRUE(pumpUntil([] { return !Fflotar->t1->Running(); }));
@@ -567,6 +570,68 @@ TEST_F(Messages, EachNewUnreadMessageRaisesOneAlarmRowAlsoAcrossARestart)
     EXPECT_EQ(alarmRows().first(), QStringLiteral("11.03.2026 12:00:30|gd-in|garmin sporočilo: 1001|1"));
     EXPECT_EQ(alarmRows().size(), 3);
     EXPECT_TRUE(fAlarm->NewAlarm);
+}
+
+// The alarm window's ticks on the whole road: the first tick with the device
+// list starts the messages window's first refresh (its new messages become
+// "gd-in" rows) and builds the rules from the fleet's parameters; the next
+// tick skips the alarm query once and brings the window up with its sound;
+// the one after asks the service, and an input event of 1003 becomes a row.
+TEST_F(Messages, AlarmTicksStartTheMessagesAndTurnAnInputEventIntoAnAlarm)
+{
+    QStringList sounds;
+    fAlarm->SoundPlayer = [&sounds](const QString &path) { sounds << path; };
+    QFile wav(home.filePath(QStringLiteral("notify.wav")));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    wav.write("RIFF");
+    wav.close();
+    Fflotar->Now = [] { return kNow; };
+    const double at = kNow - 7 * kSecond;
+    server->run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,fakt2,izhod1,izhod2) VALUES ('1003',?1,3,0,1)"), {at});
+    const QString alarmQuery = QStringLiteral("from loggps where  cas>");
+    const QString messagesQuery = QStringLiteral("from msgin where  msgdevice in (");
+    auto rows = [](const QString &type) {
+        QStringList out;
+        for (int row = 0; row < fAlarm->calarmi->RecordCount(); ++row)
+            if (fAlarm->calarmi->TextAt(row, 1) == type)
+                out << fAlarm->calarmi->TextAt(row, 0) + QLatin1Char('|') + fAlarm->calarmi->TextAt(row, 2);
+        return out;
+    };
+    auto alarmTick = [this] {
+        fAlarm->timeralarmTimer();
+        return idle() && pumpUntil([] { return Fflotar->findChildren<TSqlRequest *>().isEmpty(); });
+    };
+    ASSERT_EQ(callCount(messagesQuery), 0);
+
+    ASSERT_TRUE(alarmTick());
+    EXPECT_EQ(callCount(messagesQuery), 1);
+    EXPECT_EQ(column(fAlarm->alarmLst, "uporabnik") + QLatin1Char('|') + column(fAlarm->alarmLst, "field") + QLatin1Char('|')
+                  + column(fAlarm->alarmLst, "value"),
+              QStringLiteral("1003|izhod2|1"));
+    EXPECT_EQ(rows(QStringLiteral("gd-in")).size(), 2);
+    EXPECT_TRUE(fAlarm->NewAlarm);
+    EXPECT_FALSE(fAlarm->isVisible());
+
+    ASSERT_TRUE(alarmTick());
+    EXPECT_TRUE(server->statements(alarmQuery).isEmpty());
+    EXPECT_TRUE(fAlarm->isVisible());
+    EXPECT_EQ(sounds, QStringList{wav.fileName()});
+    EXPECT_FALSE(fAlarm->NewAlarm);
+    fAlarm->hide();
+
+    ASSERT_TRUE(alarmTick());
+    ASSERT_EQ(server->statements(alarmQuery).size(), 1);
+    EXPECT_TRUE(server->statements(alarmQuery).first().contains(QStringLiteral("uporabnik in ('1003')")));
+    const QStringList inputAlarms = rows(QStringLiteral("alarm"));
+    EXPECT_TRUE(inputAlarms.contains(formatDateTime(at) + QStringLiteral("|alarm: 1003"))) << inputAlarms.join(' ').toStdString();
+    EXPECT_FALSE(fAlarm->isVisible());
+
+    // The next tick shows it; asked again, the same events add nothing.
+    ASSERT_TRUE(alarmTick());
+    EXPECT_TRUE(fAlarm->isVisible());
+    EXPECT_EQ(server->statements(alarmQuery).size(), 2);
+    EXPECT_EQ(rows(QStringLiteral("alarm")), inputAlarms);
+    EXPECT_FALSE(fAlarm->NewAlarm);
 }
 
 // ---- the new-message window --------------------------------------------------------------

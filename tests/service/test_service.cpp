@@ -379,7 +379,18 @@ TEST(ServiceDemo, SimulatorMovesTheFleet)
     ResultSet before, after;
     ASSERT_TRUE(db.select("SELECT count(*), max(cas) FROM loggps", {}, before));
     Simulator sim(db);
-    const int written = sim.stepTo(demo.now + 10.0 / 1440);
+    // The demo's alarm rule (1003, input 2 at 1) fires at once: the input
+    // rises with event code 3 at the first step, and only then.
+    const double second = 1.0 / 86400;
+    int written = sim.stepTo(demo.now + 5 * second);
+    ResultSet rise;
+    ASSERT_TRUE(db.select("SELECT count(*) FROM loggps WHERE uporabnik='1003' AND fakt2=3 AND izhod2=1 AND cas>?1",
+                          {demo.now + 4.5 * second}, rise));
+    EXPECT_EQ(rise.rows[0][0].toInt(), 1);
+    written += sim.stepTo(demo.now + 10.0 / 1440);
+    ASSERT_TRUE(db.select("SELECT count(*) FROM loggps WHERE uporabnik='1003' AND fakt2=3 AND cas>?1 AND cas<?2",
+                          {demo.now + 4.5 * second, demo.now + 60 * second}, rise));
+    EXPECT_EQ(rise.rows[0][0].toInt(), 1);
     EXPECT_GT(written, 20);
     ASSERT_TRUE(db.select("SELECT count(*) FROM loggps", {}, after));
     EXPECT_EQ(after.rows[0][0].toLongLong(), before.rows[0][0].toLongLong() + written);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,16 +35,18 @@ struct StandIn
     std::unique_ptr<flotar::service::ServiceHost> host;
     QString accessCode;
     quint16 port = 0;
+    qint64 mark = 0; // callLines() reads from here on
 
     // now: the demo's clock as a day count (0: this machine's).
-    explicit StandIn(const QString &code, double now = 0, int historyDays = 1) : accessCode(code)
+    explicit StandIn(const QString &code, double now = 0, int historyDays = 1)
+        : StandIn(demoOptions(now, historyDays), code)
+    {
+    }
+    StandIn(const flotar::service::DemoOptions &demo, const QString &code) : accessCode(code)
     {
         QString err;
         EXPECT_TRUE(db.open(dir.filePath(QStringLiteral("t.db")), &err)) << err.toStdString();
-        flotar::service::DemoOptions opts;
-        opts.now = now;
-        opts.historyDays = historyDays;
-        EXPECT_TRUE(flotar::service::fillDemo(db, opts, &err)) << err.toStdString();
+        EXPECT_TRUE(flotar::service::fillDemo(db, demo, &err)) << err.toStdString();
         flotar::service::ServiceConfig cfg;
         cfg.accessCode = accessCode;
         svc = std::make_unique<flotar::service::TrackingService>(db, cfg);
@@ -52,16 +55,25 @@ struct StandIn
         host = std::make_unique<flotar::service::ServiceHost>(*svc);
         port = host->listen(QStringLiteral("127.0.0.1"), 0);
     }
+    static flotar::service::DemoOptions demoOptions(double now, int historyDays)
+    {
+        flotar::service::DemoOptions opts;
+        opts.now = now;
+        opts.historyDays = historyDays;
+        return opts;
+    }
     ~StandIn() { host->stop(); }
     StandIn(const StandIn &) = delete;
     StandIn &operator=(const StandIn &) = delete;
     QString logPath() const { return dir.filePath(QStringLiteral("calls.log")); }
 
+    // From here on the call log is read only for the newer calls.
+    void startLog() { mark = QFileInfo(logPath()).size(); }
     // Every logged call, a line each: time, operation, parameters, outcome.
     QStringList callLines() const
     {
         QFile f(logPath());
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(mark))
             return {};
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }

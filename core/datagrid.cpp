@@ -1,0 +1,81 @@
+#include "datagrid.h"
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace flotar {
+
+namespace {
+
+class RowColorDelegate : public QStyledItemDelegate
+{
+public:
+    explicit RowColorDelegate(TDataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const TDataGrid::RowColors c = m_grid->cellColors(index.row());
+        if (c.background.isValid())
+            option->backgroundBrush = c.background;
+        if (c.text.isValid())
+            option->palette.setColor(QPalette::Text, c.text);
+    }
+
+private:
+    TDataGrid *m_grid;
+};
+
+} // namespace
+
+TDataGrid::TDataGrid(TClientDataSet *dataSet, QWidget *parent)
+    : QTableView(parent), m_model(new TDataSetModel(dataSet, this))
+{
+    setModel(m_model);
+    setItemDelegate(new RowColorDelegate(this));
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setHighlightSections(false);
+    connect(m_model, &TDataSetModel::currentRowChanged, this, &TDataGrid::followCursor);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followCursor(m_model->currentRow()); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &cur, const QModelIndex &) {
+                if (!m_syncing && cur.isValid())
+                    m_model->setCurrentRow(cur.row());
+            });
+}
+
+void TDataGrid::setColumns(const QList<TDataSetModel::Column> &columns, const QList<int> &widths)
+{
+    m_model->setColumns(columns);
+    for (int i = 0; i < widths.size() && i < columns.size(); ++i)
+        setColumnWidth(i, widths[i]);
+    followCursor(m_model->currentRow());
+}
+
+TDataGrid::RowColors TDataGrid::cellColors(int row) const
+{
+    return CellParams ? CellParams(row) : RowColors();
+}
+
+void TDataGrid::followCursor(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex idx = m_model->index(row, std::max(0, currentIndex().column()));
+        if (currentIndex() != idx)
+            selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    }
+    m_syncing = false;
+}
+
+} // namespace flotar

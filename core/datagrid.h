@@ -1,0 +1,39 @@
+#pragma once
+// A plain data grid over a dataset: whole-row selection that follows the
+// dataset's cursor both ways, columns from TDataSetModel, and a hook that
+// gives each row its background and text colours (what a cell shows is then
+// also reachable without painting, through cellColors()).
+#include "datasetmodel.h"
+
+#include <QColor>
+#include <QTableView>
+
+#include <functional>
+
+namespace flotar {
+
+class TDataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    TDataGrid(TClientDataSet *dataSet, QWidget *parent = nullptr);
+
+    TDataSetModel *dataModel() const { return m_model; }
+    void setColumns(const QList<TDataSetModel::Column> &columns, const QList<int> &widths = {});
+
+    struct RowColors
+    {
+        QColor background; // invalid: the grid's own
+        QColor text;
+    };
+    // Asked for every painted row (0-based, in the grid's order).
+    std::function<RowColors(int row)> CellParams;
+    RowColors cellColors(int row) const;
+
+private:
+    void followCursor(int row);
+    TDataSetModel *m_model;
+    bool m_syncing = false;
+};
+
+} // namespace flotar

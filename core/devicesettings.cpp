@@ -1,0 +1,29 @@
+#include "devicesettings.h"
+
+#include "datetime.h"
+#include "sqltext.h"
+
+namespace flotar {
+
+QString DeviceSettingsStatement(const DeviceSettingsRow &r)
+{
+    const auto q = [](const QString &text) { return sqlQuote(text); };
+    const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return QStringLiteral("update naprave set opis=") + q(r.opis) + QStringLiteral(",stopduration=")
+           + sqlNumber(r.stopduration) + QStringLiteral(",params=") + q(r.params) + QStringLiteral(",smsparams=")
+           + q(r.smsparams) + QStringLiteral(",posttype=") + q(r.posttype) + QStringLiteral(",swevents=")
+           + bit(r.swevents) + QStringLiteral(",firstmove=") + bit(r.firstmove) + QStringLiteral(",firstmovedate=")
+           + q(r.firstMoveDate) + QStringLiteral(",opomba=") + q(r.opomba) + QStringLiteral(",serdat=")
+           + (r.serdat.isEmpty() ? QStringLiteral("null") : q(r.serdat))
+           + QStringLiteral(",sercounter=") + q(r.sercounter) + QStringLiteral(",serper=") + q(r.serper)
+           + QStringLiteral(",serdist=") + q(r.serdist) + QStringLiteral(",repdays=") + q(r.repdays)
+           + QStringLiteral(",repdist=") + q(r.repdist) + QStringLiteral(",repemail=") + q(r.repemail)
+           + QStringLiteral(" where idnaprava=") + q(r.idnaprava);
+}
+
+QString FirstMoveDateText(bool watched, double now)
+{
+    return watched ? dateTimeToStr(now) : QStringLiteral("1.1.2010");
+}
+
+} // namespace flotar

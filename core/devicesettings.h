@@ -1,0 +1,37 @@
+#pragma once
+// The device settings save: the one statement that writes a device's
+// settings row, built from the settings window's texts. Every text goes in
+// quoted, the device id too (the column is text: an id such as "B12" would
+// otherwise be read as a column name).
+#include <QString>
+
+namespace flotar {
+
+struct DeviceSettingsRow
+{
+    QString idnaprava;
+    QString opis;
+    int stopduration = 5;
+    QString params, smsparams;
+    QString posttype;
+    bool swevents = false;
+    bool firstmove = false;
+    QString firstMoveDate;  // as written: FirstMoveDateText
+    QString opomba;
+    QString serdat;         // "DD.MM.YYYY", with " hh:mm:ss" unless midnight; empty: none
+    // The number fields as the window shows them.
+    QString sercounter, serper, serdist, repdays, repdist;
+    QString repemail;
+};
+
+// "update naprave set opis=...,stopduration=...,params=...,smsparams=...,
+// posttype=...,swevents=...,firstmove=...,firstmovedate=...,opomba=...,
+// serdat=...,sercounter=...,serper=...,serdist=...,repdays=...,repdist=...,
+// repemail=... where idnaprava=...".
+QString DeviceSettingsStatement(const DeviceSettingsRow &row);
+
+// The first-move date a save writes: now (a day count) while the first
+// movement is watched, else "1.1.2010".
+QString FirstMoveDateText(bool watched, double now);
+
+} // namespace flotar

@@ -1,0 +1,501 @@
+// The main window's master data: drivers, odometer readings, fuel fills,
+// point-of-interest groups and points, and the partner's bulk-SMS account.
+// Each dataset is filled by an ad-hoc query and refilled whole by its
+// completion; edits in the windows bound to them are written through to the
+// service by the before-post handlers (masterdata.h builds the SQL). Also
+// here: the SMS account's save and refresh, the point-file upload, "vozni
+// park" and the outside-map link of the device list.
+#include "fflotar.h"
+
+#include "appconfig.h"
+#include "chrome.h"
+#include "controlsoff.h"
+#include "datasetmodel.h"
+#include "datetime.h"
+#include "dbedit.h"
+#include "debuglog.h"
+#include "devicegrid.h"
+#include "fcounter.h"
+#include "masterdata.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTimer>
+#include <QUrl>
+
+#include <exception>
+#include <stdexcept>
+
+namespace flotar {
+
+QString PrtId = QStringLiteral("-1");
+
+namespace {
+
+const QString kExceptionPrefix = QStringLiteral("Exception: ");
+
+struct FieldDecl
+{
+    const char *name;
+    FieldType type;
+    int size;
+};
+
+TClientDataSet *makeDataSet(const char *name, std::initializer_list<FieldDecl> fields, QObject *owner)
+{
+    auto *ds = new TClientDataSet(QString::fromLatin1(name), owner);
+    for (const FieldDecl &f : fields)
+        ds->AddField(QString::fromLatin1(f.name), f.type, f.size);
+    ds->CreateDataSet();
+    return ds;
+}
+
+// The current row's id as text; empty on an empty dataset or a row without one.
+QString currentId(const TClientDataSet *ds)
+{
+    if (!ds->Active() || ds->IsEmpty())
+        return QString();
+    const TField *id = ds->FieldByName(QStringLiteral("id"));
+    return id->IsNull() ? QString() : id->AsString();
+}
+
+bool editing(const TClientDataSet *ds)
+{
+    return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert;
+}
+
+// Sets a dataset's Tag for a scope and back to 0 however the scope is left.
+class TagScope
+{
+public:
+    TagScope(TClientDataSet *ds, bool on) : m_ds(on ? ds : nullptr)
+    {
+        if (m_ds)
+            m_ds->SetTag(1);
+    }
+    ~TagScope()
+    {
+        if (m_ds)
+            m_ds->SetTag(0);
+    }
+    TagScope(const TagScope &) = delete;
+    TagScope &operator=(const TagScope &) = delete;
+
+private:
+    TClientDataSet *m_ds;
+};
+
+} // namespace
+
+// ---- construction ---------------------------------------------------------------
+
+void TFflotar::setupMasterData()
+{
+    const FieldType S = FieldType::String, I = FieldType::Integer, F = FieldType::Float, D = FieldType::Date;
+    CdriverList = makeDataSet("CdriverList",
+                              {{"id", I, 0}, {"driverID", S, 30}, {"driverDescr", S, 30}, {"emso", S, 20},
+                               {"uporabnik", S, 20}},
+                              this);
+    Cvoziladat = makeDataSet("Cvoziladat", {{"id", I, 0}, {"uporabnik", S, 20}, {"datum", D, 0}, {"stevec", I, 0}},
+                             this);
+    CvoziladatG = makeDataSet("CvoziladatG", {{"id", I, 0}, {"uporabnik", S, 20}, {"datum", D, 0}, {"gorivo", F, 0}},
+                              this);
+    Cpoih = makeDataSet("Cpoih",
+                        {{"id", I, 0}, {"prtID", I, 0}, {"groupID", I, 0}, {"Description", S, 30},
+                         {"reportAct", I, 0}, {"replaceAddress", I, 0}},
+                        this);
+    cpoi = makeDataSet("cpoi",
+                       {{"wx", F, 0},      {"wy", F, 0},       {"dist", F, 0},     {"opis1", S, 50},
+                        {"par1", S, 50},   {"par2", S, 50},    {"gkx", I, 0},      {"gky", I, 0},
+                        {"naslov", S, 200}, {"posta", S, 100}, {"kraj", S, 200},   {"id", I, 0},
+                        {"prtID", I, 0},   {"groupID", I, 0},  {"barcode", S, 30}, {"posta_n", S, 100},
+                        {"par3", S, 50},   {"prtKey", S, 20}},
+                       this);
+    csms = makeDataSet("csms",
+                       {{"ID", I, 0}, {"smsUN", S, 20}, {"smsPW", S, 20}, {"bulkState", S, 30}, {"bulkTime", S, 20}},
+                       this);
+    dDriverList = new TDataSetModel(CdriverList, this);
+    dVoziladat = new TDataSetModel(Cvoziladat, this);
+    DvozilaDatG = new TDataSetModel(CvoziladatG, this);
+    Dpoih = new TDataSetModel(Cpoih, this);
+    Dpoi = new TDataSetModel(cpoi, this);
+    dsms = new TDataSetModel(csms, this);
+
+    Cvoziladat->BeforePost = [this](TClientDataSet &, DataSetState s) { CvoziladatBeforePost(s); };
+    CvoziladatG->BeforePost = [this](TClientDataSet &, DataSetState s) { CvoziladatGBeforePost(s); };
+    Cpoih->BeforePost = [this](TClientDataSet &, DataSetState s) { CpoihBeforePost(s); };
+    cpoi->BeforePost = [this](TClientDataSet &, DataSetState s) { CpoiBeforePost(s); };
+    // Before the login posts the user record.
+    Cusr->AfterPost = [this](TClientDataSet &, DataSetState) {
+        const QString prt = Cusr->FieldByName(QStringLiteral("prtID"))->AsString();
+        PrtId = prt.isEmpty() ? QStringLiteral("-1") : prt;
+    };
+
+    tsms = new QTimer(this);
+    tsms->setObjectName(QStringLiteral("tsms"));
+    tsms->setInterval(30000);
+    connect(tsms, &QTimer::timeout, this, &TFflotar::tsmsTimer);
+    tsms->start();
+
+    // Settings page: the bulk-SMS account and the fleet book.
+    GroupBulkSms = new QGroupBox(QStringLiteral("bulk SMS"), Tabnastavitve);
+    GroupBulkSms->setObjectName(QStringLiteral("GroupBulkSms"));
+    auto *form = new QFormLayout(GroupBulkSms);
+    auto dbEdit = [this](const char *name, const char *field, bool readOnly) {
+        auto *e = new TDBEdit(GroupBulkSms);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setField(csms, QString::fromLatin1(field));
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    EprtID = dbEdit("EprtID", "ID", true);
+    EbulkState = dbEdit("EbulkState", "bulkState", true);
+    EbulkTime = dbEdit("EbulkTime", "bulkTime", true);
+    EsmsUN = dbEdit("EsmsUN", "smsUN", false);
+    EsmsPW = dbEdit("EsmsPW", "smsPW", false);
+    EsmsPW->setEchoMode(QLineEdit::Password);
+    EsmsPW->setStyleSheet(QStringLiteral("lineedit-password-character: 88")); // "X"
+    form->addRow(QStringLiteral("prt ID"), EprtID);
+    form->addRow(QStringLiteral("bulk stanje"), EbulkState);
+    form->addRow(QStringLiteral("čas"), EbulkTime);
+    form->addRow(QStringLiteral("SMS uporabnik"), EsmsUN);
+    form->addRow(QStringLiteral("SMS geslo"), EsmsPW);
+    auto *smsButtons = new QHBoxLayout;
+    btnosvezi = new chrome::GlassButton(QStringLiteral("osveži"), GroupBulkSms);
+    btnosvezi->setObjectName(QStringLiteral("btnosvezi"));
+    btnpotrdi = new chrome::GlassButton(QStringLiteral("potrdi"), GroupBulkSms);
+    btnpotrdi->setObjectName(QStringLiteral("btnpotrdi"));
+    smsButtons->addStretch();
+    smsButtons->addWidget(btnosvezi);
+    smsButtons->addWidget(btnpotrdi);
+    form->addRow(smsButtons);
+    connect(btnosvezi, &QAbstractButton::clicked, this, &TFflotar::LoadPartner);
+    connect(btnpotrdi, &QAbstractButton::clicked, this, &TFflotar::btnpotrdiClick);
+    btnVozniPark = new chrome::GlassButton(QStringLiteral("vozni park"), Tabnastavitve);
+    btnVozniPark->setObjectName(QStringLiteral("btnVozniPark"));
+    connect(btnVozniPark, &QAbstractButton::clicked, this, &TFflotar::btnVozniParkClick);
+    btnVozniPark->setMinimumWidth(150);
+    GroupBulkSms->setMaximumWidth(480);
+    // Below the page's buttons, in place of its closing stretch, scrolled, so
+    // that the page does not make the window's least height any greater.
+    if (auto *page = qobject_cast<QBoxLayout *>(Tabnastavitve->layout())) {
+        const int last = page->count() - 1;
+        if (last >= 0 && page->itemAt(last)->spacerItem())
+            delete page->takeAt(last);
+        auto *scroll = new QScrollArea(Tabnastavitve);
+        scroll->setObjectName(QStringLiteral("ScrollMasterData"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *inner = new QWidget(scroll);
+        auto *lay = new QVBoxLayout(inner);
+        lay->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QHBoxLayout;
+        row->addWidget(btnVozniPark);
+        row->addStretch();
+        lay->addLayout(row);
+        lay->addWidget(GroupBulkSms);
+        lay->addStretch();
+        scroll->setWidget(inner);
+        page->addWidget(scroll, 1);
+    }
+
+    // The device list's context menu.
+    PopupMenu1 = new QMenu(GridSelect);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    googlelokacija1 = PopupMenu1->addAction(QStringLiteral("google lokacija"));
+    googlelokacija1->setObjectName(QStringLiteral("googlelokacija1"));
+    connect(googlelokacija1, &QAction::triggered, this, &TFflotar::googlelokacija1Click);
+    GridSelect->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(GridSelect, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(GridSelect->viewport()->mapToGlobal(pos)); });
+}
+
+// ---- loads and refills --------------------------------------------------------------
+
+void TFflotar::LoadDrivers()
+{
+    const QString sql = DriversQuery(Cusr->FieldByName(QStringLiteral("goupDrivers"))->AsString());
+    if (!sql.isEmpty())
+        StartSqlQuery(sql, [this](TBMDThread *r) { DriversLoaded(r); });
+}
+
+void TFflotar::LoadPartner()
+{
+    const QString sql = PartnerQuery(Cusr->FieldByName(QStringLiteral("prtID"))->AsString());
+    if (!sql.isEmpty())
+        StartSqlQuery(sql, [this](TBMDThread *r) { PartnerLoaded(r); });
+}
+
+void TFflotar::LoadVehicleCounters()
+{
+    const QString sql = VehicleDataQuery(DeviceIds, 1);
+    if (!sql.isEmpty())
+        StartSqlQuery(sql, [this](TBMDThread *r) { CountersLoaded(r); });
+}
+
+void TFflotar::LoadFuelEntries()
+{
+    const QString sql = VehicleDataQuery(DeviceIds, 2);
+    if (!sql.isEmpty())
+        StartSqlQuery(sql, [this](TBMDThread *r) { FuelLoaded(r); });
+}
+
+void TFflotar::LoadPoiGroups()
+{
+    StartSqlQuery(PoiGroupsQuery(PrtId), [this](TBMDThread *r) { PoiGroupsLoaded(r); });
+}
+
+void TFflotar::LoadPois()
+{
+    const QString group = Cpoih->IsEmpty() ? QString() : Cpoih->FieldByName(QStringLiteral("groupID"))->AsString();
+    const QString sql = PoisQuery(PrtId, group);
+    if (!sql.isEmpty())
+        StartSqlQuery(sql, [this](TBMDThread *r) { PoisLoaded(r); });
+}
+
+void TFflotar::refill(TClientDataSet *target, TBMDThread *request, bool tagged, bool relocate)
+{
+    TClientDataSet *rows = request->cs;
+    if (!rows || !rows->Active())
+        return;
+    try {
+        const QString keep = currentId(target);
+        ControlsOff off(target);
+        TagScope tag(target, tagged);
+        target->EmptyDataSet();
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            target->Append();
+            CopyRecordFields(rows, target, false);
+            target->Post();
+        }
+        if (relocate && !keep.isEmpty())
+            target->Locate(QStringLiteral("id"), keep.toLongLong());
+    } catch (const std::exception &e) {
+        WriteDebugLog(QStringLiteral(" flotar.refill ") + target->Name() + QStringLiteral(": ")
+                      + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFflotar::DriversLoaded(TBMDThread *request)
+{
+    refill(CdriverList, request, false, true);
+}
+
+void TFflotar::PartnerLoaded(TBMDThread *request)
+{
+    // The user is typing the account: the reply would throw the typing away.
+    if (editing(csms))
+        return;
+    refill(csms, request, false, false);
+}
+
+void TFflotar::CountersLoaded(TBMDThread *request)
+{
+    refill(Cvoziladat, request, true, true);
+}
+
+void TFflotar::FuelLoaded(TBMDThread *request)
+{
+    refill(CvoziladatG, request, true, true);
+}
+
+void TFflotar::PoiGroupsLoaded(TBMDThread *request)
+{
+    refill(Cpoih, request, true, true);
+}
+
+void TFflotar::PoisLoaded(TBMDThread *request)
+{
+    refill(cpoi, request, true, true);
+}
+
+// ---- deletes ---------------------------------------------------------------------
+
+namespace {
+
+void startDelete(TFflotar *f, const QString &table, const TClientDataSet *ds)
+{
+    const QString sql = DeleteByIdStatement(table, currentId(ds));
+    if (sql.isEmpty())
+        return;
+    StatementDone = 0;
+    f->StartSqlStatement(sql, [f](TBMDThread *r) { f->DeleteFinished(r); });
+}
+
+} // namespace
+
+void TFflotar::DeleteCounterEntry()
+{
+    startDelete(this, QStringLiteral("voziladat"), Cvoziladat);
+}
+
+void TFflotar::DeleteFuelEntry()
+{
+    startDelete(this, QStringLiteral("voziladat"), CvoziladatG);
+}
+
+void TFflotar::DeletePoi()
+{
+    startDelete(this, QStringLiteral("poi"), cpoi);
+}
+
+// ---- write-through ------------------------------------------------------------------
+
+namespace {
+
+// Starts the write of one row: an insert, once it has run, reloads the
+// dataset, so that the new row gets the id its next edit needs.
+void startWrite(TFflotar *f, const QString &sql, DataSetState state, void (TFflotar::*reload)())
+{
+    if (sql.isEmpty())
+        return;
+    const bool insert = state == DataSetState::Insert;
+    f->StartSqlStatement(sql, [f, insert, reload](TBMDThread *r) {
+        f->StatementFinished(r);
+        if (insert && r->SqlR == QLatin1String("0"))
+            (f->*reload)();
+    });
+}
+
+} // namespace
+
+void TFflotar::CvoziladatBeforePost(DataSetState state)
+{
+    if (Cvoziladat->Tag() == 1)
+        return;
+    const QDate today = fromDayCount(Now()).date();
+    startWrite(this, CounterStatement(*Cvoziladat, state, today), state, &TFflotar::LoadVehicleCounters);
+}
+
+void TFflotar::CvoziladatGBeforePost(DataSetState state)
+{
+    if (CvoziladatG->Tag() == 1)
+        return;
+    const QDate today = fromDayCount(Now()).date();
+    startWrite(this, FuelStatement(*CvoziladatG, state, today), state, &TFflotar::LoadFuelEntries);
+}
+
+void TFflotar::CpoihBeforePost(DataSetState state)
+{
+    if (Cpoih->Tag() == 1)
+        return;
+    startWrite(this, PoiGroupStatement(*Cpoih, state), state, &TFflotar::LoadPoiGroups);
+}
+
+void TFflotar::CpoiBeforePost(DataSetState state)
+{
+    if (cpoi->Tag() == 1)
+        return;
+    FillPoiDefaults(*cpoi);
+    startWrite(this, PoiStatement(*cpoi, state), state, &TFflotar::LoadPois);
+}
+
+void TFflotar::UpdateDriver(const QString &description, const QString &emso, const QString &defaultDevice)
+{
+    try {
+        const QString sql = DriverUpdateStatement(currentId(CdriverList), description, emso, defaultDevice,
+                                                  formatDateTime(Now()));
+        if (sql.isEmpty())
+            return;
+        // A refused save is said before the reload shows the stored row again.
+        StartSqlStatement(sql, [this](TBMDThread *r) {
+            if (r->SqlR != QLatin1String("0"))
+                showMessage(kExceptionPrefix + r->SqlR);
+            LoadDrivers();
+        });
+    } catch (const std::exception &e) {
+        showMessage(kExceptionPrefix + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- SMS account ----------------------------------------------------------------------
+
+void TFflotar::tsmsTimer()
+{
+    if (Cusr->FieldByName(QStringLiteral("prtID"))->AsString().isEmpty())
+        return;
+    // Not while the user edits the account: the refill would undo the typing.
+    if (editing(csms))
+        return;
+    LoadPartner();
+}
+
+void TFflotar::btnpotrdiClick()
+{
+    // Typing still in an edit box reaches the record first.
+    btnpotrdi->setFocus();
+    for (TDBEdit *e : {EsmsUN, EsmsPW}) {
+        try {
+            e->updateRecord();
+        } catch (const std::exception &ex) {
+            showMessage(QString::fromUtf8(ex.what()));
+            return;
+        }
+    }
+    if (Cusr->FieldByName(QStringLiteral("prtID"))->AsString().isEmpty()) {
+        showMessage(QStringLiteral("Za vaše uporabniško ime ni nastavljen prtID, kontaktirajte administratorja."));
+        return;
+    }
+    if (csms->State() != DataSetState::Edit)
+        return; // unchanged: nothing to send
+    const QString sql = SmsAccountStatement(csms->FieldByName(QStringLiteral("ID"))->AsString(),
+                                            csms->FieldByName(QStringLiteral("smsUN"))->AsString(),
+                                            csms->FieldByName(QStringLiteral("smsPW"))->AsString());
+    if (sql.isEmpty())
+        return;
+    StartSqlStatement(sql, [this](TBMDThread *r) { StatementFinished(r); });
+    // The edit ends here, so the refresh takes the account again.
+    csms->Post();
+}
+
+// ---- other actions ------------------------------------------------------------------------
+
+void TFflotar::btnVozniParkClick()
+{
+    LoadVehicleCounters();
+    LoadFuelEntries();
+    if (fCounter)
+        fCounter->show();
+}
+
+void TFflotar::googlelokacija1Click()
+{
+    if (Cnaprave->IsEmpty())
+        return;
+    const QUrl url = OutsideMapUrl(appConfig().outsideMapUrl, Cnaprave->FieldByName(QStringLiteral("wy"))->AsFloat(),
+                                   Cnaprave->FieldByName(QStringLiteral("wx"))->AsFloat(),
+                                   Cnaprave->FieldByName(QStringLiteral("opis"))->AsString(),
+                                   dateTimeToStr(Cnaprave->FieldByName(QStringLiteral("Cas"))->AsDateTime()));
+    if (!url.isValid())
+        return;
+    if (OpenUrlHook)
+        OpenUrlHook(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void TFflotar::UploadPoiFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                     .arg(fileName, file.errorString())
+                                     .toStdString());
+    const QByteArray data = file.readAll();
+    file.close();
+    Ch3->setReadTimeout(200000);
+    const remoting::ServiceCall call = PrepareCall(StopsLink);
+    const QString answer = call.service().PostFile(data, Cusr->FieldByName(QStringLiteral("prtID"))->AsString());
+    if (!answer.isEmpty())
+        showMessage(QStringLiteral("Prenos POI: ") + answer);
+}
+
+} // namespace flotar

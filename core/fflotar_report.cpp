@@ -1,0 +1,706 @@
+// The stops tab: the report worker t4 (one device over a date range, or
+// every device on one day after recomputing each in a run of its own), the
+// day and stops grids kept in step, the hourly-profile picture, the printed
+// report with its PDF, HTML and Excel copies in the temp folder, and the
+// device list print.
+#include "fflotar.h"
+
+#include "chrome.h"
+#include "controlsoff.h"
+#include "datagrid.h"
+#include "datetime.h"
+#include "debuglog.h"
+#include "fearth1.h"
+#include "formtag.h"
+#include "report.h"
+#include "reportoutput.h"
+#include "reportpreview.h"
+#include "stopsreport.h"
+#include "templatefile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace flotar {
+
+namespace {
+
+// A small document picture with a coloured band and its kind written on it.
+QIcon fileIcon(const QString &kind, const QColor &band)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath page;
+    page.moveTo(6, 2);
+    page.lineTo(21, 2);
+    page.lineTo(27, 8);
+    page.lineTo(27, 30);
+    page.lineTo(6, 30);
+    page.closeSubpath();
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+    p.setBrush(Qt::white);
+    p.drawPath(page);
+    p.fillRect(QRectF(3, 15, 26, 11), band);
+    QFont f = p.font();
+    f.setPixelSize(9);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(3, 15, 26, 11), Qt::AlignCenter, kind);
+    return QIcon(pm);
+}
+
+QString fieldText(const TClientDataSet *ds, const char *field)
+{
+    const TField *f = ds->FindField(QString::fromLatin1(field));
+    return f && ds->Active() && !ds->IsEmpty() ? f->AsString() : QString();
+}
+
+void setFilter(TClientDataSet *ds, const QString &filter, bool on = true)
+{
+    ds->SetFilter(filter);
+    ds->SetFiltered(on);
+}
+
+void showSpinner(chrome::BusySpinner *s, bool on)
+{
+    s->setEnabled(on);
+    s->setVisible(on);
+}
+
+} // namespace
+
+// ---- the tab ------------------------------------------------------------------------
+
+void TFflotar::buildReportTab(QVBoxLayout *repLay)
+{
+    ReportSplitter = new QSplitter(Qt::Horizontal, TabPostanki);
+    ReportSplitter->setObjectName(QStringLiteral("ReportSplitter"));
+
+    PanelGridPostanki = new QFrame(ReportSplitter);
+    PanelGridPostanki->setObjectName(QStringLiteral("PanelGridPostanki"));
+    auto *side = new QVBoxLayout(PanelGridPostanki);
+    side->setContentsMargins(4, 4, 4, 4);
+    auto label = [](const QString &name, const QString &text, QWidget *parent) {
+        auto *l = new QLabel(text, parent);
+        l->setObjectName(name);
+        return l;
+    };
+    auto button = [](const QString &name, const QString &text, QWidget *parent) {
+        auto *b = new QPushButton(text, parent);
+        b->setObjectName(name);
+        return b;
+    };
+    auto toggle = [&](chrome::ToggleImage **t, const QString &name, const QString &labelName, const QString &text) {
+        auto *row = new QHBoxLayout;
+        *t = new chrome::ToggleImage(PanelGridPostanki);
+        (*t)->setObjectName(name);
+        row->addWidget(*t);
+        row->addWidget(label(labelName, text, PanelGridPostanki));
+        row->addStretch();
+        side->addLayout(row);
+    };
+
+    // One device over a date range.
+    side->addWidget(label(QStringLiteral("LreportDevice"), QStringLiteral("naprava"), PanelGridPostanki));
+    EnapravaSelect = new TDeviceSelector(PanelGridPostanki);
+    EnapravaSelect->setObjectName(QStringLiteral("EnapravaSelect"));
+    EnapravaSelect->setMinimumWidth(150);
+    side->addWidget(EnapravaSelect);
+    Eidnaprava = label(QStringLiteral("Eidnaprava"), QString(), PanelGridPostanki);
+    lopis = label(QStringLiteral("lopis"), QString(), PanelGridPostanki);
+    lopis->setVisible(false);
+    side->addWidget(Eidnaprava);
+    auto *dates = new QFormLayout;
+    epod = new QDateEdit(PanelGridPostanki);
+    epod->setObjectName(QStringLiteral("epod"));
+    epdo = new QDateEdit(PanelGridPostanki);
+    epdo->setObjectName(QStringLiteral("epdo"));
+    pdat = new QDateEdit(PanelGridPostanki);
+    pdat->setObjectName(QStringLiteral("pdat"));
+    for (QDateEdit *d : {epod, epdo, pdat}) {
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+    }
+    dates->addRow(QStringLiteral("od"), epod);
+    dates->addRow(QStringLiteral("do"), epdo);
+    side->addLayout(dates);
+    auto separator = [&] {
+        auto *line = new QFrame(PanelGridPostanki);
+        line->setFrameShape(QFrame::HLine);
+        side->addWidget(line);
+    };
+    // A run button with its busy sign beside it.
+    auto runRow = [&](QPushButton **run, const QString &name, chrome::BusySpinner **busy, const QString &busyName) {
+        auto *row = new QHBoxLayout;
+        *run = button(name, QStringLiteral(" prikaži"), PanelGridPostanki);
+        *busy = new chrome::BusySpinner(PanelGridPostanki);
+        (*busy)->setObjectName(busyName);
+        (*busy)->setFixedSize(24, 24);
+        row->addWidget(*run, 1);
+        row->addWidget(*busy);
+        side->addLayout(row);
+    };
+    runRow(&BtnRepDevice, QStringLiteral("BtnRepDevice"), &ppost, QStringLiteral("ppost"));
+
+    // All devices on one day.
+    separator();
+    side->addWidget(label(QStringLiteral("LreportAll"), QStringLiteral("vse naprave na dan"), PanelGridPostanki));
+    side->addWidget(pdat);
+    runRow(&BtnRepDate, QStringLiteral("BtnRepDate"), &ppost1, QStringLiteral("ppost1"));
+    lpostid = label(QStringLiteral("lpostid"), QString(), PanelGridPostanki);
+    side->addWidget(lpostid);
+
+    // What is printed, and the print with its files.
+    separator();
+    toggle(&conlyprint, QStringLiteral("conlyprint"), QStringLiteral("Lonlyprint"), QStringLiteral("samo izpis"));
+    toggle(&cpo, QStringLiteral("cpo"), QStringLiteral("LreportStateDrive"), QStringLiteral("postanki/vožnje"));
+    toggle(&curni, QStringLiteral("curni"), QStringLiteral("Lurni"), QStringLiteral("urni profil"));
+    BtnShowprint = button(QStringLiteral("BtnShowprint"), QStringLiteral("  natisni"), PanelGridPostanki);
+    side->addWidget(BtnShowprint);
+    auto *files = new QHBoxLayout;
+    auto fileButton = [&](const QString &name, const QString &kind, const QColor &band) {
+        auto *b = new QToolButton(PanelGridPostanki);
+        b->setObjectName(name);
+        b->setIcon(fileIcon(kind, band));
+        b->setIconSize(QSize(32, 32));
+        b->setAutoRaise(true);
+        b->setToolTip(kind);
+        files->addWidget(b);
+        return b;
+    };
+    btntpdf = fileButton(QStringLiteral("btntpdf"), QStringLiteral("PDF"), QColor(0xc0, 0x28, 0x28));
+    btnxls = fileButton(QStringLiteral("btnxls"), QStringLiteral("XLS"), QColor(0x1f, 0x7a, 0x3d));
+    btnhtm = fileButton(QStringLiteral("btnhtm"), QStringLiteral("HTM"), QColor(0x2a, 0x5d, 0xa8));
+    files->addStretch();
+    side->addLayout(files);
+    BtnPrintDevices = button(QStringLiteral("BtnPrintDevices"), QStringLiteral("izpis stanja"), PanelGridPostanki);
+    side->addWidget(BtnPrintDevices);
+    lerr = label(QStringLiteral("lerr"), QString(), PanelGridPostanki);
+    lerr->setWordWrap(true);
+    lerr->setStyleSheet(QStringLiteral("color:#b00000"));
+    side->addWidget(lerr);
+    side->addStretch();
+    for (QWidget *w : std::initializer_list<QWidget *>{ppost, ppost1, lpostid})
+        w->setVisible(false);
+
+    // The two grids and the hourly profile.
+    auto *grids = new QSplitter(Qt::Vertical, ReportSplitter);
+    grids->setObjectName(QStringLiteral("ReportGrids"));
+    auto *top = new QWidget(grids);
+    auto *topLay = new QHBoxLayout(top);
+    topLay->setContentsMargins(0, 0, 0, 0);
+    RxGridpostanki = new TDataGrid(ClogPst1, top);
+    RxGridpostanki->setObjectName(QStringLiteral("RxGridpostanki"));
+    topLay->addWidget(RxGridpostanki, 1);
+    auto *picture = new QVBoxLayout;
+    iurni = new QLabel(top);
+    iurni->setObjectName(QStringLiteral("iurni"));
+    iurni->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    btnPeriod = button(QStringLiteral("btnPeriod"), QStringLiteral("obdobje"), top);
+    picture->addWidget(iurni);
+    picture->addWidget(btnPeriod, 0, Qt::AlignLeft);
+    picture->addStretch();
+    topLay->addLayout(picture);
+    Rxgridpostankip = new TDataGrid(Clogpst2x, grids);
+    Rxgridpostankip->setObjectName(QStringLiteral("Rxgridpostankip"));
+    grids->addWidget(top);
+    grids->addWidget(Rxgridpostankip);
+    grids->setStretchFactor(0, 1);
+    grids->setStretchFactor(1, 1);
+
+    ClogPst1->FieldByName(QStringLiteral("SKUPAJ"))->SetDisplayFormat(QStringLiteral(",##0"));
+    for (const char *f : {"HITROST", "RAZDALJA", "maxhitrost"})
+        Clogpst2x->FieldByName(QString::fromLatin1(f))->SetDisplayFormat(QStringLiteral(",##0"));
+    using Col = TDataSetModel::Column;
+    RxGridpostanki->setColumns({Col{QStringLiteral("DATUM"), QStringLiteral("datum"), QStringLiteral("dd.mm.yyyy")},
+                                Col{QStringLiteral("UPORABNIK"), QStringLiteral("id.napr"), {}},
+                                Col{QStringLiteral("UPOPIS"), QStringLiteral("opis"), {}},
+                                Col{QStringLiteral("MINCAS"), QStringLiteral("start"), QStringLiteral("hh:nn")},
+                                Col{QStringLiteral("CASMAX"), QStringLiteral("konec"), QStringLiteral("hh:nn")},
+                                Col{QStringLiteral("SKUPAJ"), QStringLiteral("pot"), {}},
+                                Col{QStringLiteral("POVPHITROST"), QStringLiteral("pov.hitr"), {}},
+                                Col{QStringLiteral("MAXHITROST"), QStringLiteral("max.hit."), {}},
+                                Col{QStringLiteral("voznje"), QStringLiteral("vožnje"), {}},
+                                Col{QStringLiteral("postanki"), QStringLiteral("postanki"), {}}},
+                               {78, 60, 110, 44, 44, 60, 54, 54, 60, 60});
+    Rxgridpostankip->setColumns({Col{QStringLiteral("TIPOPIS"), QStringLiteral("vrsta"), {}},
+                                 Col{QStringLiteral("CAS"), QStringLiteral("prihod"), QStringLiteral("hh:nn")},
+                                 Col{QStringLiteral("Odhod"), QStringLiteral("odhod"), {}},
+                                 Col{QStringLiteral("ptrajanjes"), QStringLiteral("postanek"), {}},
+                                 Col{QStringLiteral("LOKACIJA"), QStringLiteral("lokacija"), {}},
+                                 Col{QStringLiteral("TRAJANJES"), QStringLiteral("vožnja"), {}},
+                                 Col{QStringLiteral("RAZDALJA"), QStringLiteral("razdalja"), {}},
+                                 Col{QStringLiteral("HITROST"), QStringLiteral("hitrost"), {}},
+                                 Col{QStringLiteral("maxhitrost"), QStringLiteral("max.hit."), {}},
+                                 Col{QStringLiteral("driverName"), QStringLiteral("voznik"), {}},
+                                 Col{QStringLiteral("wx"), QStringLiteral("lon."), {}},
+                                 Col{QStringLiteral("wy"), QStringLiteral("lat."), {}}},
+                                {64, 50, 120, 64, 240, 64, 64, 54, 54, 110, 70, 70});
+    RxGridpostanki->CellParams = [this](int row) {
+        const int f = ClogPst1->FieldIndex(QStringLiteral("DATUM"));
+        const QVariant v = ClogPst1->ValueAt(row, f);
+        return TDataGrid::RowColors{DayRowBackground(ClogPst1->TextAt(row, f), v.toDateTime(), QLocale()),
+                                    QColor(Qt::black)};
+    };
+
+    // The side panel scrolls rather than setting the window's least height.
+    auto *sideScroll = new QScrollArea(ReportSplitter);
+    sideScroll->setObjectName(QStringLiteral("PanelGridPostankiScroll"));
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setWidget(PanelGridPostanki);
+    ReportSplitter->addWidget(sideScroll);
+    ReportSplitter->addWidget(grids);
+    ReportSplitter->setStretchFactor(1, 1);
+    connect(ReportSplitter, &QSplitter::splitterMoved, this,
+            [this] { m_panelGridPostankiWidth = ReportSplitter->sizes().value(0); });
+    repLay->addWidget(ReportSplitter, 1);
+
+    connect(EnapravaSelect, qOverload<int>(&QComboBox::activated), this, [this](int) { EnapravaSelectChange(); });
+    connect(BtnRepDevice, &QPushButton::clicked, this, &TFflotar::BtnpostankiClick);
+    connect(BtnRepDate, &QPushButton::clicked, this, &TFflotar::BtnShowDateClick);
+    connect(cpo, &chrome::ToggleImage::clicked, this, &TFflotar::cpoClick);
+    connect(curni, &chrome::ToggleImage::clicked, this, &TFflotar::curniClick);
+    connect(conlyprint, &chrome::ToggleImage::clicked, this, &TFflotar::conlyprintClick);
+    connect(BtnShowprint, &QPushButton::clicked, this, &TFflotar::BtnPrintreportClick);
+    connect(btntpdf, &QToolButton::clicked, this, &TFflotar::btntpdfClick);
+    connect(btnxls, &QToolButton::clicked, this, &TFflotar::btnxlsClick);
+    connect(btnhtm, &QToolButton::clicked, this, &TFflotar::btnhtmClick);
+    connect(BtnPrintDevices, &QPushButton::clicked, this, &TFflotar::BtnPrintDevicesClick);
+}
+
+void TFflotar::setupReportWorker()
+{
+    c = new TClientDataSet(QStringLiteral("c"), this);
+    reppst = std::make_unique<report::Report>();
+    rep = std::make_unique<report::Report>();
+    report2 = std::make_unique<report::Report>();
+    reppst->bindDataset(QStringLiteral("dlogpst"), Clogpst2x, {[this] { dlogpstFirst(); }, [this] { dlogpstNext(); }});
+    reppst->bindDataset(QStringLiteral("dlogpsth"), ClogPst1);
+    reppst->bindDataset(QStringLiteral("rstatusrp"), c);
+    reppst->bindDataset(QStringLiteral("rusr"), Cusr);
+    rep->bindDataset(QStringLiteral("ravto"), Cnaprave);
+    report2->bindDataset(QStringLiteral("rstatusrp"), c);
+
+    connect(timerMasterDetail, &QTimer::timeout, this, &TFflotar::timerMasterDetailTimer);
+    timerMasterDetail->start();
+
+    ReportLink = std::make_shared<remoting::ServiceLink>(ch4);
+    // Made in the main thread when the worker really starts: a restart of an
+    // all-devices run takes the device list's current row of that moment.
+    t4->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &data) {
+        const QString current = fieldText(Cnaprave, "idnaprava");
+        if (ReportMode == QLatin1String("0")) {
+            showSpinner(ppost, true);
+        } else {
+            showSpinner(ppost1, true);
+            lpostid->setText(current + QStringLiteral("..."));
+            lpostid->setVisible(true);
+        }
+        if (ReportMode == QLatin1String("1"))
+            RecomputeDevice = current;
+        ReportRequest req;
+        req.call = PrepareCall(ReportLink);
+        req.mode = ReportMode;
+        req.device = Eidnaprava->text();
+        req.from = epod->date();
+        req.to = epdo->date();
+        req.day = pdat->date();
+        req.onlyRead = conlyprint->Tag() == 1;
+        req.current = current;
+        req.deviceFilter = DeviceFilter;
+        data = std::move(req);
+    };
+    t4->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
+        ReportRequest *req = RequestOf<ReportRequest>(data);
+        WriteDebugLog(QStringLiteral(" flotar.t4.execute."));
+        if (req && ExecuteReportRequest(*req))
+            thread->Synchronize([this, req](TBMDThread *) { Event4(*req); });
+    };
+    t4->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &data) {
+        const ReportRequest *req = RequestOf<ReportRequest>(data);
+        if (!req || !req->completed) {
+            // Ended without its completion (refused, failed or stopped): its
+            // busy sign goes, and an all-devices run ends here.
+            const QString mode = req ? req->mode : ReportMode;
+            if (mode == QLatin1String("0")) {
+                showSpinner(ppost, false);
+            } else {
+                showSpinner(ppost1, false);
+                lpostid->setVisible(false);
+                ReportMode = QStringLiteral("0");
+            }
+        }
+        if (ReportMode == QLatin1String("1") || ReportMode == QLatin1String("2"))
+            t4->Start();
+    };
+}
+
+// ---- runs -------------------------------------------------------------------------------
+
+void TFflotar::EnapravaSelectChange()
+{
+    if (EnapravaSelect->currentIndex() < 0)
+        return;
+    Eidnaprava->setText(EnapravaSelect->currentData().toString());
+    lopis->setText(EnapravaSelect->currentText());
+}
+
+void TFflotar::BtnpostankiClick()
+{
+    if (!Cnaprave->Active() || !Cnaprave->Locate(QStringLiteral("idnaprava"), Eidnaprava->text())) {
+        Eidnaprava->clear();
+        lopis->clear();
+        showMessage(QStringLiteral("izberite napravo iz seznama"));
+        return;
+    }
+    pdat->setFocus();
+    if (Tag(LMainBtnTracking) == 1) {
+        SetTag(LMainBtnTracking, 0);
+        par.setParam(QStringLiteral("zvrsta"), QStringLiteral("ZGODOVINA"));
+        UpdateTimeCaption();
+        if (t2 && t2->Running()) {
+            t2->Stop();
+            tcp2->abort();
+        }
+    }
+    ClogPst1->SetFilter(QString());
+    if (t4->Running())
+        return;
+    ReportMode = QStringLiteral("0");
+    t4->Start();
+    ClogPst1->EmptyDataSet();
+    Clogpst2x->EmptyDataSet();
+    ShowHourlyProfile();
+    StopDetailsReady = false;
+    ReportChanged = true;
+    timerMasterDetail->start();
+}
+
+void TFflotar::BtnShowDateClick()
+{
+    // While tracking, the history query window comes first (its own work);
+    // the history worker stops.
+    if (Tag(LMainBtnTracking) == 1 && t2 && t2->Running()) {
+        t2->Stop();
+        tcp2->abort();
+    }
+    if (t4->Running())
+        return;
+    Cnaprave->First();
+    ReportMode = QStringLiteral("1");
+    t4->Start();
+    ReportChanged = true;
+    timerMasterDetail->start();
+}
+
+void TFflotar::Event4(ReportRequest &r)
+{
+    WriteDebugLog(QStringLiteral(" flotar.Event4."));
+    r.completed = true;
+    if (r.mode == QLatin1String("1")) {
+        Cnaprave->Next();
+        if (Cnaprave->Eof())
+            ReportMode = QStringLiteral("2");
+        return;
+    }
+    if (r.loaded) {
+        Setdata(r.hours, c);
+        Setdata(r.stops, Clogpst2);
+        Setdata(r.days, c1);
+    }
+    if (r.mode == QLatin1String("2")) {
+        ReportMode = QStringLiteral("0");
+        ReportAllDevices = QStringLiteral("1");
+        showSpinner(ppost1, false);
+        lpostid->setVisible(false);
+        return;
+    }
+    ReportAllDevices = QStringLiteral("0");
+    showSpinner(ppost, false);
+    if (!r.computeError.isEmpty())
+        lerr->setText(r.computeError);
+    else if (r.loaded)
+        lerr->clear();
+}
+
+// ---- toggles ------------------------------------------------------------------------------
+
+void TFflotar::cpoClick()
+{
+    ReportChanged = true;
+    cpo->setOn(cpo->Tag() != 1);
+}
+
+void TFflotar::curniClick()
+{
+    ReportChanged = true;
+    curni->setOn(curni->Tag() != 1);
+}
+
+void TFflotar::conlyprintClick()
+{
+    conlyprint->setOn(conlyprint->Tag() != 1);
+}
+
+// ---- master-detail --------------------------------------------------------------------------
+
+void TFflotar::timerMasterDetailTimer()
+{
+    if (!FEarth1)
+        return;
+    const QString id = fieldText(ClogPst1, "ID");
+    if (id == StopDetailsDayId && StopDetailsReady)
+        return;
+    timerMasterDetail->stop();
+    FilterStopDetails();
+    StopDetailsDayId = id;
+    timerMasterDetail->start();
+}
+
+void TFflotar::FilterStopDetails()
+{
+    if (!StopDetailsReady) {
+        setFilter(Clogpst2x, QString());
+        GeocodeForeignStops();
+    }
+    const TField *datum = ClogPst1->FieldByName(QStringLiteral("DATUM"));
+    const bool hasDay = !ClogPst1->IsEmpty() && !datum->IsNull();
+    const QString filter = StopDetailsFilter(hasDay, datum->AsDateTime(), fieldText(ClogPst1, "UPORABNIK"),
+                                             fromDayCount(Now()).date());
+    if (Clogpst2x->Filter() != filter)
+        setFilter(Clogpst2x, filter);
+    ShowHourlyProfile();
+    StopDetailsReady = true;
+}
+
+void TFflotar::GeocodeForeignStops()
+{
+    if (!CAbroad->isChecked())
+        return;
+    ControlsOff off(Clogpst2x);
+    NameForeignStops(*Clogpst2x, [](const QString &position) {
+        return FEarth1 ? FEarth1->ReverseGeocode(position) : QString();
+    });
+}
+
+void TFflotar::ShowHourlyProfile()
+{
+    btnPeriod->setVisible(ReportMode == QLatin1String("0"));
+    if (!c->Active())
+        return;
+    const QString temp = AppDir + QStringLiteral("temp");
+    QDir().mkpath(temp);
+    const QString id = fieldText(ClogPst1, "ID");
+    const QString base = temp + QLatin1Char('/') + id;
+    setFilter(c, QStringLiteral("id=") + (id.isEmpty() ? QStringLiteral("-1") : id));
+    report2->load(report::templateFile(AppDir, LngCode, QStringLiteral("urni.fr3")));
+    report2->clearVariables();
+    for (const auto &v : HourlyProfileVariables(*ClogPst1))
+        report2->setVariable(v.first, v.second);
+    const QString picture = base + QStringLiteral(".1.jpg");
+    if (report::writeJpeg(report2->prepare(), base) && QFileInfo::exists(picture)) {
+        const QPixmap pm(picture);
+        if (!pm.isNull()) {
+            iurni->setPixmap(pm);
+            iurni->setFixedSize(pm.size());
+        }
+    }
+}
+
+// ---- the printed report -------------------------------------------------------------------------
+
+void TFflotar::dlogpstFirst()
+{
+    const QString user = fieldText(Clogpst2x, "UPORABNIK");
+    const QString day = fieldText(Clogpst2x, "DATUM");
+    ClogPst1->Locate(QStringLiteral("UPORABNIK;DATUM"), QVariantList{user, day});
+    setFilter(c, QStringLiteral("id=") + fieldText(ClogPst1, "ID"));
+}
+
+void TFflotar::dlogpstNext()
+{
+    if (fieldText(Clogpst2x, "UPORABNIK") != fieldText(ClogPst1, "UPORABNIK")
+        || fieldText(Clogpst2x, "DATUM") != fieldText(ClogPst1, "DATUM"))
+        dlogpstFirst();
+}
+
+void TFflotar::btntiskajClick()
+{
+    if (!ReportChanged)
+        return;
+    if (cpo->Tag() != 1 && curni->Tag() != 1) {
+        showError(QStringLiteral("info"), QStringLiteral("Izberite vsaj eno poročilo"), QStringLiteral("main_4"));
+        return;
+    }
+    QString keptFilter;
+    auto restore = [&] {
+        Clogpst2x->SetFilterFunction(nullptr);
+        setFilter(Clogpst2x, keptFilter);
+        timerMasterDetail->start();
+        setFilter(ClogPst1, QString());
+    };
+    try {
+        // 3, 4: only days with distance are printed.
+        setFilter(ClogPst1, QStringLiteral("skupaj>0"));
+        const QString name = StopsReportTemplate(cpo->Tag() == 1, curni->Tag() == 1);
+        const QString path = report::templateFile(AppDir, LngCode, name);
+        // 5
+        timerMasterDetail->stop();
+        keptFilter = Clogpst2x->Filter();
+        const QString user = fieldText(Clogpst2x, "UPORABNIK");
+        if (!user.isEmpty())
+            ClogPst1->Locate(QStringLiteral("UPORABNIK;DATUM"), QVariantList{user, fieldText(Clogpst2x, "DATUM")});
+        // Every stop of a printed day; the stops of the days left out go
+        // too, or they would print under another day's statistics.
+        QSet<QString> printed;
+        const int pu = ClogPst1->FieldIndex(QStringLiteral("UPORABNIK"));
+        const int pd = ClogPst1->FieldIndex(QStringLiteral("DATUM"));
+        for (int i = 0; i < ClogPst1->RecordCount(); ++i)
+            printed.insert(ClogPst1->TextAt(i, pu) + QLatin1Char('|') + ClogPst1->TextAt(i, pd));
+        const int su = Clogpst2x->FieldIndex(QStringLiteral("UPORABNIK"));
+        const int sd = Clogpst2x->FieldIndex(QStringLiteral("DATUM"));
+        Clogpst2x->SetFilter(QString());
+        Clogpst2x->SetFilterFunction([printed, su, sd](const TRecordRef &r) {
+            return printed.contains(r.asString(su) + QLatin1Char('|') + r.asString(sd));
+        });
+        Clogpst2x->SetFiltered(true);
+        // 6
+        if (Clogpst2x->IsEmpty()) {
+            showError(QStringLiteral("info"), QStringLiteral("Ni podatkov za izpis"), QStringLiteral("main_4"));
+            restore();
+            return;
+        }
+        // 7 - 9
+        reppst->clearVariables();
+        reppst->clear();
+        reppst->load(path);
+        if (c->Active())
+            setFilter(c, QStringLiteral("id=") + (ClogPst1->IsEmpty() ? QStringLiteral("-1") : fieldText(ClogPst1, "ID")));
+        StopsReportInput in;
+        in.allDevices = ReportAllDevices == QLatin1String("1");
+        in.description = lopis->text();
+        in.deviceId = Eidnaprava->text();
+        in.from = epod->date();
+        in.to = epdo->date();
+        in.day = pdat->date();
+        in.partner = Lpartner->text();
+        in.stops = cpo->Tag() == 1;
+        in.hours = curni->Tag() == 1;
+        for (const auto &v : StopsReportVariables(in))
+            reppst->setVariable(v.first, v.second);
+        // 10: the three copies in the temp folder, every time.
+        const report::PreparedReport prepared = reppst->prepare();
+        const QString temp = AppDir + QStringLiteral("temp");
+        QDir().mkpath(temp);
+        const QString base = ReportExportBase(temp, HistDevice, epod->date());
+        ExportPdf = base + QStringLiteral(".pdf");
+        ExportHtm = base + QStringLiteral(".htm");
+        ExportXls = base + QStringLiteral(".xlsx");
+        QString err;
+        if (!report::writePdf(prepared, ExportPdf, &err) || !report::writeHtml(prepared, ExportHtm, &err)
+            || !report::writeXlsx(prepared, ExportXls, &err))
+            WriteDebugLog(QStringLiteral(" flotar.btntiskaj. ") + err);
+        // 11
+        ReportChanged = false;
+        if (ReportPreview)
+            showReport(prepared);
+        ReportPreview = false;
+        // 12
+        restore();
+    } catch (const std::exception &e) {
+        WriteDebugLog(QStringLiteral(" flotar.btntiskaj. ") + QString::fromUtf8(e.what()));
+        restore();
+    } catch (...) {
+        restore();
+    }
+}
+
+void TFflotar::showReport(const report::PreparedReport &prepared)
+{
+    if (PreviewWindow)
+        PreviewWindow->close();
+    PreviewWindow = new report::ReportPreview(prepared, this);
+    PreviewWindow->show();
+}
+
+void TFflotar::BtnPrintreportClick()
+{
+    ReportChanged = true;
+    ReportPreview = true;
+    btntiskajClick();
+}
+
+namespace {
+
+void openFile(const QString &path)
+{
+    if (!path.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+void TFflotar::btntpdfClick()
+{
+    ReportPreview = false;
+    btntiskajClick();
+    openFile(ExportPdf);
+}
+
+void TFflotar::btnxlsClick()
+{
+    ReportPreview = false;
+    btntiskajClick();
+    openFile(ExportXls);
+}
+
+void TFflotar::btnhtmClick()
+{
+    ReportPreview = false;
+    btntiskajClick();
+    openFile(ExportHtm);
+}
+
+void TFflotar::BtnPrintDevicesClick()
+{
+    const QString name = QStringLiteral("naprave.fr3");
+    const QString path = report::templateFile(AppDir, LngCode, name);
+    // Without its own template the device list would print in whatever
+    // layout the report held last.
+    if (!QFileInfo::exists(path)) {
+        showMessage(QStringLiteral("Report ne obstaja: ") + name);
+        return;
+    }
+    if (!rep->load(path)) {
+        showMessage(rep->errorString());
+        return;
+    }
+    rep->clearVariables();
+    rep->setVariable(QStringLiteral("lpartner"), Lpartner->text());
+    showReport(rep->prepare());
+}
+
+} // namespace flotar

@@ -1,0 +1,107 @@
+#include "toolstrip.h"
+
+#include "appflags.h"
+#include "chrome.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace flotar {
+
+namespace {
+
+constexpr int kLeftWidth = 123;
+constexpr int kCloseWidth = 46;
+
+QLabel *piece(const char *name, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+} // namespace
+
+TToolStrip::TToolStrip(const QString &caption, QWidget *window)
+    : QWidget(window), m_window(window)
+{
+    setObjectName(QStringLiteral("TopStrip"));
+    setFixedHeight(kHeight);
+    imgleft = piece("imgleft", this);
+    imgmiddle = piece("imgmiddle", this);
+    Lcaption = piece("Lcaption", this);
+    Lcaption->setText(caption);
+    Lcaption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    ImgClose = piece("ImgClose", this);
+    BtnHide = new chrome::CloseButton(this);
+    BtnHide->setObjectName(QStringLiteral("BtnHide"));
+    connect(BtnHide, &QAbstractButton::clicked, this, &TToolStrip::hideClicked);
+    for (QWidget *w : {imgleft, imgmiddle, Lcaption, ImgClose})
+        w->installEventFilter(this);
+    window->installEventFilter(this);
+    placePieces();
+}
+
+bool TToolStrip::loadLogo(const QString &fileName)
+{
+    const QPixmap logo = chrome::loadPicture(fileName);
+    if (logo.isNull())
+        return false;
+    QPixmap pic(kLeftWidth, kHeight);
+    pic.fill(Qt::transparent);
+    QPainter p(&pic);
+    p.drawPixmap(5, 1, logo);
+    p.end();
+    imgleft->setPixmap(pic);
+    return true;
+}
+
+void TToolStrip::placePieces()
+{
+    imgleft->setGeometry(0, 0, kLeftWidth, kHeight);
+    const int closeLeft = std::max(kLeftWidth, width() - kCloseWidth);
+    imgmiddle->setGeometry(kLeftWidth, 0, closeLeft - kLeftWidth, kHeight);
+    Lcaption->setGeometry(kLeftWidth + 6, 0, std::max(0, closeLeft - kLeftWidth - 6), kHeight);
+    ImgClose->setGeometry(closeLeft, 0, kCloseWidth, kHeight);
+    BtnHide->setGeometry(ImgClose->x() + 20, (kHeight - 20) / 2, 20, 20);
+}
+
+void TToolStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePieces();
+}
+
+void TToolStrip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(0x6b, 0x6b, 0x6b));
+    g.setColorAt(1, QColor(0x3c, 0x3c, 0x3c));
+    p.fillRect(rect(), g);
+    p.setPen(QColor(0x2a, 0x2a, 0x2a));
+    p.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+bool TToolStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window) {
+        if (event->type() == QEvent::WindowDeactivate && m_marksDeactivation)
+            SkipActivate = true;
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (QWindow *handle = m_window->window()->windowHandle())
+            handle->startSystemMove();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace flotar

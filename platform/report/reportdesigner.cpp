@@ -1,0 +1,136 @@
+#include "reportdesigner.h"
+
+#include "report.h"
+#include "reportoutput.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace flotar::report {
+
+ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *parent)
+    : QDialog(parent), m_report(report), m_path(path), m_printer(std::make_unique<QPrinter>())
+{
+    setObjectName(QStringLiteral("ReportDesigner"));
+    setWindowTitle(QStringLiteral("Oblikovanje poročila - ") + (path.isEmpty() ? QStringLiteral("(nov)") : path));
+    resize(1200, 800);
+    auto *root = new QVBoxLayout(this);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    editor = new QPlainTextEdit(split);
+    editor->setObjectName(QStringLiteral("editor"));
+    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    previewWidget = new QPrintPreviewWidget(m_printer.get(), split);
+    previewWidget->setObjectName(QStringLiteral("preview"));
+    split->addWidget(editor);
+    split->addWidget(previewWidget);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    root->addWidget(split, 1);
+    auto *bottom = new QHBoxLayout;
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    saveButton = new QPushButton(QStringLiteral("Shrani"), this);
+    saveAsButton = new QPushButton(QStringLiteral("Shrani kot..."), this);
+    bottom->addWidget(status, 1);
+    bottom->addWidget(saveButton);
+    bottom->addWidget(saveAsButton);
+    root->addLayout(bottom);
+
+    QString source = report.source();
+    if (source.isEmpty() && !path.isEmpty()) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            source = QString::fromUtf8(f.readAll());
+    }
+    editor->setPlainText(source);
+    editor->document()->setModified(false);
+
+    m_delay.setSingleShot(true);
+    m_delay.setInterval(400);
+    connect(&m_delay, &QTimer::timeout, this, &ReportDesigner::refresh);
+    connect(editor, &QPlainTextEdit::textChanged, this, [this] { m_delay.start(); });
+    connect(previewWidget, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter *printer) { printReport(m_pages, *printer); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connect(saveAsButton, &QPushButton::clicked, this, [this] {
+        const QString p = chooseFile ? chooseFile()
+                                     : QFileDialog::getSaveFileName(this, QStringLiteral("Shrani poročilo kot"), m_path,
+                                                                    QStringLiteral("Poročila (*.fr3)"));
+        if (!p.isEmpty())
+            saveAs(p);
+    });
+    refresh();
+}
+
+ReportDesigner::~ReportDesigner() = default;
+
+void ReportDesigner::refresh()
+{
+    m_delay.stop();
+    const QString text = editor->toPlainText();
+    ReportTemplate probe;
+    TemplateError fault;
+    if (!ReportTemplate::parse(text, &probe, &fault)) {
+        status->setText(fault.text());
+        status->setStyleSheet(QStringLiteral("color:#b00000"));
+        return;
+    }
+    m_report.loadFromText(text, m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath());
+    status->setText(QString());
+    status->setStyleSheet(QString());
+    m_pages = m_report.prepare();
+    previewWidget->updatePreview();
+    emit previewUpdated();
+}
+
+QString ReportDesigner::errorText() const
+{
+    ReportTemplate probe;
+    TemplateError fault;
+    return ReportTemplate::parse(editor->toPlainText(), &probe, &fault) ? QString() : fault.text();
+}
+
+bool ReportDesigner::write(const QString &path)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(editor->toPlainText().toUtf8()) < 0 || !f.commit()) {
+        QMessageBox::warning(this, windowTitle(), path + QStringLiteral(": ") + f.errorString());
+        return false;
+    }
+    editor->document()->setModified(false);
+    return true;
+}
+
+bool ReportDesigner::save()
+{
+    if (m_path.isEmpty()) {
+        const QString p = chooseFile ? chooseFile() : QString();
+        return !p.isEmpty() && saveAs(p);
+    }
+    return write(m_path);
+}
+
+bool ReportDesigner::saveAs(const QString &path)
+{
+    if (!write(path))
+        return false;
+    m_path = path;
+    setWindowTitle(QStringLiteral("Oblikovanje poročila - ") + path);
+    return true;
+}
+
+} // namespace flotar::report

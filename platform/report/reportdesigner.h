@@ -1,0 +1,64 @@
+#pragma once
+// The report designer: the template's source in a text editor beside a live
+// preview, prepared again 400 ms after the last edit with the caller's
+// variables and datasets. A text that is no valid template shows its fault
+// and line and leaves the preview as it was; Save and Save as write the
+// source. It edits the caller's report: on every valid text the report takes
+// the new template.
+#include "preparedreport.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QPrintPreviewWidget;
+class QPrinter;
+class QPushButton;
+
+namespace flotar::report {
+
+class Report;
+
+class ReportDesigner : public QDialog
+{
+    Q_OBJECT
+public:
+    // path: the file Save writes (empty: Save asks like Save as). The editor
+    // starts with the report's source, or the file's when the report has none.
+    ReportDesigner(Report &report, const QString &path, QWidget *parent = nullptr);
+    ~ReportDesigner() override;
+
+    QString fileName() const { return m_path; }
+    bool save();
+    bool saveAs(const QString &path);
+    // Prepares the preview from the editor's text now.
+    void refresh();
+    // The fault of the editor's text ("line N: ..."), empty when it is valid.
+    QString errorText() const;
+    const PreparedReport &preview() const { return m_pages; }
+    int previewDelay() const { return m_delay.interval(); }
+
+    QPlainTextEdit *editor = nullptr;
+    QLabel *status = nullptr;
+    QPrintPreviewWidget *previewWidget = nullptr;
+    QPushButton *saveButton = nullptr, *saveAsButton = nullptr;
+    // Asks for a file name for Save as; a file dialog unless set.
+    std::function<QString()> chooseFile;
+
+signals:
+    void previewUpdated();
+
+private:
+    bool write(const QString &path);
+    Report &m_report;
+    QString m_path;
+    PreparedReport m_pages;
+    QTimer m_delay;
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+} // namespace flotar::report

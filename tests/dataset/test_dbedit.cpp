@@ -1,0 +1,120 @@
+// The line edit bound to a field: what it shows, when typed text reaches the
+// field, and that it never posts nor leaks typing into another edit.
+#include "clientdataset.h"
+#include "dbedit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace flotar;
+
+namespace {
+
+class DBEdit : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_dbedit";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+    void SetUp() override
+    {
+        ds.AddField(QStringLiteral("id"), FieldType::Integer);
+        ds.AddField(QStringLiteral("name"), FieldType::String, 10);
+        ds.AddField(QStringLiteral("n"), FieldType::Integer);
+        ds.CreateDataSet();
+        for (int i = 1; i <= 2; ++i) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("id"))->SetAsInteger(i);
+            ds.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("row %1").arg(i));
+            ds.Post();
+        }
+        ds.First();
+        edit.setField(&ds, QStringLiteral("name"));
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&edit, &press);
+        }
+    }
+    void leave()
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(&edit, &out);
+    }
+    QString name() const { return ds.FieldByName(QStringLiteral("name"))->AsString(); }
+
+    TClientDataSet ds;
+    TDBEdit edit;
+};
+
+} // namespace
+
+TEST_F(DBEdit, ShowsTheCurrentRowAndFollowsTheCursor)
+{
+    EXPECT_EQ(edit.text(), QStringLiteral("row 1"));
+    EXPECT_EQ(edit.maxLength(), 10);
+    ds.Next();
+    EXPECT_EQ(edit.text(), QStringLiteral("row 2"));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("other"));
+    ds.Post();
+    EXPECT_EQ(edit.text(), QStringLiteral("other"));
+    ds.EmptyDataSet();
+    EXPECT_EQ(edit.text(), QString());
+}
+
+TEST_F(DBEdit, TypingEditsTheRecordWhichTakesTheTextOnLeavingOrPostingButNeverPosts)
+{
+    type(QStringLiteral("'x"));
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    EXPECT_TRUE(edit.pending());
+    EXPECT_EQ(name(), QStringLiteral("row 1")); // still only typed
+    leave();
+    EXPECT_EQ(name(), QStringLiteral("row 1'x"));
+    EXPECT_EQ(ds.State(), DataSetState::Edit); // not posted
+
+    type(QStringLiteral("y"));
+    ds.Post(); // takes the typing on its way
+    EXPECT_EQ(ds.TextAt(0, 1), QStringLiteral("row 1'xy"));
+    EXPECT_FALSE(edit.pending());
+
+    type(QStringLiteral("z"));
+    ds.Cancel();
+    EXPECT_EQ(edit.text(), QStringLiteral("row 1'xy"));
+}
+
+TEST_F(DBEdit, PendingTypingStaysOutOfALaterEditAndOutOfNumbersItCannotBe)
+{
+    type(QStringLiteral("!"));
+    // Another writer ends the edit and starts its own rows without a signal
+    // reaching the edit in between.
+    ds.DisableControls();
+    ds.Cancel();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("id"))->SetAsInteger(3);
+    ds.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("row 3"));
+    ds.Post();
+    ds.EnableControls();
+    EXPECT_EQ(ds.TextAt(2, 1), QStringLiteral("row 3"));
+    EXPECT_EQ(edit.text(), QStringLiteral("row 3"));
+
+    TDBEdit number;
+    number.setField(&ds, QStringLiteral("n"));
+    for (const QChar c : QStringLiteral("1a")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&number, &press);
+    }
+    EXPECT_THROW(number.updateRecord(), EDatabaseError);
+    EXPECT_TRUE(number.pending()); // kept for correcting
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("n"))->IsNull());
+}

@@ -1,0 +1,239 @@
+// The alarm window on its own (offscreen, a temporary program folder): what
+// a tick with a new row does, the sound, the buttons, the order of the list,
+// what reaches "alarmi.cds" and "Flotar.ini".
+#include <gtest/gtest.h>
+
+#include "appdir.h"
+#include "clientdataset.h"
+#include "falarm.h"
+#include "inifile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+
+using namespace flotar;
+
+namespace {
+
+struct AlarmWindow : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_alarm";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    QTemporaryDir home;
+    QStringList sounds;
+
+    void SetUp() override
+    {
+        qputenv("FLOTAR_HOME", home.path().toUtf8());
+        resetAppDirForTests();
+        initAppDir();
+        open();
+    }
+    void TearDown() override
+    {
+        delete fAlarm;
+        fAlarm = nullptr;
+        resetAppDirForTests();
+    }
+    // A window as the program makes it, its timer left to the test.
+    void open()
+    {
+        fAlarm = new TfAlarm;
+        fAlarm->timeralarm->stop();
+        fAlarm->SoundPlayer = [this](const QString &path) { sounds << path; };
+    }
+    void restart()
+    {
+        delete fAlarm;
+        open();
+    }
+    QString soundFile() const { return home.filePath(QStringLiteral("notify.wav")); }
+    void writeSound() const
+    {
+        QFile f(soundFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF");
+    }
+    // "cas|type|descr|status" of every row in the list's order.
+    static QStringList rows()
+    {
+        QStringList out;
+        TClientDataSet *ds = fAlarm->calarmi;
+        for (int i = 0; i < ds->RecordCount(); ++i)
+            out << QStringList{ds->TextAt(i, 0), ds->TextAt(i, 1), ds->TextAt(i, 2), ds->TextAt(i, 3)}.join('|');
+        return out;
+    }
+    static QColor textColor(int row)
+    {
+        QAbstractItemModel *m = fAlarm->grdiEvents->model();
+        return m->data(m->index(row, 2), Qt::ForegroundRole).value<QColor>();
+    }
+};
+
+// ---- a new row on a tick -------------------------------------------------------------
+
+TEST_F(AlarmWindow, NewRowShowsTheWindowWithTheSoundOnlyWhenAlarmsAreOn)
+{
+    const struct
+    {
+        bool alarmsOn, soundOn, file;
+        bool shown, played;
+    } cases[] = {
+        {true, true, true, true, true},
+        {true, false, true, true, false},   // sound off: still in front
+        {true, true, false, true, false},   // no sound file: nothing plays
+        {false, true, true, false, false},  // alarms off: nothing at all
+    };
+    for (const auto &c : cases) {
+        QFile::remove(soundFile());
+        if (c.file)
+            writeSound();
+        sounds.clear();
+        fAlarm->hide();
+        fAlarm->Calarm->setChecked(c.alarmsOn);
+        fAlarm->Csound->setChecked(c.soundOn);
+        const int before = fAlarm->calarmi->RecordCount();
+        fAlarm->AddAlarm(QStringLiteral("10.12.2025 10:00:0") + QString::number(before), QStringLiteral("alarm"),
+                         QStringLiteral("alarm: 1003"));
+        ASSERT_TRUE(fAlarm->NewAlarm);
+        fAlarm->timeralarmTimer();
+        const std::string name = "alarms " + std::to_string(c.alarmsOn) + " sound " + std::to_string(c.soundOn)
+                                 + " file " + std::to_string(c.file);
+        EXPECT_EQ(fAlarm->isVisible(), c.shown) << name;
+        EXPECT_EQ(sounds, c.played ? QStringList{soundFile()} : QStringList()) << name;
+        EXPECT_EQ(fAlarm->NewAlarm, !c.alarmsOn) << name;
+        // Nothing new: the next tick leaves the window as it is and is silent.
+        fAlarm->hide();
+        fAlarm->timeralarmTimer();
+        EXPECT_FALSE(fAlarm->isVisible()) << name;
+    }
+}
+
+// Qt Multimedia itself, on a short tone: with no audio output (CI, Xvfb) the
+// tick does not wait for a device, and the window still comes up.
+TEST_F(AlarmWindow, RealPlayerNeverHoldsUpTheTick)
+{
+    fAlarm->SoundPlayer = nullptr;
+    QFile f(soundFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const int rate = 8000, samples = 800;
+    QDataStream out(&f);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples * 2);
+    for (int i = 0; i < samples; ++i)
+        out << qint16((i / 10) % 2 ? 3000 : -3000);
+    f.close();
+
+    for (int i = 0; i < 2; ++i) {
+        fAlarm->hide();
+        fAlarm->NewAlarm = true;
+        QElapsedTimer t;
+        t.start();
+        fAlarm->timeralarmTimer();
+        EXPECT_LT(t.elapsed(), 3000); // a hang guard, not a speed figure
+        EXPECT_TRUE(fAlarm->isVisible());
+    }
+}
+
+// ---- buttons -------------------------------------------------------------------------------
+
+TEST_F(AlarmWindow, ConfirmTurnsTheRowBlackDeleteRemovesItBothReachTheFile)
+{
+    fAlarm->AddAlarm(QStringLiteral("10.12.2025 10:00:00"), QStringLiteral("gd-in"), QStringLiteral("garmin sporočilo: 1001"), 1);
+    fAlarm->AddAlarm(QStringLiteral("10.12.2025 11:00:00"), QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
+    ASSERT_EQ(rows(), (QStringList{QStringLiteral("10.12.2025 11:00:00|alarm|alarm: 1003|"),
+                                   QStringLiteral("10.12.2025 10:00:00|gd-in|garmin sporočilo: 1001|1")}));
+    EXPECT_EQ(textColor(0), QColor(Qt::black)); // an input alarm has no status
+    EXPECT_EQ(textColor(1), QColor(Qt::red));
+
+    fAlarm->grdiEvents->selectRow(1);
+    ASSERT_EQ(fAlarm->calarmi->RecNo(), 2);
+    fAlarm->AdvGlassButton1Click();
+    EXPECT_EQ(textColor(1), QColor(Qt::black));
+    restart();
+    EXPECT_EQ(rows().last(), QStringLiteral("10.12.2025 10:00:00|gd-in|garmin sporočilo: 1001|2"));
+
+    fAlarm->grdiEvents->selectRow(0);
+    fAlarm->BtnNewClick();
+    restart();
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("10.12.2025 10:00:00|gd-in|garmin sporočilo: 1001|2")});
+
+    // An edited cell reaches the file at once.
+    QAbstractItemModel *m = fAlarm->grdiEvents->model();
+    ASSERT_TRUE(m->setData(m->index(0, 3), QStringLiteral("1")));
+    restart();
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("10.12.2025 10:00:00|gd-in|garmin sporočilo: 1001|1")});
+    EXPECT_EQ(textColor(0), QColor(Qt::red));
+
+    // On an empty list both buttons do nothing: no row, no file.
+    fAlarm->BtnNewClick();
+    EXPECT_EQ(fAlarm->calarmi->RecordCount(), 0);
+    ASSERT_TRUE(QFile::remove(appPath(QStringLiteral("alarmi.cds"))));
+    fAlarm->AdvGlassButton1Click();
+    fAlarm->BtnNewClick();
+    EXPECT_EQ(fAlarm->calarmi->RecordCount(), 0);
+    EXPECT_FALSE(QFile::exists(appPath(QStringLiteral("alarmi.cds"))));
+}
+
+// ---- order and settings ---------------------------------------------------------------------
+
+TEST_F(AlarmWindow, NewestFirstAcrossAMonthsAndAYearsEndAlsoFromTheFile)
+{
+    const QStringList times = {QStringLiteral("31.12.2025 23:00:00"), QStringLiteral("01.02.2026 08:00:00"),
+                               QStringLiteral("31.01.2026 23:59:59"), QStringLiteral("02.01.2026 00:00:00")};
+    for (const QString &t : times)
+        fAlarm->AddAlarm(t, QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
+    const QStringList expected = {QStringLiteral("01.02.2026 08:00:00|alarm|alarm: 1003|"),
+                                  QStringLiteral("31.01.2026 23:59:59|alarm|alarm: 1003|"),
+                                  QStringLiteral("02.01.2026 00:00:00|alarm|alarm: 1003|"),
+                                  QStringLiteral("31.12.2025 23:00:00|alarm|alarm: 1003|")};
+    EXPECT_EQ(rows(), expected);
+    restart();
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(fAlarm->calarmi->RecNo(), 1);
+    // The file keeps the time as text: the key of the writers still finds it.
+    EXPECT_EQ(fAlarm->calarmi->FieldByName(QStringLiteral("cas"))->DataType(), FieldType::String);
+    EXPECT_FALSE(fAlarm->AddAlarm(QStringLiteral("31.01.2026 23:59:59"), QStringLiteral("alarm"),
+                                  QStringLiteral("alarm: 1003")));
+    EXPECT_EQ(fAlarm->grdiEvents->model()->data(fAlarm->grdiEvents->model()->index(0, 0)).toString(),
+              QStringLiteral("01.02.2026 08:00:00"));
+}
+
+TEST_F(AlarmWindow, SettingsAreTickedAtFirstAndSurviveARestart)
+{
+    EXPECT_TRUE(fAlarm->Csound->isChecked());
+    EXPECT_TRUE(fAlarm->Calarm->isChecked());
+    fAlarm->Csound->setChecked(false);
+    restart();
+    EXPECT_FALSE(fAlarm->Csound->isChecked());
+    EXPECT_TRUE(fAlarm->Calarm->isChecked());
+    fAlarm->Csound->setChecked(true);
+    fAlarm->Calarm->setChecked(false);
+    restart();
+    EXPECT_TRUE(fAlarm->Csound->isChecked());
+    EXPECT_FALSE(fAlarm->Calarm->isChecked());
+    IniFile ini(appPath(QStringLiteral("Flotar.ini")));
+    EXPECT_EQ(ini.readString(QStringLiteral("fAlarm"), QStringLiteral("Calarm.Checked"), {}), QStringLiteral("0"));
+    EXPECT_EQ(ini.readString(QStringLiteral("fAlarm"), QStringLiteral("Csound.Checked"), {}), QStringLiteral("1"));
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// Reading report templates, without a screen (also under the sanitizers):
+// faults name their line, placeholders compile into their parts.
+#include "qtprint.h"
+#include <gtest/gtest.h>
+
+#include "reporttemplate.h"
+
+using namespace flotar::report;
+
+TEST(ReportTemplateFaults, TheFaultNamesItsLine)
+{
+    const struct { const char *source; int line; const char *says; } cases[] = {
+        {"<report>\n<title height=\"5\">\n<txt/>\n</title></report>", 3, "<txt> is no element"},
+        {"<report>\n<data height=\"5\"/>\n</report>", 2, "needs dataset"},
+        {"<report>\n<title height=\"x\"/>\n</report>", 2, "height=\"x\""},
+        {"<report>\n<title height=\"5\">\n<text>{st.}</text></title></report>", 3, "no field"},
+        {"<report>\n<title height=\"5\">\n<text>{sum(st)}</text></title></report>", 3, "ds.FIELD"},
+        {"<report>\n<title height=\"5\">\n<text>{ab</text></title></report>", 3, "without"},
+        {"<report>\n\n<title height=\"5\"><text colour=\"#fff\"/></title></report>", 3, "no attribute \"colour\""},
+        {"<report version=\"2\"/>", 1, "version"},
+        {"<report>\n<data dataset=\"a\" height=\"5\"><groupFooter height=\"5\"/></data></report>", 2, "without <groupHeader>"},
+        {"<report>\n<title height=\"5\">\n</report>", 3, ""},
+        {"<porocilo/>", 1, "must be a <report>"},
+        {"<report page=\"B7\"/>", 1, "page=\"B7\""},
+    };
+    for (const auto &c : cases) {
+        ReportTemplate t;
+        TemplateError e;
+        EXPECT_FALSE(ReportTemplate::parse(QString::fromUtf8(c.source), &t, &e)) << c.source;
+        EXPECT_EQ(e.line, c.line) << c.source << " -> " << e.message.toStdString();
+        EXPECT_TRUE(e.message.contains(QString::fromUtf8(c.says))) << c.source << " -> " << e.message.toStdString();
+        EXPECT_TRUE(t.isEmpty());
+    }
+    ReportTemplate t;
+    ASSERT_TRUE(ReportTemplate::parse(QStringLiteral("<report page=\"160x80\" orientation=\"landscape\" margin=\"1 2 3 4\"/>"),
+                                      &t, nullptr));
+    EXPECT_EQ(t.page, QSizeF(160, 80));
+    EXPECT_EQ(t.marginTop, 2);
+}
+
+TEST(ReportTemplateText, PlaceholdersCompileIntoTheirParts)
+{
+    TemplateText t;
+    QString err;
+    ASSERT_TRUE(TemplateText::compile(QStringLiteral("pot {sum( dlogpst.RAZDALJA )|,##0} m, {{x} {page}/{Pages} {od}"),
+                                      &t, &err))
+        << err.toStdString();
+    ASSERT_EQ(t.parts.size(), 8u);
+    EXPECT_EQ(t.parts[0].text, QStringLiteral("pot "));
+    EXPECT_EQ(t.parts[1].kind, TextPart::Aggregate);
+    EXPECT_EQ(t.parts[1].function, QStringLiteral("sum"));
+    EXPECT_EQ(t.parts[1].dataset, QStringLiteral("dlogpst"));
+    EXPECT_EQ(t.parts[1].text, QStringLiteral("RAZDALJA"));
+    EXPECT_EQ(t.parts[1].format, QStringLiteral(",##0"));
+    EXPECT_EQ(t.parts[2].text, QStringLiteral(" m, {x} "));
+    EXPECT_EQ(t.parts[3].kind, TextPart::Page);
+    EXPECT_EQ(t.parts[5].kind, TextPart::Pages);
+    EXPECT_EQ(t.parts[7].kind, TextPart::Variable);
+    EXPECT_TRUE(t.usesPages());
+    EXPECT_EQ(t.single(), nullptr);
+    ASSERT_TRUE(TemplateText::compile(QStringLiteral("{ds.F|dd.mm.yyyy}"), &t, &err));
+    ASSERT_NE(t.single(), nullptr);
+    EXPECT_EQ(t.single()->kind, TextPart::Field);
+    for (const char *bad : {"{}", "{a b}", "{x.}", "{median(a.b)}", "{sum(ab)}", "{open"}) {
+        EXPECT_FALSE(TemplateText::compile(QString::fromLatin1(bad), &t, &err)) << bad;
+        EXPECT_FALSE(err.isEmpty());
+    }
+}

@@ -1,0 +1,738 @@
+// The main window's stops tab against the stand-in service on an ephemeral
+// loopback port (offscreen): the report worker's three modes with the
+// statements taken from the service's call log, failures of each call, the
+// linked grids, the printed report's template, variables and files, the
+// hourly profile, the device list print and the weekend colours.
+#include "pumpuntil.h"
+#include "qtprint.h"
+#include "standin.h"
+#include <gtest/gtest.h>
+
+#include "appconfig.h"
+#include "appdir.h"
+#include "chrome.h"
+#include "datagrid.h"
+#include "datetime.h"
+#include "debuglog.h"
+#include "demodata.h"
+#include "displayformat.h"
+#include "fearth1.h"
+#include "fflotar.h"
+#include "formtag.h"
+#include "inifile.h"
+#include "report.h"
+#include "reportpreview.h"
+#include "stopsreport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+using namespace flotar;
+
+namespace {
+
+const QString kAccessCode = QStringLiteral("testaccess");
+// The demo's "now": Wednesday 8 May 2024 12:00; 1 to 7 May are computed.
+const double kNow = toDayCount(QDate(2024, 5, 8), QTime(12, 0));
+
+// The demo fleet of kNow: 1 to 7 May computed.
+struct ReportService : StandIn
+{
+    ReportService() : StandIn(demo(), kAccessCode) {}
+    static service::DemoOptions demo()
+    {
+        service::DemoOptions opts;
+        opts.now = kNow;
+        opts.historyDays = 7;
+        return opts;
+    }
+    // The report statements (not the poll's).
+    QStringList statements() const
+    {
+        QStringList out;
+        for (const QString &s : StandIn::statements(QString()))
+            if (s.contains(QLatin1String("statusr")) || s.contains(QLatin1String("logpst")))
+                out << s;
+        return out;
+    }
+    int count(const QString &sql)
+    {
+        service::ResultSet rs;
+        EXPECT_TRUE(db.select(sql, {}, rs));
+        return rs.rows.value(0).value(0).toInt();
+    }
+};
+
+// Records the files the program asks the desktop to open.
+class Opened : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList files;
+public slots:
+    void open(const QUrl &url) { files << url.toLocalFile(); }
+};
+
+class StopsTab : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_stops_report";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        service_ = new ReportService;
+    }
+    static void TearDownTestSuite()
+    {
+        delete service_;
+        service_ = nullptr;
+    }
+    static inline ReportService *service_ = nullptr;
+
+    QTemporaryDir home;
+    QStringList errors, messages;
+    QString kodanar = QStringLiteral("DEMO01"), naprave;
+    TFflotar *f = nullptr;
+
+    void SetUp() override
+    {
+        qputenv("FLOTAR_HOME", home.path().toUtf8());
+        resetAppDirForTests();
+        initAppDir();
+        seedFromResources(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/reports"), home.path());
+        AppConfig cfg;
+        cfg.serviceHost = QStringLiteral("127.0.0.1");
+        cfg.servicePort = service_->port;
+        cfg.accessCode = kAccessCode;
+        setAppConfig(cfg);
+        ResetApplicationTerminated();
+        LngCode.clear();
+        service_->svc->faults().clear();
+        TFflotar::ErrorHook = [this](const QString &t, const QString &m, const QString &k) {
+            errors << t + QLatin1Char('|') + m + QLatin1Char('|') + k;
+        };
+        TFflotar::MessageHook = [this](const QString &m) { messages << m; };
+        TFflotar::UpdateRunner = [](TFflotar *) { return true; };
+        TFflotar::LoginRunner = [this](TFflotar *w) {
+            w->Cusr->EmptyDataSet();
+            w->Cusr->Append();
+            w->Cusr->FieldByName(QStringLiteral("un"))->SetAsString(QStringLiteral("demo"));
+            w->Cusr->FieldByName(QStringLiteral("kodanar"))->SetAsString(kodanar);
+            w->Cusr->FieldByName(QStringLiteral("naprave"))->SetAsString(naprave);
+            w->Cusr->FieldByName(QStringLiteral("Ip"))->SetAsString(QStringLiteral("LOCALHOST"));
+            w->Cusr->Post();
+            return true;
+        };
+        TFEarth1::BrowserFactory = [](TFEarth1 *, MapPageState &) { return MapBrowserParts(); };
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    }
+
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        delete Fflotar;
+        Fflotar = nullptr;
+        f = nullptr;
+        delete FEarth1;
+        FEarth1 = nullptr;
+        TFflotar::ErrorHook = nullptr;
+        TFflotar::MessageHook = nullptr;
+        TFflotar::LoginRunner = nullptr;
+        TFflotar::UpdateRunner = nullptr;
+        TFEarth1::BrowserFactory = nullptr;
+        initDebugLog({QStringLiteral("test")});
+        LngCode.clear();
+        resetAppDirForTests();
+    }
+
+    // The main window after its start-up, with the first poll applied.
+    void start()
+    {
+        f = Fflotar = new TFflotar;
+        f->Arguments = {QStringLiteral("flotar"), QStringLiteral("x")};
+        f->Now = [] { return kNow; };
+        f->FormCreate();
+        FEarth1 = new TFEarth1;
+        ASSERT_TRUE(pumpUntil([this] { return !f->t1->Running(); }));
+        service_->startLog();
+        messages.clear();
+    }
+    bool waitReport(int limitMs = 15000)
+    {
+        return pumpUntil([this] { return !f->t4->Running() && f->ReportMode == QLatin1String("0"); }, limitMs);
+    }
+    void runDevice(const QString &id, const QDate &from, const QDate &to)
+    {
+        f->Eidnaprava->setText(id);
+        f->epod->setDate(from);
+        f->epdo->setDate(to);
+        f->BtnpostankiClick();
+        ASSERT_TRUE(waitReport());
+        ASSERT_TRUE(pumpUntil([this] { return f->StopDetailsReady; }));
+    }
+    void runAll(const QDate &day)
+    {
+        f->pdat->setDate(day);
+        f->BtnShowDateClick();
+        ASSERT_TRUE(waitReport());
+    }
+    int runsLogged() const
+    {
+        QFile log(AppDir + QStringLiteral("debugg.txt"));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(" flotar.t4.execute.")) : -1;
+    }
+    QString temp(const QString &name) const { return home.filePath(QStringLiteral("temp/") + name); }
+    QStringList printed() const { return f->PreviewWindow ? f->PreviewWindow->report().texts(0) : QStringList(); }
+
+    Opened opened;
+};
+
+const QDate kMay1(2024, 5, 1), kMay7(2024, 5, 7);
+
+} // namespace
+
+// ---- the worker's runs ------------------------------------------------------------------------------
+
+TEST_F(StopsTab, SingleDeviceRunQueriesTheRangeAndRecomputesUnlessOnlyReading)
+{
+    start();
+    EXPECT_EQ(f->conlyprint->Tag(), 1); // "samo izpis" is on at start
+    EXPECT_EQ(f->cpo->Tag(), 1);
+    EXPECT_EQ(f->curni->Tag(), 0);
+    const QStringList march = {
+        " select * from statusr where datum>='01.03.24' and datum<='31.03.24' and uporabnik ='1001' order by datum, uporabnik ",
+        "select * from logpst where datum>='01.03.24' and datum<='31.03.24' and uporabnik ='1001' order by datum , uporabnik ",
+        "select * from statusrp where id in (select id from statusr where datum>='01.03.24' and datum<='31.03.24' and "
+        "uporabnik ='1001') order by ura ",
+    };
+    for (const bool onlyRead : {true, false}) {
+        if (f->conlyprint->Tag() != int(onlyRead))
+            f->conlyprintClick();
+        service_->startLog();
+        runDevice(QStringLiteral("1001"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+        EXPECT_EQ(service_->statements(), march) << onlyRead;
+        EXPECT_EQ(service_->calls(QStringLiteral("GetPostanki")),
+                  onlyRead ? QStringList() : QStringList{"usr=1001 od=01.03.2024 00:00:00 do=31.03.2024 00:00:00"});
+        EXPECT_TRUE(f->ClogPst1->IsEmpty());
+        EXPECT_TRUE(f->ppost->isHidden());
+        EXPECT_EQ(f->ReportAllDevices, QStringLiteral("0"));
+    }
+    EXPECT_FALSE(f->conlyprint->Tag() == 1);
+    f->conlyprintClick();
+    EXPECT_EQ(f->conlyprint->Tag(), 1);
+}
+
+TEST_F(StopsTab, SingleDeviceRunLoadsHoursStopsAndDaysInThisOrder)
+{
+    start();
+    QStringList loads;
+    for (TClientDataSet *ds : {f->c, f->Clogpst2, f->c1})
+        QObject::connect(ds, &TClientDataSet::changed, [&loads, ds] { loads << ds->Name(); });
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    loads.removeDuplicates();
+    EXPECT_EQ(loads, QStringList({"c", "Clogpst2", "c1"}));
+    const QString where = QStringLiteral(" where uporabnik='1001' and datum>=45413 and datum<=45419");
+    EXPECT_EQ(f->ClogPst1->RecordCount(), service_->count(QStringLiteral("select count(*) from statusr") + where));
+    EXPECT_EQ(f->ClogPst1->RecordCount(), 7);
+    f->Clogpst2x->SetFiltered(false);
+    EXPECT_EQ(f->Clogpst2x->RecordCount(), service_->count(QStringLiteral("select count(*) from logpst") + where));
+    f->Clogpst2x->SetFiltered(true);
+    f->c->SetFiltered(false);
+    EXPECT_EQ(f->c->RecordCount(),
+              service_->count(QStringLiteral("select count(*) from statusrp where id in (select id from statusr") + where
+                              + QLatin1Char(')')));
+    EXPECT_EQ(f->ClogPst1->FieldByName(QStringLiteral("UPOPIS"))->AsString(), QStringLiteral("Kombi LJ 12-345"));
+}
+
+TEST_F(StopsTab, TheReportDeviceComesFromTheSelectorAndMustBeInTheList)
+{
+    {
+        IniFile ini(home.filePath(QStringLiteral("Flotar.ini")));
+        ini.writeString(QStringLiteral("POSTANKI"), QStringLiteral("IDNAPRAVA"), QStringLiteral("1002"));
+        ini.writeString(QStringLiteral("POSTANKI"), QStringLiteral("OPIS"), QStringLiteral("Tovornjak LJ 55-001"));
+        ASSERT_TRUE(ini.save());
+    }
+    start();
+    EXPECT_EQ(f->Eidnaprava->text(), QStringLiteral("1002"));
+    EXPECT_EQ(f->lopis->text(), QStringLiteral("Tovornjak LJ 55-001"));
+    f->EnapravaSelect->setCurrentIndex(f->EnapravaSelect->findData(QStringLiteral("1005")));
+    f->EnapravaSelectChange();
+    EXPECT_EQ(f->Eidnaprava->text(), QStringLiteral("1005"));
+    EXPECT_EQ(f->lopis->text(), QStringLiteral("Hladilnik LJ HL-500"));
+
+    f->Eidnaprava->setText(QStringLiteral("9999"));
+    f->BtnpostankiClick();
+    EXPECT_EQ(messages, QStringList{"izberite napravo iz seznama"});
+    EXPECT_TRUE(f->Eidnaprava->text().isEmpty());
+    EXPECT_TRUE(f->lopis->text().isEmpty());
+    EXPECT_FALSE(f->t4->Running());
+    EXPECT_TRUE(service_->statements().isEmpty());
+}
+
+TEST_F(StopsTab, AllDevicesRunRecomputesEachDeviceInARunOfItsOwnThenLoadsOnce)
+{
+    struct Case
+    {
+        const char *name;
+        QString kodanar, naprave;
+        bool onlyRead;
+        const char *fault;
+        QStringList recomputed;
+        int runs;
+    };
+    const QString may7 = QStringLiteral(" od=07.05.2024 00:00:00 do=07.05.2024 00:00:00");
+    const Case cases[] = {
+        {"three devices", QString(), QStringLiteral("1001,1002,1011"), false, nullptr,
+         {"usr=1001" + may7, "usr=1002" + may7, "usr=1011" + may7}, 4},
+        {"a refused recomputation passes the device over", QString(), QStringLiteral("1001,1002,1011"), false,
+         "GetPostanki:error=Napaka@1", {"usr=1001" + may7, "usr=1002" + may7, "usr=1011" + may7}, 4},
+        {"a recomputation that fails with an exception passes the device over too", QString(),
+         QStringLiteral("1001,1002,1011"), false, "GetPostanki:exception=Padec@1",
+         {"usr=1001" + may7, "usr=1002" + may7, "usr=1011" + may7}, 4},
+        {"samo izpis: no recomputation, still a run per device", QString(), QStringLiteral("1001,1002,1011"), true,
+         nullptr, {}, 4},
+        {"no devices: one run of an empty id, then the loading run", QString(), QString(), false, nullptr,
+         {"usr=" + may7}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kodanar = c.kodanar;
+        naprave = c.naprave;
+        start();
+        if (c.onlyRead != (f->conlyprint->Tag() == 1))
+            f->conlyprintClick();
+        if (c.fault)
+            service_->svc->faults().add(QString::fromLatin1(c.fault));
+        const int before = runsLogged();
+        runAll(kMay7);
+        QStringList recomputed = service_->calls(QStringLiteral("GetPostanki"));
+        recomputed.sort();
+        EXPECT_EQ(recomputed, c.recomputed);
+        EXPECT_EQ(runsLogged() - before, c.runs);
+        // Without devices the condition is empty: the first query fails and the run ends.
+        const QStringList sql = service_->statements();
+        ASSERT_EQ(sql.size(), c.naprave.isEmpty() ? 1 : 3);
+        EXPECT_TRUE(sql[0].startsWith(" select * from statusr where datum>='07.05.24' and datum<='07.05.24' and "
+                                      "uporabnik in (select idnaprava from naprave where "));
+        EXPECT_TRUE(sql.last().endsWith(c.naprave.isEmpty() ? ") order by datum , uporabnik " : ") )  order by ura "));
+        EXPECT_TRUE(f->ppost1->isHidden());
+        EXPECT_TRUE(f->lpostid->isHidden());
+        if (!c.naprave.isEmpty()) {
+            EXPECT_TRUE(sql[1].contains(QStringLiteral("idnaprava in ('1001','1002','1011')")));
+            EXPECT_EQ(f->ReportAllDevices, QStringLiteral("1"));
+            f->Cnaprave->Last();
+            EXPECT_EQ(f->RecomputeDevice, f->Cnaprave->FieldByName(QStringLiteral("idnaprava"))->AsString());
+            QStringList devices;
+            for (int i = 0; i < f->ClogPst1->RecordCount(); ++i)
+                devices << f->ClogPst1->TextAt(i, f->ClogPst1->FieldIndex(QStringLiteral("UPORABNIK")));
+            devices.removeDuplicates();
+            devices.sort();
+            EXPECT_EQ(devices, QStringList({"1001", "1002", "1011"}));
+        }
+        delete Fflotar;
+        f = Fflotar = nullptr;
+        delete FEarth1;
+        FEarth1 = nullptr;
+        service_->svc->faults().clear();
+    }
+}
+
+TEST_F(StopsTab, ASecondClickDuringARunChangesNothing)
+{
+    start();
+    service_->svc->faults().add(QStringLiteral("GetSqlDataClt~from logpst:delay=600@1"));
+    f->Eidnaprava->setText(QStringLiteral("1001"));
+    f->epod->setDate(kMay1);
+    f->epdo->setDate(kMay7);
+    f->BtnpostankiClick();
+    ASSERT_TRUE(f->t4->Running());
+    EXPECT_FALSE(f->ppost->isHidden());
+    f->epod->setDate(QDate(2024, 5, 6));
+    f->BtnpostankiClick();
+    f->BtnShowDateClick();
+    ASSERT_TRUE(waitReport());
+    EXPECT_EQ(service_->statements().size(), 3);
+    EXPECT_TRUE(service_->statements().at(0).contains(QStringLiteral("datum>='01.05.24'")));
+    EXPECT_EQ(f->ReportAllDevices, QStringLiteral("0"));
+    EXPECT_EQ(f->ClogPst1->RecordCount(), 7);
+}
+
+TEST_F(StopsTab, AFailedRecomputationShowsItsErrorAndReadsNothing)
+{
+    start();
+    f->conlyprintClick();
+    service_->svc->faults().add(QStringLiteral("GetPostanki:error=Izračun ni uspel"));
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    EXPECT_EQ(f->lerr->text(), QStringLiteral("Izračun ni uspel"));
+    EXPECT_TRUE(service_->statements().isEmpty());
+    EXPECT_TRUE(f->ClogPst1->IsEmpty());
+    EXPECT_TRUE(f->ppost->isHidden());
+    EXPECT_EQ(f->ReportAllDevices, QStringLiteral("0"));
+    // The next good run clears it.
+    service_->svc->faults().clear();
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    EXPECT_TRUE(f->lerr->text().isEmpty());
+    EXPECT_EQ(f->ClogPst1->RecordCount(), 7);
+}
+
+// Whichever of the three queries fails, nothing of that run is loaded, so
+// the grids never hold days of one run and stops of another; the run's busy
+// sign goes with it.
+TEST_F(StopsTab, AnyFailedQueryDropsTheWholeRun)
+{
+    start();
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    const int days = f->ClogPst1->RecordCount();
+    f->Clogpst2x->SetFiltered(false);
+    const int stops = f->Clogpst2x->RecordCount();
+    ASSERT_GT(stops, days);
+    for (const char *part : {"* from statusr where", "from logpst", "from statusrp"}) {
+        for (const bool allDevices : {true, false}) {
+            SCOPED_TRACE(std::string(part) + (allDevices ? " all devices" : " one device"));
+            service_->svc->faults().add(QStringLiteral("GetSqlDataClt~%1:error=Napaka baze@1").arg(QLatin1String(part)));
+            if (allDevices) {
+                runAll(kMay7);
+                EXPECT_EQ(f->ClogPst1->RecordCount(), days);
+                f->Clogpst2x->SetFiltered(false);
+                EXPECT_EQ(f->Clogpst2x->RecordCount(), stops);
+                EXPECT_TRUE(f->ppost1->isHidden());
+                EXPECT_TRUE(f->lpostid->isHidden());
+                EXPECT_EQ(f->ReportAllDevices, QStringLiteral("0"));
+            } else {
+                runDevice(QStringLiteral("1001"), kMay1, kMay7);
+                EXPECT_TRUE(f->ClogPst1->IsEmpty());
+                EXPECT_TRUE(f->Clogpst2x->IsEmpty());
+                EXPECT_TRUE(f->ppost->isHidden());
+                runDevice(QStringLiteral("1001"), kMay1, kMay7); // whole again for the next case
+            }
+            EXPECT_EQ(f->ReportMode, QStringLiteral("0"));
+        }
+    }
+}
+
+// ---- the linked grids ------------------------------------------------------------------------------
+
+TEST_F(StopsTab, StopsGridShowsTheStopsOfTheDayUnderTheCursor)
+{
+    start();
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    f->ClogPst1->Locate(QStringLiteral("DATUM"), QStringLiteral("06.05.2024"));
+    const QString id = f->ClogPst1->FieldByName(QStringLiteral("ID"))->AsString();
+    ASSERT_TRUE(pumpUntil([&] { return f->StopDetailsDayId == id; }));
+    EXPECT_EQ(f->Clogpst2x->Filter(), QStringLiteral("datum='06.05.2024'  and  uporabnik=1001"));
+    ASSERT_GT(f->Clogpst2x->RecordCount(), 1);
+    for (int i = 0; i < f->Clogpst2x->RecordCount(); ++i)
+        EXPECT_EQ(f->Clogpst2x->TextAt(i, f->Clogpst2x->FieldIndex(QStringLiteral("DATUM"))), QStringLiteral("06.05.2024"));
+    // The hourly profile of that day.
+    EXPECT_EQ(f->c->Filter(), QStringLiteral("id=") + id);
+    EXPECT_TRUE(QFileInfo::exists(temp(id + QStringLiteral(".1.jpg"))));
+    ASSERT_FALSE(f->iurni->pixmap().isNull());
+    EXPECT_FALSE(f->btnPeriod->isHidden());
+    // Hidden while an all-devices run goes on.
+    f->ReportMode = QStringLiteral("1");
+    f->ShowHourlyProfile();
+    EXPECT_TRUE(f->btnPeriod->isHidden());
+    f->ReportMode = QStringLiteral("0");
+    // A missing template leaves the picture as it was.
+    const qint64 shown = f->iurni->pixmap().cacheKey();
+    QFile::remove(home.filePath(QStringLiteral("urni.fr3")));
+    f->ClogPst1->Locate(QStringLiteral("DATUM"), QStringLiteral("05.05.2024"));
+    const QString next = f->ClogPst1->FieldByName(QStringLiteral("ID"))->AsString();
+    ASSERT_TRUE(pumpUntil([&] { return f->StopDetailsDayId == next; }));
+    EXPECT_FALSE(QFileInfo::exists(temp(next + QStringLiteral(".1.jpg"))));
+    EXPECT_EQ(f->iurni->pixmap().cacheKey(), shown);
+    // Without day rows the stops grid is empty.
+    f->ClogPst1->EmptyDataSet();
+    ASSERT_TRUE(pumpUntil([&] { return f->StopDetailsDayId.isEmpty(); }));
+    EXPECT_EQ(f->Clogpst2x->RecordCount(), 0);
+}
+
+TEST(ReportStatements, TheDeviceIdIsAQuotedValue)
+{
+    const ReportStatements s = DeviceReportStatements(QStringLiteral("O'B') or 1=1 --"), QDate(2024, 5, 1), QDate(2024, 5, 7));
+    for (const QString &sql : {s.days, s.stops, s.hours}) {
+        EXPECT_TRUE(sql.contains(QStringLiteral("uporabnik ='O''B'') or 1=1 --'"))) << sql.toStdString();
+        EXPECT_TRUE(sql.contains(QStringLiteral("datum>='01.05.24' and datum<='07.05.24'")));
+    }
+}
+
+TEST(StopDetailsFilter, TheDayRowsFilterTextAndWhatItKeeps)
+{
+    const QDate today(2024, 5, 8);
+    const struct { bool hasDay; QDate day; const char *id; const char *filter; } cases[] = {
+        {true, QDate(2024, 3, 5), "12", "datum='05.03.2024'  and  uporabnik=12"},
+        {true, QDate(2024, 3, 5), "A-7", "datum='05.03.2024'  and  uporabnik='A-7'"},
+        {true, QDate(2024, 3, 5), "O'B", "datum='05.03.2024'  and  uporabnik='O''B'"},
+        {false, QDate(), "12", "datum='04.07.2017'"},
+    };
+    TClientDataSet stops;
+    stops.AddField(QStringLiteral("DATUM"), FieldType::DateTime);
+    stops.AddField(QStringLiteral("UPORABNIK"), FieldType::String, 20);
+    stops.CreateDataSet();
+    for (const char *id : {"12", "A-7", "A", "O'B"})
+        for (int d : {5, 6}) {
+            stops.Append();
+            stops.FieldByName(QStringLiteral("DATUM"))->SetAsDateTime(naive(QDate(2024, 3, d)));
+            stops.FieldByName(QStringLiteral("UPORABNIK"))->SetAsString(QString::fromLatin1(id));
+            stops.Post();
+        }
+    for (const auto &c : cases) {
+        const QString filter = StopDetailsFilter(c.hasDay, naive(c.day), QString::fromLatin1(c.id), today);
+        EXPECT_EQ(filter, QString::fromUtf8(c.filter));
+        QString err;
+        ASSERT_TRUE(stops.SetFilter(filter, &err)) << err.toStdString();
+        stops.SetFiltered(true);
+        EXPECT_EQ(stops.RecordCount(), c.hasDay ? 1 : 0) << c.filter;
+        if (c.hasDay) {
+            EXPECT_EQ(stops.FieldByName(QStringLiteral("UPORABNIK"))->AsString(), QLatin1String(c.id));
+        }
+    }
+}
+
+TEST(DayGrid, WeekendColoursFollowTheProgramsLocale)
+{
+    const struct { const char *locale; QDate day; QColor colour; } cases[] = {
+        {"sl", QDate(2024, 5, 4), QColor(0xCA, 0xE4, 0xFF)}, // Saturday
+        {"sl", QDate(2024, 5, 5), QColor(0xFF, 0xD9, 0xD9)}, // Sunday
+        {"sl", QDate(2024, 5, 6), QColor(0xE9, 0xE9, 0xE9)},
+        {"C", QDate(2024, 5, 4), QColor(0xE9, 0xE9, 0xE9)},
+        {"C", QDate(2024, 5, 5), QColor(0xE9, 0xE9, 0xE9)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DayRowBackground(formatDate(c.day), naive(c.day), QLocale(QLatin1String(c.locale))), c.colour)
+            << c.locale << " " << formatDate(c.day).toStdString();
+    EXPECT_FALSE(DayRowBackground(QString(), QDateTime(), QLocale(QStringLiteral("sl"))).isValid());
+}
+
+TEST_F(StopsTab, DayGridColoursItsWeekendRows)
+{
+    const QLocale keep;
+    QLocale::setDefault(QLocale(QStringLiteral("sl")));
+    start();
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    QStringList colours;
+    for (int row = 0; row < f->ClogPst1->RecordCount(); ++row)
+        colours << f->RxGridpostanki->cellColors(row).background.name();
+    QLocale::setDefault(keep);
+    EXPECT_EQ(colours, QStringList({"#e9e9e9", "#e9e9e9", "#e9e9e9", "#cae4ff", "#ffd9d9", "#e9e9e9", "#e9e9e9"}));
+}
+
+// ---- printing --------------------------------------------------------------------------------------
+
+TEST_F(StopsTab, PrintTakesTheTemplateAndVariablesOfTheToggles)
+{
+    start();
+    f->Lpartner->setText(QStringLiteral("Demo prevozi d.o.o."));
+    f->lopis->setText(QStringLiteral("Kombi LJ 12-345"));
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    struct Case
+    {
+        bool stops, hours;
+        const char *file;
+        const char *post, *urni;
+    };
+    const Case cases[] = {
+        {true, true, "porociloSI.fr3", "1", "1"},
+        {true, false, "porociloSIu.fr3", "1", "0"},
+        {false, true, "porociloSI.fr3", "0", "1"},
+    };
+    for (const Case &c : cases) {
+        if ((f->cpo->Tag() == 1) != c.stops)
+            f->cpoClick();
+        if ((f->curni->Tag() == 1) != c.hours)
+            f->curniClick();
+        f->BtnPrintreportClick();
+        ASSERT_TRUE(f->PreviewWindow) << c.file;
+        EXPECT_TRUE(f->PreviewWindow->isVisible());
+        EXPECT_EQ(QFileInfo(f->reppst->fileName()).fileName(), QLatin1String(c.file));
+        QStringList vars;
+        for (const QString &name : f->reppst->variableNames())
+            vars << name + QLatin1Char('=') + f->reppst->variable(name).toString();
+        EXPECT_EQ(vars, QStringList({"uporabnik=Kombi LJ 12-345 (1001)", "oddat=01.05.2024", "dodat=07.05.2024",
+                                     "lpartner=Demo prevozi d.o.o.", "postprint=0", QStringLiteral("urni=") + c.urni,
+                                     QStringLiteral("post=") + c.post}));
+        EXPECT_FALSE(f->ReportChanged);
+        EXPECT_FALSE(f->ReportPreview);
+        EXPECT_TRUE(printed().contains(QStringLiteral("Naprava: Kombi LJ 12-345 (1001)")));
+    }
+    // The filters are back: the day grid whole, the stops grid on its day.
+    EXPECT_TRUE(f->ClogPst1->Filter().isEmpty());
+    EXPECT_EQ(f->ClogPst1->RecordCount(), 7);
+    EXPECT_TRUE(f->Clogpst2x->Filter().startsWith(QStringLiteral("datum=")));
+    EXPECT_TRUE(f->timerMasterDetail->isActive());
+
+    // A language copy wins.
+    QFile::copy(home.filePath(QStringLiteral("porociloSI.fr3")), home.filePath(QStringLiteral("LNG2_porociloSI.fr3")));
+    LngCode = QStringLiteral("LNG2");
+    f->BtnPrintreportClick();
+    EXPECT_EQ(QFileInfo(f->reppst->fileName()).fileName(), QStringLiteral("LNG2_porociloSI.fr3"));
+
+    // Nothing ticked.
+    f->curniClick();
+    ASSERT_EQ(f->cpo->Tag() + f->curni->Tag(), 0);
+    errors.clear();
+    f->PreviewWindow->close();
+    ASSERT_TRUE(pumpUntil([this] { return !f->PreviewWindow; }));
+    f->BtnPrintreportClick();
+    EXPECT_EQ(errors.filter(QStringLiteral("|main_4")), QStringList{"info|Izberite vsaj eno poročilo|main_4"});
+    EXPECT_FALSE(f->PreviewWindow);
+}
+
+TEST_F(StopsTab, AllDevicesPrintNamesNoDeviceAndTheDay)
+{
+    kodanar.clear();
+    naprave = QStringLiteral("1001,1002");
+    start();
+    runAll(kMay7);
+    f->BtnPrintreportClick();
+    ASSERT_TRUE(f->PreviewWindow);
+    EXPECT_EQ(f->reppst->variable(QStringLiteral("uporabnik")).toString(), QStringLiteral("VSE NAPRAVE"));
+    EXPECT_EQ(f->reppst->variable(QStringLiteral("oddat")).toString(), QStringLiteral("07.05.2024"));
+    EXPECT_EQ(f->reppst->variable(QStringLiteral("dodat")).toString(), QStringLiteral("07.05.2024"));
+    EXPECT_EQ(f->reppst->variable(QStringLiteral("postprint")).toString(), QStringLiteral("1"));
+    // One day group per device, each with its own statistics.
+    QStringList all;
+    for (int p = 0; p < f->PreviewWindow->report().pageCount(); ++p)
+        all << f->PreviewWindow->report().texts(p);
+    EXPECT_TRUE(all.contains(QStringLiteral("Kombi LJ 12-345 (1001)")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Tovornjak LJ 55-001 (1002)")));
+}
+
+// The day rows print with their own statistics; a day without distance is
+// left out, and its stops with it instead of under another day.
+TEST_F(StopsTab, PrintedDaysCarryTheirOwnStatistics)
+{
+    start();
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    // Sunday without distance.
+    ASSERT_TRUE(f->ClogPst1->Locate(QStringLiteral("DATUM"), QStringLiteral("05.05.2024")));
+    f->ClogPst1->Edit();
+    f->ClogPst1->FieldByName(QStringLiteral("SKUPAJ"))->SetAsInteger(0);
+    f->ClogPst1->Post();
+    QStringList expected, without;
+    for (int i = 0; i < f->ClogPst1->RecordCount(); ++i) {
+        const QString day = f->ClogPst1->TextAt(i, f->ClogPst1->FieldIndex(QStringLiteral("DATUM")));
+        const qint64 distance = f->ClogPst1->ValueAt(i, f->ClogPst1->FieldIndex(QStringLiteral("SKUPAJ"))).toLongLong();
+        (distance > 0 ? expected : without) << day;
+    }
+    ASSERT_EQ(without, QStringList{"05.05.2024"});
+    f->BtnPrintreportClick();
+    ASSERT_TRUE(f->PreviewWindow);
+    QStringList all;
+    for (int p = 0; p < f->PreviewWindow->report().pageCount(); ++p)
+        all << f->PreviewWindow->report().texts(p);
+    QStringList days;
+    for (const QString &t : all)
+        if (t.contains(QRegularExpression(QStringLiteral("^\\d\\d\\.05\\.2024$"))))
+            days << t;
+    EXPECT_EQ(days, expected);
+    // Each day's header shows that day's distance.
+    for (int i = 0; i < f->ClogPst1->RecordCount(); ++i) {
+        const qint64 distance = f->ClogPst1->ValueAt(i, f->ClogPst1->FieldIndex(QStringLiteral("SKUPAJ"))).toLongLong();
+        if (distance <= 0)
+            continue;
+        const QString day = f->ClogPst1->TextAt(i, f->ClogPst1->FieldIndex(QStringLiteral("DATUM")));
+        const int at = all.indexOf(day);
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(all.value(at + 2).contains(QStringLiteral("pot %1 m").arg(formatNumberMask(QStringLiteral(",##0"), double(distance)))))
+            << day.toStdString() << ": " << all.value(at + 2).toStdString();
+    }
+}
+
+TEST_F(StopsTab, ExportsAreNamedByDeviceAndFirstDayAndOpenedAsWritten)
+{
+    start();
+    runDevice(QStringLiteral("1001"), QDate(2024, 5, 7), kMay7);
+    f->HistDevice = QStringLiteral("55");
+    f->btntpdfClick();
+    for (const char *end : {".pdf", ".htm", ".xlsx"})
+        EXPECT_TRUE(QFileInfo::exists(temp(QStringLiteral("55_240507") + QLatin1String(end)))) << end;
+    EXPECT_EQ(opened.files, QStringList{temp(QStringLiteral("55_240507.pdf"))});
+    EXPECT_FALSE(f->PreviewWindow);
+    // Nothing changed since: the other buttons open the files as they are.
+    QFile::remove(temp(QStringLiteral("55_240507.htm")));
+    f->btnhtmClick();
+    f->btnxlsClick();
+    EXPECT_FALSE(QFileInfo::exists(temp(QStringLiteral("55_240507.htm"))));
+    EXPECT_EQ(opened.files.mid(1), QStringList({temp(QStringLiteral("55_240507.htm")), temp(QStringLiteral("55_240507.xlsx"))}));
+    // A toggle changes the report: the next button prepares again.
+    f->curniClick();
+    f->btnhtmClick();
+    EXPECT_TRUE(QFileInfo::exists(temp(QStringLiteral("55_240507.htm"))));
+}
+
+TEST_F(StopsTab, NoStopsNoPrint)
+{
+    start();
+    f->BtnPrintreportClick();
+    EXPECT_EQ(errors.filter(QStringLiteral("|main_4")), QStringList{"info|Ni podatkov za izpis|main_4"});
+    EXPECT_FALSE(f->PreviewWindow);
+    EXPECT_TRUE(f->ClogPst1->Filter().isEmpty());
+    EXPECT_TRUE(f->timerMasterDetail->isActive());
+}
+
+TEST_F(StopsTab, DeviceListPrintsOnlyWithItsOwnTemplate)
+{
+    start();
+    f->Lpartner->setText(QStringLiteral("Demo prevozi d.o.o."));
+    f->BtnPrintDevicesClick();
+    ASSERT_TRUE(f->PreviewWindow);
+    const QStringList page = printed();
+    EXPECT_TRUE(page.contains(QStringLiteral("Stanje naprav")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Demo prevozi d.o.o.")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Kombi LJ 12-345")));
+    f->PreviewWindow->close();
+    ASSERT_TRUE(pumpUntil([this] { return !f->PreviewWindow; }));
+
+    // Without it, no other layout stands in.
+    QFile::remove(home.filePath(QStringLiteral("naprave.fr3")));
+    f->BtnPrintDevicesClick();
+    EXPECT_EQ(messages, QStringList{"Report ne obstaja: naprave.fr3"});
+    EXPECT_FALSE(f->PreviewWindow);
+}
+
+TEST(ForeignStops, OnlyStopsWithoutALocationButWithAPositionAreNamed)
+{
+    TClientDataSet stops;
+    stops.AddField(QStringLiteral("LOKACIJA"), FieldType::String, 100);
+    stops.AddField(QStringLiteral("wx"), FieldType::Float);
+    stops.AddField(QStringLiteral("wy"), FieldType::Float);
+    stops.CreateDataSet();
+    const struct { const char *place; bool position; } rows[] = {{"ab", true}, {"abc", true}, {"", false}, {"", true}};
+    for (const auto &r : rows) {
+        stops.Append();
+        stops.FieldByName(QStringLiteral("LOKACIJA"))->SetAsString(QString::fromLatin1(r.place));
+        if (r.position) {
+            stops.FieldByName(QStringLiteral("wy"))->SetAsFloat(46.05);
+            stops.FieldByName(QStringLiteral("wx"))->SetAsFloat(14.5);
+        }
+        stops.Post();
+    }
+    QStringList asked;
+    NameForeignStops(stops, [&](const QString &position) {
+        asked << position;
+        return QStringLiteral("Kraj %1").arg(asked.size());
+    });
+    EXPECT_EQ(asked, QStringList({"46.05,14.5", "46.05,14.5"}));
+    QStringList places;
+    for (int i = 0; i < stops.RecordCount(); ++i)
+        places << stops.TextAt(i, 0);
+    EXPECT_EQ(places, QStringList({"Kraj 1", "abc", "", "Kraj 2"}));
+}
+
+#include "test_stops_report.moc"
