@@ -37,23 +37,6 @@ class GlassButton;
 class TDataSetModel;
 class TToolStrip;
 
-// The partner's points of interest, which the main window keeps and writes
-// through to the service (its master data): the tab "globalne točke" works
-// on them through this. Without a main window the datasets are null and the
-// tab stays empty.
-struct PoiMasterData
-{
-    TClientDataSet *groups = nullptr; // Cpoih
-    TClientDataSet *points = nullptr; // cpoi, the points of the current group
-    std::function<void()> loadGroups;  // refills groups, later (a query)
-    std::function<void()> loadPoints;  // refills points, later (a query)
-    // Deletes the current point on the service; StatementDone is 0 until it has run.
-    std::function<void()> deletePoint;
-    // Sends a point file to the service; errors propagate.
-    std::function<void(const QString &fileName)> uploadFile;
-};
-// The main window's points of interest (empty without one).
-PoiMasterData MainWindowPoi();
 
 class TFset : public QWidget
 {
@@ -132,6 +115,8 @@ public:
     void briivsepozicije1Click();   // menu: empty the loaded layer's positions
 
     // ---- handlers: points of interest ------------------------------------------------
+    // The main window keeps the partner's groups (Cpoih) and the points of
+    // the current group (cpoi) and writes their posts through to the service.
     void btnFuelClick();             // "osveži" (groups)
     void AdvGlassButton18Click();    // "nov" (groups)
     void AdvGlassButton20Click();    // "potrdi" (groups)
@@ -145,7 +130,6 @@ public:
     void btnGooglePOIClick();        // "določi geo lokacije": points without a position (wx empty or 0)
     void AdvGlassButton16Click();    // "izvoz": "poi.cds" and "exp.exe poi.cds"
     void btnUvozGlobalClick();       // "uvozi": the file of edat sent to the service
-    PoiMasterData Poi;
     // How long "briši" waits for the delete, in ms.
     static constexpr int PoiDeleteWaitMs = 5000;
 

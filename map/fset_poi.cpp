@@ -1,6 +1,6 @@
 // The layer window's tab "globalne točke": the partner's point-of-interest
 // groups and the points of the current group, which the main window keeps
-// and writes through to the service (PoiMasterData).
+// and writes through to the service (its master data).
 #include "fset.h"
 
 #include "appdir.h"
@@ -8,6 +8,7 @@
 #include "chrome.h"
 #include "dbgrid.h"
 #include "debuglog.h"
+#include "fflotar.h"
 #include "formutils.h"
 #include "utils.h"
 
@@ -29,6 +30,16 @@
 namespace flotar {
 
 namespace {
+
+TClientDataSet *groups()
+{
+    return Fflotar ? Fflotar->Cpoih : nullptr;
+}
+
+TClientDataSet *points()
+{
+    return Fflotar ? Fflotar->cpoi : nullptr;
+}
 
 bool editing(const TClientDataSet *ds)
 {
@@ -56,15 +67,14 @@ void TFset::buildGlobalTab()
     TabGlobal = new QWidget(PageControl1);
     TabGlobal->setObjectName(QStringLiteral("TabGlobal"));
     PageControl1->addTab(TabGlobal, QStringLiteral("globalne točke"));
-    Poi = MainWindowPoi();
-    if (!Poi.groups || !Poi.points)
+    if (!Fflotar)
         return;
     auto *lay = new QVBoxLayout(TabGlobal);
 
     // The groups with their buttons beside them.
     auto *top = new QHBoxLayout;
-    auto *groups = fieldGrid(Poi.groups, "gridFuel", {QStringLiteral("id"), QStringLiteral("prtID")}, TabGlobal);
-    gridFuel = groups;
+    auto *groupGrid = fieldGrid(groups(), "gridFuel", {QStringLiteral("id"), QStringLiteral("prtID")}, TabGlobal);
+    gridFuel = groupGrid;
     top->addWidget(gridFuel, 1);
     auto *groupButtons = new QVBoxLayout;
     btnFuel = MakeNamed<chrome::GlassButton>("btnFuel", QStringLiteral("osveži"), TabGlobal);
@@ -78,8 +88,8 @@ void TFset::buildGlobalTab()
     lay->addLayout(top, 2);
 
     // The points of the current group with their buttons under them.
-    auto *points = fieldGrid(Poi.points, "RxDBGrid2", {}, TabGlobal);
-    RxDBGrid2 = points;
+    auto *pointGrid = fieldGrid(points(), "RxDBGrid2", {}, TabGlobal);
+    RxDBGrid2 = pointGrid;
     lay->addWidget(RxDBGrid2, 3);
     auto *pointButtons = new QHBoxLayout;
     AdvGlassButton13 = MakeNamed<chrome::GlassButton>("AdvGlassButton13", QStringLiteral("osveži"), TabGlobal);
@@ -119,8 +129,8 @@ void TFset::buildGlobalTab()
         b->setHoverShine(chrome::fromWinColor(chrome::kShineWhite));
 
     const auto failed = [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); };
-    connect(groups, &TDBGrid::postFailed, this, failed);
-    connect(points, &TDBGrid::postFailed, this, failed);
+    connect(groupGrid, &TDBGrid::postFailed, this, failed);
+    connect(pointGrid, &TDBGrid::postFailed, this, failed);
     connect(btnFuel, &QAbstractButton::clicked, this, &TFset::btnFuelClick);
     connect(AdvGlassButton18, &QAbstractButton::clicked, this, &TFset::AdvGlassButton18Click);
     // The groups' "briši" has no action.
@@ -137,17 +147,17 @@ void TFset::buildGlobalTab()
 void TFset::btnFuelClick()
 {
     guarded([this] {
-        if (Poi.loadGroups)
-            Poi.loadGroups();
+        if (Fflotar)
+            Fflotar->LoadPoiGroups();
     });
 }
 
 void TFset::AdvGlassButton18Click()
 {
     guarded([this] {
-        if (!Poi.groups)
+        if (!groups())
             return;
-        Poi.groups->Append();
+        groups()->Append();
         static_cast<TDBGrid *>(gridFuel)->showEditing();
     });
 }
@@ -155,25 +165,25 @@ void TFset::AdvGlassButton18Click()
 void TFset::AdvGlassButton20Click()
 {
     guarded([this] {
-        if (editing(Poi.groups))
-            Poi.groups->Post();
+        if (editing(groups()))
+            groups()->Post();
     });
 }
 
 void TFset::AdvGlassButton13Click()
 {
     guarded([this] {
-        if (Poi.loadPoints)
-            Poi.loadPoints();
+        if (Fflotar)
+            Fflotar->LoadPois();
     });
 }
 
 void TFset::AdvGlassButton15Click()
 {
     guarded([this] {
-        if (!Poi.points)
+        if (!points())
             return;
-        Poi.points->Append();
+        points()->Append();
         static_cast<TDBGrid *>(RxDBGrid2)->showEditing();
     });
 }
@@ -181,20 +191,21 @@ void TFset::AdvGlassButton15Click()
 void TFset::AdvGlassButton21Click()
 {
     guarded([this] {
-        if (editing(Poi.points))
-            Poi.points->Post();
+        if (editing(points()))
+            points()->Post();
     });
 }
 
 void TFset::AdvGlassButton14Click()
 {
     guarded([this] {
-        TClientDataSet *points = Poi.points;
-        if (!points || points->IsEmpty() || !Poi.deletePoint)
+        TClientDataSet *cpoi = points();
+        if (!cpoi || cpoi->IsEmpty())
             return;
-        const int row = points->RecNo();
+        const int row = cpoi->RecNo();
+        // No statement to wait for unless the delete starts one (it sets 0).
         StatementDone = 1;
-        Poi.deletePoint();
+        Fflotar->DeletePoi();
         QPointer<TFset> self(this);
         QElapsedTimer waited;
         waited.start();
@@ -209,37 +220,37 @@ void TFset::AdvGlassButton14Click()
         // The reload comes later: the cursor goes back to the row number
         // once the points are there again.
         disconnect(m_poiRow);
-        m_poiRow = connect(points, &TClientDataSet::changed, this, [this, points, row] {
+        m_poiRow = connect(cpoi, &TClientDataSet::changed, this, [this, cpoi, row] {
             disconnect(m_poiRow);
-            if (row <= points->RecordCount())
-                points->SetRecNo(row);
+            if (row <= cpoi->RecordCount())
+                cpoi->SetRecNo(row);
         });
-        if (Poi.loadPoints)
-            Poi.loadPoints();
+        if (Fflotar)
+            Fflotar->LoadPois();
     });
 }
 
 void TFset::btnGooglePOIClick()
 {
-    TClientDataSet *points = Poi.points;
-    if (!points)
+    TClientDataSet *cpoi = points();
+    if (!cpoi)
         return;
     GeocodeJob job;
-    job.rows = points;
-    job.wanted = [points] {
-        const TField *wx = points->FieldByName(QStringLiteral("wx"));
+    job.rows = cpoi;
+    job.wanted = [cpoi] {
+        const TField *wx = cpoi->FieldByName(QStringLiteral("wx"));
         return wx->IsNull() || wx->AsString() == QLatin1String("0");
     };
-    job.address = [points] {
-        auto text = [points](const char *f) { return points->FieldByName(QString::fromLatin1(f))->AsString(); };
+    job.address = [cpoi] {
+        auto text = [cpoi](const char *f) { return cpoi->FieldByName(QString::fromLatin1(f))->AsString(); };
         return text("naslov") + QLatin1Char(' ') + text("posta") + QLatin1Char(' ') + text("kraj");
     };
-    job.beforePost = [points] {
+    job.beforePost = [cpoi] {
         qint32 x = 0, y = 0;
-        Wgs84ToGaussKrueger(points->FieldByName(QStringLiteral("wx"))->AsFloat(),
-                            points->FieldByName(QStringLiteral("wy"))->AsFloat(), 0, x, y);
-        points->FieldByName(QStringLiteral("gkx"))->SetAsInteger(x);
-        points->FieldByName(QStringLiteral("gky"))->SetAsInteger(y);
+        Wgs84ToGaussKrueger(cpoi->FieldByName(QStringLiteral("wx"))->AsFloat(),
+                            cpoi->FieldByName(QStringLiteral("wy"))->AsFloat(), 0, x, y);
+        cpoi->FieldByName(QStringLiteral("gkx"))->SetAsInteger(x);
+        cpoi->FieldByName(QStringLiteral("gky"))->SetAsInteger(y);
     };
     job.stillSame = [] { return true; };
     job.processEventsOnce = true;
@@ -250,10 +261,10 @@ void TFset::btnGooglePOIClick()
 void TFset::AdvGlassButton16Click()
 {
     guarded([this] {
-        if (!Poi.points)
+        if (!points())
             return;
         QString error;
-        if (!Poi.points->SaveToFile(appPath(QStringLiteral("poi.cds")), &error))
+        if (!points()->SaveToFile(appPath(QStringLiteral("poi.cds")), &error))
             throw std::runtime_error(error.toStdString());
         const QString program = appPath(QStringLiteral("exp.exe"));
         if (!QFileInfo::exists(program))
@@ -266,14 +277,9 @@ void TFset::AdvGlassButton16Click()
 void TFset::btnUvozGlobalClick()
 {
     guarded([this] {
-        if (Poi.uploadFile)
-            Poi.uploadFile(edat->text());
+        if (Fflotar)
+            Fflotar->UploadPoiFile(edat->text());
     });
-}
-
-PoiMasterData MainWindowPoi()
-{
-    return {};
 }
 
 } // namespace flotar

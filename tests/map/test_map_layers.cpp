@@ -8,6 +8,7 @@
 #include "pumpuntil.h"
 #include "standin.h"
 
+#include "appconfig.h"
 #include "appdir.h"
 #include "cp1250.h"
 #include "datetime.h"
@@ -727,6 +728,126 @@ TEST_F(MapLayers, StopWithinAPositionsRadiusTakesItsName)
     TClientDataSet *x = f->Clogpst2x;
     ASSERT_TRUE(x->Locate("CAS", arrival));
     EXPECT_EQ(x->FieldByName("LOKACIJA")->AsString(), "Stranka, Vhod");
+}
+
+// ---- points of interest against the stand-in service ----------------------------------------------------
+
+class MapLayersPoi : public MapLayers
+{
+protected:
+    std::unique_ptr<StandIn> service;
+
+    void SetUp() override
+    {
+        MapLayers::SetUp();
+        if (HasFatalFailure())
+            return;
+        service = std::make_unique<StandIn>(QStringLiteral("testaccess"),
+                                            toDayCount(QDate(2025, 12, 10), QTime(15, 0)), 1);
+        AppConfig cfg = appConfig();
+        cfg.serviceHost = QStringLiteral("127.0.0.1");
+        cfg.servicePort = service->port;
+        cfg.accessCode = QStringLiteral("testaccess");
+        setAppConfig(cfg);
+        f->Cusr->Append();
+        f->Cusr->FieldByName("un")->SetAsString("demo");
+        f->Cusr->FieldByName("Ip")->SetAsString("LOCALHOST");
+        f->Cusr->FieldByName("prtID")->SetAsString("1");
+        f->Cusr->Post();
+        open();
+    }
+    void TearDown() override
+    {
+        MapLayers::TearDown();
+        service.reset();
+    }
+
+    // The first group's points, as "osveži" of the groups and of the points load them.
+    void loadGroupOne(int atLeast)
+    {
+        Fset->btnFuelClick();
+        ASSERT_TRUE(pumpUntil([this] { return f->Cpoih->RecordCount() > 0; }));
+        ASSERT_TRUE(f->Cpoih->Locate("groupID", 1));
+        Fset->AdvGlassButton13Click();
+        ASSERT_TRUE(pumpUntil([this, atLeast] { return f->cpoi->RecordCount() >= atLeast; }));
+    }
+    QVariant onService(const QString &sql)
+    {
+        service::ResultSet rs;
+        EXPECT_TRUE(service->db.select(sql, {}, rs));
+        return rs.rows.value(0).value(0);
+    }
+};
+
+TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)
+{
+    loadGroupOne(4);
+    const int count = f->cpoi->RecordCount();
+    f->cpoi->SetRecNo(2);
+    const QString gone = f->cpoi->FieldByName("id")->AsString();
+    f->cpoi->SetRecNo(3);
+    const QString next = f->cpoi->FieldByName("id")->AsString();
+    f->cpoi->SetRecNo(2);
+
+    Fset->AdvGlassButton14Click();
+    EXPECT_EQ(StatementDone, -1); // the delete ran within the wait
+    EXPECT_EQ(onService("select count(*) from poi where id=" + gone).toInt(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return f->cpoi->RecordCount() == count - 1; }));
+    EXPECT_EQ(f->cpoi->RecNo(), 2);
+    EXPECT_EQ(f->cpoi->FieldByName("id")->AsString(), next);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // "izvoz": the points as "poi.cds", handed to "exp.exe" when it is there.
+    QStringList started;
+    Fset->StartProgram = [&](const QString &program, const QStringList &arguments) {
+        started << program + ' ' + arguments.join(' ');
+        return true;
+    };
+    Fset->AdvGlassButton16Click();
+    EXPECT_EQ(readDataSet(path("poi.cds"))->RecordCount(), count - 1);
+    EXPECT_TRUE(started.isEmpty());
+    QFile exe(path("exp.exe"));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    Fset->AdvGlassButton16Click();
+    EXPECT_EQ(started, QStringList{path("exp.exe") + " poi.cds"});
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MapLayersPoi, GeocodingAsksForPointsWithoutPositionOrWithZero)
+{
+    for (const char *sql : {"INSERT INTO poi (prtID,groupID,naslov,posta,kraj,wx,wy,dist,opis1) VALUES "
+                            "(1,1,'46.0569, 14.5058','','',0,0,100,'Ničla')",
+                            "INSERT INTO poi (prtID,groupID,naslov,posta,kraj,dist,opis1) VALUES "
+                            "(1,1,'Atlantida 1','9999','Nikjer',100,'Brez')"}) {
+        QString error;
+        ASSERT_TRUE(service->db.run(QString::fromUtf8(sql), {}, &error)) << error.toStdString();
+    }
+    loadGroupOne(6);
+    QStringList asked;
+    browser->answer = [&](const QString &script) {
+        if (script.contains("getPos(")) {
+            asked << script;
+            f->PageState.PageAnswer =
+                script.contains("46.0569, 14.5058") ? "point(46.0569,14.5058);" : "point(Not found);";
+        }
+        return QVariant(QString());
+    };
+    Fset->btnGooglePOIClick();
+    ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString(); // the demo's points have positions
+    EXPECT_EQ(pauses, QList<int>{1000});
+    ASSERT_TRUE(f->cpoi->Locate("opis1", "Ničla"));
+    EXPECT_EQ(f->cpoi->FieldByName("wx")->AsString(), "46.0569");
+    qint32 x = 0, y = 0;
+    Wgs84ToGaussKrueger(46.0569, 14.5058, 0, x, y);
+    EXPECT_EQ(f->cpoi->FieldByName("gkx")->AsInteger(), x);
+    // Posted, so written through to the service.
+    EXPECT_TRUE(pumpUntil([&] {
+        return onService("select wy from poi where opis1='Ničla'").toDouble() == 14.5058
+               && onService("select gkx from poi where opis1='Ničla'").toInt() == x;
+    }));
+    ASSERT_TRUE(f->cpoi->Locate("opis1", "Brez"));
+    EXPECT_TRUE(f->cpoi->FieldByName("wx")->IsNull());
 }
 
 int main(int argc, char **argv)
