@@ -730,6 +730,34 @@ TEST_F(MapLayers, StopWithinAPositionsRadiusTakesItsName)
     EXPECT_EQ(x->FieldByName("LOKACIJA")->AsString(), "Stranka, Vhod");
 }
 
+TEST_F(MapLayers, DemoLayerNamesTheStandOfTheReserveVehicle)
+{
+    // The demo folder's layer as the build writes it.
+    for (const char *file : {"layers.cds", "layers/1.lay", "layers/Stranke.ini"}) {
+        QDir().mkpath(path("layers"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FLOTAR_BINARY_DIR "/app/demo/") + file, path(file))) << file;
+    }
+    StandIn service(QStringLiteral("testaccess"), toDayCount(QDate(2025, 12, 10), QTime(15, 0)), 2);
+    remoting::BinMessage message;
+    remoting::TcpChannel channel(QStringLiteral("127.0.0.1"), service.port);
+    remoting::IService0Ptr proxy = remoting::CoService0::Create(message, channel);
+    QByteArray reply;
+    QString error;
+    proxy->GetSqlDataClt(QStringLiteral("testaccess"), "select * from logpst where uporabnik='1010'", reply, error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    open();
+    EXPECT_EQ(Fset->clayers->FieldByName("ime")->AsString(), "Stranke");
+    EXPECT_EQ(Fset->custompostanki->RecordCount(), 3);
+    f->Setdata(reply, f->Clogpst2);
+    TClientDataSet *x = f->Clogpst2x;
+    ASSERT_GE(x->RecordCount(), 2); // a stand of each day
+    for (x->First(); !x->Eof(); x->Next())
+        EXPECT_EQ(x->FieldByName("LOKACIJA")->AsString(), "Stranka Vič, parkirišče rezervnega vozila");
+    w->DrawLocalLayers();
+    ASSERT_TRUE(mapLayer("Stranke"));
+    EXPECT_EQ(mapLayer("Stranke")->shapeCount(), 3);
+}
+
 // ---- points of interest against the stand-in service ----------------------------------------------------
 
 class MapLayersPoi : public MapLayers
