@@ -1,7 +1,6 @@
 #include "fleg.h"
 
 #include "appdir.h"
-#include "appflags.h"
 #include "chrome.h"
 #include "fearth1.h"
 #include "fflotar.h"
@@ -11,7 +10,6 @@
 #include "layerstyleedit.h"
 #include "toolstrip.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QScreen>
@@ -40,6 +38,7 @@ TFleg::TFleg(QWidget *parent) : QWidget(parent, Qt::Window)
 
     TopStrip = new TToolStrip(QStringLiteral("legenda"), this);
     connect(TopStrip, &TToolStrip::hideClicked, this, &QWidget::hide);
+    TopStrip->setMarksDeactivation(true);
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(0, TToolStrip::kHeight, 6, 6);
     leg = new GisLegend(this);
@@ -88,13 +87,6 @@ void TFleg::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     BindViewer();
-}
-
-void TFleg::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        SkipActivate = true;
 }
 
 void TFleg::resizeEvent(QResizeEvent *event)

@@ -10,6 +10,7 @@
 
 #include "appconfig.h"
 #include "appdir.h"
+#include "chrome.h"
 #include "cp1250.h"
 #include "datetime.h"
 #include "fearth1.h"
@@ -24,6 +25,7 @@
 #include "maprastercycle.h"
 #include "channel.h"
 #include "service0.h"
+#include "toolstrip.h"
 #include "utils.h"
 
 #include <QAction>
@@ -403,6 +405,28 @@ TEST_F(MapLayers, MenuOffersLayersOneToTenAndItsItemsShowThem)
     w->plast2->trigger();
     EXPECT_EQ(bytesOf(path("layers.cds")), list);
     EXPECT_TRUE(mapLayer("Stranke"));
+}
+
+TEST_F(MapLayers, LeavingTheWindowLetsTheMapTakeStatesAgain)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    for (const bool byIzhod : {false, true}) {
+        SCOPED_TRACE(byIzhod);
+        f->Conline->setChecked(false); // as the main window's "plasti" leaves it
+        SkipActivate = false;
+        Fset->show();
+        EXPECT_TRUE(SkipActivate);
+        w->gis->removeLayer("Stranke");
+        if (byIzhod)
+            Fset->BtnizhodClick();
+        else
+            Fset->TopStrip->BtnHide->click();
+        EXPECT_FALSE(Fset->isVisible());
+        EXPECT_TRUE(f->Conline->isChecked());
+        EXPECT_EQ(mapLayer("Stranke") != nullptr, byIzhod); // "izhod" draws the layers
+    }
 }
 
 // ---- the map drawing -----------------------------------------------------------------------------
