@@ -189,6 +189,21 @@ protected:
     }
 
     GisLayerVector *mapLayer(const QString &name) const { return w->gis->findVectorLayer(name); }
+
+    // The page finds the typed position "46.0569, 14.5058" only, as the
+    // shipped page does offline; asked keeps the questions.
+    QStringList asked;
+    void answerTypedPosition()
+    {
+        browser->answer = [this](const QString &script) {
+            if (script.contains("getPos(")) {
+                asked << script;
+                f->PageState.PageAnswer =
+                    script.contains("46.0569, 14.5058") ? "point(46.0569,14.5058);" : "point(Not found);";
+            }
+            return QVariant(QString());
+        };
+    }
 };
 
 const PointRow kKolodvor{46.0578, 14.5101, 300, "Kolodvor", "peron 1", "", "Trg OF 6", "1000", "Ljubljana"};
@@ -583,16 +598,7 @@ TEST_F(MapLayers, GeocodingAsksOnlyForPositionsWithoutLatitude)
                     kKolodvor,
                     {QVariant(), QVariant(), 300, "Neznano", "", "", "Atlantida 1", "9999", "Nikjer"}});
     open();
-    QStringList asked;
-    // The page answers a typed position, as the shipped page does offline.
-    browser->answer = [&](const QString &script) {
-        if (script.contains("getPos(")) {
-            asked << script;
-            f->PageState.PageAnswer =
-                script.contains("46.0569, 14.5058") ? "point(46.0569,14.5058);" : "point(Not found);";
-        }
-        return QVariant(QString());
-    };
+    answerTypedPosition();
     Fset->AdvGlassButton9Click();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[1].contains("Atlantida 1 9999 Nikjer"));
@@ -876,15 +882,7 @@ TEST_F(MapLayersPoi, GeocodingAsksForPointsWithoutPositionOrWithZero)
         ASSERT_TRUE(service->db.run(QString::fromUtf8(sql), {}, &error)) << error.toStdString();
     }
     loadGroupOne(6);
-    QStringList asked;
-    browser->answer = [&](const QString &script) {
-        if (script.contains("getPos(")) {
-            asked << script;
-            f->PageState.PageAnswer =
-                script.contains("46.0569, 14.5058") ? "point(46.0569,14.5058);" : "point(Not found);";
-        }
-        return QVariant(QString());
-    };
+    answerTypedPosition();
     Fset->btnGooglePOIClick();
     ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString(); // the demo's points have positions
     EXPECT_EQ(pauses, QList<int>{1000});
