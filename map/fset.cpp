@@ -256,14 +256,15 @@ void TFset::FormCreate()
         // a shorter list on disk.
         ControlsOff off(clayers);
         m_loading = true;
-        try {
-            for (tmplayers->First(); !tmplayers->Eof(); tmplayers->Next()) {
+        for (tmplayers->First(); !tmplayers->Eof(); tmplayers->Next()) {
+            try {
                 clayers->Append();
                 CopyRecordFields(*tmplayers, *clayers, false);
                 clayers->Post();
+            } catch (const std::exception &e) {
+                clayers->Cancel();
+                WriteDebugLog(QStringLiteral(" fset.create.. layers.cds: ") + QString::fromUtf8(e.what()));
             }
-        } catch (const std::exception &e) {
-            WriteDebugLog(QStringLiteral(" fset.create.. layers.cds: ") + QString::fromUtf8(e.what()));
         }
         m_loading = false;
     }
