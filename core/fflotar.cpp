@@ -13,6 +13,8 @@
 #include "flng.h"
 #include "formtag.h"
 #include "inifile.h"
+#include "langhooks.h"
+#include "lngtable.h"
 #include "numbers.h"
 #include "radvance.h"
 #include "report.h"
@@ -143,6 +145,12 @@ TFflotar::~TFflotar()
     if (m_fsRestored)
         fs.save();
     FreeWorkerThreads();
+    if (m_languageHooks) {
+        LngLookup = nullptr;
+        TranslateComponentsHook = nullptr;
+        HarvestCaptionsHook = nullptr;
+        ShowLanguageEditorHook = nullptr;
+    }
     if (Fflotar == this)
         Fflotar = nullptr;
 }
@@ -197,14 +205,7 @@ void TFflotar::setupDatasets()
     Cusr->SetIndexName(QStringLiteral("1"));
 
     LNG = make("LNG");
-    LNG->AddField(QStringLiteral("FormName"), S, 50);
-    LNG->AddField(QStringLiteral("ControlType"), S, 50);
-    LNG->AddField(QStringLiteral("ControlName"), S, 50);
-    LNG->AddField(QStringLiteral("ControlCaption"), S, 255);
-    LNG->AddField(QStringLiteral("Status"), FieldType::SmallInt);
-    for (int i = 1; i <= 10; ++i)
-        LNG->AddField(QStringLiteral("Lng%1").arg(i), S, 255);
-    LNG->AddField(QStringLiteral("Controlproperty"), S, 20);
+    DefineLngFields(*LNG);
     LNG->CreateDataSet();
     l = make("l");
 
@@ -510,26 +511,7 @@ void TFflotar::FormCreate()
     QDir().mkpath(AppDir + QStringLiteral("temp"));
 
     // 10, 11
-    const QString lngParPath = AppDir + QStringLiteral("lngpar.ini");
-    if (QFileInfo::exists(lngParPath)) {
-        LngPar = std::make_unique<IniFile>(lngParPath);
-        LngCode = LngPar->readString(QStringLiteral("LANGUAGE"), QStringLiteral("LNG"), QString());
-        int index = 0;
-        if (LngCode.size() >= 4 && LngCode.at(3).isDigit())
-            index = LngCode.at(3).digitValue();
-        Elanguage->clear();
-        const QStringList keys = LngPar->keys(QStringLiteral("LANGUAGESEL"));
-        for (int i = 0; i < keys.size(); ++i)
-            Elanguage->addItem(LngPar->readString(QStringLiteral("LANGUAGESEL"), QStringLiteral("LNG%1").arg(i)));
-        if (index < Elanguage->count()) {
-            Elanguage->setCurrentIndex(index);
-        } else if (!LngCode.isEmpty()) {
-            Elanguage->setEditable(true);
-            Elanguage->setCurrentIndex(-1);
-            Elanguage->setEditText(
-                LngPar->readString(QStringLiteral("LANGUAGESEL"), LngCode, QStringLiteral("not defined")));
-        }
-    }
+    readLanguageChoice();
 
     // 12
     importLanguageTable();
@@ -545,6 +527,7 @@ void TFflotar::FormCreate()
     } else {
         showMessage(QStringLiteral("language file does not exists - lng.cds"));
     }
+    setLanguageHooks();
 
     // 14
     if (!Flng)
@@ -909,6 +892,5 @@ int TFflotar::StaleMinutes() const
 
 // ---- entry points of later work -------------------------------------------------
 
-void TFflotar::TranslateMainForm() {}
 
 } // namespace flotar

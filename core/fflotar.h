@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -73,6 +74,7 @@ struct PreparedReport;
 class IniFile;
 class TDBEdit;
 class TDataGrid;
+struct LngPass;
 class TDataSetModel;
 class TDeviceGrid;
 class TFflotar;
@@ -179,7 +181,27 @@ public:
     void Event1();
 
     // ---- entry points of the windows' later work (no behaviour yet) ------
+    // ---- language table (lngtable.h, lngtranslate.h, fflotar_lang.cpp) -------
+    // A constant text of the current language: "not defined" without a row,
+    // "<par>" replaced by parameter when it is not empty.
+    QString LngText(const QString &form, const QString &control, const QString &property,
+                    const QString &parameter = QString());
+    // Sets the texts of the window's controls of the class (lngclass) from
+    // the table; the form name is the window's objectName. The built-in
+    // code ("" or "LNG0") becomes "ControlCaption" here.
+    void TranslateComponents(QWidget *window, const QString &property, const QString &className);
+    void TranslateComponents(QWidget *window, const QString &property, const QStringList &classNames);
+    // The main window: labels, data grids (ColumnTitle), group boxes,
+    // picture buttons, check boxes, popup menus, glass buttons.
     void TranslateMainForm();
+    // Writes the texts the window's controls of the class show now into the
+    // table (rows found with exact case are edited, others appended).
+    void HarvestCaptions(QWidget *window, const QString &property, const QString &className);
+    // "set language": the chosen language translates the open windows and
+    // is written to "lngpar.ini"; nothing while no language is chosen.
+    void BtnSetLanguageClick();
+    // "edit language file": shows the language editor.
+    void BtnEditLanguageClick();
 
     // ---- view options (fflotar_view.cpp) ------------------------------------
     // The three layer ticks of par := the toggles cn, cz, cp; the map redraws.
@@ -515,7 +537,13 @@ public:
     QLineEdit *EwanIP = nullptr;
     QLineEdit *ElocalIp = nullptr;
     QCheckBox *CAbroad = nullptr;
+    QLabel *LSetStale = nullptr, *LSetWanIp = nullptr, *LSetLocalIp = nullptr, *LSetAbroad = nullptr;
+    // The group "Language": "Language selection", the languages of
+    // "lngpar.ini" (item i is the code "LNG" + i) and the two buttons.
+    QGroupBox *GroupLanguage = nullptr;
+    QLabel *LSetLanguage = nullptr;
     QComboBox *Elanguage = nullptr;
+    chrome::GlassButton *BtnSetLanguage = nullptr, *BtnEditLanguage = nullptr;
     chrome::GlassButton *BtnUpgrade = nullptr, *BtnLayers = nullptr, *AdvGlassButton3 = nullptr,
                         *BtnSetDevice = nullptr, *BtnFIlters = nullptr, *BtnPwChange = nullptr,
                         *BtnNews = nullptr;
@@ -648,7 +676,10 @@ private:
     void showMessage(const QString &text);
     bool runLogin();
     bool runUpdate();
+    void readLanguageChoice();
     void importLanguageTable();
+    void setLanguageHooks();
+    void translateWindow(QWidget *window, const std::vector<LngPass> &passes);
     void restoreSort();
     void setupDeviceGrids();
     void mergeDevices();
@@ -661,6 +692,7 @@ private:
     int m_panelGridPostankiWidth = 180;
     bool m_appHookInstalled = false;
     bool m_fsRestored = false;
+    bool m_languageHooks = false; // the language hooks are this window's
     std::shared_ptr<HistoryRequest> m_historyRunning; // request of the running t2 worker
     bool m_historyRestart = false;                    // start t2 again once the running worker has ended
     Qt::WindowStates m_lastState;

@@ -8,7 +8,9 @@
 #include "devicesettings.h"
 #include "falarm.h"
 #include "fnaprava.h"
+#include "flatcheckbox.h"
 #include "formwidgets.h"
+#include "radiogroup.h"
 #include "langhooks.h"
 
 #include <QCheckBox>

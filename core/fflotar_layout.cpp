@@ -20,6 +20,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,15 @@ chrome::PictureButton *captionButton(const char *name, const QString &caption, Q
     b->setText(caption);
     b->setFixedHeight(22);
     return b;
+}
+
+// A row of a form layout under a named label (the language table finds the
+// label by its name; a row made from a bare text would have none).
+QLabel *formRow(QFormLayout *form, const char *name, const char *caption, QWidget *field)
+{
+    auto *label = MakeNamed<QLabel>(name, u8(caption), field->parentWidget());
+    form->addRow(label, field);
+    return label;
 }
 
 chrome::ClickLabel *linkLabel(const char *name, QWidget *parent)
@@ -531,14 +541,12 @@ void TFflotar::buildSettingsPage()
     EwanIP = MakeNamed<QLineEdit>("EwanIP", Tabnastavitve);
     ElocalIp = MakeNamed<QLineEdit>("ElocalIp", Tabnastavitve);
     CAbroad = MakeNamed<QCheckBox>("CAbroad", Tabnastavitve);
-    Elanguage = MakeNamed<QComboBox>("Elanguage", Tabnastavitve);
-    for (QWidget *w : std::initializer_list<QWidget *>{EwanIP, ElocalIp, Elanguage})
+    for (QWidget *w : std::initializer_list<QWidget *>{EwanIP, ElocalIp})
         w->setMinimumWidth(240);
-    setLay->addRow(u8("Čas mirovanja"), Cmirovanje);
-    setLay->addRow(QStringLiteral("Zunaji IP naslov"), EwanIP);
-    setLay->addRow(QStringLiteral("Lokalni IP naslov"), ElocalIp);
-    setLay->addRow(QStringLiteral("tujina"), CAbroad);
-    setLay->addRow(QStringLiteral("jezik"), Elanguage);
+    LSetStale = formRow(setLay, "LSetStale", "Čas mirovanja", Cmirovanje);
+    LSetWanIp = formRow(setLay, "LSetWanIp", "Zunaji IP naslov", EwanIP);
+    LSetLocalIp = formRow(setLay, "LSetLocalIp", "Lokalni IP naslov", ElocalIp);
+    LSetAbroad = formRow(setLay, "LSetAbroad", "tujina", CAbroad);
     page->addLayout(setLay);
 
     auto *buttons = new QGridLayout;
@@ -557,7 +565,26 @@ void TFflotar::buildSettingsPage()
     BtnNews = button("BtnNews", "novosti", 2, 0);
     buttons->setColumnStretch(3, 1);
     page->addLayout(buttons);
+
+    GroupLanguage = MakeNamed<QGroupBox>("GroupLanguage", QStringLiteral("Language"), Tabnastavitve);
+    auto *langLay = new QGridLayout(GroupLanguage);
+    LSetLanguage = MakeNamed<QLabel>("LSetLanguage", QStringLiteral("Language selection"), GroupLanguage);
+    Elanguage = MakeNamed<QComboBox>("Elanguage", GroupLanguage);
+    Elanguage->setMinimumWidth(240);
+    BtnSetLanguage = MakeNamed<chrome::GlassButton>("BtnSetLanguage", QStringLiteral("set language"), GroupLanguage);
+    BtnEditLanguage =
+        MakeNamed<chrome::GlassButton>("BtnEditLanguage", QStringLiteral("edit language file"), GroupLanguage);
+    for (chrome::GlassButton *b : {BtnSetLanguage, BtnEditLanguage})
+        b->setMinimumWidth(150);
+    langLay->addWidget(LSetLanguage, 0, 0);
+    langLay->addWidget(Elanguage, 0, 1);
+    langLay->addWidget(BtnSetLanguage, 1, 0);
+    langLay->addWidget(BtnEditLanguage, 1, 1, Qt::AlignLeft);
+    langLay->setColumnStretch(2, 1);
+    page->addWidget(GroupLanguage, 0, Qt::AlignLeft);
     page->addStretch();
+    connect(BtnSetLanguage, &QAbstractButton::clicked, this, &TFflotar::BtnSetLanguageClick);
+    connect(BtnEditLanguage, &QAbstractButton::clicked, this, &TFflotar::BtnEditLanguageClick);
     connect(BtnUpgrade, &QAbstractButton::clicked, this, &TFflotar::dxButton5Click);
     connect(BtnLayers, &QAbstractButton::clicked, this, &TFflotar::BtnLayersClick);
     connect(AdvGlassButton3, &QAbstractButton::clicked, this, &TFflotar::AdvGlassButton3Click);

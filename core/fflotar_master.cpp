@@ -163,11 +163,17 @@ void TFflotar::setupMasterData()
     EsmsPW = dbEdit("EsmsPW", "smsPW", false);
     EsmsPW->setEchoMode(QLineEdit::Password);
     EsmsPW->setStyleSheet(QStringLiteral("lineedit-password-character: 88")); // "X"
-    form->addRow(QStringLiteral("prt ID"), EprtID);
-    form->addRow(QStringLiteral("bulk stanje"), EbulkState);
-    form->addRow(QStringLiteral("čas"), EbulkTime);
-    form->addRow(QStringLiteral("SMS uporabnik"), EsmsUN);
-    form->addRow(QStringLiteral("SMS geslo"), EsmsPW);
+    // Named captions, so that the language table reaches them.
+    auto row = [&](const char *name, const QString &caption, QWidget *field) {
+        auto *l = new QLabel(caption, GroupBulkSms);
+        l->setObjectName(QString::fromLatin1(name));
+        form->addRow(l, field);
+    };
+    row("LSmsPrtId", QStringLiteral("prt ID"), EprtID);
+    row("LSmsState", QStringLiteral("bulk stanje"), EbulkState);
+    row("LSmsTime", QStringLiteral("čas"), EbulkTime);
+    row("LSmsUser", QStringLiteral("SMS uporabnik"), EsmsUN);
+    row("LSmsPassword", QStringLiteral("SMS geslo"), EsmsPW);
     auto *smsButtons = new QHBoxLayout;
     btnosvezi = new chrome::GlassButton(QStringLiteral("osveži"), GroupBulkSms);
     btnosvezi->setObjectName(QStringLiteral("btnosvezi"));

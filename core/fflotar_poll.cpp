@@ -250,10 +250,7 @@ void TFflotar::loadHistoryRows(bool whole)
         }
     }
     ControlsOff off(czg);
-    if (whole) {
-        czg->EmptyDataSet();
-        czg->MergeChangeLog();
-    } else {
+    if (!whole) {
         src->First();
         const TField *first = src->FindField(QStringLiteral("uporabnik"));
         const TField *current = czg->FindField(QStringLiteral("uporabnik"));
@@ -262,18 +259,18 @@ void TFflotar::loadHistoryRows(bool whole)
             czg->EmptyDataSet();
     }
     // The copy keeps every field but ID. When czg has the reply's very
-    // fields (the usual case) the values are taken as they are, not as text:
-    // a whole day is tens of thousands of rows.
-    bool sameFields = czg->FieldCount() == src->FieldCount();
-    for (int i = 0; sameFields && i < src->FieldCount(); ++i)
-        sameFields = czg->Fields(i)->FieldName() == src->Fields(i)->FieldName()
-                     && czg->Fields(i)->DataType() == src->Fields(i)->DataType()
-                     && czg->Fields(i)->Size() == src->Fields(i)->Size();
+    // fields (the usual case) the values are taken as they are, not as text,
+    // and a whole day goes into the memory of the day it replaces.
     int idField = -1;
     for (int i = 0; i < src->FieldCount(); ++i)
         if (src->Fields(i)->FieldName().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
             idField = i;
-    if (!sameFields || !czg->AppendRowsFrom(*src, idField)) {
+    const bool bulk = whole ? czg->ReplaceRowsFrom(*src, idField) : czg->AppendRowsFrom(*src, idField);
+    if (!bulk) {
+        if (whole) {
+            czg->EmptyDataSet();
+            czg->MergeChangeLog();
+        }
         for (src->First(); !src->Eof(); src->Next()) {
             czg->Append();
             CopyRecordFields(src, czg, true);

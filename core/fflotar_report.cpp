@@ -142,8 +142,8 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setCalendarPopup(true);
     }
-    dates->addRow(QStringLiteral("od"), epod);
-    dates->addRow(QStringLiteral("do"), epdo);
+    dates->addRow(label(QStringLiteral("LRepFrom"), QStringLiteral("od"), PanelGridPostanki), epod);
+    dates->addRow(label(QStringLiteral("LRepTo"), QStringLiteral("do"), PanelGridPostanki), epdo);
     side->addLayout(dates);
     auto separator = [&] {
         auto *line = new QFrame(PanelGridPostanki);
@@ -516,7 +516,7 @@ void TFflotar::ShowHourlyProfile()
     const QString id = fieldText(ClogPst1, "ID");
     const QString base = temp + QLatin1Char('/') + id;
     setFilter(c, QStringLiteral("id=") + (id.isEmpty() ? QStringLiteral("-1") : id));
-    report2->load(report::templateFile(AppDir, LngCode, QStringLiteral("urni.fr3")));
+    report2->load(templateFile(AppDir, LngCode, QStringLiteral("urni.fr3")));
     report2->clearVariables();
     for (const auto &v : HourlyProfileVariables(*ClogPst1))
         report2->setVariable(v.first, v.second);
@@ -566,7 +566,7 @@ void TFflotar::btntiskajClick()
         // 3, 4: only days with distance are printed.
         setFilter(ClogPst1, QStringLiteral("skupaj>0"));
         const QString name = StopsReportTemplate(cpo->Tag() == 1, curni->Tag() == 1);
-        const QString path = report::templateFile(AppDir, LngCode, name);
+        const QString path = templateFile(AppDir, LngCode, name);
         // 5
         timerMasterDetail->stop();
         keptFilter = Clogpst2x->Filter();
@@ -687,7 +687,7 @@ void TFflotar::btnhtmClick()
 void TFflotar::BtnPrintDevicesClick()
 {
     const QString name = QStringLiteral("naprave.fr3");
-    const QString path = report::templateFile(AppDir, LngCode, name);
+    const QString path = templateFile(AppDir, LngCode, name);
     // Without its own template the device list would print in whatever
     // layout the report held last.
     if (!QFileInfo::exists(path)) {

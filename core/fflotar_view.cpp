@@ -11,7 +11,6 @@
 #include "formtag.h"
 #include "fzgodovina.h"
 #include "historyfetch.h"
-#include "langhooks.h"
 
 #include <QCalendarWidget>
 #include <QCursor>
@@ -193,15 +192,16 @@ void TFflotar::BtnzgodovinaClick()
     TimeWindow w;
     d.QuickFrom = currentFixWindow(Cnaprave, &w) ? w.from : QStringLiteral("00:00:00");
     const QString form = QStringLiteral("Fzgodovina");
-    const QString from = lngConst(form, QStringLiteral("from"), QString(), QStringLiteral("od"));
-    const QString to = lngConst(form, QStringLiteral("to"), QString(), QStringLiteral("do"));
+    const QString constant = QStringLiteral("const");
+    const QString from = LngText(form, constant, QStringLiteral("from"));
+    const QString to = LngText(form, constant, QStringLiteral("to"));
     d.bdo->setText(from + QStringLiteral(" 00:00:00 ") + to + QLatin1Char(' ') + kEndOfDay);
     d.bod->setText(from + QLatin1Char(' ') + d.QuickFrom + QLatin1Char(' ') + to + QLatin1Char(' ') + kEndOfDay);
 
     if (SelectedDeviceId.isEmpty())
         SelectedDeviceId = currentDevice(Cnaprave);
     d.DeviceId = SelectedDeviceId;
-    d.setWindowTitle(lngConst(form, QStringLiteral("Caption"), QString(), QStringLiteral("Zgodovina"))
+    d.setWindowTitle(LngText(form, constant, QStringLiteral("Caption"))
                      + QStringLiteral(" (") + d.DeviceId + QLatin1Char(')'));
 
     const int result = d.exec();

@@ -202,9 +202,7 @@ TFlogin::TFlogin(TClientDataSet *cusr, std::function<void()> applyUserStatus, QW
     };
     ShowMessage = [this](const QString &t) { QMessageBox::information(this, QStringLiteral("Flotar"), t); };
 
-    if (TranslateComponentsHook)
-        TranslateComponentsHook(this, QStringLiteral("Caption"),
-                                {QStringLiteral("QLabel"), QStringLiteral("flotar::chrome::GlassButton")});
+    TranslateWindow(this, kLoginTexts);
     restoreStorage();
 
     // ---- the login worker ----
@@ -486,8 +484,8 @@ bool TFlogin::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (watched == lpw && HarvestCaptionsHook) {
-            HarvestCaptionsHook(this, QStringLiteral("Caption"),
-                                {QStringLiteral("QLabel"), QStringLiteral("flotar::chrome::GlassButton")});
+            for (const LngPass &pass : kLoginTexts)
+                HarvestCaptionsHook(this, pass.property, pass.classes);
             return true;
         }
     } else if (watched == Lpwrequest && event->type() == QEvent::MouseButtonRelease) {

@@ -5,7 +5,9 @@
 #include "datetime.h"
 #include "debuglog.h"
 #include "formutils.h"
+#include "flatcheckbox.h"
 #include "formwidgets.h"
+#include "radiogroup.h"
 #include "langhooks.h"
 #include "toolstrip.h"
 
@@ -99,9 +101,9 @@ QCheckBox *plainBox(const char *name, const QString &text, QWidget *parent)
     return named(new QCheckBox(text, parent), QString::fromLatin1(name));
 }
 
-chrome::FramedCheckBox *framedBox(const char *name, const QString &text, QWidget *parent)
+chrome::FlatCheckBox *flatBox(const char *name, const QString &text, QWidget *parent)
 {
-    return named(new chrome::FramedCheckBox(text, parent), QString::fromLatin1(name));
+    return named(new chrome::FlatCheckBox(text, parent), QString::fromLatin1(name));
 }
 
 QGroupBox *group(const QString &title, QWidget *parent)
@@ -253,7 +255,7 @@ void TFnaprava::buildDigital(QWidget *page)
     auto *inGrid = new QGridLayout(in);
     for (int i = 0; i < 4; ++i) {
         const QString n = QString::number(i + 1);
-        cvh[size_t(i)] = named(new chrome::FramedCheckBox(QStringLiteral("vhod ") + n, in), QStringLiteral("cvh") + n);
+        cvh[size_t(i)] = named(new chrome::FlatCheckBox(QStringLiteral("vhod ") + n, in), QStringLiteral("cvh") + n);
         evh[size_t(i)] = named(new QLineEdit(QStringLiteral("vhod ") + n, in), QStringLiteral("evh") + n);
         inGrid->addWidget(cvh[size_t(i)], i, 0);
         inGrid->addWidget(evh[size_t(i)], i, 1);
@@ -263,7 +265,7 @@ void TFnaprava::buildDigital(QWidget *page)
     auto *outGrid = new QGridLayout(out);
     for (int i = 0; i < 2; ++i) {
         const QString n = QString::number(i + 1);
-        ciz[size_t(i)] = named(new chrome::FramedCheckBox(QStringLiteral("izhod ") + n, out), QStringLiteral("ciz") + n);
+        ciz[size_t(i)] = named(new chrome::FlatCheckBox(QStringLiteral("izhod ") + n, out), QStringLiteral("ciz") + n);
         eiz[size_t(i)] = named(new QLineEdit(out), QStringLiteral("eiz") + n);
         outGrid->addWidget(ciz[size_t(i)], i, 0);
         outGrid->addWidget(eiz[size_t(i)], i, 1);
@@ -369,7 +371,7 @@ void TFnaprava::buildEvents(QWidget *page)
         ++row;
     };
 
-    cal = framedBox("cal", QStringLiteral("alarm/panik"), events);
+    cal = flatBox("cal", QStringLiteral("alarm/panik"), events);
     calvh = spin("calvh", 0, 6, 2, events);
     calval = spin("calval", 0, 1, 1, events);
     calsms = plainBox("calsms", QStringLiteral("sms"), events);
@@ -379,24 +381,24 @@ void TFnaprava::buildEvents(QWidget *page)
                       conditions(label(QStringLiteral("vrednost"), events), calval)),
            calsms, Calemail);
 
-    cmove = framedBox("cmove", QStringLiteral("premik vozila - tabela intervalov"), events);
+    cmove = flatBox("cmove", QStringLiteral("premik vozila - tabela intervalov"), events);
     cmovesms = plainBox("cmovesms", QStringLiteral("sms"), events);
     cmoveemail = plainBox("cmoveemail", QStringLiteral("email"), events);
     addRow(cmove, nullptr, cmovesms, cmoveemail);
 
-    Cover = framedBox("Cover", QStringLiteral("prekoračitev hitrosti"), events);
+    Cover = flatBox("Cover", QStringLiteral("prekoračitev hitrosti"), events);
     CoverSpeed = spin("CoverSpeed", 1, 500, 130, events);
     CoverSMS = plainBox("CoverSMS", QStringLiteral("sms"), events);
     CoverEmail = plainBox("CoverEmail", QStringLiteral("email"), events);
     addRow(Cover, conditions(CoverSpeed, label(QStringLiteral("km/h"), events)), CoverSMS, CoverEmail);
 
-    Cfirstmove = framedBox("Cfirstmove", QStringLiteral("prvi PREMIK"), events);
+    Cfirstmove = flatBox("Cfirstmove", QStringLiteral("prvi PREMIK"), events);
     EfirstMoveDateTime = named(label(QString(), events), QStringLiteral("EfirstMoveDateTime"));
     Cfirstmovesms = plainBox("Cfirstmovesms", QStringLiteral("sms"), events);
     cfirstmoveemail = plainBox("cfirstmoveemail", QStringLiteral("email"), events);
     addRow(Cfirstmove, EfirstMoveDateTime, Cfirstmovesms, cfirstmoveemail);
 
-    cgeo = framedBox("cgeo", QStringLiteral("področje (geofence)"), events);
+    cgeo = flatBox("cgeo", QStringLiteral("področje (geofence)"), events);
     auto *geo = new QWidget(events);
     auto *geoLay = new QHBoxLayout(geo);
     geoLay->setContentsMargins(0, 0, 0, 0);
@@ -424,13 +426,13 @@ void TFnaprava::buildEvents(QWidget *page)
     cgeoemail = plainBox("cgeoemail", QStringLiteral("email"), events);
     addRow(cgeo, geo, cgeosms, cgeoemail);
 
-    cbar = framedBox("cbar", QStringLiteral("črtna koda - POI"), events);
+    cbar = flatBox("cbar", QStringLiteral("črtna koda - POI"), events);
     addRow(cbar, nullptr, nullptr, nullptr);
     g->setColumnStretch(1, 1);
     lay->addWidget(events);
     lay->addStretch();
 
-    connect(cgeof, &chrome::RadioGroup::clicked, this, &TFnaprava::ShowGeofenceShape);
+    connect(cgeof, &chrome::RadioGroup::itemIndexChanged, this, &TFnaprava::ShowGeofenceShape);
     // One change handler for these fields.
     for (QSpinBox *s : {ancnt, Estopduration, calvh, calval, CoverSpeed})
         connect(s, &QSpinBox::valueChanged, this, &TFnaprava::ShowSecondAnalog);
@@ -494,16 +496,7 @@ void TFnaprava::buildService(QWidget *page)
 
 void TFnaprava::translate()
 {
-    if (!TranslateComponentsHook)
-        return;
-    const QString caption = QStringLiteral("Caption");
-    TranslateComponentsHook(this, caption,
-                            {QStringLiteral("QLabel"), QStringLiteral("QGroupBox"),
-                             QStringLiteral("flotar::chrome::GlassButton")});
-    TranslateComponentsHook(this, caption, {QStringLiteral("flotar::chrome::FramedCheckBox")});
-    TranslateComponentsHook(this, QStringLiteral("Items"), {QStringLiteral("flotar::chrome::RadioGroup")});
-    TranslateComponentsHook(this, caption, {QStringLiteral("flotar::chrome::RadioGroup")});
-    TranslateComponentsHook(this, caption, {QStringLiteral("flotar::chrome::TabSheet")});
+    TranslateWindow(this, kDeviceSettingsTexts);
 }
 
 void TFnaprava::fillDayList()

@@ -33,7 +33,7 @@ namespace flotar {
 
 namespace chrome {
 class CheckedDateEdit;
-class FramedCheckBox;
+class FlatCheckBox;
 class GlassButton;
 class RadioGroup;
 class ShapePreview;
@@ -78,9 +78,9 @@ public:
     QLineEdit *anem1 = nullptr, *anem2 = nullptr;
     QLabel *l2 = nullptr;
     // ---- 3 "digitalni vhodi/izhodi" ----
-    std::array<chrome::FramedCheckBox *, 4> cvh{};
+    std::array<chrome::FlatCheckBox *, 4> cvh{};
     std::array<QLineEdit *, 4> evh{};
-    std::array<chrome::FramedCheckBox *, 2> ciz{};
+    std::array<chrome::FlatCheckBox *, 2> ciz{};
     std::array<QLineEdit *, 2> eiz{};
     // ---- 4 "tabela intervalov" ----
     QLabel *lsms = nullptr;
@@ -95,23 +95,23 @@ public:
     // ---- 6 "dogodki/alarmiranje" ----
     QLineEdit *atel = nullptr, *aemail = nullptr;
     QCheckBox *cswEvents = nullptr;
-    chrome::FramedCheckBox *cal = nullptr;
+    chrome::FlatCheckBox *cal = nullptr;
     QSpinBox *calvh = nullptr, *calval = nullptr;
     QCheckBox *calsms = nullptr, *Calemail = nullptr;
-    chrome::FramedCheckBox *cmove = nullptr;
+    chrome::FlatCheckBox *cmove = nullptr;
     QCheckBox *cmovesms = nullptr, *cmoveemail = nullptr;
-    chrome::FramedCheckBox *Cover = nullptr;
+    chrome::FlatCheckBox *Cover = nullptr;
     QSpinBox *CoverSpeed = nullptr;
     QCheckBox *CoverSMS = nullptr, *CoverEmail = nullptr;
-    chrome::FramedCheckBox *Cfirstmove = nullptr;
+    chrome::FlatCheckBox *Cfirstmove = nullptr;
     QLabel *EfirstMoveDateTime = nullptr;
     QCheckBox *Cfirstmovesms = nullptr, *cfirstmoveemail = nullptr;
-    chrome::FramedCheckBox *cgeo = nullptr;
+    chrome::FlatCheckBox *cgeo = nullptr;
     chrome::RadioGroup *cgeoa = nullptr, *cgeof = nullptr;
     QLineEdit *cgeowy = nullptr, *cgeowx = nullptr, *cgeod = nullptr;
     chrome::ShapePreview *Eshape = nullptr;
     QCheckBox *cgeosms = nullptr, *cgeoemail = nullptr;
-    chrome::FramedCheckBox *cbar = nullptr;
+    chrome::FlatCheckBox *cbar = nullptr;
     // ---- 7 "servis" ----
     QDateTimeEdit *eserdat = nullptr;
     QSpinBox *esercounter = nullptr, *Eserper = nullptr, *Eserdist = nullptr;

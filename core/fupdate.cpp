@@ -100,9 +100,7 @@ TFUpdate::TFUpdate(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { pr->show(); };
     t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { pr->hide(); };
 
-    if (TranslateComponentsHook)
-        TranslateComponentsHook(this, QStringLiteral("Caption"),
-                                {QStringLiteral("QLabel"), QStringLiteral("flotar::chrome::GlassButton")});
+    TranslateWindow(this, kUpdateTexts);
     QCoreApplication::processEvents();
     WriteDebugLog(QStringLiteral("fupdate .. end.create..."));
 }

@@ -2,12 +2,56 @@
 
 #include "utils.h"
 
+#include <QWidget>
+
 namespace flotar {
 
 LngLookupFn LngLookup;
 WindowTextsFn TranslateComponentsHook;
 WindowTextsFn HarvestCaptionsHook;
 std::function<void()> ShowLanguageEditorHook;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Caption");
+const char *const kProgramWindow = "flotarProgramWindow";
+
+} // namespace
+
+const std::vector<LngPass> kMainWindowTexts = {
+    {kCaption, {lngclass::Label}},
+    {QStringLiteral("ColumnTitle"), {lngclass::DataGrid}},
+    {kCaption, {lngclass::GroupBox, lngclass::PictureButton, lngclass::CheckBox, lngclass::PopupMenu,
+                lngclass::GlassButton}},
+};
+const std::vector<LngPass> kMapWindowTexts = {{kCaption, {lngclass::Label, lngclass::PopupMenu}}};
+const std::vector<LngPass> kHistoryDialogTexts = {
+    {kCaption, {lngclass::GlassButton, lngclass::GroupBox, lngclass::Label}}};
+const std::vector<LngPass> kDeviceSettingsTexts = {
+    {kCaption, {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::FlatCheckBox}},
+    {QStringLiteral("Items"), {lngclass::RadioGroup}},
+    {kCaption, {lngclass::RadioGroup, lngclass::TabSheet}},
+};
+const std::vector<LngPass> kLoginTexts = {{kCaption, {lngclass::Label, lngclass::GlassButton}}};
+const std::vector<LngPass> kUpdateTexts = {{kCaption, {lngclass::Label, lngclass::GlassButton}}};
+
+void TranslateWindow(QWidget *window, const std::vector<LngPass> &passes)
+{
+    if (!TranslateComponentsHook || !window)
+        return;
+    for (const LngPass &pass : passes)
+        TranslateComponentsHook(window, pass.property, pass.classes);
+}
+
+void MarkProgramWindow(QWidget *window)
+{
+    window->setProperty(kProgramWindow, true);
+}
+
+bool IsProgramWindow(const QWidget *widget)
+{
+    return widget->property(kProgramWindow).toBool();
+}
 
 std::optional<QString> lngFind(const QString &form, const QString &control, const QString &property, bool exactCase)
 {

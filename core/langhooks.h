@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -29,6 +30,45 @@ extern WindowTextsFn HarvestCaptionsHook;
 
 // Opens the language editor.
 extern std::function<void()> ShowLanguageEditorHook;
+
+// The class names that stand for the kinds of translatable controls; a
+// control of a class derived from one counts as of that class.
+namespace lngclass {
+inline const QString Label = QStringLiteral("QLabel");
+inline const QString GlassButton = QStringLiteral("flotar::chrome::GlassButton");
+inline const QString PictureButton = QStringLiteral("flotar::chrome::PictureButton");
+inline const QString CheckBox = QStringLiteral("QCheckBox");
+inline const QString FlatCheckBox = QStringLiteral("flotar::chrome::FlatCheckBox");
+inline const QString FlatButton = QStringLiteral("QToolButton");
+inline const QString GroupBox = QStringLiteral("QGroupBox");
+inline const QString TabSheet = QStringLiteral("QTabWidget");  // the texts of its pages' tabs
+inline const QString DataGrid = QStringLiteral("QTableView");  // the columns of a grid over a TDataSetModel
+inline const QString PopupMenu = QStringLiteral("QMenu");
+inline const QString RadioGroup = QStringLiteral("flotar::chrome::RadioGroup");
+} // namespace lngclass
+
+// One pass of a window's translation: the classes whose controls take the
+// texts of property.
+struct LngPass
+{
+    QString property;
+    QStringList classes;
+};
+// What the windows translate, in this order: at their creation and when the
+// user switches the language.
+extern const std::vector<LngPass> kMainWindowTexts;
+extern const std::vector<LngPass> kMapWindowTexts;
+extern const std::vector<LngPass> kHistoryDialogTexts;
+extern const std::vector<LngPass> kDeviceSettingsTexts;
+extern const std::vector<LngPass> kLoginTexts;
+extern const std::vector<LngPass> kUpdateTexts;
+// Runs the passes through TranslateComponentsHook (nothing while it is unset).
+void TranslateWindow(QWidget *window, const std::vector<LngPass> &passes);
+
+// A program window placed inside another one (the docked map window): the
+// other window's translation and harvest do not reach into it.
+void MarkProgramWindow(QWidget *window);
+bool IsProgramWindow(const QWidget *widget);
 
 // The row's text when there is one, else nullopt.
 std::optional<QString> lngFind(const QString &form, const QString &control, const QString &property,

@@ -143,6 +143,7 @@ TFEarth1::TFEarth1(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FEarth1"));
+    MarkProgramWindow(this); // docked, it stays a window of its own for the language table
     setWindowTitle(kCaption);
     SetTag(this, 0);
     resize(760, 560);
@@ -219,8 +220,7 @@ TFEarth1::TFEarth1(QWidget *parent)
                                      "vklopljen (QTWEBENGINE_DISABLE_SANDBOX=1 ga izklopi)."),
                       QStringLiteral("map_2"), false, false});
     // 5.
-    if (TranslateComponentsHook)
-        TranslateComponentsHook(this, QStringLiteral("Caption"), {QStringLiteral("QLabel"), QStringLiteral("QMenu")});
+    TranslateWindow(this, kMapWindowTexts);
     // 6.
     WriteDebugLog(QStringLiteral("fearth1.create. before SetGmaps..."));
     if (Fflotar)
@@ -292,6 +292,7 @@ void TFEarth1::buildLayout()
                 gisMouseMove(map, buttons, mods);
             });
     connect(gis, &GisViewer::dragStarted, this, &TFEarth1::gisStartDrag);
+    connect(gis, &GisViewer::extentChanged, this, [this] { followView(); });
     connect(gis, &GisViewer::clicked, this, [this] { gisClick(); });
 
     // Two rows: the device's fields, the zoom and the cursor position, then
@@ -745,18 +746,17 @@ void TFEarth1::ShowStates(TClientDataSet *source, qint64 lon6, qint64 lat6)
 
 bool DrawableNumber(const TField *field, double &value)
 {
+    return field && DrawableNumber(field->Def(), field->RawCell(), value);
+}
+
+bool DrawableNumber(const TFieldDef &def, const Cell &cell, double &value)
+{
     value = 0;
-    if (!field || field->IsNull())
+    double v = 0;
+    if (isNull(cell) || !cellToDouble(def, cell, v) || !std::isfinite(v))
         return false;
-    try {
-        const double v = field->AsFloat();
-        if (!std::isfinite(v))
-            return false;
-        value = v;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    value = v;
+    return true;
 }
 
 QString TFEarth1::HistoryCaption() const

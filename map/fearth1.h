@@ -17,6 +17,8 @@
 #include <QColor>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
+#include <QVector>
 #include <QStringList>
 #include <QWidget>
 
@@ -300,6 +302,13 @@ private:
     qint64 tick() const;
     // The speed gauge with the selected device's counter and a speed.
     void feedGauge(double speed) const;
+    // The viewer moved (a pan): when it shows more than the history drawing
+    // made shapes for, the history is drawn again for where it is now.
+    void followView();
+    bool m_followingView = false;
+    // The map rectangles the last history drawing made shapes for (what the
+    // viewer showed or was about to show); empty when it made every shape.
+    QVector<QRectF> m_historyCover;
 
     MapPageState m_ownPage; // when there is no main window (tests)
     MapPageState *m_page = nullptr;
@@ -320,6 +329,8 @@ extern TFEarth1 *FEarth1;
 // the field is missing or empty, or its value is no finite number. One bad
 // value must neither stop a drawing nor reach the page as a position.
 bool DrawableNumber(const TField *field, double &value);
+// The same for a cell of a field read without moving a cursor.
+bool DrawableNumber(const TFieldDef &def, const Cell &cell, double &value);
 // A fix (day count in cas) more than the staleness threshold's whole minutes
 // from now, either way; a fix without a time is stale.
 bool FixIsStale(const TField *cas, double nowDays, int minutes);

@@ -13,6 +13,7 @@
 #include "fzgodovina.h"
 #include "gislayervector.h"
 #include "gisviewer.h"
+#include "projection.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -20,7 +21,10 @@
 #include <QLabel>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace flotar {
 
@@ -45,7 +49,7 @@ constexpr int kNumberCount = int(sizeof(kNumberFields) / sizeof(kNumberFields[0]
 
 void addHistoryFields(GisLayerVector *layer)
 {
-    for (const char *f : {"uporabnik", "cas", "kraj2", "kraj1", "xy"})
+    for (const char *f : kTextFields)
         layer->addField(QString::fromLatin1(f), GisFieldType::String, 255, 0);
     for (const auto &f : kNumberFields)
         layer->addField(QString::fromLatin1(f[0]), GisFieldType::Number, 255, 0);
@@ -90,33 +94,25 @@ struct HistoryFields
     }
 };
 
-// The current row's attribute values.
+// The current row's attribute values, in the layers' field order: the five
+// texts, the numbers, operatorcode (never filled).
 struct RowValues
 {
-    QString text[5];
-    QVariant number[kNumberCount];
+    QVector<QVariant> values;
 
-    RowValues(const HistoryFields &f)
+    RowValues(const HistoryFields &f) : values(5 + kNumberCount + 1)
     {
         for (int i = 0; i < 4; ++i)
-            if (f.text[i])
-                text[i] = f.text[i]->AsString();
-        text[4] = (f.x ? f.x->AsString() : QString()) + QLatin1Char(' ') + (f.y ? f.y->AsString() : QString());
+            values[i] = f.text[i] ? f.text[i]->AsString() : QString();
+        values[4] = (f.x ? f.x->AsString() : QString()) + QLatin1Char(' ') + (f.y ? f.y->AsString() : QString());
         for (int i = 0; i < kNumberCount; ++i) {
             double v = 0;
             // A value that is no number leaves its attribute empty.
             if (DrawableNumber(f.number[i], v) && std::fabs(v) < 9e18)
-                number[i] = qlonglong(roundEven(v));
+                values[5 + i] = double(roundEven(v));
         }
     }
-    void applyTo(GisShape *s) const
-    {
-        for (int i = 0; i < 5; ++i)
-            s->setField(QString::fromLatin1(kTextFields[i]), text[i]);
-        for (int i = 0; i < kNumberCount; ++i)
-            if (number[i].isValid())
-                s->setField(QString::fromLatin1(kNumberFields[i][0]), number[i]);
-    }
+    void applyTo(GisShape *s) const { s->setFields(values); }
 };
 
 // The time filter of the drawing plus the history window's extra condition.
@@ -140,6 +136,107 @@ bool extraFilterOn()
 {
     return Fzgodovina && Fzgodovina->cfilter && Fzgodovina->cfilter->isChecked();
 }
+
+// How far beyond its position a shape can show, in screen pixels: a marker
+// (the arrow is the largest), a line's pen, and a label, which the viewer
+// draws only while its anchor is within 1000 pixels of the window. One more
+// pixel absorbs the rounding of the projection.
+constexpr double kMarkerReachPx = 24 + 1;
+constexpr double kLineReachPx = 8 + 1;
+constexpr double kLabelReachPx = 1000 + 8 + 1;
+
+// Where the history's shapes can be seen: the viewer's extent now, and the
+// one it takes when it shows the raster (fitted into the viewer, as a new
+// raster is shown). Shapes that neither reaches are not made; what is made
+// is drawn exactly as before. Without a raster there is no view yet and
+// everything is made. The projection keeps the order of latitudes and of
+// longitudes, so a fix is tested against the views as latitude and
+// longitude bounds, without projecting it.
+class HistoryView
+{
+public:
+    // panning: the viewer is being moved; its extent is taken with half its
+    // size to spare each way, so that it is not drawn again at every step.
+    HistoryView(const GisViewer &gis, const MapWindowState &s, bool panning) : m_state(s)
+    {
+        if (s.RasterWidth <= 0 || s.RasterHeight <= 0)
+            return;
+        // The raster layer's extent; before it is loaded, the raster's own
+        // place in viewer units (x from RasterX0, y mirrored about RasterY0).
+        const GisLayer *picture = gis.findLayer(QStringLiteral("image1.jpg"));
+        GisExtent raster = picture ? picture->extent() : GisExtent();
+        if (raster.width() <= 0 || raster.height() <= 0)
+            raster = GisExtent(s.RasterX0, s.RasterY0 - s.RasterHeight, s.RasterX0 + s.RasterWidth, s.RasterY0);
+        const double w = std::max(1, gis.width()), h = std::max(1, gis.height());
+        const double zoom = std::min(w / raster.width(), h / raster.height());
+        const QPointF c = raster.center();
+        add(GisExtent(c.x() - w / 2 / zoom, c.y() - h / 2 / zoom, c.x() + w / 2 / zoom, c.y() + h / 2 / zoom), zoom);
+        GisExtent now = gis.visibleExtent();
+        if (panning)
+            now = GisExtent(now.xMin - now.width() / 2, now.yMin - now.height() / 2, now.xMax + now.width() / 2,
+                            now.yMax + now.height() / 2);
+        add(now, gis.zoom());
+    }
+    bool all() const { return m_views.empty(); }
+    QVector<QRectF> cover() const
+    {
+        QVector<QRectF> out;
+        for (const View &v : m_views)
+            out.append(QRectF(QPointF(v.extent.xMin, v.extent.yMin), QPointF(v.extent.xMax, v.extent.yMax)));
+        return out;
+    }
+    bool seesPoint(double lat, double lon) const { return sees(Marker, lat, lon, lat, lon); }
+    bool seesArc(double lat0, double lon0, double lat1, double lon1, bool labelled) const
+    {
+        return sees(labelled ? Label : Line, lat0, lon0, lat1, lon1);
+    }
+
+private:
+    enum Reach { Marker, Line, Label };
+    struct Bounds
+    {
+        double latMin, latMax, lonMin, lonMax;
+    };
+    struct View
+    {
+        GisExtent extent;
+        Bounds bounds[3];  // by Reach
+    };
+    void add(const GisExtent &e, double zoom)
+    {
+        if (e.isEmpty() || !(zoom > 0) || !std::isfinite(zoom))
+            return;
+        View v{e, {}};
+        const double reach[3] = {kMarkerReachPx, kLineReachPx, kLabelReachPx};
+        for (int r = 0; r < 3; ++r) {
+            const double m = reach[r] / zoom;
+            // Viewer y is mirrored: its top is the smallest global y, the northern edge.
+            double north = 0, south = 0, west = 0, east = 0;
+            TFEarth1::PixelToLatLon(m_state.RasterZoom, e.xMin - m, 2 * m_state.RasterY0 - (e.yMax + m), north, west);
+            TFEarth1::PixelToLatLon(m_state.RasterZoom, e.xMax + m, 2 * m_state.RasterY0 - (e.yMin - m), south, east);
+            v.bounds[r] = {south, north, west, east};
+        }
+        m_views.push_back(v);
+    }
+    bool sees(Reach r, double lat0, double lon0, double lat1, double lon1) const
+    {
+        if (all())
+            return true;
+        // as the projection takes them: the poles clamped
+        lat0 = std::clamp(lat0, -MercatorMaxLatitude, MercatorMaxLatitude);
+        lat1 = std::clamp(lat1, -MercatorMaxLatitude, MercatorMaxLatitude);
+        const double latLo = std::min(lat0, lat1), latHi = std::max(lat0, lat1);
+        const double lonLo = std::min(lon0, lon1), lonHi = std::max(lon0, lon1);
+        for (const View &v : m_views) {
+            const Bounds &b = v.bounds[r];
+            if (latHi >= b.latMin && latLo <= b.latMax && lonHi >= b.lonMin && lonLo <= b.lonMax)
+                return true;
+        }
+        return false;
+    }
+    const MapWindowState &m_state;
+    std::vector<View> m_views;
+};
 
 } // namespace
 
@@ -255,20 +352,48 @@ void TFEarth1::DrawHistory()
         ~Enable() { ds->EnableControls(); }
     } enable{czg};
 
+    const HistoryView view(*gis, State, m_followingView);
+    m_historyCover = view.cover();
+    // Choices that label no arc (HistoryLabelText).
+    const int labelChoice = Tag(main->popzgodovina);
+    const bool labels = labelChoice >= 1 && labelChoice <= 9;
     if (Replaying) {
         // From the oldest fix up to one fix past the replay row.
         const int replayRow = czg->RecNo();
         bool stopped = false;
         czg->Last();
         while (!czg->Bof()) {
-            const QPointF p = ToViewer(HistoryFields::num(f.yf), HistoryFields::num(f.xf));
-            const RowValues values(f);
-            values.applyTo(arcs->addPoint(p));
-            GisShape *arc = arcs->addPolyline({p});
-            values.applyTo(arc);
+            const int row = czg->RecNo();
+            const double lat = HistoryFields::num(f.yf), lon = HistoryFields::num(f.xf);
+            const bool pointSeen = view.seesPoint(lat, lon);
+            std::optional<RowValues> values;
+            if (pointSeen)
+                values.emplace(f);
             czg->Prior();
-            arc->addPoint(ToViewer(HistoryFields::num(f.yf), HistoryFields::num(f.xf)));
-            arc->setLabel(HistoryLabelText(czg));
+            const double endLat = HistoryFields::num(f.yf), endLon = HistoryFields::num(f.xf);
+            bool arcSeen = view.seesArc(lat, lon, endLat, endLon, false);
+            QString label;
+            if (arcSeen || (labels && view.seesArc(lat, lon, endLat, endLon, true))) {
+                label = HistoryLabelText(czg);
+                arcSeen = arcSeen || !label.isEmpty();
+            }
+            if (arcSeen && !values) {
+                const int endRow = czg->RecNo();
+                const bool before = czg->Bof();
+                czg->SetRecNo(row);
+                values.emplace(f);
+                czg->SetRecNo(endRow);
+                if (before)
+                    czg->Prior();  // marked before the first row again
+            }
+            const QPointF p = ToViewer(lat, lon);
+            if (pointSeen)
+                values->applyTo(arcs->addPoint(p));
+            if (arcSeen) {
+                GisShape *arc = arcs->addPolyline({p, ToViewer(endLat, endLon)});
+                values->applyTo(arc);
+                arc->setLabel(label);
+            }
             feedGauge(HistoryFields::num(f.dv));
             if (czg->RecNo() < replayRow) {
                 stopped = true;
@@ -287,46 +412,97 @@ void TFEarth1::DrawHistory()
     const bool arrows = cdirection && cdirection->Tag() == 1;
     const double nowDays = main->Now ? main->Now() : nowDayCount();
     const int staleMinutes = main->StaleMinutes();
+    // The rows are read in place by their place in the filtered view; the
+    // cursor goes only where a shape is made (its values and label).
+    const int rows = czg->RecordCount();
+    auto numberAt = [czg = czg](const TField *field, int row) {
+        double v = 0;
+        if (field)
+            DrawableNumber(field->Def(), czg->CellAt(row, field->Index()), v);
+        return v;
+    };
+    const bool fine = threshold <= 20;  // zoom 16 and nearer, or every fix
     double sum = 0;
-    QPointF q(0, 0);
-    czg->First();
-    while (!czg->Eof()) {
-        const QPointF p = ToViewer(HistoryFields::num(f.yf), HistoryFields::num(f.xf));
-        const RowValues values(f);
-        GisShape *pt = dots->addPoint(p);
-        values.applyTo(pt);
-        GisShape *arc = arcs->addPolyline({p});
-        const QPointF d = p - q;
-        const QColor c = SpeedColor(HistoryFields::num(f.dv));
-        if (arrows) {
-            pt->setMarkerSymbol(GisMarkerSymbol::glyph(QStringLiteral("Arial"), 60));
-            pt->setMarkerSize(200);
-            pt->setMarkerColor(Qt::black);
-            pt->setMarkerOutlineColor(Qt::black);
-            pt->setMarkerRotation(2 * kPi - std::atan2(d.y(), d.x()));
-            pt->setMarkerOutlineWidth(1);
-        } else {
-            pt->setMarkerSize(10);
-            pt->setMarkerColor(c);
-            pt->setMarkerOutlineColor(Qt::black);
-        }
-        values.applyTo(arc);
-        arc->setLineWidth(50);
-        arc->setLineColor(c);
-        q = p;
-        // Walk on until the distances add up to the threshold.
-        while (!czg->Eof()) {
-            czg->Next();
-            sum += HistoryFields::num(f.ds);
-            if (sum >= threshold) {
+    // The previous drawn fix, projected only when an arrow needs it (the
+    // first arrow turns from the display origin).
+    std::optional<std::pair<double, double>> previous;
+    bool done = false;
+    int row = 0;
+    double lat = numberAt(f.yf, row), lon = numberAt(f.xf, row);
+    while (!done) {
+        // The drawn fix and, after the walk, the end of its arc (the next drawn fix).
+        const int startRow = row;
+        const auto before = previous;
+        previous.emplace(lat, lon);
+        const bool pointSeen = view.seesPoint(lat, lon);
+        const double dv = numberAt(f.dv, row);
+        // Walk on until the distances add up to the threshold. A step past
+        // the last row stays on it and adds its distance once more.
+        for (;;) {
+            const bool past = row + 1 >= rows;
+            if (!past)
+                ++row;
+            // Rows lie apart in memory: ask for the cells of one a little
+            // ahead now; its position too when nearly every row is drawn.
+            if (f.ds)
+                __builtin_prefetch(&czg->CellAt(row + 16, f.ds->Index()));
+            if (fine)
+                for (const TField *ahead : {f.yf, f.xf})
+                    if (ahead)
+                        __builtin_prefetch(&czg->CellAt(row + 16, ahead->Index()));
+            sum += numberAt(f.ds, row);
+            const bool reached = sum >= threshold;
+            if (reached)
                 sum = 0;
+            if (reached || past) {
+                done = past;
                 break;
             }
         }
-        arc->addPoint(ToViewer(HistoryFields::num(f.yf), HistoryFields::num(f.xf)));
-        if (czg->Eof()) {
+        const double endLat = numberAt(f.yf, row), endLon = numberAt(f.xf, row);
+        // An arc out of sight is still made when its label may reach in.
+        bool arcSeen = view.seesArc(lat, lon, endLat, endLon, false);
+        QString label;
+        if (arcSeen || (labels && view.seesArc(lat, lon, endLat, endLon, true))) {
+            czg->SetRecNo(row + 1);
+            label = HistoryLabelText(czg);
+            arcSeen = arcSeen || !label.isEmpty();
+        }
+        std::optional<RowValues> values;
+        if (pointSeen || arcSeen) {
+            czg->SetRecNo(startRow + 1);
+            values.emplace(f);
+        }
+        const QColor c = SpeedColor(dv);
+        const QPointF p = pointSeen || arcSeen ? ToViewer(lat, lon) : QPointF();
+        const QPointF end = arcSeen || done ? ToViewer(endLat, endLon) : QPointF();
+        if (pointSeen) {
+            GisShape *pt = dots->addPoint(p);
+            values->applyTo(pt);
+            if (arrows) {
+                const QPointF d = p - (before ? ToViewer(before->first, before->second) : QPointF(0, 0));
+                pt->setMarkerSymbol(GisMarkerSymbol::glyph(QStringLiteral("Arial"), 60));
+                pt->setMarkerSize(200);
+                pt->setMarkerColor(Qt::black);
+                pt->setMarkerOutlineColor(Qt::black);
+                pt->setMarkerRotation(2 * kPi - std::atan2(d.y(), d.x()));
+                pt->setMarkerOutlineWidth(1);
+            } else {
+                pt->setMarkerSize(10);
+                pt->setMarkerColor(c);
+                pt->setMarkerOutlineColor(Qt::black);
+            }
+        }
+        GisShape *arc = nullptr;
+        if (arcSeen) {
+            arc = arcs->addPolyline({p, end});
+            values->applyTo(arc);
+            arc->setLineWidth(50);
+            arc->setLineColor(c);
+        }
+        if (done) {
             // The oldest fix: "START"; then the newest fix, red when standing.
-            GisShape *start = arcs->addPoint(ToViewer(HistoryFields::num(f.yf), HistoryFields::num(f.xf)));
+            GisShape *start = arcs->addPoint(end);
             start->setLabel(QStringLiteral("START"));
             start->setLabelColor(QColor(128, 128, 128));
             start->setLabelFontColor(QColor(255, 255, 0));
@@ -345,7 +521,10 @@ void TFEarth1::DrawHistory()
             newest->setMarkerOutlineColor(Qt::black);
             czg->Last();
         }
-        arc->setLabel(HistoryLabelText(czg));
+        if (arc)
+            arc->setLabel(label);
+        lat = endLat;
+        lon = endLon;
     }
     gis->add(std::move(lines));
     gis->add(std::move(points));
@@ -360,6 +539,19 @@ void TFEarth1::RemoveReplayMarker()
         if (GisShape *s = mark->findShape(MarkShapeUid))
             mark->deleteShape(s);
     MarkShapeUid = 0;
+}
+
+void TFEarth1::followView()
+{
+    if (m_followingView || Replaying || m_historyCover.isEmpty() || !gis->findVectorLayer(kHistory))
+        return;
+    const GisExtent e = gis->visibleExtent();
+    for (const QRectF &r : std::as_const(m_historyCover))
+        if (r.left() <= e.xMin && r.right() >= e.xMax && r.top() <= e.yMin && r.bottom() >= e.yMax)
+            return;
+    m_followingView = true;
+    DrawHistory();
+    m_followingView = false;
 }
 
 void TFEarth1::ReplayStep()

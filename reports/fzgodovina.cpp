@@ -3,6 +3,7 @@
 #include "chrome.h"
 #include "formutils.h"
 #include "datetime.h"
+#include "langhooks.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -89,6 +90,7 @@ TFzgodovina::TFzgodovina(QWidget *parent) : QDialog(parent)
     connect(bdo, &QAbstractButton::clicked, this, &TFzgodovina::bdoClick);
     connect(EzRgnBtn8, &QAbstractButton::clicked, this, &TFzgodovina::EzRgnBtn8Click);
     connect(BtnHide, &QAbstractButton::clicked, this, &QDialog::reject);
+    TranslateWindow(this, kHistoryDialogTexts);
 }
 
 void TFzgodovina::bodClick()

@@ -2,6 +2,7 @@
 
 #include "dates.h"
 #include "datetime.h"
+#include "replypacket.h"
 #include "sqldialect.h"
 
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace flotar::service {
 
@@ -433,6 +435,17 @@ int clientAuthorizer(void *user, int action, const char *, const char *, const c
     }
 }
 
+// Read connections run nothing but queries: the client's rules always apply.
+const bool kAlwaysClient = true;
+
+thread_local StatementLimit *t_limit = nullptr;
+
+int progressHandler(void *)
+{
+    StatementLimit *limit = t_limit;
+    return limit && limit->expired() ? 1 : 0;
+}
+
 // Marks the statements run meanwhile as the client's.
 struct ClientStatement
 {
@@ -442,6 +455,20 @@ struct ClientStatement
 };
 
 } // namespace
+
+QVariant columnValue(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
+    default: return QVariant();
+    }
+}
 
 void registerDialectFunctions(sqlite3 *db)
 {
@@ -464,6 +491,105 @@ void registerDialectFunctions(sqlite3 *db)
     sqlite3_create_function(db, "flotar_todate", 1, flags, nullptr, fnToDate, nullptr, nullptr);
 }
 
+StatementLimit::StatementLimit(int timeoutMs, std::function<bool()> abandoned)
+    : m_timeoutMs(timeoutMs), m_abandoned(std::move(abandoned)), m_outer(t_limit)
+{
+    t_limit = this;
+}
+
+StatementLimit::~StatementLimit()
+{
+    t_limit = m_outer;
+}
+
+StatementLimit *StatementLimit::current()
+{
+    return t_limit;
+}
+
+void StatementLimit::startStatement()
+{
+    const auto now = Clock::now();
+    m_deadline = m_timeoutMs > 0 ? now + std::chrono::milliseconds(m_timeoutMs) : Clock::time_point::max();
+    m_nextAsk = now;
+    m_reason = Reason::None;
+}
+
+bool StatementLimit::expired()
+{
+    if (m_reason != Reason::None)
+        return true;
+    const auto now = Clock::now();
+    if (now >= m_deadline) {
+        m_reason = Reason::TimeLimit;
+        return true;
+    }
+    // Asking whether the caller is gone costs a system call: a few times a second.
+    if (m_abandoned && now >= m_nextAsk) {
+        m_nextAsk = now + std::chrono::milliseconds(50);
+        if (m_abandoned()) {
+            m_reason = Reason::Abandoned;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString statementCancelledText(const StatementLimit &limit)
+{
+    if (limit.reason() == StatementLimit::Reason::Abandoned)
+        return QStringLiteral("Query cancelled: the client closed the connection");
+    return QStringLiteral("Query cancelled: it ran longer than the time limit of %1 s")
+        .arg(QString::number(limit.timeoutMs() / 1000.0, 'g', 6));
+}
+
+namespace {
+
+QString errorOf(sqlite3 *db)
+{
+    const StatementLimit *limit = StatementLimit::current();
+    if (db && sqlite3_errcode(db) == SQLITE_INTERRUPT && limit && limit->reason() != StatementLimit::Reason::None)
+        return statementCancelledText(*limit);
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
+}
+
+void startStatement()
+{
+    if (StatementLimit *limit = StatementLimit::current())
+        limit->startStatement();
+}
+
+} // namespace
+
+// A read connection for one query: from the pool, or the writer (under its
+// lock) when the database has no file to share.
+class Database::ReadLease
+{
+public:
+    ReadLease(Database &owner, QString *error) : m_owner(owner)
+    {
+        if (owner.m_sharedReads) {
+            m_lock = std::unique_lock<std::recursive_mutex>(owner.m_mutex);
+            m_db = owner.m_db;
+            if (!m_db && error)
+                *error = QStringLiteral("database not open");
+            return;
+        }
+        m_db = owner.acquireReader(error);
+    }
+    ~ReadLease()
+    {
+        if (m_db && !m_lock.owns_lock())
+            m_owner.releaseReader(m_db);
+    }
+    sqlite3 *db() const { return m_db; }
+
+private:
+    Database &m_owner;
+    sqlite3 *m_db = nullptr;
+    std::unique_lock<std::recursive_mutex> m_lock;
+};
+
 Database::Database() = default;
 
 Database::~Database()
@@ -477,33 +603,105 @@ void Database::close()
     for (sqlite3_stmt *st : std::as_const(m_cache))
         sqlite3_finalize(st);
     m_cache.clear();
-    if (m_db)
-        sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    sqlite3 *writer = nullptr;
+    {
+        // readers still out are closed when they come back (releaseReader)
+        std::lock_guard<std::mutex> pool(m_poolMutex);
+        for (sqlite3 *r : m_idleReaders)
+            sqlite3_close_v2(r);
+        m_readersOpen -= int(m_idleReaders.size());
+        m_idleReaders.clear();
+        writer = m_db;
+        m_db = nullptr;
+    }
+    if (writer)
+        sqlite3_close_v2(writer);
 }
 
-QString Database::lastError() const
+sqlite3 *Database::openConnection(bool reader, QString *error)
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (reader ? 0 : SQLITE_OPEN_CREATE);
+    if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = errorOf(db);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    // each connection is used by one thread at a time, so it needs no lock of its own
+    sqlite3_busy_timeout(db, 5000);
+    registerDialectFunctions(db);
+    if (reader) {
+        sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+        sqlite3_set_authorizer(db, clientAuthorizer, const_cast<bool *>(&kAlwaysClient));
+    } else {
+        sqlite3_set_authorizer(db, clientAuthorizer, &m_clientStatement);
+    }
+    sqlite3_progress_handler(db, 1000, progressHandler, nullptr);
+    return db;
+}
+
+sqlite3 *Database::acquireReader(QString *error)
+{
+    {
+        std::lock_guard<std::mutex> pool(m_poolMutex);
+        if (!m_db) {
+            if (error)
+                *error = QStringLiteral("database not open");
+            return nullptr;
+        }
+        if (!m_idleReaders.empty()) {
+            sqlite3 *db = m_idleReaders.back();
+            m_idleReaders.pop_back();
+            return db;
+        }
+        ++m_readersOpen;
+    }
+    sqlite3 *db = openConnection(true, error);
+    if (!db) {
+        std::lock_guard<std::mutex> pool(m_poolMutex);
+        --m_readersOpen;
+    }
+    return db;
+}
+
+void Database::releaseReader(sqlite3 *db)
+{
+    // A few idle connections are kept; a burst's extra ones are closed.
+    constexpr size_t kIdleReaders = 8;
+    {
+        std::lock_guard<std::mutex> pool(m_poolMutex);
+        if (m_db && m_idleReaders.size() < kIdleReaders) {
+            m_idleReaders.push_back(db);
+            return;
+        }
+        --m_readersOpen;
+    }
+    sqlite3_close_v2(db);
+}
+
+int Database::readConnections() const
+{
+    std::lock_guard<std::mutex> pool(m_poolMutex);
+    return m_readersOpen;
 }
 
 bool Database::open(const QString &path, QString *error)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        if (error)
-            *error = lastError();
-        close();
-        return false;
-    }
-    // every use goes through m_mutex, so the connection needs no lock of its own
+    m_sharedReads = path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file::memory:"));
+    if (!m_sharedReads)
+        QDir().mkpath(QFileInfo(path).absolutePath());
     m_path = path;
-    sqlite3_busy_timeout(m_db, 5000);
-    registerDialectFunctions(m_db);
-    sqlite3_set_authorizer(m_db, clientAuthorizer, &m_clientStatement);
+    sqlite3 *writer = openConnection(false, error);
+    if (!writer)
+        return false;
+    {
+        std::lock_guard<std::mutex> pool(m_poolMutex);
+        m_db = writer;
+    }
+    // WAL: readers see the last committed state while the writer works
     QStringList setup = {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL")};
     setup += Schema::instance().createStatements();
     for (const QString &s : setup) {
@@ -515,18 +713,18 @@ bool Database::open(const QString &path, QString *error)
     return true;
 }
 
-bool Database::prepare(const QString &sql, sqlite3_stmt **stmt, QString *error)
+bool Database::prepare(sqlite3 *db, const QString &sql, sqlite3_stmt **stmt, QString *error)
 {
-    if (!m_db) {
+    if (!db) {
         if (error)
             *error = QStringLiteral("database not open");
         return false;
     }
     const QByteArray u = sql.toUtf8();
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), stmt, &tail) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), stmt, &tail) != SQLITE_OK) {
         if (error)
-            *error = lastError();
+            *error = errorOf(db);
         return false;
     }
     if (!*stmt) {
@@ -569,11 +767,31 @@ bool Database::bind(sqlite3_stmt *stmt, const QVariantList &params, QString *err
         }
         if (rc != SQLITE_OK) {
             if (error)
-                *error = lastError();
+                *error = errorOf(sqlite3_db_handle(stmt));
             return false;
         }
     }
     return true;
+}
+
+ResultColumn resultColumn(sqlite3_stmt *stmt, int i, const QHash<QString, QString> &hints)
+{
+    ResultColumn c;
+    c.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+    if (const char *d = sqlite3_column_decltype(stmt, i))
+        c.declaredType = QString::fromUtf8(d);
+    else
+        c.declaredType = hints.value(c.name.toLower());
+    return c;
+}
+
+void settleColumnType(ResultColumn &c)
+{
+    c.type = parseColumnType(c.declaredType);
+    if (!c.type.valid) {
+        c.declaredType = QStringLiteral("varchar(255)");
+        c.type = parseColumnType(c.declaredType);
+    }
 }
 
 bool Database::collect(sqlite3_stmt *stmt, ResultSet &out, const QHash<QString, QString> &hints, QString *error)
@@ -581,36 +799,18 @@ bool Database::collect(sqlite3_stmt *stmt, ResultSet &out, const QHash<QString, 
     out = ResultSet();
     const int n = sqlite3_column_count(stmt);
     out.columns.resize(n);
-    for (int i = 0; i < n; ++i) {
-        out.columns[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-        if (const char *d = sqlite3_column_decltype(stmt, i))
-            out.columns[i].declaredType = QString::fromUtf8(d);
-        else
-            out.columns[i].declaredType = hints.value(out.columns[i].name.toLower());
-    }
+    for (int i = 0; i < n; ++i)
+        out.columns[i] = resultColumn(stmt, i, hints);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER: row[i] = qint64(sqlite3_column_int64(stmt, i)); break;
-            case SQLITE_FLOAT: row[i] = sqlite3_column_double(stmt, i); break;
-            case SQLITE_TEXT:
-                row[i] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
-                                           sqlite3_column_bytes(stmt, i));
-                break;
-            case SQLITE_BLOB:
-                row[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
-                                    sqlite3_column_bytes(stmt, i));
-                break;
-            default: break;
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            row[i] = columnValue(stmt, i);
         out.rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE) {
         if (error)
-            *error = lastError();
+            *error = errorOf(sqlite3_db_handle(stmt));
         return false;
     }
     // Computed columns without a declared type or hint: from their values.
@@ -636,36 +836,83 @@ bool Database::collect(sqlite3_stmt *stmt, ResultSet &out, const QHash<QString, 
                              : anyBig  ? QStringLiteral("bigint")
                                        : QStringLiteral("int");
         }
-        c.type = parseColumnType(c.declaredType);
-        if (!c.type.valid) {
-            c.declaredType = QStringLiteral("varchar(255)");
-            c.type = parseColumnType(c.declaredType);
-        }
+        settleColumnType(c);
     }
     return true;
 }
 
-bool Database::query(const QString &clientSql, ResultSet &out, QString *error)
+sqlite3_stmt *Database::prepareQuery(sqlite3 *db, const QString &clientSql, QHash<QString, QString> *hints,
+                                     QString *error)
 {
     const Translation t = translateSql(clientSql);
     if (!t.ok()) {
         if (error)
             *error = t.error;
-        return false;
+        return nullptr;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const ClientStatement client(m_clientStatement);
+    // The writer's flag (only when the writer serves the read, under its lock);
+    // read connections always apply the client's rules.
+    std::optional<ClientStatement> client;
+    if (db == m_db)
+        client.emplace(m_clientStatement);
     sqlite3_stmt *stmt = nullptr;
-    if (!prepare(t.sql, &stmt, error))
-        return false;
+    if (!prepare(db, t.sql, &stmt, error))
+        return nullptr;
     if (!sqlite3_stmt_readonly(stmt)) {
         sqlite3_finalize(stmt);
         if (error)
             *error = QStringLiteral("Only queries can be run here; use ExecSQL for statements that change data");
-        return false;
+        return nullptr;
     }
-    const bool ok = collect(stmt, out, t.columnTypes, error);
+    *hints = t.columnTypes;
+    return stmt;
+}
+
+bool Database::runQuery(const QString &clientSql, QString *error,
+                        const std::function<bool(sqlite3_stmt *, const QHash<QString, QString> &)> &run)
+{
+    const ReadLease lease(*this, error);
+    if (!lease.db())
+        return false;
+    QHash<QString, QString> hints;
+    sqlite3_stmt *stmt = prepareQuery(lease.db(), clientSql, &hints, error);
+    if (!stmt)
+        return false;
+    startStatement();
+    const bool ok = run(stmt, hints);
     sqlite3_finalize(stmt);
+    return ok;
+}
+
+bool Database::query(const QString &clientSql, ResultSet &out, QString *error)
+{
+    return runQuery(clientSql, error, [&](sqlite3_stmt *stmt, const QHash<QString, QString> &hints) {
+        return collect(stmt, out, hints, error);
+    });
+}
+
+bool Database::queryPacket(const QString &clientSql, QByteArray &packet, QString *error)
+{
+    const bool ok = runQuery(clientSql, error, [&](sqlite3_stmt *stmt, const QHash<QString, QString> &hints) {
+        switch (encodeStatementPacket(stmt, hints, packet)) {
+        case StreamOutcome::Done: return true;
+        case StreamOutcome::Failed:
+            if (error)
+                *error = errorOf(sqlite3_db_handle(stmt));
+            return false;
+        case StreamOutcome::NeedsAllRows: break;
+        }
+        // Types that only the values tell, or a text wider than its column.
+        sqlite3_reset(stmt);
+        startStatement();
+        ResultSet rs;
+        if (!collect(stmt, rs, hints, error))
+            return false;
+        packet = buildReplyPacket(rs);
+        return true;
+    });
+    if (!ok)
+        packet.clear();
     return ok;
 }
 
@@ -680,14 +927,15 @@ bool Database::execute(const QString &clientSql, QString *error, int *changes)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const ClientStatement client(m_clientStatement);
     sqlite3_stmt *stmt = nullptr;
-    if (!prepare(t.sql, &stmt, error))
+    if (!prepare(m_db, t.sql, &stmt, error))
         return false;
+    startStatement();
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     const bool ok = rc == SQLITE_DONE;
     if (!ok && error)
-        *error = lastError();
+        *error = errorOf(m_db);
     sqlite3_finalize(stmt);
     if (changes)
         *changes = ok ? sqlite3_changes(m_db) : 0;
@@ -702,7 +950,7 @@ sqlite3_stmt *Database::cached(const QString &sql, QString *error)
         return st;
     }
     sqlite3_stmt *st = nullptr;
-    if (!prepare(sql, &st, error))
+    if (!prepare(m_db, sql, &st, error))
         return nullptr;
     if (m_cache.size() > 200) {
         for (sqlite3_stmt *old : std::as_const(m_cache))
@@ -719,12 +967,13 @@ bool Database::run(const QString &sql, const QVariantList &params, QString *erro
     sqlite3_stmt *stmt = cached(sql, error);
     if (!stmt || !bind(stmt, params, error))
         return false;
+    startStatement();
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     const bool ok = rc == SQLITE_DONE;
     if (!ok && error)
-        *error = lastError();
+        *error = errorOf(m_db);
     sqlite3_reset(stmt);
     return ok;
 }
@@ -735,6 +984,7 @@ bool Database::select(const QString &sql, const QVariantList &params, ResultSet 
     sqlite3_stmt *stmt = cached(sql, error);
     if (!stmt)
         return false;
+    startStatement();
     const bool ok = bind(stmt, params, error) && collect(stmt, out, {}, error);
     sqlite3_reset(stmt);
     return ok;

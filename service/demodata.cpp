@@ -700,7 +700,8 @@ void Simulator::stop()
 
 int Simulator::stepTo(double now)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    // One short transaction per vehicle: the writer is free in between, and
+    // queries (read connections) never wait for it.
     if (m_state->fleet.isEmpty()) {
         // pick the demo vehicles up where their history ends
         for (int i = 0; i < kVehicleCount; ++i) {

@@ -68,9 +68,23 @@ int main(int argc, char **argv)
     const QCommandLineOption bulkOpt(QStringLiteral("bulk"),
                                      QStringLiteral("Add N parked devices of customer code BULK (load tests)."),
                                      QStringLiteral("n"));
+    const QCommandLineOption timeoutOpt(QStringLiteral("query-timeout"),
+                                        QStringLiteral("Longest run of one statement in seconds (default 120; 0 = none)."),
+                                        QStringLiteral("seconds"), QStringLiteral("120"));
+    const QCommandLineOption maxConnOpt(QStringLiteral("max-connections"),
+                                        QStringLiteral("Connections served at once (default 512); more are closed."),
+                                        QStringLiteral("n"), QStringLiteral("512"));
     cli.addOptions({hostOpt, portOpt, dbOpt, demoOpt, simOpt, intervalOpt, logOpt, quietOpt, faultOpt, controlOpt,
-                    codeOpt, bulkOpt});
+                    codeOpt, bulkOpt, timeoutOpt, maxConnOpt});
     cli.process(app);
+    bool timeoutOk = false, maxConnOk = false;
+    const double timeoutSeconds = cli.value(timeoutOpt).toDouble(&timeoutOk);
+    const int maxConnections = cli.value(maxConnOpt).toInt(&maxConnOk);
+    if (!timeoutOk || timeoutSeconds < 0 || timeoutSeconds > 86400 || !maxConnOk || maxConnections < 1) {
+        std::fprintf(stderr, "tracking-service: --query-timeout takes seconds (0..86400), --max-connections a number "
+                             "of at least 1\n");
+        return 2;
+    }
 
     QTemporaryDir tempDir;
     QString dbPath = cli.value(dbOpt);
@@ -113,6 +127,7 @@ int main(int argc, char **argv)
     ServiceConfig config;
     config.accessCode = cli.value(codeOpt);
     config.controlOperation = cli.isSet(controlOpt) && isLoopback(host);
+    config.queryTimeoutMs = int(timeoutSeconds * 1000);
     if (cli.isSet(controlOpt) && !config.controlOperation)
         std::fprintf(stderr, "tracking-service: --control ignored: not a loopback address\n");
     TrackingService service(db, config);
@@ -135,7 +150,7 @@ int main(int argc, char **argv)
     ServiceHost server(service);
     quint16 port = 0;
     try {
-        port = server.listen(host, quint16(cli.value(portOpt).toUInt()));
+        port = server.listen(host, quint16(cli.value(portOpt).toUInt()), maxConnections);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "tracking-service: cannot listen on %s:%s: %s\n", qPrintable(host),
                      qPrintable(cli.value(portOpt)), e.what());

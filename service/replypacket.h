@@ -11,4 +11,16 @@ namespace flotar::service {
 
 QByteArray buildReplyPacket(const ResultSet &rs);
 
+enum class StreamOutcome {
+    Done,          // packet holds every row
+    Failed,        // the statement failed while stepping (its connection has the error)
+    NeedsAllRows,  // a column typed by its values, or a text wider than its column:
+                   // run the statement again through a ResultSet
+};
+
+// Steps a prepared SELECT and writes its rows straight into the packet, the
+// same bytes buildReplyPacket writes for the same rows. hints: declared types
+// of computed columns by lower-case name.
+StreamOutcome encodeStatementPacket(sqlite3_stmt *stmt, const QHash<QString, QString> &hints, QByteArray &packet);
+
 } // namespace flotar::service

@@ -73,13 +73,8 @@ void TrackingService::GetSqlDataClt(const QString &Usr, const QString &Sql, QByt
         err = QStringLiteral("Dostop zavrnjen");
         return;
     }
-    ResultSet rs;
-    if (!m_db.query(Sql, rs, &err)) {
-        if (err.isEmpty())
-            err = QStringLiteral("Napaka v poizvedbi");
-        return;
-    }
-    Data = buildReplyPacket(rs);
+    if (!m_db.queryPacket(Sql, Data, &err) && err.isEmpty())
+        err = QStringLiteral("Napaka v poizvedbi");
 }
 
 int TrackingService::ExecSQL(const QString &Usr, const QString &Sql)
@@ -283,6 +278,9 @@ Params TrackingService::handle(const Message &request)
 {
     QElapsedTimer timer;
     timer.start();
+    // Each statement of the call runs at most the time limit, and not at all
+    // once the client has gone.
+    const StatementLimit limit(m_config.queryTimeoutMs, remoting::requestAbandoned);
     QString params, outcome;
     bool cutReply = false;
     Params reply;
@@ -308,10 +306,11 @@ ServiceHost::~ServiceHost()
     stop();
 }
 
-quint16 ServiceHost::listen(const QString &host, quint16 port)
+quint16 ServiceHost::listen(const QString &host, quint16 port, int maxConnections)
 {
     stop();
     m_server = std::make_unique<RemotingServer>([this](const Message &m) { return m_service.handle(m); });
+    m_server->setMaxConnections(maxConnections);
     return m_server->listen(host, port);
 }
 

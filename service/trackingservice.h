@@ -26,8 +26,13 @@ struct ServiceConfig
     // Lets the request "SetFault" (parameter Spec, a rule of faults.h, or
     // "clear") change the fault plan; only for a service bound to loopback.
     bool controlOperation = false;
+    // Longest run of one statement in ms (0: none); a longer one is cancelled.
+    int queryTimeoutMs = 120000;
 };
 
+// The service's operations run on the server's connection threads, many at
+// once: queries on read connections of their own, statements that change data
+// one at a time through the writer (database.h).
 class TrackingService
 {
 public:
@@ -76,7 +81,8 @@ public:
     explicit ServiceHost(TrackingService &service);
     ~ServiceHost();
     // Listens (port 0: ephemeral) and returns the port; throws remoting::TransportError.
-    quint16 listen(const QString &host = QStringLiteral("127.0.0.1"), quint16 port = 0);
+    // maxConnections: connections served at once (0: no limit).
+    quint16 listen(const QString &host = QStringLiteral("127.0.0.1"), quint16 port = 0, int maxConnections = 512);
     void stop();
     quint16 port() const;
     remoting::RemotingServer &server() { return *m_server; }

@@ -169,12 +169,17 @@ void BM_Draw(benchmark::State &state)
         QByteArray reply = w.reply;
         Fflotar->Setdata(reply, Fflotar->Czgodovina);
     }
+    // A raster of the viewer's size centred on the track's middle, shown as
+    // the raster cycle shows a new one.
     const int zoom = int(state.range(0));
     double x = 0, y = 0;
     LatLonToPixel(zoom, 46.05, 14.5, x, y);
     FEarth1->State.RasterZoom = zoom;
     FEarth1->State.RasterX0 = x - 500;
     FEarth1->State.RasterY0 = y - 350;
+    FEarth1->State.RasterWidth = 1000;
+    FEarth1->State.RasterHeight = 700;
+    FEarth1->gis->setVisibleExtent(GisExtent(x - 500, y - 350 - 700, x + 500, y - 350));
     int shapes = 0;
     for (auto _ : state) {
         FEarth1->DrawHistory();
@@ -182,7 +187,30 @@ void BM_Draw(benchmark::State &state)
     }
     state.counters["fixes_drawn"] = shapes;
 }
-BENCHMARK(BM_Draw)->Arg(11)->Arg(13)->Arg(15)->Arg(16)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Draw)->DenseRange(11, 17)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole day as a user waits for it: fetched, loaded and drawn at zoom 13.
+void BM_WholeDay(benchmark::State &state)
+{
+    Setup &s = setup();
+    windows();
+    double x = 0, y = 0;
+    LatLonToPixel(13, 46.05, 14.5, x, y);
+    FEarth1->State.RasterZoom = 13;
+    FEarth1->State.RasterX0 = x - 500;
+    FEarth1->State.RasterY0 = y - 350;
+    FEarth1->State.RasterWidth = 1000;
+    FEarth1->State.RasterHeight = 700;
+    FEarth1->gis->setVisibleExtent(GisExtent(x - 500, y - 350 - 700, x + 500, y - 350));
+    for (auto _ : state) {
+        QByteArray reply = fetch(s, s.sql);
+        Fflotar->Setdata(reply, Fflotar->Czgodovina);
+        FEarth1->DrawHistory();
+    }
+    if (FEarth1->czg->RecordCount() != kRows)
+        state.SkipWithError("rows missing");
+}
+BENCHMARK(BM_WholeDay)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One render of the drawn track into an image of the viewer's size (zoom 13).
 void BM_Render(benchmark::State &state)

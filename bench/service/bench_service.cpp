@@ -10,6 +10,9 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 using namespace flotar;
 using namespace flotar::service;
 
@@ -68,7 +71,35 @@ void runPoll(benchmark::State &state, bool compressed)
 void BM_Poll2000Compressed(benchmark::State &state) { runPoll(state, true); }
 void BM_Poll2000Plain(benchmark::State &state) { runPoll(state, false); }
 
+// The same poll while another client's query runs for as long as the poll is
+// measured (a recursive count far beyond any limit); its client then leaves
+// and the service ends that query.
+void BM_PollDuringLongQuery(benchmark::State &state)
+{
+    Setup &s = setup();
+    remoting::BinMessage slowMessage;
+    remoting::TcpChannel slowChannel("127.0.0.1", s.host->port());
+    auto slow = remoting::CoService0::Create(slowMessage, slowChannel);
+    std::thread t([&] {
+        QByteArray data;
+        QString err;
+        try {
+            slow->GetSqlDataClt("accesscode",
+                                "with recursive r(n) as (select 1 union all select n+1 from r where n<10000000000) "
+                                "select count(*) c from r",
+                                data, err);
+        } catch (const std::exception &) {
+            // aborted below
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the query is under way
+    runPoll(state, true);
+    slowChannel.abort();
+    t.join();
+}
+
 } // namespace
 
 BENCHMARK(BM_Poll2000Compressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Poll2000Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollDuringLongQuery)->Unit(benchmark::kMillisecond);

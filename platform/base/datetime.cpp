@@ -57,16 +57,41 @@ QString fmt(const char *pattern, int a, int b, int c)
     std::snprintf(buf, sizeof buf, pattern, a, b, c);
     return QString::fromLatin1(buf);
 }
+
+// a, b and c with at least two, two and cWidth digits, joined by sep: what
+// fmt("%02d<sep>%02d<sep>%0<cWidth>d") gives, written digit by digit for the
+// usual values (dates and times are formatted for every row of a history).
+QString joined3(int a, int b, int c, char sep, int cWidth)
+{
+    if (a < 0 || a > 99 || b < 0 || b > 99 || c < 0 || c >= (cWidth == 4 ? 10000 : 100)) {
+        const char *pattern = sep == ':' ? "%02d:%02d:%02d" : cWidth == 4 ? "%02d.%02d.%04d" : "%02d.%02d.%02d";
+        return fmt(pattern, a, b, c);
+    }
+    QString s(6 + cWidth, Qt::Uninitialized);
+    QChar *p = s.data();
+    auto two = [&p](int v) {
+        *p++ = QLatin1Char(char('0' + v / 10));
+        *p++ = QLatin1Char(char('0' + v % 10));
+    };
+    two(a);
+    *p++ = QLatin1Char(sep);
+    two(b);
+    *p++ = QLatin1Char(sep);
+    if (cWidth == 4)
+        two(c / 100);
+    two(c % 100);
+    return s;
+}
 } // namespace
 
 QString formatDate(const QDate &d)
 {
-    return fmt("%02d.%02d.%04d", d.day(), d.month(), d.year());
+    return joined3(d.day(), d.month(), d.year(), '.', 4);
 }
 
 QString formatDateShort(const QDate &d)
 {
-    return fmt("%02d.%02d.%02d", d.day(), d.month(), ((d.year() % 100) + 100) % 100);
+    return joined3(d.day(), d.month(), ((d.year() % 100) + 100) % 100, '.', 2);
 }
 
 QString formatTimeShort(const QTime &t)
@@ -76,7 +101,7 @@ QString formatTimeShort(const QTime &t)
 
 QString formatTime(const QTime &t)
 {
-    return fmt("%02d:%02d:%02d", t.hour(), t.minute(), t.second());
+    return joined3(t.hour(), t.minute(), t.second(), ':', 2);
 }
 
 QString formatDateTime(const QDateTime &dt)
@@ -86,9 +111,14 @@ QString formatDateTime(const QDateTime &dt)
 
 QString dateTimeToStr(const QDateTime &dt)
 {
-    if (dt.time().msecsSinceStartOfDay() == 0)
-        return formatDate(dt.date());
-    return formatDateTime(dt);
+    return dateTimeToStr(dt.date(), dt.time());
+}
+
+QString dateTimeToStr(const QDate &date, const QTime &time)
+{
+    if (time.msecsSinceStartOfDay() == 0)
+        return formatDate(date);
+    return formatDate(date) + QLatin1Char(' ') + formatTime(time);
 }
 
 namespace {

@@ -40,6 +40,7 @@ inline QString formatDateTime(double days) { return formatDateTime(fromDayCount(
 // The platform's text of a date-time: the date, and " hh:mm:ss" only when the
 // time of day is not midnight.
 QString dateTimeToStr(const QDateTime &dt);
+QString dateTimeToStr(const QDate &date, const QTime &time);
 inline QString dateTimeToStr(double days) { return dateTimeToStr(fromDayCount(days)); }
 
 // Parsers. Dates are day.month.year with one or two digits for day and month;

@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cctype>
@@ -19,7 +20,9 @@ QString formatFloat(double value)
 
     // 15 significant digits: d.dddddddddddddde±x
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
+    // the digits printf's "%.14e" gives, without its locale and format parsing
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, 14);
+    *r.ptr = '\0';
     const bool negative = buf[0] == '-';
     const char *p = buf + (negative ? 1 : 0);
     std::string digits;

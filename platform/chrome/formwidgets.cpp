@@ -1,100 +1,12 @@
 #include "formwidgets.h"
 
-#include <QButtonGroup>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QRadioButton>
-#include <QStyleOptionButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace flotar::chrome {
-
-namespace {
-constexpr int kFramePad = 3;
-}
-
-// ---- FramedCheckBox ---------------------------------------------------------
-
-FramedCheckBox::FramedCheckBox(const QString &text, QWidget *parent)
-    : QCheckBox(text, parent)
-{
-    setContentsMargins(kFramePad, kFramePad, kFramePad, kFramePad);
-}
-
-QSize FramedCheckBox::sizeHint() const
-{
-    return QCheckBox::sizeHint() + QSize(2 * kFramePad, 2 * kFramePad);
-}
-
-void FramedCheckBox::paintEvent(QPaintEvent *event)
-{
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::Mid));
-        p.setBrush(isChecked() ? palette().color(QPalette::AlternateBase) : palette().color(QPalette::Base));
-        p.drawRoundedRect(rect().adjusted(0, 0, -1, -1), 3, 3);
-    }
-    QCheckBox::paintEvent(event);
-}
-
-// ---- RadioGroup -------------------------------------------------------------
-
-RadioGroup::RadioGroup(const QString &title, QWidget *parent)
-    : QGroupBox(title, parent), m_group(new QButtonGroup(this)), m_layout(new QVBoxLayout(this))
-{
-    m_layout->setContentsMargins(6, 4, 6, 4);
-    m_layout->setSpacing(2);
-    m_group->setExclusive(true);
-    connect(m_group, &QButtonGroup::idClicked, this, &RadioGroup::clicked);
-}
-
-void RadioGroup::setItems(const QStringList &items)
-{
-    const QList<QAbstractButton *> old = m_group->buttons();
-    for (QAbstractButton *b : old) {
-        m_group->removeButton(b);
-        delete b;
-    }
-    for (int i = 0; i < items.size(); ++i) {
-        auto *b = new QRadioButton(items[i], this);
-        m_group->addButton(b, i);
-        m_layout->addWidget(b);
-    }
-}
-
-QStringList RadioGroup::items() const
-{
-    QStringList out;
-    for (int i = 0; i < count(); ++i)
-        out << m_group->button(i)->text();
-    return out;
-}
-
-int RadioGroup::count() const
-{
-    return int(m_group->buttons().size());
-}
-
-int RadioGroup::itemIndex() const
-{
-    return m_group->checkedId();
-}
-
-void RadioGroup::setItemIndex(int index)
-{
-    if (QAbstractButton *b = m_group->button(index)) {
-        b->setChecked(true);
-        return;
-    }
-    // None chosen: an exclusive group keeps its last button unless released.
-    m_group->setExclusive(false);
-    for (QAbstractButton *b : m_group->buttons())
-        b->setChecked(false);
-    m_group->setExclusive(true);
-}
 
 // ---- CheckedDateEdit --------------------------------------------------------
 

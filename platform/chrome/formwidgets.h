@@ -1,10 +1,7 @@
 #pragma once
 // Form controls the settings windows are made of, beyond Qt's own:
 //
-//  - FramedCheckBox: a check box drawn in a frame; the event switches and
-//    input boxes of the settings windows (the language table translates them
-//    apart from the plain check boxes).
-//  - RadioGroup: a titled group of radio buttons with one chosen item.
+// (The flat check box and the radio group have headers of their own.)
 //  - TabSheet: a page of a tab widget; its caption is the page's tab text.
 //  - CheckedDateEdit: a date with a check box saying whether it applies;
 //    the date is editable only while ticked.
@@ -12,49 +9,11 @@
 // Main thread only.
 #include <QCheckBox>
 #include <QDate>
-#include <QGroupBox>
-#include <QStringList>
 #include <QWidget>
 
-class QButtonGroup;
 class QDateEdit;
-class QVBoxLayout;
 
 namespace flotar::chrome {
-
-class FramedCheckBox : public QCheckBox
-{
-    Q_OBJECT
-public:
-    explicit FramedCheckBox(const QString &text = QString(), QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-class RadioGroup : public QGroupBox
-{
-    Q_OBJECT
-public:
-    explicit RadioGroup(const QString &title = QString(), QWidget *parent = nullptr);
-
-    // Replaces the items; the choice goes back to none (-1).
-    void setItems(const QStringList &items);
-    QStringList items() const;
-    int count() const;
-    // -1: none; out of range: none.
-    int itemIndex() const;
-    void setItemIndex(int index);
-
-signals:
-    // The user chose an item.
-    void clicked(int index);
-
-private:
-    QButtonGroup *m_group;
-    QVBoxLayout *m_layout;
-};
 
 class TabSheet : public QWidget
 {

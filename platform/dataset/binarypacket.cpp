@@ -4,9 +4,12 @@
 
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
 
 namespace flotar {
 namespace {
@@ -37,6 +40,7 @@ public:
     qint64 offset() const { return m_p - m_begin; }
     bool has(qint64 n) const { return n >= 0 && n <= left(); }
     const uchar *take(qint64 n) { const uchar *r = m_p; m_p += n; return r; }
+    void seek(qint64 offset) { m_p = m_begin + offset; }
     quint8 u8() { return *m_p++; }
     quint16 u16() { quint16 v = quint16(m_p[0] | (m_p[1] << 8)); m_p += 2; return v; }
     quint32 u32() { quint32 v = le32(m_p); m_p += 4; return v; }
@@ -275,14 +279,31 @@ double decodeBcd(const uchar *p, int size, Column &c)
     const bool negative = p[1] & 0x80;
     if (precision > 2 * (size - 2) || places > precision)
         fail(QStringLiteral("field %1: malformed decimal (precision %2, places %3)").arg(c.def.name).arg(precision).arg(places));
+    // Digits gathered in an integer while it is exact in a double too (the
+    // same value the double sum has), then on in the double.
+    quint64 whole = 0;
     double v = 0;
-    for (int i = 0; i < precision; ++i) {
+    bool inDouble = false;
+    int first = 0;
+    while (first + 1 < precision && p[2 + first / 2] == 0)  // leading zero pairs add nothing
+        first += 2;
+    for (int i = first; i < precision; ++i) {
         const uchar byte = p[2 + i / 2];
         const int digit = (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
         if (digit > 9)
             fail(QStringLiteral("field %1: malformed decimal digit").arg(c.def.name));
+        if (!inDouble && whole < (quint64(1) << 49)) {
+            whole = whole * 10 + quint64(digit);
+            continue;
+        }
+        if (!inDouble) {
+            v = double(whole);
+            inDouble = true;
+        }
         v = v * 10 + digit;
     }
+    if (!inDouble)
+        v = double(whole);
     v /= powerOfTen(places);
     if (negative)
         v = -v;
@@ -425,6 +446,121 @@ struct RawRecord
     std::vector<quint8> fieldStatus; // only kept when some field is "unchanged"
 };
 
+// Where a record's value of the column ends: its bytes are skipped, not
+// read. False when the record runs past the data.
+bool skipValue(Reader &r, const Column &c)
+{
+    switch (c.dec) {
+    case Dec::Str:
+    case Dec::WStr:
+    case Dec::MemoBytes:
+    case Dec::WMemoBytes:
+    case Dec::Bytes: {
+        if (!r.has(c.size))
+            return false;
+        const qint64 n = qint64(Reader::le(r.take(c.size), c.size));
+        if (!r.has(n))
+            return false;
+        r.take(n);
+        return true;
+    }
+    default:
+        if (!r.has(c.size))
+            return false;
+        r.take(c.size);
+        return true;
+    }
+}
+
+// A packet of many records without a change log (every service reply) is
+// decoded by several threads, each from its own first record on; a first
+// pass finds where the records start. False (out untouched) when the
+// packet is small, holds anything else than plain values and nulls, or a
+// thread finds a fault: the one-thread decoding then runs and names it.
+bool decodeInParallel(Reader &r, const std::vector<Column> &cols, quint32 recordCount, DataPacket &out)
+{
+    constexpr quint32 kMinRecords = 20000;
+    const int threads = int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    if (recordCount < kMinRecords || threads < 2)
+        return false;
+    const int fieldCount = int(cols.size());
+    const int statusBytes = (fieldCount + 3) / 4;
+    const qint64 start = r.offset();
+    std::vector<qint64> at(recordCount);
+    for (quint32 i = 0; i < recordCount; ++i) {
+        at[i] = r.offset();
+        if (!r.has(1 + statusBytes))
+            return false;
+        r.u8();
+        const uchar *bits = r.take(statusBytes);
+        for (int f = 0; f < fieldCount; ++f) {
+            const quint8 st = (bits[f / 4] >> (2 * (f % 4))) & 3;
+            if (st == kFieldValue) {
+                if (!skipValue(r, cols[size_t(f)]))
+                    return false;
+            } else if (st != kFieldNull) {
+                return false;
+            }
+        }
+    }
+
+    std::vector<RowCells> rows(recordCount);
+    std::vector<quint8> status(recordCount);
+    std::vector<std::vector<Column>> own(size_t(threads), cols);  // texts shared per thread
+    std::atomic<bool> failed{false};
+    auto work = [&](int t) {
+        const quint32 from = quint32(quint64(recordCount) * quint64(t) / quint64(threads));
+        const quint32 to = quint32(quint64(recordCount) * quint64(t + 1) / quint64(threads));
+        Reader rr = r;
+        std::vector<Column> &cs = own[size_t(t)];
+        try {
+            rr.seek(at[from]);
+            for (quint32 i = from; i < to && !failed; ++i) {
+                status[i] = rr.u8();
+                const uchar *bits = rr.take(statusBytes);
+                RowCells &cells = rows[i];
+                cells.resize(size_t(fieldCount));
+                for (int f = 0; f < fieldCount; ++f)
+                    if (((bits[f / 4] >> (2 * (f % 4))) & 3) == kFieldValue)
+                        readValue(rr, cs[size_t(f)], cells[size_t(f)]);
+            }
+        } catch (...) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work, t);
+        } catch (const std::system_error &) {
+            failed = true;
+            break;
+        }
+    }
+    work(0);
+    for (std::thread &th : pool)
+        th.join();
+    if (failed) {
+        r.seek(start);
+        return false;
+    }
+
+    out.fields.clear();
+    for (int f = 0; f < fieldCount; ++f) {
+        TFieldDef def = cols[size_t(f)].def;
+        for (const auto &cs : own)
+            def.scale = qMax(def.scale, cs[size_t(f)].def.scale);  // decimals learnt from the values
+        out.fields.push_back(def);
+    }
+    out.changeCount = 0;
+    out.rows.clear();
+    out.rows.reserve(rows.size());
+    for (quint32 i = 0; i < recordCount; ++i)
+        if (!(status[i] & (kRecOriginal | kRecDeleted | kRecUnused)))
+            out.rows.push_back(std::move(rows[i]));
+    return true;
+}
+
 void decode(const QByteArray &bytes, DataPacket &out)
 {
     Reader r(bytes);
@@ -468,6 +604,9 @@ void decode(const QByteArray &bytes, DataPacket &out)
     const int statusBytes = (fieldCount + 3) / 4;
     if (qint64(recordCount) * (1 + statusBytes) > r.left())
         fail(QStringLiteral("record count %1 exceeds the data").arg(recordCount));
+
+    if (changeLog.empty() && decodeInParallel(r, cols, recordCount, out))
+        return;
 
     std::vector<RawRecord> recs(recordCount);
     bool anyUnchanged = false;
@@ -576,35 +715,75 @@ void decode(const QByteArray &bytes, DataPacket &out)
 
 // ---------------------------------------------------------------- writing
 
+// A growing byte buffer written through a pointer: a packet is written a
+// few bytes at a time, millions of times for a large reply.
 class Writer
 {
 public:
-    QByteArray buf;
-    void u8(quint8 v) { buf.append(char(v)); }
-    void u16(quint16 v) { const char b[2] = {char(v), char(v >> 8)}; buf.append(b, 2); }
-    void u32(quint32 v) { const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; buf.append(b, 4); }
+    qsizetype size() const { return m_size; }
+    char *at(qsizetype offset) { return m_buf.data() + offset; }
+    void reserve(qsizetype n)
+    {
+        if (n > m_buf.size())
+            m_buf.resize(n);
+    }
+    // n more bytes at the end, to be written by the caller.
+    char *grow(qsizetype n)
+    {
+        if (m_size + n > m_buf.size())
+            m_buf.resize(std::max(m_size + n, m_buf.size() * 2 + 1024));
+        char *p = m_buf.data() + m_size;
+        m_size += n;
+        return p;
+    }
+    void append(const char *p, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(grow(n), p, size_t(n));
+    }
+    void zeros(qsizetype n)
+    {
+        if (n > 0)
+            std::memset(grow(n), 0, size_t(n));
+    }
+    QByteArray take()
+    {
+        m_buf.truncate(m_size);
+        m_size = 0;
+        return std::move(m_buf);
+    }
+
+    void u8(quint8 v) { *grow(1) = char(v); }
+    void u16(quint16 v) { le(v, 2); }
+    void u32(quint32 v) { le(v, 4); }
     void le(quint64 v, int n)
     {
-        char b[8];
+        char *p = grow(n);
         for (int i = 0; i < n; ++i)
-            b[i] = char(v >> (8 * i));
-        buf.append(b, n);
+            p[i] = char(v >> (8 * i));
     }
-    void bytes(const QByteArray &b) { buf.append(b); }
+    void bytes(const QByteArray &b) { append(b.constData(), b.size()); }
     void name(const QString &s)
     {
         QByteArray b = toCp1250(s).left(255);
         u8(quint8(b.size()));
-        buf.append(b);
+        bytes(b);
     }
+
+private:
+    QByteArray m_buf;  // its size is the capacity; m_size bytes are written
+    qsizetype m_size = 0;
 };
 
-void writeIntProp(Writer &w, const char *name, int value)
+// Returns the offset of the value.
+qsizetype writeIntProp(Writer &w, const char *name, int value)
 {
     w.name(QLatin1String(name));
     w.u16(2);
     w.u16(kUInt);
+    const qsizetype at = w.size();
     w.u16(quint16(value));
+    return at;
 }
 
 void writeTextProp(Writer &w, const char *name, const char *value)
@@ -613,13 +792,14 @@ void writeTextProp(Writer &w, const char *name, const char *value)
     const quint16 n = quint16(std::strlen(value) + 1);
     w.u16(n);
     w.u16(kStr);
-    w.buf.append(value, n); // with the terminating zero
+    w.append(value, n); // with the terminating zero
 }
 
 struct OutColumn
 {
     quint16 size;
     quint16 type;
+    qsizetype widthAt = -1; // offset of the WIDTH property's value (String fields)
 };
 
 OutColumn writeField(Writer &w, const TFieldDef &d)
@@ -659,8 +839,11 @@ OutColumn writeField(Writer &w, const TFieldDef &d)
     if (d.required) attrs |= 0x04;
     w.u16(attrs);
     w.u16(quint16(ints.size() + (subtype ? 1 : 0)));
-    for (const auto &p : ints)
-        writeIntProp(w, p.first, p.second);
+    for (const auto &p : ints) {
+        const qsizetype at = writeIntProp(w, p.first, p.second);
+        if (d.type == FieldType::String)
+            c.widthAt = at;
+    }
     if (subtype)
         writeTextProp(w, "SUBTYPE", subtype);
     return c;
@@ -672,6 +855,27 @@ void writeBcd(Writer &w, const TFieldDef &d, double v)
     // 64 digits at most: places give way to the whole part when both do not fit.
     if (!std::isfinite(v))
         v = 0;
+    if (d.scale >= 0 && d.scale <= 15) {
+        // The usual value: its scaled digits fit an integer exactly, so no
+        // logarithm and no text are needed (the same digits as below).
+        const double scaled = std::round(std::fabs(v) * powerOfTen(d.scale));
+        if (scaled < 9e15) {
+            quint64 n = quint64(scaled);
+            int ndigits = 1;
+            for (quint64 k = n; k >= 10; k /= 10)
+                ++ndigits;
+            const int precision = qMax(qMax(qBound(1, d.size > 0 ? d.size : 32, 64), ndigits), d.scale);
+            uchar rec[34] = {};
+            rec[0] = uchar(precision);
+            rec[1] = uchar(d.scale | (v < 0 && n != 0 ? 0x80 : 0));
+            for (int i = precision - 1; i >= 0 && n; --i, n /= 10) {
+                const int digit = int(n % 10);
+                rec[2 + i / 2] |= uchar(i % 2 == 0 ? digit << 4 : digit);
+            }
+            w.append(reinterpret_cast<const char *>(rec), 34);
+            return;
+        }
+    }
     const int intDigits = std::fabs(v) < 1 ? 1 : int(std::floor(std::log10(std::fabs(v)))) + 1;
     const int scale = qBound(0, qMin(d.scale, 64 - intDigits), 63);
     const double scaled = std::round(std::fabs(v) * powerOfTen(scale));
@@ -687,7 +891,7 @@ void writeBcd(Writer &w, const TFieldDef &d, double v)
         const int digit = digits[i] - '0';
         rec[2 + i / 2] |= uchar(i % 2 == 0 ? digit << 4 : digit);
     }
-    w.buf.append(reinterpret_cast<const char *>(rec), 34);
+    w.append(reinterpret_cast<const char *>(rec), 34);
 }
 
 // Text in Windows-1250 behind a length prefix, at most maxLen characters
@@ -697,9 +901,7 @@ void writeText(Writer &w, const QString &s, qsizetype maxLen, int prefix)
     const qsizetype n = qMin(s.size(), maxLen);
     if (prefix)
         w.le(quint64(n), prefix);
-    const qsizetype at = w.buf.size();
-    w.buf.resize(at + n);
-    char *d = w.buf.data() + at;
+    char *d = w.grow(n);
     const QChar *src = s.constData();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = src[i].unicode();
@@ -725,9 +927,9 @@ void writeValue(Writer &w, const TFieldDef &d, const OutColumn &oc, const Cell &
         writeText(w, std::get<QString>(c), oc.size == 1 ? 255 : 65535, oc.size);
         break;
     case FieldType::FixedChar: {
-        const qsizetype at = w.buf.size();
+        const qsizetype at = w.size();
         writeText(w, std::get<QString>(c), oc.size, 0);
-        w.buf.append(QByteArray(oc.size - (w.buf.size() - at), '\0'));
+        w.zeros(oc.size - (w.size() - at));
         break;
     }
     case FieldType::SmallInt:
@@ -741,7 +943,7 @@ void writeValue(Writer &w, const TFieldDef &d, const OutColumn &oc, const Cell &
         const double v = std::get<double>(c);
         char b[8];
         std::memcpy(b, &v, 8);
-        w.buf.append(b, 8);
+        w.append(b, 8);
         break;
     }
     case FieldType::BCD:
@@ -757,7 +959,7 @@ void writeValue(Writer &w, const TFieldDef &d, const OutColumn &oc, const Cell &
         const double v = double(std::get<qint64>(c) + kDateDelta * kMsDay);
         char b[8];
         std::memcpy(b, &v, 8);
-        w.buf.append(b, 8);
+        w.append(b, 8);
         break;
     }
     case FieldType::Memo:
@@ -792,40 +994,154 @@ bool decodeBinaryPacket(const QByteArray &bytes, DataPacket &out, QString *error
     return false;
 }
 
-QByteArray encodeBinaryPacket(const std::vector<TFieldDef> &fields, const std::vector<RowCells> &rows)
+struct BinaryPacketWriter::Impl
 {
+    std::vector<TFieldDef> fields;
+    std::vector<OutColumn> oc;
     Writer w;
-    w.buf.reserve(64 + qsizetype(rows.size()) * qsizetype(fields.size() + 1) * 12);
-    w.buf.append(reinterpret_cast<const char *>(kSignature), 4);
+    quint32 records = 0;
+    qsizetype bitsAt = -1;     // where the current record's null bits go
+    std::vector<char> bits;    // ... kept here until the record is complete
+    size_t next = 0;           // the current record's next field
+
+    void flushBits()
+    {
+        if (bitsAt >= 0)
+            std::memcpy(w.at(bitsAt), bits.data(), bits.size());
+        bitsAt = -1;
+    }
+};
+
+BinaryPacketWriter::BinaryPacketWriter(std::vector<TFieldDef> fields, qsizetype expectedBytes)
+    : d(std::make_unique<Impl>())
+{
+    d->fields = std::move(fields);
+    Writer &w = d->w;
+    w.reserve(qMax<qsizetype>(expectedBytes, 1024));
+    w.append(reinterpret_cast<const char *>(kSignature), 4);
     w.u32(1);
     w.u32(18);
-    w.u16(quint16(fields.size()));
-    w.u32(quint32(rows.size()));
+    w.u16(quint16(d->fields.size()));
+    w.u32(0); // record count, set by finish()
     w.u32(3);
     w.u16(0); // header size, set below
-    std::vector<OutColumn> oc;
-    oc.reserve(fields.size());
-    for (const TFieldDef &d : fields)
-        oc.push_back(writeField(w, d));
+    d->oc.reserve(d->fields.size());
+    for (const TFieldDef &f : d->fields)
+        d->oc.push_back(writeField(w, f));
     w.u16(0); // no dataset properties
-    const int headerSize = int(w.buf.size());
-    w.buf[22] = char(headerSize & 0xFF);
-    w.buf[23] = char((headerSize >> 8) & 0xFF);
+    const int headerSize = int(w.size());
+    *w.at(22) = char(headerSize & 0xFF);
+    *w.at(23) = char((headerSize >> 8) & 0xFF);
+}
 
-    const size_t nf = fields.size();
-    const int statusBytes = int((nf + 3) / 4);
-    std::vector<char> bits(size_t(statusBytes) + 1);
-    for (const RowCells &row : rows) {
-        std::fill(bits.begin(), bits.end(), 0); // bits[0]: the record status, unmodified
-        for (size_t f = 0; f < nf; ++f)
-            if (isNull(row[f]))
-                bits[1 + f / 4] = char(bits[1 + f / 4] | (1 << (2 * (f % 4))));
-        w.buf.append(bits.data(), qsizetype(bits.size()));
-        for (size_t f = 0; f < nf; ++f)
-            if (!isNull(row[f]))
-                writeValue(w, fields[f], oc[f], row[f]);
+BinaryPacketWriter::~BinaryPacketWriter() = default;
+
+const std::vector<TFieldDef> &BinaryPacketWriter::fields() const
+{
+    return d->fields;
+}
+
+void BinaryPacketWriter::beginRecord()
+{
+    // the record status (unmodified) and a null bit pair per field
+    d->flushBits();
+    d->bits.assign((d->fields.size() + 3) / 4, 0);
+    d->bitsAt = d->w.size() + 1;
+    d->w.zeros(qsizetype(1 + d->bits.size()));
+    d->next = 0;
+    ++d->records;
+}
+
+void BinaryPacketWriter::addNull()
+{
+    const size_t f = d->next++;
+    d->bits[f / 4] = char(d->bits[f / 4] | (kFieldNull << (2 * (f % 4))));
+}
+
+bool BinaryPacketWriter::makeRoom(qsizetype length)
+{
+    const size_t f = d->next;
+    TFieldDef &def = d->fields[f];
+    if (def.type != FieldType::String && def.type != FieldType::FixedChar)
+        return true;
+    if (length <= def.width())
+        return true;
+    // A longer text widens a varying field as far as its length prefix allows.
+    const OutColumn &oc = d->oc[f];
+    if (def.type == FieldType::FixedChar || oc.widthAt < 0 || length > (oc.size == 1 ? 255 : 65535))
+        return false;
+    def.size = int(length);
+    *d->w.at(oc.widthAt) = char(length & 0xFF);
+    *d->w.at(oc.widthAt + 1) = char((length >> 8) & 0xFF);
+    return true;
+}
+
+void BinaryPacketWriter::addCell(const Cell &c)
+{
+    if (isNull(c)) {
+        addNull();
+        return;
     }
-    return w.buf;
+    const size_t f = d->next++;
+    writeValue(d->w, d->fields[f], d->oc[f], c);
+}
+
+bool BinaryPacketWriter::addAscii(const char *text, qsizetype length)
+{
+    const size_t f = d->next;
+    const TFieldDef &def = d->fields[f];
+    if (!isTextType(def.type) || !makeRoom(length))
+        return false;
+    const OutColumn &oc = d->oc[f];
+    Writer &w = d->w;
+    switch (def.type) {
+    case FieldType::String:
+        w.le(quint64(length), oc.size);
+        w.append(text, length);
+        break;
+    case FieldType::FixedChar:
+        w.append(text, length);
+        w.zeros(oc.size - length);
+        break;
+    default: // Memo
+        w.le(quint64(length), 4);
+        w.append(text, length);
+        break;
+    }
+    ++d->next;
+    return true;
+}
+
+void BinaryPacketWriter::addInt(qint64 v)
+{
+    const size_t f = d->next++;
+    writeValue(d->w, d->fields[f], d->oc[f], Cell(v));
+}
+
+void BinaryPacketWriter::addDouble(double v)
+{
+    const size_t f = d->next++;
+    writeValue(d->w, d->fields[f], d->oc[f], Cell(v));
+}
+
+QByteArray BinaryPacketWriter::finish()
+{
+    d->flushBits();
+    char *p = d->w.at(14);
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((d->records >> (8 * i)) & 0xFF);
+    return d->w.take();
+}
+
+QByteArray encodeBinaryPacket(const std::vector<TFieldDef> &fields, const std::vector<RowCells> &rows)
+{
+    BinaryPacketWriter w(fields, 64 + qsizetype(rows.size()) * qsizetype(fields.size() + 1) * 12);
+    for (const RowCells &row : rows) {
+        w.beginRecord();
+        for (const Cell &c : row)
+            w.addCell(c);
+    }
+    return w.finish();
 }
 
 } // namespace flotar

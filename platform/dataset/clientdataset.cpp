@@ -17,11 +17,52 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace flotar {
 
 namespace {
 QAtomicInteger<quint64> g_structureIds(1);
+
+// Runs work(from, to) over [0, n) in a few slices on threads of their own
+// when n is large (a whole day of history), else at once here.
+template <class Work>
+void inSlices(size_t n, const Work &work)
+{
+    constexpr size_t kLarge = 20000;
+    const size_t slices = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
+    if (n < kLarge || slices < 2) {
+        work(size_t(0), n);
+        return;
+    }
+    std::vector<std::thread> threads;
+    size_t rest = n / slices;  // where the slices no thread took begin
+    for (size_t s = 1; s < slices; ++s) {
+        const size_t from = n * s / slices, to = n * (s + 1) / slices;
+        try {
+            threads.emplace_back(work, from, to);
+            rest = to;
+        } catch (const std::system_error &) {
+            break;  // no more threads: this one does the rest
+        }
+    }
+    work(size_t(0), n / slices);
+    for (std::thread &t : threads)
+        t.join();
+    if (rest < n)
+        work(rest, n);
+}
+
+// Frees rows: a large set in slices on several threads.
+void freeRows(std::vector<RowCells> &rows)
+{
+    inSlices(rows.size(), [&rows](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            RowCells().swap(rows[i]);
+    });
+    rows.clear();
+}
 
 QStringList splitFields(const QString &list)
 {
@@ -224,26 +265,12 @@ qint64 TField::AsLargeInt() const
 double TField::AsFloat() const
 {
     const Cell &c = RawCell();
-    switch (c.index()) {
-    case 0: return 0;
-    case 1:
-        if (isTemporalType(m_def.type))
-            return msToDayCount(std::get<qint64>(c));
-        return double(std::get<qint64>(c));
-    case 2: return std::get<double>(c);
-    case 3: {
-        const QString s = std::get<QString>(c).trimmed();
-        if (s.isEmpty())
-            return 0;
-        bool ok = false;
-        const double v = parseFloat(s, &ok);
-        if (!ok)
-            raise(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+    double v = 0;
+    if (cellToDouble(m_def, c, v))
         return v;
-    }
-    default:
-        raise(QStringLiteral("Field '%1' cannot be read as a number").arg(m_def.name));
-    }
+    if (c.index() == 3)
+        raise(QStringLiteral("'%1' is not a valid floating point value").arg(std::get<QString>(c).trimmed()));
+    raise(QStringLiteral("Field '%1' cannot be read as a number").arg(m_def.name));
 }
 
 QDateTime TField::AsDateTime() const
@@ -534,7 +561,8 @@ void TClientDataSet::CreateDataSet()
 void TClientDataSet::Close()
 {
     m_state = DataSetState::Inactive;
-    m_rows.clear();
+    freeRows(m_rows);
+    ++m_rowsVersion;
     m_serial.clear();
     m_order.clear();
     m_pass.clear();
@@ -596,14 +624,17 @@ void TClientDataSet::rebuildOrder()
             std::vector<char> null(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
                 null[size_t(i)] = isNull(m_rows[size_t(i)][size_t(k.field)]);
-            std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+            const auto less = [&](const auto &a, const auto &b) {
                 const bool na = null[size_t(a.second)], nb = null[size_t(b.second)];
                 if (na != nb)
                     return k.desc ? nb : na;
                 if (a.first != b.first)
                     return k.desc ? a.first > b.first : a.first < b.first;
                 return a.second < b.second;
-            });
+            };
+            // Rows often come in the index's order already (a history reply).
+            if (!std::is_sorted(keys.begin(), keys.end(), less))
+                std::stable_sort(keys.begin(), keys.end(), less);
             for (int i = 0; i < n; ++i)
                 m_order[size_t(i)] = keys[size_t(i)].second;
             return;
@@ -615,11 +646,26 @@ void TClientDataSet::rebuildOrder()
 void TClientDataSet::rebuildPass()
 {
     const int n = int(m_rows.size());
+    const bool memo = m_filtered && m_filterExpr && !m_filterFunc;
+    if (memo && m_passMemo.valid && m_passMemo.text == m_filterText && m_passMemo.structure == m_structureId
+        && m_passMemo.rows == m_rowsVersion && m_passMemo.pass.size() == size_t(n)) {
+        m_pass = m_passMemo.pass;
+        return;
+    }
     m_pass.assign(size_t(n), 1);
     if (!m_filtered || (!m_filterExpr && !m_filterFunc))
         return;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        // Rows lie apart in memory: ask for the start of one a little ahead now.
+        if (i + 16 < n) {
+            const char *ahead = reinterpret_cast<const char *>(m_rows[size_t(i) + 16].data());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         m_pass[size_t(i)] = passes(i);
+    }
+    if (memo)
+        m_passMemo = {true, m_filterText, m_structureId, m_rowsVersion, m_pass};
 }
 
 void TClientDataSet::rebuildView()
@@ -691,7 +737,9 @@ void TClientDataSet::clearCaches() { m_locateCaches.clear(); }
 
 void TClientDataSet::applyRows(std::vector<RowCells> &&rows, int changeCount)
 {
+    freeRows(m_rows);
     m_rows = std::move(rows);
+    ++m_rowsVersion;
     m_serial.resize(m_rows.size());
     for (auto &s : m_serial)
         s = m_nextSerial++;
@@ -837,29 +885,87 @@ void TClientDataSet::CopyFrom(const TClientDataSet &src)
         raise(objectName() + QStringLiteral(": ") + err);
 }
 
-bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
+bool TClientDataSet::sameFieldsAs(const TClientDataSet &src) const
 {
-    checkActive();
-    if (&src == this || src.m_fields.size() != m_fields.size())
+    if (src.m_fields.size() != m_fields.size())
         return false;
     for (size_t f = 0; f < m_fields.size(); ++f) {
         const TField &a = *m_fields[f], &b = *src.m_fields[f];
         if (a.FieldName() != b.FieldName() || a.DataType() != b.DataType() || a.Size() != b.Size())
             return false;
     }
+    return true;
+}
+
+bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
+{
+    checkActive();
+    if (&src == this || !sameFieldsAs(src))
+        return false;
     Cancel();
     if (src.m_rows.empty())
         return true;
     const size_t first = m_rows.size();
     m_rows.reserve(first + src.m_rows.size());
-    m_serial.reserve(first + src.m_rows.size());
     for (const RowCells &r : src.m_rows) {
         m_rows.push_back(r);
         if (skipField >= 0 && size_t(skipField) < m_fields.size())
             m_rows.back()[size_t(skipField)] = Cell();
-        m_serial.push_back(m_nextSerial++);
     }
-    m_changeCount += int(src.m_rows.size());
+    afterBulkRows(first);
+    return true;
+}
+
+bool TClientDataSet::ReplaceRowsFrom(const TClientDataSet &src, int skipField)
+{
+    checkActive();
+    if (&src == this || !sameFieldsAs(src))
+        return false;
+    if (src.m_rows.empty()) {
+        EmptyDataSet();
+        MergeChangeLog();
+        return true;
+    }
+    Cancel();
+    // Rows of the same width are copied into the old rows' memory; a null
+    // or a number over a cell of its own kind is copied in place.
+    m_rows.resize(src.m_rows.size());
+    const size_t width = m_fields.size();
+    inSlices(m_rows.size(), [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            RowCells &to = m_rows[i];
+            const RowCells &from = src.m_rows[i];
+            if (to.size() != width) {
+                to = from;
+            } else {
+                for (size_t f = 0; f < width; ++f) {
+                    Cell &a = to[f];
+                    const Cell &b = from[f];
+                    if (a.index() != b.index() || b.index() > 2)
+                        a = b;
+                    else if (const qint64 *n = std::get_if<qint64>(&b))
+                        *std::get_if<qint64>(&a) = *n;
+                    else if (const double *d = std::get_if<double>(&b))
+                        *std::get_if<double>(&a) = *d;
+                }
+            }
+            if (skipField >= 0 && size_t(skipField) < width)
+                to[size_t(skipField)] = Cell();
+        }
+    });
+    m_serial.clear();
+    m_changeCount = 0;
+    afterBulkRows(0);
+    return true;
+}
+
+void TClientDataSet::afterBulkRows(size_t first)
+{
+    ++m_rowsVersion;
+    m_serial.reserve(m_rows.size());
+    while (m_serial.size() < m_rows.size())
+        m_serial.push_back(m_nextSerial++);
+    m_changeCount += int(m_rows.size() - first);
     for (size_t f = 0; f < m_fields.size(); ++f)
         if (m_fields[f]->DataType() == FieldType::AutoInc)
             for (size_t i = first; i < m_rows.size(); ++i)
@@ -875,7 +981,6 @@ bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
     m_eof = m_view.empty();
     notifyChanged();
     notifyScroll();
-    return true;
 }
 
 bool TClientDataSet::LoadFromFile(const QString &path, QString *error)
@@ -1183,6 +1288,7 @@ void TClientDataSet::Post()
         }
     }
     m_buffer.clear();
+    ++m_rowsVersion;
     m_state = DataSetState::Browse;
     m_modified = false;
     ++m_changeCount;
@@ -1218,6 +1324,7 @@ void TClientDataSet::Delete()
     m_view.erase(m_view.begin() + m_cur);
     removeSorted(m_order, phys);
     m_rows.erase(m_rows.begin() + phys);
+    ++m_rowsVersion;
     m_serial.erase(m_serial.begin() + phys);
     m_pass.erase(m_pass.begin() + phys);
     for (int &r : m_order)
@@ -1240,7 +1347,8 @@ void TClientDataSet::EmptyDataSet()
     checkActive();
     Cancel();
     m_changeCount += int(m_rows.size());
-    m_rows.clear();
+    freeRows(m_rows);
+    ++m_rowsVersion;
     m_serial.clear();
     m_order.clear();
     m_pass.clear();

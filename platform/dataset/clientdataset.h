@@ -279,6 +279,10 @@ public:
     // index is rebuilt once and the cursor ends on the last appended row, as
     // after appending and posting them one by one; much faster for whole days.
     bool AppendRowsFrom(const TClientDataSet &src, int skipField = -1);
+    // The same as EmptyDataSet, MergeChangeLog and AppendRowsFrom in a row,
+    // but reusing the memory of the rows it replaces: reloading a whole day
+    // needs no fresh memory.
+    bool ReplaceRowsFrom(const TClientDataSet &src, int skipField = -1);
     void CopyStructure(const TClientDataSet &src);
 
     // ---- packets and files -----------------------------------------------
@@ -328,6 +332,9 @@ private:
     void applyRows(std::vector<RowCells> &&rows, int changeCount);
     bool loadDataPacket(DataPacket &p, QString *error);
     bool rowLess(int a, int b) const;
+    bool sameFieldsAs(const TClientDataSet &src) const;
+    // After rows from first on were added in bulk: counters, index, view, cursor.
+    void afterBulkRows(size_t first);
     bool passes(int phys) const;
     void rebuildOrder();
     void rebuildPass();
@@ -354,6 +361,17 @@ private:
     quint64 m_nextSerial = 1;
     std::vector<int> m_order;        // all rows in index order
     std::vector<char> m_pass;        // per row: passes the filter
+    quint64 m_rowsVersion = 0;       // counts every change of the rows
+    // The last pass of a filter expression, reused while the rows, the
+    // fields and the filter text are as they were (a filter switched off and
+    // on again, as each map drawing does).
+    struct PassMemo
+    {
+        bool valid = false;
+        QString text;
+        quint64 structure = 0, rows = 0;
+        std::vector<char> pass;
+    } m_passMemo;
     std::vector<int> m_view;         // m_order without filtered-out rows
     int m_cur = 0;                   // position in m_view
     bool m_bof = true, m_eof = true;

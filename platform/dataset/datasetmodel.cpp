@@ -68,6 +68,20 @@ void TDataSetModel::setColumnTitle(int column, const QString &title)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+QString TDataSetModel::columnTitle(int column) const
+{
+    return column >= 0 && column < int(m_titles.size()) ? m_titles[size_t(column)] : QString();
+}
+
+QString TDataSetModel::columnField(int column) const
+{
+    if (column < 0 || column >= int(m_fieldOf.size()))
+        return QString();
+    if (!m_columns.isEmpty())
+        return m_columns[column].field;
+    return m_ds->Fields(m_fieldOf[size_t(column)])->FieldName();
+}
+
 int TDataSetModel::fieldIndex(int column) const
 {
     return column >= 0 && column < int(m_fieldOf.size()) ? m_fieldOf[size_t(column)] : -1;

@@ -26,7 +26,11 @@ public:
     // No columns: every field that is not hidden, in field order.
     void setColumns(const QList<Column> &columns);
     QList<Column> columns() const { return m_columns; }
+    // The title a column shows (the language table sets it).
     void setColumnTitle(int column, const QString &title);
+    QString columnTitle(int column) const;
+    // The field name of a column as the column names it; empty out of range.
+    QString columnField(int column) const;
     // Editing a cell puts the row in edit and posts it.
     void setEditable(bool on) { m_editable = on; }
     // The field behind a column (-1 when the column's field does not exist).

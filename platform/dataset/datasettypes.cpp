@@ -102,6 +102,28 @@ bool fitsIntegerType(FieldType t, qint64 v)
 
 // ------------------------------------------------------------ text forms
 
+bool cellToDouble(const TFieldDef &def, const Cell &c, double &out)
+{
+    switch (c.index()) {
+    case 0: out = 0; return true;
+    case 1:
+        out = isTemporalType(def.type) ? msToDayCount(std::get<qint64>(c)) : double(std::get<qint64>(c));
+        return true;
+    case 2: out = std::get<double>(c); return true;
+    case 3: {
+        const QString s = std::get<QString>(c).trimmed();
+        if (s.isEmpty()) {
+            out = 0;
+            return true;
+        }
+        bool ok = false;
+        out = parseFloat(s, &ok);
+        return ok;
+    }
+    default: return false;
+    }
+}
+
 QString cellToString(const TFieldDef &def, const Cell &c)
 {
     if (isNull(c))
@@ -120,8 +142,13 @@ QString cellToString(const TFieldDef &def, const Cell &c)
         return formatDate(msToDateTime(std::get<qint64>(c)).date());
     case FieldType::Time:
         return formatTime(msToDateTime(std::get<qint64>(c)).time());
-    case FieldType::DateTime:
-        return dateTimeToStr(msToDateTime(std::get<qint64>(c)));
+    case FieldType::DateTime: {
+        // the day and the time of day straight from the milliseconds
+        const qint64 ms = std::get<qint64>(c);
+        const qint64 days = floorDiv(ms, kMsDay);
+        return dateTimeToStr(QDate::fromJulianDay(dayCountEpochJulian() + days),
+                             QTime::fromMSecsSinceStartOfDay(int(ms - days * kMsDay)));
+    }
     case FieldType::Blob:
         return fromCp1250(std::get<QByteArray>(c));
     default:

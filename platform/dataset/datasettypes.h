@@ -84,6 +84,10 @@ private:
 // formats: dates "DD.MM.YYYY", times "hh:mm:ss", date-times "DD.MM.YYYY" plus
 // " hh:mm:ss" when not midnight, numbers with "." and up to 15 digits.
 QString cellToString(const TFieldDef &def, const Cell &c);
+// A cell as a number, as a field reads it: null 0, integers and decimals as
+// they are, dates and times as day counts, a text parsed (an empty one 0).
+// False for a text that is no number and for bytes.
+bool cellToDouble(const TFieldDef &def, const Cell &c, double &out);
 // Text to a cell of the field's type; an empty text is null for every type
 // but the text types. Returns false (cell untouched) when the text is not a value.
 bool cellFromString(const TFieldDef &def, const QString &text, Cell &out);

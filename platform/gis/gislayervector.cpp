@@ -55,14 +55,33 @@ GisExtent GisShape::extent() const
     return e;
 }
 
+namespace {
+// A value already of the type its field keeps (a text within the width).
+bool ownType(const GisField &f, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (f.type == GisFieldType::Number)
+        return v.typeId() == QMetaType::Double;
+    return f.type == GisFieldType::String && v.typeId() == QMetaType::QString
+           && !(f.width > 0 && static_cast<const QString *>(v.constData())->size() > f.width);
+}
+} // namespace
+
 bool GisShape::setField(const QString &name, const QVariant &value)
 {
-    const int i = m_layer->fieldIndex(name);
-    if (i < 0)
+    return setFieldAt(m_layer->fieldIndex(name), value);
+}
+
+bool GisShape::setFieldAt(int i, const QVariant &value)
+{
+    if (i < 0 || i >= m_layer->fieldCount())
         return false;
     const GisField &f = m_layer->field(i);
     QVariant v;
-    if (value.isValid() && !value.isNull()) {
+    if (ownType(f, value)) {
+        v = value;  // kept as it is
+    } else if (value.isValid() && !value.isNull()) {
         switch (f.type) {
         case GisFieldType::String: {
             QString s = value.toString();
@@ -103,6 +122,23 @@ bool GisShape::setField(const QString &name, const QVariant &value)
         m_values.resize(m_layer->fieldCount());
     m_values[i] = v;
     if (!(m_own & OwnLabelText) && m_layer->style().label.field.compare(f.name, Qt::CaseInsensitive) == 0)
+        changed();
+    return true;
+}
+
+bool GisShape::setFields(const QVector<QVariant> &values)
+{
+    bool share = values.size() == m_layer->fieldCount();
+    for (int i = 0; share && i < values.size(); ++i)
+        share = !values[i].isValid() || ownType(m_layer->field(i), values[i]);
+    if (!share) {
+        bool ok = true;
+        for (int i = 0; i < values.size(); ++i)
+            ok = (!values[i].isValid() || setFieldAt(i, values[i])) && ok;
+        return ok;
+    }
+    m_values = values;  // shared with the other shapes given the same list
+    if (!(m_own & OwnLabelText) && !m_layer->style().label.field.isEmpty())
         changed();
     return true;
 }

@@ -50,6 +50,13 @@ public:
     // Attributes by field name (without regard to case). A value that does not
     // fit the field's type, or an unknown field, is refused (false).
     bool setField(const QString &name, const QVariant &value);
+    // The same by the field's position in the layer (many shapes of one layer).
+    bool setFieldAt(int index, const QVariant &value);
+    // Every field at once, by position; an invalid value leaves its field
+    // unset. A full list whose values all have their fields' own types is
+    // kept as it is (shapes given the same list share it); any other is set
+    // field by field. False when a value was refused.
+    bool setFields(const QVector<QVariant> &values);
     QVariant field(const QString &name) const;
     // The value as text: numbers in the general form with ".", dates as
     // "DD.MM.YYYY hh:mm:ss", booleans "1"/"0"; empty when unset.

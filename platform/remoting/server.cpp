@@ -2,6 +2,8 @@
 
 #include "socket_p.h"
 
+#include <system_error>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +11,24 @@
 namespace flotar::remoting {
 
 using namespace detail;
+
+namespace {
+
+// The connection a handler on this thread answers (server.h, requestAbandoned).
+thread_local int t_connectionFd = -1;
+thread_local int t_stopFd = -1;
+
+} // namespace
+
+bool requestAbandoned()
+{
+    if (t_connectionFd < 0)
+        return false;
+    pollfd p[2] = {{t_connectionFd, POLLRDHUP, 0}, {t_stopFd, POLLIN, 0}};
+    if (::poll(p, 2, 0) <= 0)
+        return false;
+    return (p[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0 || (p[1].revents & POLLIN) != 0;
+}
 
 RemotingServer::RemotingServer(RequestHandler handler) : m_handler(std::move(handler)) {}
 
@@ -102,21 +122,41 @@ void RemotingServer::acceptLoop()
         reapFinished();
         if (w == WaitResult::TimedOut)
             continue;
-        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
-            continue;
-        auto c = std::make_unique<Connection>();
-        c->fd = fd;
-        Connection *raw = c.get();
-        std::lock_guard<std::mutex> l(m_mutex);
-        m_connections.push_back(std::move(c));
-        raw->thread = std::thread([this, raw] { serve(raw); });
+        // Everything the listen queue holds, then wait again.
+        for (;;) {
+            int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0)
+                break;
+            const int max = m_maxConnections.load();
+            if (max > 0 && m_active.load() >= max) {
+                ++m_refused;
+                ::close(fd);
+                continue;
+            }
+            ++m_active;
+            auto c = std::make_unique<Connection>();
+            c->fd = fd;
+            Connection *raw = c.get();
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_connections.push_back(std::move(c));
+            try {
+                raw->thread = std::thread([this, raw] { serve(raw); });
+            } catch (const std::system_error &) {
+                // no thread to be had: this connection is closed as one over the limit
+                m_connections.pop_back();
+                --m_active;
+                ++m_refused;
+                ::close(fd);
+            }
+        }
     }
 }
 
 void RemotingServer::serve(Connection *c)
 {
     const int fd = c->fd;   // closed only below, by this thread
+    t_connectionFd = fd;
+    t_stopFd = m_stopFd;
     try {
         for (;;) {
             QByteArray frame;
@@ -134,10 +174,12 @@ void RemotingServer::serve(Connection *c)
         // A damaged frame, a time-out, a reset or the server stopping: the
         // connection ends; the client sees it closed.
     }
+    t_connectionFd = -1;
     std::lock_guard<std::mutex> l(m_mutex);
     ::close(c->fd);
     c->fd = -1;
     c->done = true;
+    --m_active;
 }
 
 QByteArray RemotingServer::answer(const QByteArray &requestFrame, bool *cut)

@@ -2,6 +2,9 @@
 // A small server of the binary messages: listens on host:port and answers
 // each request through a handler. One thread per connection; the handler is
 // called from several connection threads at once and must be thread-safe.
+// Accepting runs on a thread of its own and never waits for a request; the
+// listen queue takes a burst of connects; connections beyond the limit are
+// closed at once, before anything is read from them.
 #include "wire.h"
 
 #include <QString>
@@ -37,6 +40,11 @@ private:
     Params m_reply;
 };
 
+// While a handler runs on a connection thread: true once its client has
+// closed the connection (or the server is stopping), so that work nobody
+// waits for can stop. False on any other thread.
+bool requestAbandoned();
+
 enum class ReplyCompression {
     AsRequest,  // compress the reply when the request was compressed
     Always,
@@ -64,6 +72,9 @@ public:
     void setReplyCompression(ReplyCompression mode) { m_compression = mode; }
     // A connection with no request for this long is closed (0: never).
     void setIdleTimeout(int ms) { m_idleTimeout = ms; }
+    // Connections served at once (0: no limit); one more is closed unread.
+    void setMaxConnections(int n) { m_maxConnections = n; }
+    int connectionsRefused() const { return m_refused.load(); }
 
     // Closes every open connection now; clients reconnect on their next request.
     void closeConnections();
@@ -87,6 +98,9 @@ private:
     std::atomic<ReplyCompression> m_compression{ReplyCompression::AsRequest};
     std::atomic<int> m_idleTimeout{0};
     std::atomic<int> m_served{0};
+    std::atomic<int> m_maxConnections{0};
+    std::atomic<int> m_active{0};    // connections being served
+    std::atomic<int> m_refused{0};
     std::uint16_t m_port = 0;
     int m_listenFd = -1;
     int m_stopFd = -1;

@@ -179,7 +179,8 @@ int listenTcp(const QString &host, std::uint16_t port, std::uint16_t *boundPort)
         }
         int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
+        // A queue for a burst of connects (the system caps it at its somaxconn).
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 4096) != 0) {
             lastError = sysError("bind/listen");
             ::close(fd);
             continue;

@@ -1,11 +1,17 @@
 // The picture button draws the picture of its state and repaints on every
 // change of its pictures or its Tag; the two-picture toggle keeps its state
-// in the Tag that SetTag writes.
+// in the Tag that SetTag writes; the radio group's choice by index and the
+// flat check box.
 #include <gtest/gtest.h>
 
 #include "chrome.h"
 #include "formtag.h"
+#include "flatcheckbox.h"
 #include "picturebutton.h"
+#include "radiogroup.h"
+
+#include <QMouseEvent>
+#include <QRadioButton>
 
 #include <QApplication>
 
@@ -80,4 +86,43 @@ TEST_F(Chrome, TagsSwitchTogglesAndAreAnnouncedByPictureButtons)
     SetTag(&b, 1);
     SetTag(&b, 0);
     EXPECT_EQ(tags, (QList<int>{1, 0}));
+}
+
+TEST_F(Chrome, RadioGroupIsChosenByIndexAndRenamedWithoutLosingTheChoice)
+{
+    chrome::RadioGroup g(QStringLiteral("oblika"));
+    g.setItems({QStringLiteral("krog"), QStringLiteral("kvadrat")});
+    EXPECT_EQ(g.itemIndex(), -1);
+    QList<int> chosen;
+    QObject::connect(&g, &chrome::RadioGroup::itemIndexChanged, [&](int i) { chosen << i; });
+    g.setItemIndex(1);
+    g.setItemText(1, QStringLiteral("square"));
+    g.setItemText(2, QStringLiteral("none such"));
+    EXPECT_EQ(g.items(), (QStringList{QStringLiteral("krog"), QStringLiteral("square")}));
+    EXPECT_EQ(g.itemIndex(), 1);
+    g.findChildren<QRadioButton *>().at(0)->click(); // the user
+    EXPECT_EQ(g.itemIndex(), 0);
+    EXPECT_EQ(chosen, QList<int>{0}); // setItemIndex tells nobody
+    g.setItemIndex(-1);
+    EXPECT_EQ(g.itemIndex(), -1);
+    g.setItems({QStringLiteral("vstop")});
+    EXPECT_EQ(g.count(), 1);
+    EXPECT_EQ(g.itemIndex(), -1);
+    EXPECT_EQ(g.itemText(5), QString());
+}
+
+TEST_F(Chrome, FlatCheckBoxTogglesOnAClickOnItsTextAndShowsItsTick)
+{
+    chrome::FlatCheckBox c(QStringLiteral("vhod 1"));
+    c.resize(c.sizeHint());
+    const QImage off = c.grab().toImage();
+    const QPointF onText(c.width() - 3, c.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, onText, c.mapToGlobal(onText), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, onText, c.mapToGlobal(onText), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&c, &press);
+    QApplication::sendEvent(&c, &release);
+    EXPECT_TRUE(c.isChecked());
+    EXPECT_NE(c.grab().toImage(), off);
 }

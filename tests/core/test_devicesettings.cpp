@@ -4,7 +4,9 @@
 #include "mainwindowservice.h"
 
 #include "deviceparams.h"
+#include "flatcheckbox.h"
 #include "formwidgets.h"
+#include "radiogroup.h"
 #include "utils.h"
 
 #include <QCheckBox>

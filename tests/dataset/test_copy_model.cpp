@@ -135,6 +135,28 @@ TEST(AppendRowsFrom, BulkAppendKeepsIndexOrderAndEndsOnTheLastRow)
     other.CreateDataSet();
     EXPECT_FALSE(dst.AppendRowsFrom(other));
     EXPECT_EQ(dst.RecordCount(), 3);
+
+    // Replacing leaves what emptying, merging and appending would: src's rows
+    // only, as new changes, the cursor on the last one; also over more rows
+    // than it had and down to none.
+    for (int rows : {2, 5, 0}) {
+        src.EmptyDataSet();
+        for (int i = 0; i < rows; ++i)
+            add(src, 10 + i, 20 - i);
+        TClientDataSet expected;
+        make(expected);
+        expected.AddIndex("1", "cas", "cas");
+        expected.SetIndexName("1");
+        ASSERT_TRUE(expected.AppendRowsFrom(src, 0));
+        ASSERT_TRUE(dst.ReplaceRowsFrom(src, 0));
+        ASSERT_EQ(dst.RecordCount(), rows);
+        EXPECT_EQ(dst.ChangeCount(), rows);
+        EXPECT_EQ(dst.RecNo(), expected.RecNo());
+        for (dst.First(), expected.First(); !dst.Eof(); dst.Next(), expected.Next())
+            for (const char *f : {"ID", "uporabnik", "cas"})
+                EXPECT_EQ(dst.FieldByName(f)->AsString(), expected.FieldByName(f)->AsString()) << rows << f;
+    }
+    EXPECT_FALSE(dst.ReplaceRowsFrom(other));
 }
 
 TEST(DisplayFormat, Masks)

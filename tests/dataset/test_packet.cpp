@@ -424,3 +424,60 @@ TEST(Packet, DecimalWithoutDecimalsPropertyKeepsItsPlaces)
     again.Last();
     EXPECT_EQ(again.FieldByName("DV")->AsString(), "-0.00125");
 }
+
+// A packet of many records (a whole day of history) is decoded by several
+// threads: the rows, their order, the deleted records left out and the
+// decimals learnt from the values come out as from a small packet, and a
+// fault in the very last record still fails the whole load with its reason.
+TEST(Packet, ManyRecordsDecodeAsFewDo)
+{
+    auto field = [](const char *name, FieldType type, int size = 0, int scale = 0) {
+        TFieldDef d;
+        d.name = name;
+        d.type = type;
+        d.size = size;
+        d.scale = scale;
+        return d;
+    };
+    const std::vector<TFieldDef> fields = {field("uporabnik", FieldType::String, 20),
+                                           field("cas", FieldType::DateTime), field("y", FieldType::BCD, 32, 10),
+                                           field("kraj", FieldType::String, 100), field("dv", FieldType::Integer)};
+    std::vector<RowCells> rows;
+    for (int i = 0; i < 50000; ++i)
+        rows.push_back({QString("B%1").arg(i / 10000), qint64(46000) * kMsDay + i * 1000LL, 46.05 + i * 1e-7,
+                        i % 3 ? Cell(QString::fromUtf8("Celovška cesta %1").arg(i % 7)) : Cell(), qint64(i % 150)});
+    const QByteArray packet = encodeBinaryPacket(fields, rows);
+
+    // The same rows in packets small enough for one thread.
+    std::vector<RowCells> expected;
+    for (size_t from = 0; from < rows.size(); from += 10000) {
+        DataPacket part;
+        ASSERT_TRUE(decodeBinaryPacket(
+            encodeBinaryPacket(fields, std::vector<RowCells>(rows.begin() + from, rows.begin() + from + 10000)), part,
+            nullptr));
+        expected.insert(expected.end(), part.rows.begin(), part.rows.end());
+    }
+    DataPacket out;
+    QString err;
+    ASSERT_TRUE(decodeBinaryPacket(packet, out, &err)) << err.toStdString();
+    ASSERT_EQ(out.rows.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_TRUE(out.rows[i] == expected[i]) << "row " << i;
+    EXPECT_EQ(std::get<QString>(out.rows[49999][3]), QString::fromUtf8("Celovška cesta 5"));
+
+    // The records' status bytes: one deleted in the middle is left out.
+    const int header = int(quint8(packet[22])) | int(quint8(packet[23])) << 8;
+    QByteArray withDeleted = packet;
+    withDeleted[header] = char(0x02);  // the first record
+    ASSERT_TRUE(decodeBinaryPacket(withDeleted, out, &err)) << err.toStdString();
+    ASSERT_EQ(out.rows.size(), rows.size() - 1);
+    EXPECT_TRUE(out.rows.front() == expected[1]);
+
+    // A damaged decimal digit in the last record: the load fails and names it.
+    QByteArray damaged = packet;
+    const qsizetype lastY = damaged.size() - 4 - 16 - 1 - 34;  // dv, "Celovška cesta 5", its length, y
+    ASSERT_EQ(quint8(damaged[lastY]), 32);                     // y's precision
+    damaged[lastY + 2] = char(0xAA);
+    EXPECT_FALSE(decodeBinaryPacket(damaged, out, &err));
+    EXPECT_TRUE(err.contains("malformed decimal digit")) << err.toStdString();
+}

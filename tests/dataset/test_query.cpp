@@ -3,6 +3,8 @@
 #include "clientdataset.h"
 #include "datetime.h"
 
+#include <functional>
+
 using namespace flotar;
 
 namespace {
@@ -149,6 +151,50 @@ TEST(Filter, PredicateAndPostsThatLeaveTheFilter)
     ds.Post();
     EXPECT_EQ(ds.FieldByName("id")->AsInteger(), 8);
     EXPECT_EQ(ids(ds), "4,6,8");
+}
+
+// A filter switched off and on again without a change gives the same rows;
+// after any change of the rows, the fields or the filter text it reads them anew.
+TEST(Filter, OnAgainFollowsEveryChange)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(TClientDataSet &)> change;
+        const char *ids; // with "dv>20" on again
+    } cases[] = {
+        {"nothing", [](TClientDataSet &) {}, "2,3,5"},
+        {"an edit", [](TClientDataSet &d) { d.First(); d.Edit(); d.FieldByName("dv")->SetAsFloat(30); d.Post(); },
+         "1,2,3,5"},
+        {"an insert", [](TClientDataSet &d) { d.Append(); d.FieldByName("id")->SetAsInteger(9); d.FieldByName("dv")->SetAsFloat(99); d.Post(); },
+         "2,3,5,9"},
+        {"a delete", [](TClientDataSet &d) { d.Last(); d.Prior(); d.Delete(); }, "2,3"},
+        {"emptied", [](TClientDataSet &d) { d.EmptyDataSet(); }, ""},
+        {"other rows",
+         [](TClientDataSet &d) {
+             TClientDataSet other;
+             history(other);
+             other.First();
+             other.Edit();
+             other.FieldByName("dv")->SetAsFloat(70);
+             other.Post();
+             d.ReplaceRowsFrom(other);
+         },
+         "1,2,3,5"},
+        {"another filter", [](TClientDataSet &d) { d.SetFilter("dv>60"); d.SetFilter("dv>20"); }, "2,3,5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TClientDataSet ds;
+        history(ds);
+        ds.SetFilter("dv>20");
+        ds.SetFiltered(true);
+        ASSERT_EQ(ids(ds), "2,3,5");
+        ds.SetFiltered(false);
+        c.change(ds);
+        ds.SetFiltered(true);
+        EXPECT_EQ(ids(ds), c.ids);
+    }
 }
 
 TEST(Index, DescendingAndCaseInsensitiveFieldsStableOnEqualKeys)

@@ -24,6 +24,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
+
 using namespace flotar;
 
 namespace {
@@ -38,6 +41,7 @@ struct Fix
     double ds = 10;
     double dLat = 0;         // offset from (kLat, kLon) in degrees
     int izhod1 = 0;
+    double dLon = 0;
 };
 
 class HistoryDraw : public MapWindowFixture
@@ -98,7 +102,7 @@ protected:
             for (const char *n : {"y", "yf"})
                 c->FieldByName(n)->SetAsFloat(kLat + x.dLat);
             for (const char *n : {"x", "xf"})
-                c->FieldByName(n)->SetAsFloat(kLon);
+                c->FieldByName(n)->SetAsFloat(kLon + x.dLon);
             c->FieldByName("dv")->SetAsFloat(x.dv);
             c->FieldByName("ds")->SetAsFloat(x.ds);
             c->FieldByName("kraj1")->SetAsString("Ljubljana");
@@ -463,4 +467,106 @@ TEST_F(HistoryDraw, ValuesThatAreNoNumbersCountAsEmptyAndNeverEscapeTheDrawing)
     EXPECT_NO_THROW(w->ReplayStep());
     EXPECT_NO_THROW(w->ReplayStep());
     w->Replaying = false;
+}
+
+namespace {
+
+// A shape as the viewer shows it: kind, place, look, label and attributes.
+QString signature(const GisShape *s)
+{
+    QStringList parts{QString::number(int(s->type()))};
+    for (const QPointF &p : s->points())
+        parts << QString::number(p.x(), 'g', 17) + QLatin1Char(',') + QString::number(p.y(), 'g', 17);
+    parts << s->lineColor().name() << s->markerColor().name() << QString::number(s->markerRotation(), 'g', 17)
+          << QString::number(s->markerSize()) << s->labelText() << s->fieldText("cas") << s->fieldText("velocity");
+    return parts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+// The history drawn for the viewer's extent only is what a user saw of the
+// whole drawing: the same picture, the same shapes where the window shows
+// them, in the same order, at a far and a near zoom, with arrows and labels,
+// after a new raster and while the viewer is dragged.
+TEST_F(HistoryDraw, OnlyWhatTheViewerCanShowIsMadeAndItLooksTheSame)
+{
+    // A day's wandering track: it leaves the window and comes back many times.
+    std::vector<Fix> fixes;
+    for (int i = 0; i < 3000; ++i)
+        fixes.push_back({10.0 * i, 20.0 + i % 150, 10, 0.006 * std::sin(i / 60.0), 0, -0.02 + i * 0.000014});
+    history(fixes);
+    struct Case
+    {
+        int zoom;
+        bool arrows;
+        int label;  // the history label choice
+    };
+    for (const Case c : {Case{13, false, 0}, Case{15, true, 0}, Case{17, false, 1}, Case{17, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " arrows " << c.arrows << " label " << c.label);
+        w->cdirection->setOn(c.arrows);
+        SetTag(f->popzgodovina, c.label);
+        for (const QPointF pan : {QPointF(0, 0), QPointF(330, -170)}) {
+            raster(c.zoom);
+            w->State.RasterX0 += pan.x();
+            w->State.RasterY0 += pan.y();
+            const GisExtent shown(w->State.RasterX0, w->State.RasterY0 - 300, w->State.RasterX0 + 400,
+                                  w->State.RasterY0);
+            w->gis->setVisibleExtent(shown);
+
+            // Everything, as without a raster to cull against.
+            w->State.RasterWidth = w->State.RasterHeight = 0;
+            w->DrawHistory();
+            const QImage whole = w->gis->renderToImage();
+            std::map<std::string, std::vector<QString>> all, seen;
+            for (const char *name : {"Zgodovina", "Zgodovina1"})
+                for (int i = 0; i < layer(name)->shapeCount(); ++i) {
+                    const GisShape *s = layer(name)->shapeAt(i);
+                    all[name].push_back(signature(s));
+                    if (s->extent().intersects(shown))
+                        seen[name].push_back(signature(s));
+                }
+
+            w->State.RasterWidth = 400;
+            w->State.RasterHeight = 300;
+            w->DrawHistory();
+            EXPECT_TRUE(w->gis->renderToImage() == whole);
+            for (const char *name : {"Zgodovina", "Zgodovina1"}) {
+                std::vector<QString> made;
+                for (int i = 0; i < layer(name)->shapeCount(); ++i)
+                    made.push_back(signature(layer(name)->shapeAt(i)));
+                if (c.zoom >= 15) {  // at 13 the whole track fits the window
+                    EXPECT_LT(made.size(), all[name].size()) << name;
+                }
+                // Made: a part of the whole drawing, in its order, holding all the window shows.
+                EXPECT_TRUE(std::includes(all[name].begin(), all[name].end(), made.begin(), made.end(),
+                                          [&](const QString &a, const QString &b) {
+                                              return std::find(all[name].begin(), all[name].end(), a)
+                                                     < std::find(all[name].begin(), all[name].end(), b);
+                                          }))
+                    << name;
+                for (const QString &v : seen[name])
+                    EXPECT_NE(std::find(made.begin(), made.end(), v), made.end()) << name << ' ' << v.toStdString();
+            }
+        }
+        // Dragged by a third of the window: what comes into view is drawn at once.
+        w->gis->setCenter(w->gis->center() + QPointF(-140, 90));
+        const QImage dragged = w->gis->renderToImage();
+        w->State.RasterWidth = w->State.RasterHeight = 0;
+        w->DrawHistory();
+        EXPECT_TRUE(w->gis->renderToImage() == dragged);
+
+        // A replay drawn up to the middle of the day, and where it leaves czg.
+        w->Replaying = true;
+        w->czg->SetRecNo(1500);
+        w->DrawHistory();
+        const QImage replayWhole = w->gis->renderToImage();
+        const int replayRow = w->czg->RecNo();
+        w->State.RasterWidth = 400;
+        w->State.RasterHeight = 300;
+        w->czg->SetRecNo(1500);
+        w->DrawHistory();
+        EXPECT_TRUE(w->gis->renderToImage() == replayWhole);
+        EXPECT_EQ(w->czg->RecNo(), replayRow);
+        w->Replaying = false;
+    }
 }

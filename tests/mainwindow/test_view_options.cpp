@@ -126,6 +126,16 @@ TEST_F(ViewOptions, LabelChoicesSurviveARestartUnderTheirStoredKeys)
 TEST_F(ViewOptions, HistoryPeriodDialogDecidesTrackingByDayAndEnd)
 {
     open();
+    // The preset's words are the dialog's constants of the language table.
+    const std::pair<const char *, const char *> constants[] = {{"from", "od"}, {"to", "do"}, {"Caption", "Zgodovina"}};
+    for (const auto &[name, text] : constants) {
+        f->LNG->Append();
+        f->LNG->FieldByName(QStringLiteral("FormName"))->SetAsString(QStringLiteral("Fzgodovina"));
+        f->LNG->FieldByName(QStringLiteral("ControlName"))->SetAsString(QStringLiteral("const"));
+        f->LNG->FieldByName(QStringLiteral("Controlproperty"))->SetAsString(QString::fromLatin1(name));
+        f->LNG->FieldByName(QStringLiteral("ControlCaption"))->SetAsString(QString::fromLatin1(text));
+        f->LNG->Post();
+    }
     const QDate day = fromDayCount(now).date();
     struct Case
     {

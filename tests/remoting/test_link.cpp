@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -115,6 +117,45 @@ TEST(RemotingWire, EncodesEveryTypeBothWaysPlainAndCompressed)
     // Strings are Windows-1250 on the wire: "Č" is one byte 0xC8.
     QByteArray plain = encodeFrame(request("Op", {{"s", QString::fromUtf8("Č")}}), false);
     EXPECT_TRUE(plain.contains(QByteArray("s\x01\x01\x00\x00\x00\xC8", 7))) << plain.toHex().toStdString();
+}
+
+// Bodies of 1 MiB and more go out deflated in parallel pieces joined into one
+// zlib stream: plain zlib reads it back byte for byte, at every piece count;
+// large values are neither copied into a body nor out of it, and come back whole.
+TEST(RemotingWire, LargeBodiesAreOneZlibStreamWhateverThePieces)
+{
+    for (qsizetype size : {qsizetype(1) << 20, (qsizetype(4) << 20) + 1, qsizetype(9) << 20}) {
+        QByteArray data(size, Qt::Uninitialized);
+        std::uint32_t x = 12345;
+        for (qsizetype i = 0; i < size; ++i) {
+            x = x * 1103515245u + 12345u;
+            data[i] = char(i % 3 == 0 ? (x >> 16) : i / 4096);  // part noise, part runs
+        }
+        const QByteArray frame = encodeFrame(request("Op", {{"Data", data}}), true);
+        const FrameHeader h = parseHeader(frame.constData());
+        ASSERT_TRUE(h.compressed);
+        QByteArray body(qsizetype(h.plainSize), Qt::Uninitialized);
+        uLongf bodySize = h.plainSize;
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(body.data()), &bodySize,
+                             reinterpret_cast<const Bytef *>(frame.constData() + kHeaderSize), h.wireSize),
+                  Z_OK)
+            << size;
+        EXPECT_EQ(bodySize, h.plainSize);
+        const Message m = decodeFrame(frame);
+        ASSERT_EQ(m.params.size(), 1u);
+        EXPECT_TRUE(std::get<QByteArray>(m.params[0].value) == data) << size;
+    }
+
+    // Large values among small ones, and two of them, either way.
+    const QByteArray big(qsizetype(3) << 20, 'b'), bigger((qsizetype(5) << 20) + 7, 'c');
+    const Params ps = {{"s", QString("x")}, {"Data", big}, {"n", std::int32_t(7)}, {"More", bigger},
+                       {"err", QString()}};
+    for (bool compress : {false, true}) {
+        const Message m = decodeFrame(encodeFrame(request("Op", ps), compress));
+        ASSERT_EQ(m.params.size(), ps.size());
+        for (size_t i = 0; i < ps.size(); ++i)
+            EXPECT_TRUE(sameValue(m.params[i].value, ps[i].value)) << compress << ' ' << i;
+    }
 }
 
 TEST(RemotingWire, RejectsDamagedFrames)

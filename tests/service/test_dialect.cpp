@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "datetime.h"
+#include "replypacket.h"
 #include "sqldialect.h"
 
 #include <QTemporaryDir>
@@ -157,4 +158,40 @@ TEST(Dialect, DateAddFarOutOfRangeIsAnError)
     ResultSet rs;
     ASSERT_TRUE(db.query("select dateadd(yy, 1, 45000.5) x", rs));
     EXPECT_GT(rs.rows[0][0].toDouble(), 45365.0);
+}
+
+// A query's reply is written straight from the statement, a long one on two
+// threads: the packet is byte for byte the one built from the whole result,
+// also when a late row holds a text too wide for its column's length prefix
+// (the reply is then built the slow way) and for columns typed by their values.
+TEST(Dialect, StreamedRepliesAreTheSameBytes)
+{
+    QTemporaryDir dir;
+    Database db;
+    ASSERT_TRUE(db.open(dir.filePath("s.db")));
+    ASSERT_TRUE(db.transaction([&] {
+        for (int i = 0; i < 5000; ++i)
+            if (!db.run("INSERT INTO loggps (uporabnik,cas,y,x,dv,kraj1,kraj2,izhod1) VALUES ('B1',?1,?2,14.5,?3,?4,?5,?6)",
+                        {46000 + i / 86400.0, 46.05 + i * 1e-6, i % 150, QString(100, QChar('a' + i % 26)),
+                         i % 7 ? QString::fromUtf8("Celovška cesta %1").arg(i) : QString(), i % 3 ? QVariant(i) : QVariant()}))
+                return false;
+        return true;
+    }));
+    const char *const statements[] = {
+        "select *,cast(x as float) xf,cast(y as float) yf from loggps where uporabnik='B1' order by cas desc",
+        "select top 10 * from loggps order by cas",
+        "select cast(kraj1 as varchar(5)) k, dv from loggps",
+        "select case when id > 4000 then cast(kraj1||kraj1||kraj1 as varchar(5)) else 'a' end k, dv from loggps",
+        "select uporabnik, count(*) n, max(dv) m from loggps group by uporabnik",
+        "select id from loggps where 1=0",
+    };
+    for (const char *sql : statements) {
+        SCOPED_TRACE(sql);
+        QByteArray streamed;
+        ResultSet rs;
+        QString err;
+        ASSERT_TRUE(db.queryPacket(sql, streamed, &err)) << err.toStdString();
+        ASSERT_TRUE(db.query(sql, rs, &err)) << err.toStdString();
+        EXPECT_TRUE(streamed == buildReplyPacket(rs));
+    }
 }

@@ -1,0 +1,476 @@
+// The language table in the windows: every kind of translatable control, the
+// harvest, the docked map kept apart from the main window, the start-up's
+// language choice, the language button, and the demo table against the
+// windows it translates. Offscreen, against the stand-in service.
+#include "mainwindowfixture.h"
+
+#include "chrome.h"
+#include "clicklabel.h"
+#include "cp1250.h"
+#include "datasetmodel.h"
+#include "flng.h"
+#include "formutils.h"
+#include "ferr.h"
+#include "flatcheckbox.h"
+#include "flogin.h"
+#include "fupdate.h"
+#include "inifile.h"
+#include "langhooks.h"
+#include "lngtable.h"
+#include "lngrows.h"
+#include "lngtranslate.h"
+#include "picturebutton.h"
+#include "radiogroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace flotar;
+
+namespace {
+
+QString field(const TClientDataSet &lng, int row, const char *name)
+{
+    return lng.TextAt(row, lng.FieldIndex(QString::fromLatin1(name)));
+}
+
+// A window with one control of every translatable kind.
+struct Sample
+{
+    QWidget window;
+    QLabel *label, *blanked;
+    chrome::GlassButton *glass;
+    chrome::PictureButton *picture;
+    QCheckBox *check;
+    chrome::FlatCheckBox *flat;
+    QToolButton *tool;
+    QGroupBox *group;
+    QTabWidget *tabs;
+    TClientDataSet data;
+    TDataSetModel *model;
+    QTableView *grid;
+    QMenu *popup;
+    chrome::RadioGroup *plainRadio, *namedRadio;
+
+    Sample()
+    {
+        window.setObjectName(QStringLiteral("Fokno"));
+        label = MakeNamed<QLabel>("Label1", QStringLiteral("napis"), &window);
+        label->resize(label->sizeHint());
+        blanked = MakeNamed<QLabel>("Label2", QStringLiteral("drugi"), &window);
+        blanked->resize(60, 20);
+        glass = MakeNamed<chrome::GlassButton>("Glass1", QStringLiteral("potrdi"), &window);
+        picture = MakeNamed<chrome::PictureButton>("Pic1", &window);
+        picture->setText(QStringLiteral("sledenje"));
+        check = MakeNamed<QCheckBox>("Check1", QStringLiteral("vklopi"), &window);
+        flat = MakeNamed<chrome::FlatCheckBox>("Flat1", QStringLiteral("vhod 1"), &window);
+        tool = MakeNamed<QToolButton>("Tool1", &window);
+        tool->setText(QStringLiteral("natisni"));
+        group = MakeNamed<QGroupBox>("Group1", QStringLiteral("Čas"), &window);
+        tabs = MakeNamed<QTabWidget>("Pages", &window);
+        tabs->addTab(MakeNamed<QWidget>("TabA"), QStringLiteral("osnovni"));
+        tabs->addTab(MakeNamed<QWidget>("TabB"), QStringLiteral("servis"));
+        data.AddField(QStringLiteral("idnaprava"), FieldType::String, 30);
+        data.AddField(QStringLiteral("opis"), FieldType::String, 30);
+        data.CreateDataSet();
+        model = new TDataSetModel(&data, &window);
+        model->setColumns({{QStringLiteral("idnaprava"), QStringLiteral("id"), {}}, {QStringLiteral("opis"), {}, {}}});
+        grid = MakeNamed<QTableView>("Grid1", &window);
+        grid->setModel(model);
+        popup = MakeNamed<QMenu>("Pop1", &window);
+        popup->addAction(QStringLiteral("brez"))->setObjectName(QStringLiteral("itemA"));
+        popup->addSeparator();
+        popup->addAction(QStringLiteral("čas"))->setObjectName(QStringLiteral("itemB"));
+        popup->addAction(QStringLiteral("neimenovan"));
+        plainRadio = MakeNamed<chrome::RadioGroup>("Radio1", QStringLiteral("aktivacija"), &window);
+        plainRadio->setItems({QStringLiteral("vstop"), QStringLiteral("izstop")});
+        namedRadio = MakeNamed<chrome::RadioGroup>("Radio2", QStringLiteral("oblika"), &window);
+        namedRadio->setItems({QStringLiteral("krog"), QStringLiteral("kvadrat")});
+        namedRadio->setItemIndex(1);
+    }
+};
+
+} // namespace
+
+struct Language : MainWindowFixture
+{
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        LngCode.clear();
+        delete Ferr;
+        Ferr = nullptr;
+    }
+    void TearDown() override
+    {
+        delete Ferr;
+        Ferr = nullptr;
+        MainWindowFixture::TearDown();
+        LngCode.clear();
+    }
+
+    void writeLngPar(const QString &code, const QByteArray &more = {})
+    {
+        QFile file(home.filePath(QStringLiteral("lngpar.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "; the user's languages\r\n[LANGUAGE]\r\nLNG=" + code.toLatin1() + "\r\n[LANGUAGESEL]\r\n";
+        for (int i = 0; i <= 11; ++i)
+            text += "LNG" + QByteArray::number(i) + "="
+                    + (i == 0 ? toCp1250(QStringLiteral("Slovenščina")) : "Language " + QByteArray::number(i)) + "\r\n";
+        file.write(text + more);
+    }
+
+    // "lng.cds" with the main menu's map entry, a map label and an error key.
+    void writeLngCds()
+    {
+        TClientDataSet lng;
+        DefineLngFields(lng);
+        lng.CreateDataSet();
+        // A later row of a key is never read.
+        appendLngRows(lng, {{"Fflotar", "LMenuMap", "Caption", "zemljevid", "map", "Karte"},
+                            {"FEarth1", "LmapFix", "Caption", "fiksiraj karto", "fix map"},
+                            {"Fzgodovina", "GroupBox2", "Caption", "Hitri izbor", "Quick choice"},
+                            {"err", "main_5", "Caption", "Simulacija", "Replay"},
+                            {"Fflotar", "LMenuMap", "Caption", "x", "never read", "never read"}});
+        ASSERT_TRUE(lng.SaveToFile(home.filePath(QStringLiteral("lng.cds"))));
+    }
+};
+
+TEST_F(Language, EveryKindOfControlTakesItsTextsAndTheHarvestWritesThemBack)
+{
+    Sample s;
+    appendLngRows(*f->LNG, {
+                         {"Fokno", "Label1", "Caption", "napis", "caption"},
+                         {"Fokno", "label2", "caption", "drugi", ""}, // any case; an empty text blanks
+                         {"Fokno", "Glass1", "Caption", "potrdi", "confirm"},
+                         {"Fokno", "Pic1", "Caption", "sledenje", "tracking"},
+                         {"Fokno", "Check1", "Caption", "vklopi", "switch on"},
+                         {"Fokno", "Flat1", "Caption", "vhod 1", "input 1"},
+                         {"Fokno", "Tool1", "Caption", "natisni", "print"},
+                         {"Fokno", "Group1", "Caption", "Čas", "Time"},
+                         {"Fokno", "TabB", "Caption", "servis", "service"},
+                         {"Fokno", "Grid1opis", "ColumnTitle", "opis", "description"},
+                         {"Fokno", "Pop1itemB", "Caption", "čas", "time"},
+                         {"Fokno", "Radio10", "Items", "vstop", "entry"},
+                         {"Fokno", "Radio21", "Items", "kvadrat", "square"},
+                         {"Fokno", "Radio2", "Caption", "oblika", "shape"},
+                         {"Fokno", "Label1", "ColumnTitle", "x", "not a caption"},
+                         {"Fflotar", "Label1", "Caption", "x", "another window's"},
+                     });
+    LngCode = QStringLiteral("LNG1");
+    struct Case
+    {
+        const QString &cls;
+        const char *property;
+        std::function<QStringList()> shown;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {lngclass::Label, "Caption", [&] { return QStringList{s.label->text(), s.blanked->text()}; },
+         {"caption", ""}},
+        {lngclass::GlassButton, "Caption", [&] { return QStringList{s.glass->text()}; }, {"confirm"}},
+        {lngclass::PictureButton, "Caption", [&] { return QStringList{s.picture->text()}; }, {"tracking"}},
+        // flat check boxes alone first, then every check box (flat ones derive)
+        {lngclass::FlatCheckBox, "Caption", [&] { return QStringList{s.flat->text(), s.check->text()}; },
+         {"input 1", "vklopi"}},
+        {lngclass::CheckBox, "Caption", [&] { return QStringList{s.check->text()}; }, {"switch on"}},
+        {lngclass::FlatButton, "Caption", [&] { return QStringList{s.tool->text()}; }, {"print"}},
+        {lngclass::TabSheet, "Caption", [&] { return QStringList{s.tabs->tabText(0), s.tabs->tabText(1)}; },
+         {"osnovni", "service"}},
+        {lngclass::DataGrid, "ColumnTitle",
+         [&] {
+             return QStringList{s.model->headerData(0, Qt::Horizontal).toString(),
+                                s.model->headerData(1, Qt::Horizontal).toString()};
+         },
+         {"id", "description"}},
+        {lngclass::PopupMenu, "Caption",
+         [&] {
+             QStringList t;
+             for (QAction *a : s.popup->actions())
+                 t << a->text();
+             return t;
+         },
+         {"brez", "", "time", "neimenovan"}},
+        {lngclass::RadioGroup, "Items", [&] { return s.plainRadio->items() + s.namedRadio->items(); },
+         {"entry", "izstop", "krog", "square"}},
+        // a group without a "Caption" row keeps its title; the next is translated
+        {lngclass::RadioGroup, "Caption", [&] { return QStringList{s.plainRadio->title(), s.namedRadio->title()}; },
+         {"aktivacija", "shape"}},
+        {lngclass::GroupBox, "Caption", [&] { return QStringList{s.group->title()}; }, {"Time"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cls.toStdString() + " " + c.property);
+        f->TranslateComponents(&s.window, QString::fromLatin1(c.property), c.cls);
+        EXPECT_EQ(c.shown(), c.want);
+    }
+    // Placed by hand, a label grows to a longer text and never shrinks.
+    EXPECT_EQ(s.label->width(), s.label->sizeHint().width());
+    EXPECT_EQ(s.blanked->width(), 60);
+    EXPECT_EQ(s.namedRadio->itemIndex(), 1);
+    EXPECT_EQ(s.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("description"));
+    s.data.Append(); // a change of the rows keeps the title
+    s.data.FieldByName(QStringLiteral("opis"))->SetAsString(QStringLiteral("Kombi"));
+    s.data.Post();
+    EXPECT_EQ(s.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("description"));
+
+    // The harvest, twice: the same rows, with the texts shown now; the rows
+    // that differ only in the case of their key ("label2") get their own.
+    const int before = f->LNG->RecordCount();
+    QList<int> counts;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            s.glass->setText(QStringLiteral("confirm!"));
+        for (const Case &c : cases)
+            f->HarvestCaptions(&s.window, QString::fromLatin1(c.property), c.cls);
+        counts << f->LNG->RecordCount();
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    ASSERT_TRUE(LngLocate(*f->LNG, "Fokno", "Glass1", "Caption", true));
+    EXPECT_EQ(f->LNG->FieldByName("ControlCaption")->AsString(), QStringLiteral("confirm!"));
+    EXPECT_EQ(f->LNG->FieldByName("Lng1")->AsString(), QStringLiteral("confirm")); // kept
+    EXPECT_EQ(f->LNG->FieldByName("ControlType")->AsString(), QStringLiteral("flotar::chrome::GlassButton"));
+    const struct
+    {
+        const char *name, *property, *type, *text;
+    } harvested[] = {
+        {"Label2", "Caption", "QLabel", ""},
+        {"Grid1idnaprava", "ColumnTitle", "QTableView", "id"},
+        {"Pop1itemA", "Caption", "QMenu", "brez"},
+        {"Radio11", "Items", "flotar::chrome::RadioGroup", "izstop"},
+        {"Radio1", "Caption", "flotar::chrome::RadioGroup", "aktivacija"},
+        {"TabA", "Caption", "QTabWidget", "osnovni"},
+        {"Flat1", "Caption", "flotar::chrome::FlatCheckBox", "input 1"},
+    };
+    for (const auto &h : harvested) {
+        SCOPED_TRACE(h.name);
+        ASSERT_TRUE(LngLocate(*f->LNG, "Fokno", h.name, h.property, true));
+        EXPECT_EQ(f->LNG->FieldByName("ControlType")->AsString(), QString::fromLatin1(h.type));
+        EXPECT_EQ(f->LNG->FieldByName("ControlCaption")->AsString(), QString::fromUtf8(h.text));
+    }
+    // Neither the unnamed item nor the separator nor the grid itself got a row.
+    EXPECT_FALSE(LngLocate(*f->LNG, "Fokno", "Pop1", "Caption", false));
+    EXPECT_FALSE(LngLocate(*f->LNG, "Fokno", "Grid1", "ColumnTitle", false));
+    EXPECT_GT(counts[0], before);
+}
+
+TEST_F(Language, TheDockedMapIsTheMapWindowsNotTheMainWindows)
+{
+    open();
+    MapReady = true;
+    f->DockMapForm();
+    ASSERT_TRUE(f->isAncestorOf(FEarth1));
+    appendLngRows(*f->LNG, {{"Fflotar", "LmapFix", "Caption", "x", "main window's row"},
+                      {"Fflotar", "LMenuMap", "Caption", "zemljevid", "map"},
+                      {"FEarth1", "LmapFix", "Caption", "fiksiraj karto", "fix map"},
+                      {"FEarth1", "LMenuMap", "Caption", "x", "map window's row"}});
+    LngCode = QStringLiteral("LNG1");
+    f->TranslateMainForm();
+    EXPECT_EQ(f->LMenuMap->text(), QStringLiteral("map"));
+    EXPECT_EQ(FEarth1->LmapFix->text(), QStringLiteral("fiksiraj karto"));
+    for (QObject *o : LngControls(f, lngclass::Label))
+        EXPECT_FALSE(FEarth1->isAncestorOf(qobject_cast<QWidget *>(o))) << o->objectName().toStdString();
+    f->TranslateComponents(FEarth1, QStringLiteral("Caption"), lngclass::Label);
+    EXPECT_EQ(FEarth1->LmapFix->text(), QStringLiteral("fix map"));
+    EXPECT_EQ(f->LMenuMap->text(), QStringLiteral("map"));
+}
+
+TEST_F(Language, StartUpTakesTheCodeOfLngparAndItsWholeNumber)
+{
+    writeLngCds();
+    struct Case
+    {
+        const char *what;
+        const char *code; // nullptr: no "lngpar.ini"
+        const char *codeAfter;
+        int index;
+        const char *placeholder;
+        const char *menuMap;
+        const char *errorTitle; // of key "main_5"; its field of Lng10 is empty
+    };
+    const Case cases[] = {
+        {"a language", "LNG1", "LNG1", 1, "", "map", "Replay"},
+        {"the eleventh language, not the second", "LNG10", "LNG10", 10, "", "Karte", ""},
+        {"the built-in texts", "LNG0", "ControlCaption", 0, "", "zemljevid", "Simulacija"},
+        {"no code", "", "ControlCaption", 0, "", "zemljevid", "Simulacija"},
+        {"no number", "LNGx", "LNGx", -1, "not defined", "zemljevid", "Simulacija"},
+        {"a number beyond the list", "LNG12", "LNG12", -1, "not defined", "zemljevid", "Simulacija"},
+        {"no lngpar.ini", nullptr, "ControlCaption", -1, "", "zemljevid", "Simulacija"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(home.filePath(QStringLiteral("lngpar.ini")));
+        if (c.code)
+            writeLngPar(QString::fromLatin1(c.code));
+        LngCode.clear();
+        TFflotar *w = start();
+        ASSERT_FALSE(ApplicationTerminated());
+        EXPECT_EQ(LngCode, QString::fromLatin1(c.codeAfter));
+        EXPECT_EQ(w->Elanguage->count(), c.code ? 12 : 0);
+        EXPECT_EQ(w->Elanguage->currentIndex(), c.index);
+        EXPECT_EQ(w->Elanguage->placeholderText(), QString::fromLatin1(c.placeholder));
+        if (c.index >= 0)
+            EXPECT_EQ(w->Elanguage->currentText(),
+                      c.index == 0 ? QStringLiteral("Slovenščina") : QStringLiteral("Language %1").arg(c.index));
+        EXPECT_EQ(w->LMenuMap->text(), QString::fromLatin1(c.menuMap));
+        // The error window finds its key with exact case only.
+        Tferr::showerror(QStringLiteral("Simulacija"), QStringLiteral("m"), false, false, QStringLiteral("main_5"));
+        EXPECT_EQ(Ferr->Lc->text(), QString::fromLatin1(c.errorTitle));
+        Tferr::showerror(QStringLiteral("Simulacija"), QStringLiteral("m"), false, false, QStringLiteral("Main_5"));
+        EXPECT_EQ(Ferr->Lc->text(), QStringLiteral("Simulacija"));
+    }
+}
+
+TEST_F(Language, ButtonTranslatesTheWindowsAndTheNextStartKeepsTheLanguage)
+{
+    writeLngCds();
+    writeLngPar(QStringLiteral("LNG0"), "[OTHER]\r\nKEY=value, with comma\r\n");
+    const QByteArray before = [&] {
+        QFile file(home.filePath(QStringLiteral("lngpar.ini")));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    open();
+    TFflotar *w = start();
+    MapReady = true;
+    w->DockMapForm();
+    ASSERT_EQ(w->LMenuMap->text(), QStringLiteral("zemljevid"));
+    ASSERT_EQ(Fzgodovina->findChild<QGroupBox *>(QStringLiteral("GroupBox2"))->title(), QStringLiteral("Hitri izbor"));
+
+    // No language chosen: nothing happens.
+    w->Elanguage->setCurrentIndex(-1);
+    w->BtnSetLanguage->click();
+    EXPECT_EQ(LngCode, QStringLiteral("ControlCaption"));
+    {
+        QFile file(home.filePath(QStringLiteral("lngpar.ini")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+    }
+
+    w->Elanguage->setCurrentIndex(1);
+    w->BtnSetLanguage->click();
+    EXPECT_EQ(LngCode, QStringLiteral("LNG1"));
+    EXPECT_EQ(w->LMenuMap->text(), QStringLiteral("map"));
+    EXPECT_EQ(FEarth1->LmapFix->text(), QStringLiteral("fix map"));
+    EXPECT_EQ(Fzgodovina->findChild<QGroupBox *>(QStringLiteral("GroupBox2"))->title(), QStringLiteral("Quick choice"));
+    {
+        const IniFile ini(home.filePath(QStringLiteral("lngpar.ini")));
+        EXPECT_EQ(ini.readString("LANGUAGE", "LNG"), QStringLiteral("LNG1"));
+        EXPECT_EQ(ini.keys("LANGUAGESEL").size(), 12);
+        EXPECT_EQ(ini.readString("LANGUAGESEL", "LNG0"), QStringLiteral("Slovenščina"));
+        EXPECT_EQ(ini.readString("OTHER", "KEY"), QStringLiteral("value, with comma"));
+        QFile file(home.filePath(QStringLiteral("lngpar.ini")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(toCp1250(QStringLiteral("Slovenščina"))));
+    }
+
+    // Back to the built-in texts, then the eleventh language on the next start.
+    w->Elanguage->setCurrentIndex(0);
+    w->BtnSetLanguage->click();
+    EXPECT_EQ(LngCode, QStringLiteral("ControlCaption"));
+    EXPECT_EQ(w->LMenuMap->text(), QStringLiteral("zemljevid"));
+    w->Elanguage->setCurrentIndex(10);
+    w->BtnSetLanguage->click();
+    EXPECT_EQ(w->LMenuMap->text(), QStringLiteral("Karte"));
+    delete FEarth1;
+    FEarth1 = nullptr;
+    LngCode.clear();
+    w = start();
+    EXPECT_EQ(LngCode, QStringLiteral("LNG10"));
+    EXPECT_EQ(w->Elanguage->currentIndex(), 10);
+    EXPECT_EQ(w->LMenuMap->text(), QStringLiteral("Karte"));
+}
+
+TEST_F(Language, EditButtonShowsTheEditor)
+{
+    TFflotar *w = start();
+    w->BtnEditLanguage->click();
+    ASSERT_NE(Flng, nullptr);
+    EXPECT_TRUE(Flng->isVisible());
+    Flng->hide();
+}
+
+// The demo table against the windows it translates: every row names a window
+// and a control that window translates, with the text that control shows
+// built in; no key of a window fits two controls; every English text is there.
+TEST_F(Language, DemoTableFitsTheWindows)
+{
+    TClientDataSet lng;
+    DefineLngFields(lng);
+    lng.CreateDataSet();
+    QFile source(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/language/lng.tsv"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QString err;
+    ASSERT_TRUE(ReadLngSource(source.readAll(), lng, &err)) << err.toStdString();
+
+    open();
+    TFlogin login(f->Cusr, {});
+    TFUpdate update(nullptr);
+    const std::vector<std::pair<QWidget *, const std::vector<LngPass> *>> windows = {
+        {f, &kMainWindowTexts},   {FEarth1, &kMapWindowTexts}, {Fzgodovina, &kHistoryDialogTexts},
+        {&login, &kLoginTexts}, {&update, &kUpdateTexts},
+    };
+    // Per window: key (folded "name\tproperty") -> built-in text.
+    QHash<QString, QHash<QString, QString>> keys;
+    for (const auto &[window, passes] : windows) {
+        QHash<QString, QString> &own = keys[window->objectName()];
+        QSet<QString> seen;
+        for (const LngPass &pass : *passes) {
+            for (const QString &cls : pass.classes) {
+                for (const LngCaption &c : CollectCaptions(window, pass.property, cls)) {
+                    const QString key = (c.name + QLatin1Char('\t') + pass.property).toCaseFolded();
+                    const QString id = c.type + QLatin1Char('\t') + key;
+                    if (seen.contains(id))
+                        continue; // the same control under a base and a derived class
+                    seen.insert(id);
+                    EXPECT_FALSE(own.contains(key)) << window->objectName().toStdString() << ": two controls "
+                                                    << c.name.toStdString();
+                    own.insert(key, c.text);
+                }
+            }
+        }
+        // No translatable control of ours is left without a name.
+        for (const LngPass &pass : *passes)
+            for (const QString &cls : pass.classes)
+                for (QObject *o : LngControls(window, cls))
+                    EXPECT_FALSE(o->objectName().isEmpty())
+                        << window->objectName().toStdString() << ": an unnamed " << o->metaObject()->className();
+    }
+    const QSet<QString> errorKeys = {"main_1", "main_5", "main_7", "login_x", "login_1", "login_2", "login_3",
+                                     "login_4", "login_5", "login_7", "map_1", "map_2", "map_3", "map_4"};
+    const QSet<QString> constants = {"Fzgodovina\tfrom", "Fzgodovina\tto", "Fzgodovina\tCaption", "Fnaprava\tCaption",
+                                     "Flogin\tpw0", "Flogin\tpw1", "Flogin\tpw2", "Flogin\tpwaddr", "Flogin\tpwbody",
+                                     "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt"};
+    QSet<QString> covered;
+    for (int r = 0; r < lng.RecordCount(); ++r) {
+        const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
+                      property = field(lng, r, "Controlproperty");
+        SCOPED_TRACE((form + QLatin1Char('/') + name + QLatin1Char('/') + property).toStdString());
+        EXPECT_FALSE(field(lng, r, "Lng1").isEmpty());
+        if (form == QLatin1String("err")) {
+            EXPECT_TRUE(errorKeys.contains(name));
+            EXPECT_TRUE(property == QLatin1String("Caption") || property == QLatin1String("msg"));
+            covered << QStringLiteral("err\t") + name;
+        } else if (name == QLatin1String("const")) {
+            EXPECT_TRUE(constants.contains(form + QLatin1Char('\t') + property));
+            covered << form + QLatin1Char('\t') + property;
+        } else {
+            ASSERT_TRUE(keys.contains(form));
+            const QString key = (name + QLatin1Char('\t') + property).toCaseFolded();
+            ASSERT_TRUE(keys[form].contains(key)) << "no such translatable control";
+            EXPECT_EQ(keys[form].value(key).toStdString(), field(lng, r, "ControlCaption").toStdString())
+                << "the built-in text differs";
+        }
+    }
+    for (const QString &k : errorKeys)
+        EXPECT_TRUE(covered.contains(QStringLiteral("err\t") + k)) << k.toStdString();
+    for (const QString &k : constants)
+        EXPECT_TRUE(covered.contains(k)) << k.toStdString();
+}
