@@ -198,22 +198,25 @@ void TFset::AdvGlassButton21Click()
 
 void TFset::AdvGlassButton14Click()
 {
-    guarded([this] {
-        TClientDataSet *cpoi = points();
-        if (!cpoi || cpoi->IsEmpty())
-            return;
+    TClientDataSet *cpoi = points();
+    // A second click while the first delete is awaited would delete the next point.
+    if (!cpoi || cpoi->IsEmpty() || m_poiDeleting)
+        return;
+    m_poiDeleting = true;
+    QPointer<TFset> self(this);
+    guarded([this, cpoi, &self] {
         const int row = cpoi->RecNo();
         // No statement to wait for unless the delete starts one (it sets 0).
         StatementDone = 1;
         Fflotar->DeletePoi();
-        QPointer<TFset> self(this);
         QElapsedTimer waited;
         waited.start();
         while (StatementDone == 0 && waited.elapsed() <= PoiDeleteWaitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(1);
         }
-        if (!self)
+        // The wait took events: the window or the main window may be gone.
+        if (!self || !Fflotar || points() != cpoi)
             return;
         if (StatementDone == 1)
             StatementDone = -1;
@@ -225,9 +228,10 @@ void TFset::AdvGlassButton14Click()
             if (row <= cpoi->RecordCount())
                 cpoi->SetRecNo(row);
         });
-        if (Fflotar)
-            Fflotar->LoadPois();
+        Fflotar->LoadPois();
     });
+    if (self)
+        m_poiDeleting = false;
 }
 
 void TFset::btnGooglePOIClick()
