@@ -64,6 +64,40 @@ TDataGrid::RowColors TDataGrid::cellColors(int row) const
     return CellParams ? CellParams(row) : RowColors();
 }
 
+QString TDataGrid::columnLayout() const
+{
+    const QHeaderView *header = horizontalHeader();
+    QStringList parts;
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        parts << m_model->columnField(logical) + QLatin1Char('=') + QString::number(header->sectionSize(logical));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+void TDataGrid::setColumnLayout(const QString &text)
+{
+    QHeaderView *header = horizontalHeader();
+    int visual = 0;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString field = part.section(QLatin1Char('='), 0, 0).trimmed();
+        int logical = -1;
+        for (int c = 0; c < m_model->columnCount() && logical < 0; ++c)
+            if (m_model->columnField(c).compare(field, Qt::CaseInsensitive) == 0)
+                logical = c;
+        if (logical < 0)
+            continue;
+        bool ok = false;
+        const int width = part.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+        if (ok && width >= 0 && width <= 5000)
+            setColumnWidth(logical, width);
+        const int from = header->visualIndex(logical);
+        if (from != visual)
+            header->moveSection(from, visual);
+        ++visual;
+    }
+}
+
 void TDataGrid::followCursor(int row)
 {
     if (m_syncing)
