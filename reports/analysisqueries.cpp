@@ -177,6 +177,7 @@ void CopyAnalysisRows(TClientDataSet &reply, TClientDataSet &target)
         CopyRecordFields(reply, target, true);
         target.Post();
     }
+    target.First();
 }
 
 void CopyTemperatureRows(TClientDataSet &reply, TClientDataSet &target, int minutes)
@@ -195,6 +196,7 @@ void CopyTemperatureRows(TClientDataSet &reply, TClientDataSet &target, int minu
         target.Post();
         sum = 0;
     }
+    target.First();
 }
 
 void CopyStopRows(TClientDataSet &reply, TClientDataSet &stops)
@@ -217,6 +219,7 @@ void CopyStopRows(TClientDataSet &reply, TClientDataSet &stops)
             odhod->Clear();
         stops.Post();
     }
+    stops.First();
 }
 
 } // namespace flotar

@@ -87,6 +87,7 @@ struct AnalysisRequest
 bool ExecuteAnalysisRequest(AnalysisRequest &request);
 
 // ---- completions (main thread) -----------------------------------------------------------
+// Each leaves the target on its first row.
 // The reply's rows newest first: index "1" on cas descending, when it has cas.
 void OrderNewestFirst(TClientDataSet &reply);
 // Every row of the reply into target (emptied first); id fields stay empty.

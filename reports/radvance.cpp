@@ -102,6 +102,7 @@ QDateEdit *dateEdit(const char *name, QWidget *parent)
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     d->setCalendarPopup(true);
+    d->setMinimumWidth(110);
     return d;
 }
 
@@ -689,7 +690,7 @@ void Tradvance::setupGrids()
                               Col{QStringLiteral("DATUM"), QStringLiteral("datum"), {}},
                               Col{QStringLiteral("UPORABNIK"), QStringLiteral("naprava"), {}},
                               Col{QStringLiteral("Odhod"), QStringLiteral("odhod"), {}}};
-    const QList<int> stopWidths = {130, 260, 90, 80, 70, 130};
+    const QList<int> stopWidths = {150, 260, 90, 80, 70, 140};
     for (TDataGrid *g : {RxDBGrid3, RxDBGrid5, RxDBGrid7})
         g->setColumns(stops, stopWidths);
     RxDBGrid4->setColumns(stops + QList<Col>{Col{QStringLiteral("driverID"), QStringLiteral("voznik"), {}},
@@ -702,7 +703,7 @@ void Tradvance::setupGrids()
                            Col{QStringLiteral("kraj1"), QStringLiteral("kraj"), {}},
                            Col{QStringLiteral("kraj2"), QStringLiteral("naslov"), {}},
                            Col{QStringLiteral("temp"), QStringLiteral("temperatura"), QStringLiteral("0.0")}},
-                          {80, 130, 160, 200, 80});
+                          {80, 150, 160, 200, 80});
     RxDBGrid10->setColumns({Col{QStringLiteral("cas"), QStringLiteral("čas"), {}},
                             Col{QStringLiteral("uporabnik"), QStringLiteral("naprava"), {}},
                             Col{QStringLiteral("uporabnikopis"), QStringLiteral("opis upor./naprave"), {}},
@@ -712,13 +713,13 @@ void Tradvance::setupGrids()
                             Col{QStringLiteral("kraj2"), QStringLiteral("naslov"), {}},
                             Col{QStringLiteral("barcode"), QStringLiteral("črtna koda"), {}},
                             Col{QStringLiteral("msgcontent"), QStringLiteral("opis dogodka"), {}}},
-                           {130, 70, 150, 60, 50, 120, 160, 90, 220});
+                           {150, 70, 150, 60, 50, 120, 160, 90, 220});
     RxDBGrid11->setColumns({Col{QStringLiteral("uporabnik"), QStringLiteral("naprava"), {}},
                             Col{QStringLiteral("cas"), QStringLiteral("čas"), {}},
                             Col{QStringLiteral("kraj1"), QStringLiteral("kraj"), {}},
                             Col{QStringLiteral("kraj2"), QStringLiteral("naslov"), {}},
                             Col{QStringLiteral("ds"), QStringLiteral("razdalja (m)"), {}}},
-                           {80, 130, 160, 200, 90});
+                           {80, 150, 160, 200, 90});
     RxDBGrid8->setColumns({Col{QStringLiteral("teden"), QStringLiteral("teden"), {}},
                            Col{QStringLiteral("DATUM"), QStringLiteral("datum"), {}},
                            Col{QStringLiteral("UPORABNIK"), QStringLiteral("naprava"), {}},
