@@ -1,5 +1,7 @@
 #include "datagrid.h"
 
+#include "columnlayout.h"
+
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
@@ -66,36 +68,17 @@ TDataGrid::RowColors TDataGrid::cellColors(int row) const
 
 QString TDataGrid::columnLayout() const
 {
-    const QHeaderView *header = horizontalHeader();
-    QStringList parts;
-    for (int v = 0; v < header->count(); ++v) {
-        const int logical = header->logicalIndex(v);
-        parts << m_model->columnField(logical) + QLatin1Char('=') + QString::number(header->sectionSize(logical));
-    }
-    return parts.join(QLatin1Char(','));
+    return ColumnLayoutText(*horizontalHeader(), [this](int logical) { return m_model->columnField(logical); });
 }
 
 void TDataGrid::setColumnLayout(const QString &text)
 {
-    QHeaderView *header = horizontalHeader();
-    int visual = 0;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString field = part.section(QLatin1Char('='), 0, 0).trimmed();
-        int logical = -1;
-        for (int c = 0; c < m_model->columnCount() && logical < 0; ++c)
+    ApplyColumnLayout(*horizontalHeader(), text, [this](const QString &field) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
             if (m_model->columnField(c).compare(field, Qt::CaseInsensitive) == 0)
-                logical = c;
-        if (logical < 0)
-            continue;
-        bool ok = false;
-        const int width = part.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
-        if (ok && width >= 0 && width <= 5000)
-            setColumnWidth(logical, width);
-        const int from = header->visualIndex(logical);
-        if (from != visual)
-            header->moveSection(from, visual);
-        ++visual;
-    }
+                return c;
+        return -1;
+    });
 }
 
 void TDataGrid::followCursor(int row)

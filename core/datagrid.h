@@ -30,9 +30,7 @@ public:
     std::function<RowColors(int row)> CellParams;
     RowColors cellColors(int row) const;
 
-    // The columns' order and widths as "field=width,..." (what form storage
-    // keeps); setting it skips fields the grid does not show and widths that
-    // are no sensible number.
+    // The columns' order and widths (columnlayout.h).
     QString columnLayout() const;
     void setColumnLayout(const QString &text);
 

@@ -1,13 +1,11 @@
 #include "dblookupcombo.h"
 
 #include "clientdataset.h"
+#include "columnlist.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
-#include <QTreeView>
 
 namespace flotar {
 
@@ -17,16 +15,7 @@ TDBLookupCombo::TDBLookupCombo(QWidget *parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setModel(m_model);
-    auto *list = new QTreeView(this);
-    list->setHeaderHidden(true);
-    list->setRootIsDecorated(false);
-    list->setItemsExpandable(false);
-    list->setUniformRowHeights(true);
-    list->setAllColumnsShowFocus(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    setView(list);
+    chrome::SetColumnList(this);
     connect(this, qOverload<int>(&QComboBox::activated), this, &TDBLookupCombo::chosen);
 }
 
@@ -109,16 +98,7 @@ void TDBLookupCombo::chosen(int row)
 void TDBLookupCombo::showPopup()
 {
     refreshItems();
-    // The list is as wide as its columns, however narrow the box.
-    auto *list = static_cast<QTreeView *>(view());
-    int width = list->frameWidth() * 2;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        list->resizeColumnToContents(c);
-        width += list->columnWidth(c);
-    }
-    if (count() > maxVisibleItems())
-        width += list->verticalScrollBar()->sizeHint().width();
-    list->setMinimumWidth(width);
+    chrome::FitColumnList(this);
     QComboBox::showPopup();
 }
 

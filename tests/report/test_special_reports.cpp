@@ -48,15 +48,7 @@ class SpecialReports : public flotar::testing::MainWindowService
 {
 protected:
     // Three whole days of history: Sunday 7 to Tuesday 9 December and today.
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_special_reports";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        service_ = new StandIn(StandIn::demoOptions(kNow, 3), kAccessCode);
-    }
+    static void SetUpTestSuite() { StartSuite(3); }
 
     void SetUp() override
     {
