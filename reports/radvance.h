@@ -122,7 +122,9 @@ public:
     TClientDataSet *GroupDataSet();
     // The ids of the group chosen in efilters; empty when none.
     QString GroupIds();
-    // The efficiency device: the text of EidSelect; its placeholder counts as none.
+    // What the efficiency pick list shows until a device is chosen; it names none.
+    static inline const QString EfficiencyPlaceholder = QStringLiteral("Izbor naprave");
+    // The efficiency device: the text of EidSelect; the placeholder counts as none.
     QString EfficiencyDevice() const;
     // The analyses' values as the window holds them now.
     AnalysisInput CaptureAnalysis(const QString &mode);
