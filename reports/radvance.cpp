@@ -226,8 +226,9 @@ void Tradvance::setupWorkers()
 
     t3->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { showBusy(pin3, true); };
     t3->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
+        // A press may have cancelled the run before its request went out.
         AnalysisRequest *r = RequestOf<AnalysisRequest>(data);
-        if (r && ExecuteAnalysisRequest(*r))
+        if (r && !thread->Terminated() && ExecuteAnalysisRequest(*r))
             thread->Synchronize([this, r](TBMDThread *) { SynchroEvent3(*r); });
     };
     t3->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { showBusy(pin3, false); };
@@ -235,7 +236,7 @@ void Tradvance::setupWorkers()
     t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { showBusy(pzgodovina, true); };
     t1->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
         IntervalRequest *r = RequestOf<IntervalRequest>(data);
-        if (r && ExecuteEfficiencyRequest(*r))
+        if (r && !thread->Terminated() && ExecuteEfficiencyRequest(*r))
             thread->Synchronize([this, r](TBMDThread *) { SynchroEvent4(*r); });
     };
     t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { showBusy(pzgodovina, false); };
@@ -243,7 +244,7 @@ void Tradvance::setupWorkers()
     t2->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { showBusy(pin, true); };
     t2->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
         IntervalRequest *r = RequestOf<IntervalRequest>(data);
-        if (!r)
+        if (!r || thread->Terminated())
             return;
         if (ExecuteDigitalInputRequest(*r))
             thread->Synchronize([this, r](TBMDThread *) { SynchroEvent5(*r); });

@@ -17,7 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (t.page.width() <= t.marginLeft + t.marginRight || t.page.height() <= t.marginTop + t.marginBottom)
             std::abort();
     } else {
-        if (e.message.isEmpty() || e.line < 0 || e.line > source.count(QLatin1Char('\n')) + 1 || !t.isEmpty())
+        // XML counts a lone CR as a line break too.
+        const qsizetype lines = QString(source).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                    .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                    .count(QLatin1Char('\n'))
+                                + 1;
+        if (e.message.isEmpty() || e.line < 0 || e.line > lines || !t.isEmpty())
             std::abort();
     }
     TemplateText text;

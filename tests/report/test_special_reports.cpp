@@ -126,7 +126,7 @@ TEST_F(SpecialReports, EveryAnalysisSendsItsStatementForTheControlsState)
 {
     loadDrivers();
     ASSERT_TRUE(w->RxLookupEdit1->choose(QStringLiteral("D005")));
-    setGroups(QStringLiteral("Tovorna;1001,1002,1003\r\nPrazna;\r\n"));
+    setGroups(QStringLiteral("Tovorna;1001,1002,1003\r\nPrazna;\r\nVsiljivec;1001) or (1=1\r\n"));
     qint32 e = 0, n = 0;
     ASSERT_TRUE(Wgs84ToGaussKrueger(45.123L, 15.76542L, 100.0L, e, n));
     const QString radius = QStringLiteral(" and SQRT(square(gkx-%1)+square(gky-%2))< 250").arg(e).arg(n);
@@ -175,6 +175,12 @@ TEST_F(SpecialReports, EveryAnalysisSendsItsStatementForTheControlsState)
              w->efilters->setText(QStringLiteral("Prazna"));
          },
          &Tradvance::btnpostClick, stops + one + QStringLiteral(" order by datum , uporabnik ")},
+        {"a group of no plain id holds no device",
+         [this] {
+             w->cfilter->setChecked(true);
+             w->efilters->setText(QStringLiteral("Vsiljivec"));
+         },
+         &Tradvance::btnpostClick, stops + one + QStringLiteral("  and uporabnik in ('')  order by datum , uporabnik ")},
         {"place", [this] { w->Elocation->setText(QStringLiteral("Ljubljana")); }, &Tradvance::btnpostClick,
          stops + one + QStringLiteral("  and lokacija like '%Ljubljana%'  order by datum , uporabnik ")},
         {"place with an apostrophe", [this] { w->Elocation->setText(QStringLiteral("Tom's bar")); },
