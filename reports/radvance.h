@@ -27,7 +27,6 @@ class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
