@@ -30,6 +30,10 @@ public:
     std::function<RowColors(int row)> CellParams;
     RowColors cellColors(int row) const;
 
+    // The columns' order and widths (columnlayout.h).
+    QString columnLayout() const;
+    void setColumnLayout(const QString &text);
+
 private:
     void followCursor(int row);
     TDataSetModel *m_model;
