@@ -336,7 +336,9 @@ bool TfCounter::SaveStorage()
 
 bool TfCounter::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    // Shown counts as activated too: a window system may show it without
+    // giving it the focus, and its lists must still be there.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         FormActivate();
     return QWidget::event(e);
 }

@@ -183,7 +183,9 @@ void TFprofil::buildChart()
     m_axisX->setLabelsFont(small);
     m_axisY = new QValueAxis(m_chart);
     m_axisY->setRange(0, 1.3);
-    m_axisY->setTickCount(3);
+    m_axisY->setTickType(QValueAxis::TicksDynamic);
+    m_axisY->setTickAnchor(0);
+    m_axisY->setTickInterval(0.5);
     m_axisY->setLabelFormat(QStringLiteral("%.1f"));
     m_chart->addAxis(m_axisX, Qt::AlignBottom);
     m_chart->addAxis(m_axisY, Qt::AlignRight);
