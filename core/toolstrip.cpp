@@ -93,11 +93,11 @@ void TToolStrip::addWindowButtons()
     BtnMax = button("BtnMax", Glyph::Maximize);
     connect(btnMin, &QAbstractButton::clicked, this, &TToolStrip::minimizeClicked);
     connect(BtnMax, &QAbstractButton::clicked, this, &TToolStrip::maximizeClicked);
-    showMaximized(false);
+    setMaximizedLook(false);
     placePieces();
 }
 
-void TToolStrip::showMaximized(bool maximized)
+void TToolStrip::setMaximizedLook(bool maximized)
 {
     if (!BtnMax)
         return;

@@ -16,7 +16,7 @@
 // Windows that can be maximised (the charts) call addWindowButtons(): the
 // close picture widens and carries the minimise, maximise and hide buttons,
 // 12, 37 and 62 pixels right of its left edge; the maximise button shows the
-// picture for the window's state (showMaximized(bool)).
+// picture for the window's state (setMaximizedLook).
 #include <QWidget>
 
 class QLabel;
@@ -49,7 +49,7 @@ public:
     void setMarksDeactivation(bool on) { m_marksDeactivation = on; }
     void addWindowButtons();
     // The maximise button's picture for a maximised (restore) or normal window.
-    void showMaximized(bool maximized);
+    void setMaximizedLook(bool maximized);
 
 signals:
     void hideClicked();

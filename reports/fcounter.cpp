@@ -357,8 +357,9 @@ void TfCounter::btnFuelClick()
         Fflotar->LoadFuelEntries();
 }
 
-void TfCounter::startEdit(TClientDataSet *ds, TEditGrid *grid, bool append)
+void TfCounter::startEdit(TEditGrid *grid, bool append)
 {
+    TClientDataSet *ds = grid->dataModel()->dataSet();
     try {
         if (append) {
             ds->Append();
@@ -373,8 +374,9 @@ void TfCounter::startEdit(TClientDataSet *ds, TEditGrid *grid, bool append)
     grid->setFocus();
 }
 
-void TfCounter::confirm(TClientDataSet *ds, TEditGrid *grid)
+void TfCounter::confirm(TEditGrid *grid)
 {
+    TClientDataSet *ds = grid->dataModel()->dataSet();
     grid->commitEdit();
     if (!editing(ds))
         return;
@@ -390,58 +392,55 @@ void TfCounter::confirm(TClientDataSet *ds, TEditGrid *grid)
 
 void TfCounter::AdvGlassButton2Click()
 {
-    startEdit(grdiEvents->dataModel()->dataSet(), grdiEvents, true);
+    startEdit(grdiEvents, true);
 }
 
 void TfCounter::AdvGlassButton7Click()
 {
-    startEdit(gridFuel->dataModel()->dataSet(), gridFuel, true);
+    startEdit(gridFuel, true);
 }
 
 void TfCounter::AdvGlassButton3Click()
 {
-    startEdit(grdiEvents->dataModel()->dataSet(), grdiEvents, false);
+    startEdit(grdiEvents, false);
 }
 
 void TfCounter::AdvGlassButton8Click()
 {
-    startEdit(gridFuel->dataModel()->dataSet(), gridFuel, false);
+    startEdit(gridFuel, false);
 }
 
 void TfCounter::AdvGlassButton4Click()
 {
-    confirm(grdiEvents->dataModel()->dataSet(), grdiEvents);
+    confirm(grdiEvents);
 }
 
 void TfCounter::AdvGlassButton9Click()
 {
-    confirm(gridFuel->dataModel()->dataSet(), gridFuel);
+    confirm(gridFuel);
+}
+
+void TfCounter::deleteRow(TEditGrid *grid, void (TFflotar::*serverDelete)())
+{
+    TClientDataSet *ds = grid->dataModel()->dataSet();
+    if (ds->State() == DataSetState::Insert) { // never stored: nothing to delete there
+        ds->Cancel();
+        grid->refreshState();
+        return;
+    }
+    Timer1->start();
+    if (Fflotar)
+        (Fflotar->*serverDelete)();
 }
 
 void TfCounter::AdvGlassButton1Click()
 {
-    TClientDataSet *ds = grdiEvents->dataModel()->dataSet();
-    if (ds->State() == DataSetState::Insert) { // never stored: nothing to delete there
-        ds->Cancel();
-        grdiEvents->refreshState();
-        return;
-    }
-    Timer1->start();
-    if (Fflotar)
-        Fflotar->DeleteCounterEntry();
+    deleteRow(grdiEvents, &TFflotar::DeleteCounterEntry);
 }
 
 void TfCounter::AdvGlassButton6Click()
 {
-    TClientDataSet *ds = gridFuel->dataModel()->dataSet();
-    if (ds->State() == DataSetState::Insert) {
-        ds->Cancel();
-        gridFuel->refreshState();
-        return;
-    }
-    Timer1->start();
-    if (Fflotar)
-        Fflotar->DeleteFuelEntry();
+    deleteRow(gridFuel, &TFflotar::DeleteFuelEntry);
 }
 
 void TfCounter::Timer1Timer()
@@ -488,19 +487,30 @@ void TfCounter::BtnShow1Click()
     Ccons->EmptyDataSet();
     const QString id = eid1->text();
     const QDate from = epod1->date(), to = epdo1->date();
+    // Replies of an earlier "prikaži" that come late are dropped: merged
+    // into this overview they would add their fills a second time.
+    const int run = ++m_overviewRun;
     QPointer<TfCounter> self(this);
+    auto current = [self, run] { return self && self->m_overviewRun == run; };
     Fflotar->StartSqlQuery(
-        DayStatusQuery(id, from, to), [self](TBMDThread *r) { if (self) self->MergeDayStatus(r); },
-        [self](TBMDThread *, const QString &error) {
+        DayStatusQuery(id, from, to),
+        [self, current](TBMDThread *r) {
+            if (current())
+                self->MergeDayStatus(r);
+        },
+        [self, current](TBMDThread *, const QString &error) {
             // No day statistics come: the overview is done, and says why it is empty.
-            if (!self)
+            if (!current())
                 return;
             self->pe->setVisible(false);
             self->pe->setEnabled(false);
             WriteDebugLog(QStringLiteral(" fcounter.statusr: ") + error);
             say(error);
         });
-    Fflotar->StartSqlQuery(FuelFillsQuery(id, from, to), [self](TBMDThread *r) { if (self) self->MergeFuelFills(r); });
+    Fflotar->StartSqlQuery(FuelFillsQuery(id, from, to), [self, current](TBMDThread *r) {
+        if (current())
+            self->MergeFuelFills(r);
+    });
     pe->setEnabled(true);
     pe->setVisible(true);
 }
@@ -511,14 +521,12 @@ void TfCounter::MergeDayStatus(TBMDThread *request)
         ::flotar::MergeDayStatus(*Ccons, *request->cs);
     pe->setVisible(false);
     pe->setEnabled(false);
-    showTotals();
 }
 
 void TfCounter::MergeFuelFills(TBMDThread *request)
 {
     if (request->cs)
         ::flotar::MergeFuelFills(*Ccons, *request->cs);
-    showTotals();
 }
 
 void TfCounter::showTotals()

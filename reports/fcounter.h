@@ -38,6 +38,7 @@ class TClientDataSet;
 class TDataGrid;
 class TDeviceSelector;
 class TEditGrid;
+class TFflotar;
 class TToolStrip;
 
 class TfCounter : public QWidget
@@ -109,8 +110,11 @@ private:
     QWidget *buildConsumptionTab();
     void setupStorage();
     void showTotals();
-    void startEdit(TClientDataSet *ds, TEditGrid *grid, bool append);
-    void confirm(TClientDataSet *ds, TEditGrid *grid);
+    void startEdit(TEditGrid *grid, bool append);
+    void confirm(TEditGrid *grid);
+    // "briši": the server delete of the current row (a row not stored yet is dropped).
+    void deleteRow(TEditGrid *grid, void (TFflotar::*serverDelete)());
+    int m_overviewRun = 0; // the "prikaži" whose replies are merged
     bool m_storageRestored = false;
     bool m_storageSaved = false;
 };

@@ -325,7 +325,7 @@ void TFprofil::toggleMaximized()
         setGeometry(free);
     }
     m_maximized = !m_maximized;
-    TopStrip->showMaximized(m_maximized);
+    TopStrip->setMaximizedLook(m_maximized);
 }
 
 void TFprofil::resizeEvent(QResizeEvent *event)

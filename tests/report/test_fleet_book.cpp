@@ -287,6 +287,15 @@ TEST_F(FleetBook, TheOverviewTakesTheFillsOfTheFirstAndTheLastDayAndAddsTwoOnOne
     EXPECT_EQ(w->Lsporabalit->text(), QStringLiteral("13.33")); // 4 L over 30 km
     EXPECT_EQ(service_->statements(QStringLiteral("statusr")).size(), 1);
     EXPECT_EQ(service_->statements(QStringLiteral("voziladat")).size(), 1);
+
+    // Shown again before the first answers came: the late ones add nothing.
+    fault(QStringLiteral("GetSqlDataClt~voziladat:delay=600@1"));
+    w->BtnShow1Click();
+    show(id, d1, d3);
+    ASSERT_EQ(c->RecordCount(), 3);
+    c->First();
+    EXPECT_DOUBLE_EQ(number(*c, "gorivo"), 40);
+    EXPECT_EQ(w->Lsgorivo->text(), QStringLiteral("96"));
 }
 
 TEST_F(FleetBook, AFailedDayStatisticsQueryStopsTheBusySignAndSaysWhy)
