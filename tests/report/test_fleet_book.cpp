@@ -359,6 +359,18 @@ TEST_F(FleetBook, ANewRowIsTypedInTheGridAndWrittenOnConfirm)
               41.5);
     EXPECT_EQ(m->rowCount(), before + 1);
     EXPECT_EQ(m->activeRow(), -1);
+
+    // "uredi": the current row changes in the grid and is written as an update on "potrdi".
+    f->CvoziladatG->First();
+    const qint64 edited = f->CvoziladatG->FieldByName(QStringLiteral("id"))->AsLargeInt();
+    w->AdvGlassButton8Click();
+    const int row = m->activeRow();
+    ASSERT_EQ(row, 0);
+    ASSERT_TRUE(m->setData(m->index(row, 2), QStringLiteral("12.5")));
+    EXPECT_EQ(m->index(row, 2).data(Qt::EditRole).toString(), QStringLiteral("12.5"));
+    w->AdvGlassButton9Click();
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(value(QStringLiteral("SELECT gorivo FROM voziladat WHERE id=?1"), {edited}).toDouble(), 12.5);
 }
 
 TEST_F(FleetBook, TheVehicleComesFromTheMessagesWindowsListAndTheInputsAreKept)
