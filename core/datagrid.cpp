@@ -32,8 +32,14 @@ private:
 } // namespace
 
 TDataGrid::TDataGrid(TClientDataSet *dataSet, QWidget *parent)
-    : QTableView(parent), m_model(new TDataSetModel(dataSet, this))
+    : TDataGrid(new TDataSetModel(dataSet), parent)
 {
+}
+
+TDataGrid::TDataGrid(TDataSetModel *model, QWidget *parent)
+    : QTableView(parent), m_model(model)
+{
+    m_model->setParent(this);
     setModel(m_model);
     setItemDelegate(new RowColorDelegate(this));
     setSelectionBehavior(SelectRows);

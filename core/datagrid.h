@@ -17,6 +17,8 @@ class TDataGrid : public QTableView
     Q_OBJECT
 public:
     TDataGrid(TClientDataSet *dataSet, QWidget *parent = nullptr);
+    // Over a model of a kind of its own (the grid takes it as its child).
+    TDataGrid(TDataSetModel *model, QWidget *parent = nullptr);
 
     TDataSetModel *dataModel() const { return m_model; }
     void setColumns(const QList<TDataSetModel::Column> &columns, const QList<int> &widths = {});
