@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -306,6 +308,27 @@ TEST_F(BridgeTest, FirstBuildEndsOnLoadEcho)
     bridge.Setmapg();
     EXPECT_EQ(steps, 3);
     EXPECT_TRUE(readAll(dir.filePath("mapg.htm")).contains("kodanar=''; ip='';")); // no cltcom.ini
+}
+
+TEST_F(BridgeTest, ProgramEndingDuringTheFirstWaitEndsItAtOnce)
+{
+    // After the application's exit no event runs any more: the page cannot
+    // announce itself, and a wait that went on would only spin.
+    putTemplate("mapgd.htm");
+    hooks.waitStep = nullptr;
+    hooks.tickCount = nullptr;
+    MapPageBridge bridge(f, page, browser, hooks, dir.path());
+    QCoreApplication::exit(0);
+    QElapsedTimer t;
+    t.start();
+    bridge.Setmapg();
+    const qint64 took = t.elapsed();
+    // the application's own loop clears the exit for the tests after this one
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_LT(took, 2000);
+    EXPECT_FALSE(page.PageLoaded);
+    EXPECT_FALSE(bridge.isWaiting());
 }
 
 TEST_F(BridgeTest, WindowClosedDuringAWaitEndsItQuietly)
