@@ -20,6 +20,7 @@
 #include "fsearch.h"
 #include "fuvoz.h"
 
+#include "browserhost.h"
 #include "fearth1.h"
 #include "fleg.h"
 #include "fset.h"
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
     // 1. The program's date and time texts ("DD.MM.YYYY", ".", "h:mm",
     // "hh:mm:ss") and its "." decimal point are fixed in the base library's
     // formatters, whatever the system's locale.
+    useSoftwareBrowserRendering(); // before the application object
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("flotar"));
     TerminationSignals endSignals(endOnSignal);
