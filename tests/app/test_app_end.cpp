@@ -18,11 +18,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <signal.h>
 #include <sys/types.h>
 
 using namespace flotar;
