@@ -161,6 +161,17 @@ TEST_F(PointImport, FolderMissingOrUnreadableFileImportsNothing)
     }
 }
 
+TEST_F(PointImport, DemoFileImportsWhole)
+{
+    window->edat->setText(FLOTAR_SOURCE_DIR "/resources/demo/tocke.csv");
+    window->EzRgnBtn4Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_EQ(points.RecordCount(), 8);
+    ASSERT_TRUE(points.Locate("city", QStringLiteral("Škofja Loka")));
+    EXPECT_EQ(points.FieldByName("descr1")->AsString(), "Pekarna Škofja Loka");
+    EXPECT_EQ(points.FieldByName("post")->AsString(), "4220");
+}
+
 TEST(PointImportText, ManySkippedLinesListTheFirstOnes)
 {
     PointImportResult r;
