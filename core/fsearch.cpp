@@ -48,17 +48,9 @@ TFsearch::TFsearch(QWidget *parent)
 void TFsearch::buildLayout()
 {
     TopStrip = new TToolStrip(QStringLiteral("lokacija in iskanje"), this);
-    TopStrip->setMarksDeactivation(true);
     BtnHideSearch = TopStrip->BtnHide;
     BtnHideSearch->setObjectName(QStringLiteral("BtnHideSearch"));
-    connect(TopStrip, &TToolStrip::hideClicked, this, &QWidget::hide);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(TopStrip);
-
-    auto *body = new QWidget(this);
+    QWidget *body = TopStrip->frameToolWindow();
     auto *lay = new QVBoxLayout(body);
     lay->setContentsMargins(8, 6, 8, 8);
     lay->setSpacing(4);
@@ -93,7 +85,6 @@ void TFsearch::buildLayout()
     grid->setColumnStretch(0, 1);
     lay->addWidget(GroupBox1);
     lay->addStretch();
-    root->addWidget(body, 1);
 
     connect(btnSearch, &QAbstractButton::clicked, this, &TFsearch::btnSearchClick);
     connect(AdvGlassButton1, &QAbstractButton::clicked, this, &TFsearch::AdvGlassButton1Click);

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace flotar {
 
@@ -38,14 +37,7 @@ Tfuvoz::Tfuvoz(QWidget *parent)
 void Tfuvoz::buildLayout()
 {
     TopStrip = new TToolStrip(QStringLiteral("Uvozi"), this);
-    TopStrip->setMarksDeactivation(true);
-    connect(TopStrip, &TToolStrip::hideClicked, this, &QWidget::hide);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(TopStrip);
-    auto *body = new QWidget(this);
+    QWidget *body = TopStrip->frameToolWindow();
     auto *grid = new QGridLayout(body);
     grid->setContentsMargins(10, 8, 10, 10);
     grid->setHorizontalSpacing(4);
@@ -61,7 +53,6 @@ void Tfuvoz::buildLayout()
     grid->addWidget(edatButton, 1, 1);
     grid->addWidget(EzRgnBtn4, 2, 0, 1, 2, Qt::AlignRight);
     grid->setColumnStretch(0, 1);
-    root->addWidget(body, 1);
 
     connect(edatButton, &QToolButton::clicked, this, &Tfuvoz::edatButtonClick);
     connect(EzRgnBtn4, &QAbstractButton::clicked, this, &Tfuvoz::EzRgnBtn4Click);

@@ -20,7 +20,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace flotar {
 
@@ -43,9 +42,6 @@ struct PointImportResult
 // The file's text: UTF-8 without its byte-order mark when it starts with
 // one, else Windows-1250.
 QString DecodeImportText(const QByteArray &bytes);
-// The lines of a text whose lines end in CR LF, LF or CR; a line end at the
-// very end adds no empty line.
-QStringList SplitImportLines(const QString &text);
 
 // The import of a file's bytes into target (header check, then every line).
 PointImportResult ImportPoints(const QByteArray &bytes, TClientDataSet &target);

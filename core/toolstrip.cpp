@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -60,6 +61,19 @@ bool TToolStrip::loadLogo(const QString &fileName)
     p.end();
     imgleft->setPixmap(pic);
     return true;
+}
+
+QWidget *TToolStrip::frameToolWindow()
+{
+    setMarksDeactivation(true);
+    connect(this, &TToolStrip::hideClicked, m_window, &QWidget::hide);
+    auto *root = new QVBoxLayout(m_window);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(this);
+    auto *body = new QWidget(m_window);
+    root->addWidget(body, 1);
+    return body;
 }
 
 void TToolStrip::placePieces()

@@ -39,6 +39,10 @@ public:
     // Draws the picture file on imgleft at (5, 1); false when it cannot be read.
     bool loadLogo(const QString &fileName);
     void setMarksDeactivation(bool on) { m_marksDeactivation = on; }
+    // The usual tool window: a layout on the window with the strip on top and
+    // a body under it, answered, for the window's own controls; the hide
+    // button hides the window, and its losing the focus sets SkipActivate.
+    QWidget *frameToolWindow();
 
 signals:
     void hideClicked();
