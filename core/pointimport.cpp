@@ -60,8 +60,15 @@ PointImportResult ImportPoints(const QByteArray &bytes, TClientDataSet &target)
     }
     const int wanted = int(fields.size());
 
+    // A row the user is still editing is posted first, as an append would;
+    // one that cannot be posted stays open and nothing is imported.
+    try {
+        target.CheckBrowseMode();
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    }
     ControlsOff off(&target);
-    target.CheckBrowseMode();
     QStringList values;
     for (int i = 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
