@@ -3,6 +3,8 @@
 # put beside the map's right edge; "46.05, 14.51" typed into "kraj, naslov"
 # (104, 175 in the window), "najdi" (260, 175) turns it into the hit and
 # "pojdi na lokacijo" (260, 223) fixes the map there with the red mark.
+# After the picture its hide button (16 px in from the right end of its
+# strip) puts it away.
 click 55 104
 sleep 2
 click 985 123
@@ -18,7 +20,10 @@ if [ -n "$search_win" ]; then
   sleep 2
   click $((X + 260)) $((Y + 223))
   sleep 6
+  shot screenshot-search
+  click $((X + WIDTH - 16)) $((Y + 12))
+  sleep 1
 else
   echo "demo: the search window did not come up" >&2
+  shot screenshot-search
 fi
-shot screenshot-search
