@@ -4,6 +4,7 @@
 #include "chrome.h"
 #include "fflotar.h"
 #include "formutils.h"
+#include "fset.h"
 #include "pointimport.h"
 #include "toolstrip.h"
 
@@ -70,7 +71,9 @@ TClientDataSet *Tfuvoz::target() const
 {
     if (Target)
         return Target();
-    return nullptr;
+    // Positions appended while no layer is loaded would have no file to be
+    // saved to.
+    return Fset && !Fset->LoadedLayerId.isEmpty() ? Fset->clayersp : nullptr;
 }
 
 void Tfuvoz::edatButtonClick()
@@ -86,8 +89,10 @@ void Tfuvoz::edatButtonClick()
 void Tfuvoz::EzRgnBtn4Click()
 {
     TClientDataSet *points = target();
-    if (!points)
+    if (!points) {
+        ShowMessage(QStringLiteral("napaka: ni izbrane plasti"));
         return;
+    }
     const PointImportResult r = ImportPointFile(edat->text(), *points);
     if (!r.error.isEmpty()) {
         ShowMessage(r.error);

@@ -32,7 +32,8 @@ public:
     explicit Tfuvoz(QWidget *parent = nullptr);
 
     // ---- seams (tests replace them) ---------------------------------------
-    // The dataset the points go to; unset: the layer window's positions.
+    // The dataset the points go to; unset: the positions of the layer loaded
+    // in the layer window. None: "napaka: ni izbrane plasti", nothing imported.
     std::function<TClientDataSet *()> Target;
     // A plain message box.
     std::function<void(const QString &text)> ShowMessage;

@@ -1,14 +1,23 @@
 // The point import: a file of 20,000 lines (Windows-1250, CR LF, header
-// wx;wy;dist;descr1;descr2;address;city) read into a layer's positions, each
-// line appended and posted through the post handling that sets the grid
-// position from wx and wy.
+// wx;wy;dist;descr1;descr2;address;city) imported by the import window into
+// the layer loaded in the layer window: each line appended to its positions
+// and posted through the window's post handling (the grid position from wx
+// and wy), its grid told once. Offscreen, no browser, a temporary program
+// folder.
+#include "appdir.h"
 #include "clientdataset.h"
-#include "pointimport.h"
-#include "utils.h"
+#include "fearth1.h"
+#include "fflotar.h"
+#include "fset.h"
+#include "fuvoz.h"
+#include "layerfiles.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 using namespace flotar;
@@ -27,44 +36,68 @@ QByteArray pointFile()
     return bytes;
 }
 
-void layerPositions(TClientDataSet &ds)
+// The main, map, layer and import windows as the program has them, once;
+// layer 1 loaded, the file in the import window.
+struct Windows
 {
-    for (const char *name : {"wx", "wy", "dist"})
-        ds.AddField(QString::fromLatin1(name), FieldType::Float);
-    for (const char *name : {"descr1", "descr2", "descr3"})
-        ds.AddField(QString::fromLatin1(name), FieldType::String, 200);
-    ds.AddField(QStringLiteral("gkx"), FieldType::Integer);
-    ds.AddField(QStringLiteral("gky"), FieldType::Integer);
-    ds.AddField(QStringLiteral("address"), FieldType::String, 200);
-    ds.AddField(QStringLiteral("post"), FieldType::String, 20);
-    ds.AddField(QStringLiteral("city"), FieldType::String, 100);
-    ds.CreateDataSet();
-    ds.BeforePost = [](TClientDataSet &d, DataSetState) {
-        qint32 e = 0, n = 0;
-        Wgs84ToGaussKrueger(d.Fields(0)->AsFloat(), d.Fields(1)->AsFloat(), 0, e, n);
-        d.Fields(6)->SetAsInteger(e);
-        d.Fields(7)->SetAsInteger(n);
-    };
+    QTemporaryDir home;
+    Windows()
+    {
+        qputenv("FLOTAR_HOME", home.path().toUtf8());
+        resetAppDirForTests();
+        initAppDir();
+        QDir().mkpath(home.filePath(QStringLiteral("layers")));
+        TClientDataSet list;
+        DeclareLayerFields(list);
+        list.CreateDataSet();
+        list.Append();
+        list.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+        list.FieldByName(QStringLiteral("ime"))->SetAsString(QStringLiteral("Stranke"));
+        list.FieldByName(QStringLiteral("prikaz"))->SetAsInteger(1);
+        list.Post();
+        list.SaveToFile(LayerListFile());
+        QFile f(home.filePath(QStringLiteral("tocke.csv")));
+        f.open(QIODevice::WriteOnly);
+        f.write(pointFile());
+        f.close();
+
+        TFEarth1::BrowserFactory = [](TFEarth1 *, MapPageState &) { return MapBrowserParts(); };
+        TFflotar::ErrorHook = [](const QString &, const QString &, const QString &) {};
+        TFflotar::MessageHook = [](const QString &) {};
+        Fflotar = new TFflotar;
+        FEarth1 = new TFEarth1;
+        Fset = new TFset;
+        fuvoz = new Tfuvoz;
+        fuvoz->edat->setText(f.fileName());
+    }
+};
+
+Windows &windows()
+{
+    static int argc = 1;
+    static char name[] = "bench_point_import";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+    static Windows w;
+    return w;
 }
 
 void BM_ImportPointFile(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tocke.csv"));
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(pointFile());
-    f.close();
-    TClientDataSet points;
-    layerPositions(points);
+    windows();
+    TClientDataSet *points = Fset->clayersp;
     for (auto _ : state) {
         state.PauseTiming();
-        points.EmptyDataSet();
+        points->EmptyDataSet();
+        fuvoz->show();
         state.ResumeTiming();
-        const PointImportResult r = ImportPointFile(path, points);
-        if (r.added != kLines || !r.skipped.isEmpty())
-            state.SkipWithError("not every line imported");
+        fuvoz->EzRgnBtn4Click();
     }
+    if (points->RecordCount() != kLines || fuvoz->isVisible())
+        state.SkipWithError("not every line imported");
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_ImportPointFile)->Unit(benchmark::kMillisecond);

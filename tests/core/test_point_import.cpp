@@ -4,16 +4,24 @@
 // the window closes.
 #include <gtest/gtest.h>
 
+#include "mapwindowfixture.h"
+
 #include "appdir.h"
 #include "clientdataset.h"
+#include "fearth1.h"
+#include "fset.h"
 #include "fuvoz.h"
+#include "layerfiles.h"
 #include "pointimport.h"
 #include "qtprint.h"
 #include "utils.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -41,15 +49,7 @@ protected:
         qputenv("FLOTAR_HOME", home.path().toUtf8());
         resetAppDirForTests();
         initAppDir();
-        for (const char *name : {"wx", "wy", "dist"})
-            points.AddField(name, FieldType::Float);
-        for (const char *name : {"descr1", "descr2", "descr3"})
-            points.AddField(name, FieldType::String, 200);
-        points.AddField("gkx", FieldType::Integer);
-        points.AddField("gky", FieldType::Integer);
-        points.AddField("address", FieldType::String, 200);
-        points.AddField("post", FieldType::String, 20);
-        points.AddField("city", FieldType::String, 100);
+        DeclarePointFields(points);
         points.CreateDataSet();
         // the layer window's post handling: the grid position from wx and wy
         points.BeforePost = [](TClientDataSet &ds, DataSetState) {
@@ -161,17 +161,6 @@ TEST_F(PointImport, FolderMissingOrUnreadableFileImportsNothing)
     }
 }
 
-TEST_F(PointImport, DemoFileImportsWhole)
-{
-    window->edat->setText(FLOTAR_SOURCE_DIR "/resources/demo/tocke.csv");
-    window->EzRgnBtn4Click();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-    ASSERT_EQ(points.RecordCount(), 8);
-    ASSERT_TRUE(points.Locate("city", QStringLiteral("Škofja Loka")));
-    EXPECT_EQ(points.FieldByName("descr1")->AsString(), "Pekarna Škofja Loka");
-    EXPECT_EQ(points.FieldByName("post")->AsString(), "4220");
-}
-
 TEST(PointImportText, ManySkippedLinesListTheFirstOnes)
 {
     PointImportResult r;
@@ -183,6 +172,112 @@ TEST(PointImportText, ManySkippedLinesListTheFirstOnes)
     EXPECT_EQ(lines.first(), "Uvoženih točk: 3. Vrstice, ki niso bile uvožene: 25");
     EXPECT_EQ(lines[MaxListedLines], "vrstica 21: premalo vrednosti (1 od 2)");
     EXPECT_EQ(lines.last(), "... in še 5");
+}
+
+// ---- into the layer window ------------------------------------------------------------
+
+namespace {
+
+// The main, map and layer windows on a program folder with the layer
+// "Stranke" (ID 1, one position of its own), or with no layer at all.
+class ImportIntoLayer : public MapWindowFixture
+{
+protected:
+    void open(bool withLayer)
+    {
+        FEarth1 = new TFEarth1;
+        if (withLayer) {
+            ASSERT_TRUE(QDir().mkpath(home.filePath("layers")));
+            TClientDataSet list;
+            DeclareLayerFields(list);
+            list.CreateDataSet();
+            list.Append();
+            list.FieldByName("ID")->SetAsInteger(1);
+            list.FieldByName("ime")->SetAsString("Stranke");
+            list.FieldByName("prikaz")->SetAsInteger(1);
+            list.Post();
+            ASSERT_TRUE(list.SaveToFile(LayerListFile()));
+            TClientDataSet own;
+            DeclarePointFields(own);
+            own.CreateDataSet();
+            own.Append();
+            own.FieldByName("wx")->SetAsFloat(46.0578);
+            own.FieldByName("wy")->SetAsFloat(14.5101);
+            own.FieldByName("descr1")->SetAsString("Kolodvor");
+            own.Post();
+            ASSERT_TRUE(own.SaveToFile(LayerPointsFile("1")));
+        }
+        Fset = new TFset;
+        fuvoz = new Tfuvoz;
+        fuvoz->edat->setText(FLOTAR_SOURCE_DIR "/resources/demo/tocke.csv");
+    }
+    void TearDown() override
+    {
+        delete fuvoz;
+        fuvoz = nullptr;
+        delete Fset;
+        Fset = nullptr;
+        MapWindowFixture::TearDown();
+    }
+
+    static void expectGridPositions(const TClientDataSet &ds)
+    {
+        const int wx = ds.FieldIndex("wx"), wy = ds.FieldIndex("wy"), gkx = ds.FieldIndex("gkx"),
+                  gky = ds.FieldIndex("gky");
+        for (int r = 0; r < ds.RecordCount(); ++r) {
+            qint32 e = 0, n = 0;
+            ASSERT_TRUE(Wgs84ToGaussKrueger(ds.ValueAt(r, wx).toDouble(), ds.ValueAt(r, wy).toDouble(), 0, e, n));
+            EXPECT_EQ(ds.ValueAt(r, gkx).toInt(), e) << r;
+            EXPECT_EQ(ds.ValueAt(r, gky).toInt(), n) << r;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ImportIntoLayer, DemoFileJoinsTheLoadedLayerShowsInItsGridAndIsSavedWithIt)
+{
+    open(true);
+    ASSERT_EQ(Fset->LoadedLayerId, "1");
+    Fset->EzRgnBtn5Click(); // "uvozi >>"
+    ASSERT_TRUE(fuvoz->isVisible());
+    fuvoz->EzRgnBtn4Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(fuvoz->isVisible());
+
+    ASSERT_EQ(Fset->clayersp->RecordCount(), 9);
+    expectGridPositions(*Fset->clayersp);
+    const QAbstractItemModel *grid = Fset->RxDBGrid1->model();
+    ASSERT_EQ(grid->rowCount(), 9);
+    QStringList cells;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            cells << grid->index(r, c).data().toString();
+    for (const char *text : {"Kolodvor", "Pekarna Škofja Loka", "Šutna 24", "Domžale"})
+        EXPECT_TRUE(cells.contains(QString::fromUtf8(text))) << text;
+
+    Fset->EzRgnBtn4Click(); // "shrani"
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    TClientDataSet saved;
+    ASSERT_TRUE(saved.LoadFromFile(LayerPointsFile("1")));
+    ASSERT_EQ(saved.RecordCount(), 9);
+    expectGridPositions(saved);
+    ASSERT_TRUE(saved.Locate("descr1", QStringLiteral("Pekarna Škofja Loka")));
+    EXPECT_EQ(saved.FieldByName("city")->AsString(), "Škofja Loka");
+    EXPECT_EQ(saved.FieldByName("post")->AsString(), "4220");
+    EXPECT_EQ(saved.FieldByName("dist")->AsFloat(), 100);
+    EXPECT_EQ(Fset->custompostanki->RecordCount(), 9);
+}
+
+TEST_F(ImportIntoLayer, NoLayerLoadedImportsNothing)
+{
+    open(false);
+    ASSERT_TRUE(Fset->LoadedLayerId.isEmpty());
+    fuvoz->show();
+    fuvoz->EzRgnBtn4Click();
+    EXPECT_EQ(messages, QStringList{"napaka: ni izbrane plasti"});
+    EXPECT_TRUE(fuvoz->isVisible());
+    EXPECT_EQ(Fset->clayersp->RecordCount(), 0);
 }
 
 int main(int argc, char **argv)
