@@ -7,6 +7,7 @@
 #include "debuglog.h"
 #include "ferr.h"
 #include "fflotar.h"
+#include "fsearch.h"
 #include "formtag.h"
 #include "gisrasterviewer.h"
 #include "gisviewer.h"
@@ -416,6 +417,7 @@ void TFEarth1::buildPanelMap()
     btnSearch = makeButton(QStringLiteral("btnSearch"), QString(), p);
     btnSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnSearch->setFixedSize(30, 24);
+    connect(btnSearch, &QToolButton::clicked, this, &TFEarth1::btnSearchClick);
     btnPOI = makeButton(QStringLiteral("btnPOI"), QStringLiteral("POI"), p);
     btnPOI->setFixedSize(36, 24);
 
@@ -980,6 +982,12 @@ void TFEarth1::turnTrackingOff()
 void TFEarth1::toggle(chrome::ToggleImage *sw)
 {
     sw->setOn(sw->Tag() != 1);
+}
+
+void TFEarth1::btnSearchClick()
+{
+    if (Fsearch)
+        Fsearch->show();
 }
 
 void TFEarth1::cfixClick()

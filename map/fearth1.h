@@ -214,6 +214,7 @@ public:
     void gisStartDrag();
     void gisClick();
     void cfixClick();
+    void btnSearchClick(); // the place search window
     void cdirectionClick();
     void ebwClick();
     void Panel1Resize();
