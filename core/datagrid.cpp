@@ -32,6 +32,16 @@ private:
 TDataGrid::TDataGrid(TClientDataSet *dataSet, QWidget *parent)
     : QTableView(parent), m_model(new TDataSetModel(dataSet, this))
 {
+    init();
+}
+
+TDataGrid::TDataGrid(TDataSetModel *model, QWidget *parent) : QTableView(parent), m_model(model)
+{
+    init();
+}
+
+void TDataGrid::init()
+{
     setModel(m_model);
     setItemDelegate(new RowColorDelegate(this));
     setSelectionBehavior(SelectRows);

@@ -17,6 +17,9 @@ class TDataGrid : public QTableView
     Q_OBJECT
 public:
     TDataGrid(TClientDataSet *dataSet, QWidget *parent = nullptr);
+    // Over a model of the caller's (a data source shared with other controls);
+    // the caller keeps owning it.
+    TDataGrid(TDataSetModel *model, QWidget *parent = nullptr);
 
     TDataSetModel *dataModel() const { return m_model; }
     void setColumns(const QList<TDataSetModel::Column> &columns, const QList<int> &widths = {});
@@ -31,6 +34,7 @@ public:
     RowColors cellColors(int row) const;
 
 private:
+    void init();
     void followCursor(int row);
     TDataSetModel *m_model;
     bool m_syncing = false;

@@ -142,7 +142,7 @@ void TFflotar::BtnSetLanguageClick()
 void TFflotar::BtnEditLanguageClick()
 {
     if (!Flng)
-        Flng = new TFlng(nullptr);
+        Flng = new TFlng(this);
     Flng->show();
     Flng->raise();
 }

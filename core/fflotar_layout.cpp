@@ -170,6 +170,7 @@ void TFflotar::buildLayout()
     buildSettingsPage();
     buildInfoPage();
     buildLabelPopups();
+    buildGroupMenu();
 
     par = TParamCheckList({
         QStringLiteral("Stanje ON-LINE, napis <a href=\"slabel\" class=\"LIST\" props=\"brez\">brez</a> "),
@@ -319,12 +320,14 @@ QWidget *TFflotar::buildMenuStrip()
     connect(LMenuSettings, &chrome::ClickLabel::clicked, this, &TFflotar::LMenuSettingsClick);
     connect(LMenuInfo, &chrome::ClickLabel::clicked, this, &TFflotar::LMenuInfoClick);
     menu->addStretch();
-    // The group filter; its menu and choice come with the device groups.
-    lfilter = MakeNamed<QLabel>("lfilter", u8("filtriranje"), Image3);
+    // The group filter (fflotar_groups.cpp).
+    lfilter = MakeNamed<chrome::ClickLabel>("lfilter", u8("filtriranje"), Image3);
     lfilter->setStyleSheet(QStringLiteral("color: white;"));
     pfilter = captionButton("pfilter", u8("brez"), Image3);
     menu->addWidget(lfilter);
     menu->addWidget(pfilter);
+    connect(lfilter, &chrome::ClickLabel::clicked, this, &TFflotar::lfilterClick);
+    connect(pfilter, &QAbstractButton::clicked, this, &TFflotar::pfilterClick);
     return Image3;
 }
 
@@ -560,9 +563,8 @@ void TFflotar::buildSettingsPage()
     BtnFIlters = button("BtnFIlters", "urej. filtrov", 0, 1);
     AdvGlassButton3 = button("AdvGlassButton3", "seznam voznikov", 0, 2);
     BtnLayers = button("BtnLayers", "plasti", 1, 0);
-    BtnPwChange = button("BtnPwChange", "zamenjaj geslo", 1, 1);
+    BtnNews = button("BtnNews", "novosti", 1, 1);
     BtnUpgrade = button("BtnUpgrade", "nadgradnja", 1, 2);
-    BtnNews = button("BtnNews", "novosti", 2, 0);
     buttons->setColumnStretch(3, 1);
     page->addLayout(buttons);
 
@@ -589,6 +591,8 @@ void TFflotar::buildSettingsPage()
     connect(BtnLayers, &QAbstractButton::clicked, this, &TFflotar::BtnLayersClick);
     connect(AdvGlassButton3, &QAbstractButton::clicked, this, &TFflotar::AdvGlassButton3Click);
     connect(BtnNews, &QAbstractButton::clicked, this, &TFflotar::Dnevniksprpememb1Click);
+    connect(BtnFIlters, &QAbstractButton::clicked, this, &TFflotar::BtnFilterClick);
+    buildUserGroup(Tabnastavitve); // placed with the master data's groups
     PageControl->addTab(Tabnastavitve, QStringLiteral("Nastavitve"));
 }
 

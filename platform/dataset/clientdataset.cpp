@@ -1162,6 +1162,7 @@ void TClientDataSet::Append()
     m_modified = false;
     ++m_editSerial;
     m_state = DataSetState::Insert;
+    notifyEditStarted();
 }
 
 void TClientDataSet::Insert()
@@ -1174,6 +1175,15 @@ void TClientDataSet::Insert()
     m_modified = false;
     ++m_editSerial;
     m_state = DataSetState::Insert;
+    notifyEditStarted();
+}
+
+int TClientDataSet::InsertRow() const
+{
+    if (m_state != DataSetState::Insert)
+        return -1;
+    const int pos = m_insertAt < 0 ? -1 : viewPos(m_insertAt);
+    return pos < 0 ? int(m_view.size()) : pos;
 }
 
 void TClientDataSet::Edit()
@@ -1190,6 +1200,7 @@ void TClientDataSet::Edit()
     m_modified = false;
     ++m_editSerial;
     m_state = DataSetState::Edit;
+    notifyEditStarted();
 }
 
 void TClientDataSet::Cancel()
@@ -1388,6 +1399,15 @@ void TClientDataSet::notifyChanged()
         emit changed();
 }
 
+void TClientDataSet::notifyEditStarted()
+{
+    // Batched, the last EnableControls' changed() tells the views.
+    if (m_disableCount > 0)
+        m_pendingChange = true;
+    else
+        emit editStarted();
+}
+
 void TClientDataSet::notifyRow(int viewRow)
 {
     if (m_disableCount > 0)
@@ -1414,26 +1434,54 @@ bool TClientDataSet::Locate(const QString &keyField, const QVariant &value, TLoc
 bool TClientDataSet::Locate(const QString &keyFields, const QVariantList &values, TLocateOptions opts)
 {
     checkActive();
+    LocateQuery q;
+    if (!prepareLocate(keyFields, values, opts, q))
+        return false;
+    CheckBrowseMode();
+    const int best = findLocated(q);
+    if (best < 0)
+        return false;
+    m_bof = m_eof = false;
+    setCursor(best);
+    return true;
+}
+
+int TClientDataSet::LocateRow(const QString &keyFields, const QVariantList &values, TLocateOptions opts) const
+{
+    checkActive();
+    LocateQuery q;
+    if (!prepareLocate(keyFields, values, opts, q))
+        return -1;
+    return findLocated(q);
+}
+
+bool TClientDataSet::prepareLocate(const QString &keyFields, const QVariantList &values, TLocateOptions opts,
+                                   LocateQuery &q) const
+{
     const QStringList names = splitFields(keyFields);
     if (names.isEmpty() || names.size() != values.size())
         raise(QStringLiteral("%1: Locate needs one value per key field").arg(objectName()));
-    std::vector<int> idx;
-    std::vector<Cell> want;
-    std::vector<bool> ci, prefix;
     for (int i = 0; i < names.size(); ++i) {
-        TField *f = FieldByName(names[i]);
+        const TField *f = FieldByName(names[i]);
         Cell c;
         const bool text = isTextType(f->DataType());
         if (text && values[i].isValid() && !values[i].isNull())
             c = values[i].toString(); // no truncation for a search value
         else if (!variantToCell(f->Def(), values[i], c))
             return false;
-        idx.push_back(f->Index());
-        want.push_back(std::move(c));
-        ci.push_back(text && opts.caseInsensitive);
-        prefix.push_back(text && opts.partialKey);
+        q.idx.push_back(f->Index());
+        q.want.push_back(std::move(c));
+        q.ci.push_back(text && opts.caseInsensitive);
+        q.prefix.push_back(text && opts.partialKey);
     }
-    CheckBrowseMode();
+    return true;
+}
+
+int TClientDataSet::findLocated(const LocateQuery &q) const
+{
+    const std::vector<int> &idx = q.idx;
+    const std::vector<Cell> &want = q.want;
+    const std::vector<bool> &ci = q.ci, &prefix = q.prefix;
     auto matches = [&](int phys) {
         const RowCells &row = m_rows[size_t(phys)];
         for (size_t k = 0; k < idx.size(); ++k) {
@@ -1478,11 +1526,7 @@ bool TClientDataSet::Locate(const QString &keyFields, const QVariantList &values
                 break;
             }
     }
-    if (best < 0)
-        return false;
-    m_bof = m_eof = false;
-    setCursor(best);
-    return true;
+    return best;
 }
 
 // ------------------------------------------------------------------ indexes
