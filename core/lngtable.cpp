@@ -76,9 +76,21 @@ bool LngLocate(TClientDataSet &lng, const QString &form, const QString &control,
 std::optional<QString> LngFind(TClientDataSet &lng, const QString &code, const QString &form,
                                const QString &control, const QString &property, bool exactCase)
 {
+    const int f = LngColumn(lng, code);
+    // A row the translator is editing or inserting stays as it is: the
+    // look-up then leaves the cursor alone.
+    if (lng.State() == DataSetState::Edit || lng.State() == DataSetState::Insert) {
+        if (lng.FieldIndex(kFormName) < 0 || lng.FieldIndex(kControlName) < 0 || lng.FieldIndex(kProperty) < 0)
+            return std::nullopt;
+        TLocateOptions opts;
+        opts.caseInsensitive = !exactCase;
+        const int row = lng.LocateRow(kKey, QVariantList{control, form, property}, opts);
+        if (row < 0)
+            return std::nullopt;
+        return f < 0 ? QString() : lng.TextAt(row, f);
+    }
     if (!LngLocate(lng, form, control, property, exactCase))
         return std::nullopt;
-    const int f = LngColumn(lng, code);
     if (f < 0)
         return QString();
     return lng.Fields(f)->AsString();

@@ -36,7 +36,8 @@ bool LngLocate(TClientDataSet &lng, const QString &form, const QString &control,
                bool exactCase);
 
 // The text of that row in the language of code; nullopt without a row. An
-// empty field gives an empty text.
+// empty field gives an empty text. While a row is being edited or inserted
+// the cursor is not moved (the pending row is neither posted nor dropped).
 std::optional<QString> LngFind(TClientDataSet &lng, const QString &code, const QString &form,
                                const QString &control, const QString &property, bool exactCase);
 
