@@ -9,6 +9,7 @@
 #include "flng.h"
 #include "fnaprava.h"
 #include "fzgodovina.h"
+#include "picturebutton.h"
 #include "inifile.h"
 #include "langhooks.h"
 #include "lngtable.h"
@@ -16,6 +17,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QMenu>
 
 namespace flotar {
 
@@ -101,7 +103,10 @@ void TFflotar::translateWindow(QWidget *window, const std::vector<LngPass> &pass
 void TFflotar::TranslateMainForm()
 {
     translateWindow(this, kMainWindowTexts);
-    // The label buttons show their popups' chosen items, now in the new words.
+    // The label buttons show their popups' chosen items, now in the new words;
+    // so does the group button while it shows no group.
+    if (!GroupChosen && pfilters && !pfilters->actions().isEmpty())
+        pfilter->setText(pfilters->actions().constFirst()->text().remove(QLatin1Char('&')));
     ShowStateLabelChoice();
     ShowHistoryLabelChoice();
     ShowStopLabelChoice();

@@ -8,9 +8,8 @@
 //
 // Made once by the main window's start-up right after the table is loaded
 // (a window of its own, gone with the main window); making it translates the
-// main window. The
-// table's cursor is shared with the program's look-ups, so the grid follows
-// them; they leave a row the translator has pending as it is.
+// main window. The program's look-ups go on while it is open: they see past
+// its filter and leave its cursor and a pending row alone.
 #include <QString>
 #include <QWidget>
 

@@ -76,24 +76,19 @@ bool LngLocate(TClientDataSet &lng, const QString &form, const QString &control,
 std::optional<QString> LngFind(TClientDataSet &lng, const QString &code, const QString &form,
                                const QString &control, const QString &property, bool exactCase)
 {
-    const int f = LngColumn(lng, code);
-    // A row the translator is editing or inserting stays as it is: the
-    // look-up then leaves the cursor alone.
-    if (lng.State() == DataSetState::Edit || lng.State() == DataSetState::Insert) {
-        if (lng.FieldIndex(kFormName) < 0 || lng.FieldIndex(kControlName) < 0 || lng.FieldIndex(kProperty) < 0)
-            return std::nullopt;
-        TLocateOptions opts;
-        opts.caseInsensitive = !exactCase;
-        const int row = lng.LocateRow(kKey, QVariantList{control, form, property}, opts);
-        if (row < 0)
-            return std::nullopt;
-        return f < 0 ? QString() : lng.TextAt(row, f);
-    }
-    if (!LngLocate(lng, form, control, property, exactCase))
+    if (!lng.Active() || lng.FieldIndex(kFormName) < 0 || lng.FieldIndex(kControlName) < 0
+        || lng.FieldIndex(kProperty) < 0)
         return std::nullopt;
-    if (f < 0)
-        return QString();
-    return lng.Fields(f)->AsString();
+    const int f = LngColumn(lng, code);
+    TLocateOptions opts;
+    opts.caseInsensitive = !exactCase;
+    // Neither the translator's filter nor a row being edited in the editor
+    // may hide a text or be posted or dropped by the look-up.
+    const auto text = lng.LookupText(kKey, QVariantList{control, form, property},
+                                     f < 0 ? kFormName : lng.Fields(f)->FieldName(), opts, true);
+    if (!text)
+        return std::nullopt;
+    return f < 0 ? QString() : *text;
 }
 
 QString LngConstant(TClientDataSet &lng, const QString &code, const QString &form, const QString &control,

@@ -1438,21 +1438,27 @@ bool TClientDataSet::Locate(const QString &keyFields, const QVariantList &values
     if (!prepareLocate(keyFields, values, opts, q))
         return false;
     CheckBrowseMode();
-    const int best = findLocated(q);
-    if (best < 0)
+    const int pos = viewPos(findLocated(q, false));
+    if (pos < 0)
         return false;
     m_bof = m_eof = false;
-    setCursor(best);
+    setCursor(pos);
     return true;
 }
 
-int TClientDataSet::LocateRow(const QString &keyFields, const QVariantList &values, TLocateOptions opts) const
+std::optional<QString> TClientDataSet::LookupText(const QString &keyFields, const QVariantList &values,
+                                                  const QString &resultField, TLocateOptions opts,
+                                                  bool hiddenRowsToo) const
 {
     checkActive();
+    const TField *result = FieldByName(resultField);
     LocateQuery q;
     if (!prepareLocate(keyFields, values, opts, q))
-        return -1;
-    return findLocated(q);
+        return std::nullopt;
+    const int phys = findLocated(q, hiddenRowsToo);
+    if (phys < 0)
+        return std::nullopt;
+    return cellToString(result->Def(), m_rows[size_t(phys)][size_t(result->Index())]);
 }
 
 bool TClientDataSet::prepareLocate(const QString &keyFields, const QVariantList &values, TLocateOptions opts,
@@ -1477,7 +1483,7 @@ bool TClientDataSet::prepareLocate(const QString &keyFields, const QVariantList 
     return true;
 }
 
-int TClientDataSet::findLocated(const LocateQuery &q) const
+int TClientDataSet::findLocated(const LocateQuery &q, bool hiddenRowsToo) const
 {
     const std::vector<int> &idx = q.idx;
     const std::vector<Cell> &want = q.want;
@@ -1496,36 +1502,30 @@ int TClientDataSet::findLocated(const LocateQuery &q) const
         }
         return true;
     };
-    int best = -1;
-    if (!prefix[0]) {
-        LocateCache *cache = nullptr;
-        for (auto &c : m_locateCaches)
-            if (c->field == idx[0] && c->ci == ci[0])
-                cache = c.get();
-        if (!cache) {
-            m_locateCaches.emplace_back(new LocateCache{idx[0], ci[0], {}});
-            cache = m_locateCaches.back().get();
-            cache->rows.reserve(qsizetype(m_rows.size()));
-            for (int r = 0; r < int(m_rows.size()); ++r)
-                cache->rows[cacheKey(m_rows[size_t(r)][size_t(idx[0])], ci[0])].push_back(r);
-        }
-        auto it = cache->rows.constFind(cacheKey(want[0], ci[0]));
-        if (it != cache->rows.constEnd()) {
-            for (int r : *it) {
-                if (!m_pass[size_t(r)] || !matches(r))
-                    continue;
-                const int pos = viewPos(r);
-                if (pos >= 0 && (best < 0 || pos < best))
-                    best = pos;
-            }
-        }
-    } else {
-        for (int pos = 0; pos < int(m_view.size()); ++pos)
-            if (matches(m_view[size_t(pos)])) {
-                best = pos;
-                break;
-            }
+    if (prefix[0]) {
+        for (int phys : hiddenRowsToo ? m_order : m_view)
+            if (matches(phys))
+                return phys;
+        return -1;
     }
+    LocateCache *cache = nullptr;
+    for (auto &c : m_locateCaches)
+        if (c->field == idx[0] && c->ci == ci[0])
+            cache = c.get();
+    if (!cache) {
+        m_locateCaches.emplace_back(new LocateCache{idx[0], ci[0], {}});
+        cache = m_locateCaches.back().get();
+        cache->rows.reserve(qsizetype(m_rows.size()));
+        for (int r = 0; r < int(m_rows.size()); ++r)
+            cache->rows[cacheKey(m_rows[size_t(r)][size_t(idx[0])], ci[0])].push_back(r);
+    }
+    // The first match in the current order.
+    int best = -1;
+    auto it = cache->rows.constFind(cacheKey(want[0], ci[0]));
+    if (it != cache->rows.constEnd())
+        for (int r : *it)
+            if ((hiddenRowsToo || m_pass[size_t(r)]) && matches(r) && (best < 0 || rowLess(r, best)))
+                best = r;
     return best;
 }
 

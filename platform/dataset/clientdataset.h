@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace flotar {
@@ -230,8 +231,12 @@ public:
     bool Locate(const QString &keyFields, const QVariantList &values, TLocateOptions opts = {});
     bool Locate(const QString &keyField, const QVariant &value, TLocateOptions opts = {});
     // The same search without moving the cursor and in any state (a pending
-    // edit or insert stays as it is): the 0-based view row, -1 when none.
-    int LocateRow(const QString &keyFields, const QVariantList &values, TLocateOptions opts = {}) const;
+    // edit or insert stays as it is): the text of resultField in the first
+    // stored row that matches, nullopt when none does. hiddenRowsToo: rows
+    // the filter hides count as well.
+    std::optional<QString> LookupText(const QString &keyFields, const QVariantList &values,
+                                      const QString &resultField, TLocateOptions opts = {},
+                                      bool hiddenRowsToo = false) const;
 
     // ---- indexes -----------------------------------------------------------
     void AddIndex(const TIndexDef &def);
@@ -341,7 +346,8 @@ private:
     };
     bool prepareLocate(const QString &keyFields, const QVariantList &values, TLocateOptions opts,
                        LocateQuery &q) const;
-    int findLocated(const LocateQuery &q) const;
+    // The stored row (natural number) of the first match in the current order; -1 when none.
+    int findLocated(const LocateQuery &q, bool hiddenRowsToo) const;
     void notifyEditStarted();
 
     void checkActive() const;

@@ -117,7 +117,13 @@ TEST_F(LngEditor, FilterIgnoresCaseAndTakesAQuoteAsText)
         EXPECT_EQ(shownControls(), c.shown);
         EXPECT_TRUE(messages.isEmpty());
     }
+    // The program's texts are found past the translator's filter.
+    filter(QStringLiteral("nobena"), {}, {});
+    EXPECT_EQ(f->LngText(QStringLiteral("FEarth1"), QStringLiteral("LmapFix"), QStringLiteral("Caption")),
+              QStringLiteral("fix map"));
+    EXPECT_EQ(lng->RecordCount(), 0);
     // Enter in a filter edit filters too.
+    filter({}, {}, {});
     Flng->EcontrolName->setText(QStringLiteral("lver"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(Flng->EcontrolName, &enter);

@@ -1,0 +1,34 @@
+# The device groups: the group button "brez" at the foot of the left menu
+# strip opens the group menu at the mouse, and Down Down Return chooses its
+# second item, the demo user's group "Tovorna" (1001, 1002, 1003): the map
+# (zoomed out to show the three) and the device list show only those. Then
+# the group editor ("urej. filtrov" on the settings page; it opens at the
+# screen's top left) with the line of "Tovorna" clicked; its hide button puts
+# it away, and the menu's first item "brez" shows every device again.
+hide_window Alarm
+click 66 771
+sleep 1
+xdotool key Down Down Return
+sleep 2
+wheel 910 450 3
+sleep 5
+shot screenshot-group-map
+click 45 74
+sleep 2
+shot screenshot-group-devices
+click 45 161
+sleep 1
+click 362 176
+sleep 2
+click 60 61
+sleep 1
+shot screenshot-group-editor
+hide_window "skupine za filtriranje"
+click 45 103
+sleep 1
+click 66 771
+sleep 1
+xdotool key Down Return
+sleep 2
+wheel 910 450 -3
+sleep 3
