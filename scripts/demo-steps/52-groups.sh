@@ -1,17 +1,29 @@
-# The device groups: the group button "brez" at the foot of the left menu
-# strip opens the group menu at the mouse, and Down Down Return chooses its
-# second item, the demo user's group "Tovorna" (1001, 1002, 1003): the map
-# (zoomed out to show the three) and the device list show only those. Then
+# The device groups, on the map page with the states on and the track the
+# track step showed off (their toggles at (133, 61) and (384, 61)): the group
+# button "brez" at the foot of the left menu strip opens the group menu at
+# the mouse, and Down Down Return chooses its second item, the demo user's
+# group "Tovorna" (1001, 1002, 1003): the map and the device list show only
+# those. Then
 # the group editor ("urej. filtrov" on the settings page; it opens at the
 # screen's top left) with the line of "Tovorna" clicked; its hide button puts
 # it away, and the menu's first item "brez" shows every device again.
 hide_window Alarm
+# The stops report's preview, when the stops step left it open, goes first.
+preview=$(xdotool search --onlyvisible --name "^Poročilo o postankih in vožnjah\$" 2>/dev/null | head -n 1)
+if [ -n "$preview" ]; then
+  xdotool windowfocus --sync "$preview" 2>/dev/null
+  xdotool key Escape
+  sleep 1
+fi
+click 45 103
+sleep 2
+click 133 61
+click 384 61
+sleep 2
 click 66 771
 sleep 1
 xdotool key Down Down Return
-sleep 2
-wheel 910 450 3
-sleep 5
+sleep 6
 shot screenshot-group-map
 click 45 74
 sleep 2
@@ -29,6 +41,4 @@ sleep 1
 click 66 771
 sleep 1
 xdotool key Down Return
-sleep 2
-wheel 910 450 -3
 sleep 3
