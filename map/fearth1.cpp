@@ -165,6 +165,7 @@ TFEarth1::TFEarth1(QWidget *parent)
     pst = new TClientDataSet(QStringLiteral("pst"), this);
 
     buildLayout();
+    buildLayerMenu();
 
     // 1. The browser and its host of window.external.
     MapBrowserParts parts = BrowserFactory ? BrowserFactory(this, *m_page) : webEngineBrowser(this, *m_page);

@@ -25,8 +25,10 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QCheckBox;
 class QSlider;
@@ -116,7 +118,11 @@ public:
     void DrawStates();      // "Stanje" from Cltstanje
     void DrawStops();       // "Postanki" from pst (only once HistoryStarted)
     void DrawExtentLayer(); // "extens" at RasterExtent
-    void DrawLocalLayers(); // the shown local point layers
+    // The shown local point layers, one vector layer each named after the
+    // layer (fearth1_layers.cpp); LayerNames lists every layer of the list.
+    // Map layers of local layers that were deleted or renamed since the last
+    // drawing go too. Then the searched position again.
+    void DrawLocalLayers();
 
     // ---- device states, stops, searched position (fearth1_overlays.cpp) -----
     // Label of the current row of a state dataset by the main window's state
@@ -162,6 +168,23 @@ public:
     bool ReplayPaused = false; // cleared when a replay starts
     int MarkShapeUid = 0;     // the replay marker in "Mark"; 0 when there is none
 
+    // ---- the map-type menu and its local-layer entries (fearth1_layers.cpp) ---
+    // pmap opens under the mouse at a click on pp. Its local-layer part is the
+    // separator N1 and the entries plast1 ... plast101 with the Tags 1 to 10:
+    // the layer window shows, checks and captions them from its layer list
+    // (TFset::SyncLayerMenu, TFset::FindLayerMenuItem); the map-type entries
+    // go above N1.
+    void ppClick();
+    // The click of any of the ten entries (item: the one clicked, already
+    // checked or unchecked by the click): the layer with the item's Tag as
+    // its ID is shown or hidden to match, its row of the layer list saved,
+    // and the local layers drawn again. Without that row only the drawing.
+    void plast1Click(QAction *item);
+    QMenu *pmap = nullptr;
+    QAction *N1 = nullptr;
+    QAction *plast1 = nullptr, *plast2 = nullptr, *plast3 = nullptr, *plast4 = nullptr, *plast51 = nullptr;
+    QAction *plast6 = nullptr, *plast71 = nullptr, *plast81 = nullptr, *plast91 = nullptr, *plast101 = nullptr;
+
     // ---- projection ----------------------------------------------------------
     // Web-Mercator global pixels at a zoom (projection.h).
     static void LatLonToPixel(int zoom, double lat, double lon, double &x, double &y);
@@ -206,7 +229,7 @@ public:
     MapWindowState State;
     QString SelectedDevice;              // idnaprava of the current device row at the last state tick
     int DownX = 0, DownY = 0;            // viewer position of the last press
-    QStringList LayerNames;              // "name;" per shown local layer
+    QStringList LayerNames;              // "ime;" per row of the layer list at the last local-layer drawing
     double MouseLat = 0, MouseLon = 0;   // position under the mouse at its last move
     double MouseDX = 0, MouseDY = 0;     // viewer centre minus the mouse (viewer units) at that move
     qint64 LeftDragTick = -100000;       // time of the last move with only the left button held
@@ -263,6 +286,7 @@ protected:
 private:
     void buildLayout();
     void buildPanelMap();
+    void buildLayerMenu();
     MapWindowHooks makeHooks();
     void setBusy(bool busy);
     void showMapError(const MapErrorReport &e);

@@ -394,14 +394,6 @@ void TFEarth1::DrawExtentLayer()
     gis->addLayer(std::move(layer));
 }
 
-void TFEarth1::DrawLocalLayers()
-{
-    // The local point layers come with their own window. The searched
-    // position is placed anew for the new raster here, once there is one.
-    if (gis->findLayer(kPosition))
-        DrawPosition(SearchText, SearchDescr);
-}
-
 // ---- geocoding -----------------------------------------------------------------
 
 QString TFEarth1::Geocode(const QString &address)

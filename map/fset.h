@@ -1,27 +1,199 @@
 #pragma once
-// Layer window: local point layers and the partner's points of interest. The
-// custom stop places built from the shown layers name report stops.
+// The layer window "plasti": the user's local point layers (tab "lokalne
+// plasti") and the partner's points of interest on the service (tab
+// "globalne točke").
+//
+// Local layers: the list clayers lives in "layers.cds", each layer's
+// positions in "layers/<ID>.lay" (layerfiles.h). clayersp holds the positions
+// of one layer at a time, LoadedLayerId's: they are loaded by a click in the
+// layer grid (and at start for the last layer), and every save, delete or
+// emptying of positions goes to that layer's file, wherever the layer grid's
+// cursor stands. custompostanki holds every layer's positions: the packet
+// loader names a report stop after the first of them within its radius.
+// The map draws the shown layers (TFEarth1::DrawLocalLayers) and offers them
+// in its menu pmap (SyncLayerMenu).
+//
+// Created once at start-up after the map window; main thread only. Geocoding
+// and the point delete process events while they wait.
 #include "clientdataset.h"
 
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class QTableView;
+
 namespace flotar {
+
+namespace chrome {
+class GlassButton;
+}
+
+class TDataSetModel;
+class TToolStrip;
+
 
 class TFset : public QWidget
 {
     Q_OBJECT
 public:
     explicit TFset(QWidget *parent = nullptr);
+
+    // ---- seams (tests replace them) -------------------------------------------
+    // A plain message box, and a Yes/No question (true: Yes).
+    std::function<void(const QString &text)> ShowMessage;
+    std::function<bool(const QString &question)> Confirm;
+    // The clipboard's text.
+    std::function<QString()> ClipboardText;
+    // The blocking pause after each geocoded row.
+    std::function<void(int ms)> Pause;
+    // Starts an outside program with arguments; false when it did not start.
+    std::function<bool(const QString &program, const QStringList &arguments)> StartProgram;
+
+    // ---- datasets (children of the window) --------------------------------------
+    TClientDataSet *clayers = nullptr;        // the layer list (DeclareLayerFields)
+    TClientDataSet *clayersp = nullptr;       // LoadedLayerId's positions (DeclarePointFields)
+    TClientDataSet *tmplayers = nullptr;      // scratch: "layers.cds" as read
+    TClientDataSet *tmplayersp = nullptr;     // scratch: a positions file as read
     // gkx I, gky I, descr1 S500, descr2 S500, dist F, realdist F: one row per
-    // position of a shown layer; a stop within dist of it takes its name.
+    // position of every layer with a positions file; a stop within dist of
+    // one takes descr1 + ", " + descr2 as its name.
     TClientDataSet *custompostanki = nullptr;
+    TDataSetModel *Dlayers = nullptr, *Dlayersp = nullptr;
+
+    // The ID (as text) of the layer whose positions clayersp holds; empty: none.
+    QString LoadedLayerId;
+
+    // ---- routines ---------------------------------------------------------------
+    // Creation (run by the constructor): the logo, the "layers" folder, the
+    // layer list from "layers.cds" (never written back by the loading), the
+    // map menu, the last layer's positions and the custom stop places.
+    void FormCreate();
+    // Loads the positions of layer id into clayersp; a layer without a
+    // positions file gets an empty one. An empty id empties clayersp.
+    void LoadLayerPoints(const QString &id);
+    // Rebuilds custompostanki from every layer's positions file.
+    void LoadAllLayerPoints();
+    // Shows, checks and captions the map menu's entries after the layer list.
+    void SyncLayerMenu();
+    // The map menu's entry for a layer id (Tag id, name containing "plas"), or null.
+    QAction *FindLayerMenuItem(int id) const;
+    // Shows or hides the layer with this ID (prikaz 1 or 0; the list is saved)
+    // and leaves the list's cursor where it was; false when there is no such layer.
+    bool SetLayerShown(int id, bool shown);
+    // Saves the layer list to "layers.cds"; false (and a debug line) when it failed.
+    bool SaveLayers();
+    // Saves clayersp to LoadedLayerId's positions file.
+    bool SaveLayerPoints(QString *error = nullptr);
+
+    // Post handlers: a post of clayers saves "layers.cds"; a post of clayersp
+    // first sets gkx and gky from wx and wy. The point import appends rows to
+    // clayersp through them.
+    void clayersAfterPost();
+    void clayerspBeforePost();
+
+    // ---- handlers: local layers -----------------------------------------------------
+    void EzRgnBtn1Click();          // "nova": a new layer (prikaz 1, tip 1)
+    void EshraniClick();            // "shrani": post and save the list, stop places, map menu
+    void EzRgnBtn8Click();          // "briši": the current layer after confirmation
+    void EzRgnBtn6Click();          // "lastnosti": show the layer and edit its style
+    void BtnlegClick();             // "legenda"
+    void BtnizhodClick();           // "izhod"
+    void AdvGlassButton10Click();   // "prenos na strežnik": the CSV of the loaded layer
+    void RXGridnapraveCellClick();  // a click in the layer grid: that layer's positions
+    void EzRgnBtn7Click();          // "nova" (positions): a new position, the clipboard pasted in
+    void EzRgnBtn4Click();          // "shrani" (positions)
+    void EzRgnBtn3Click();          // "briši" (positions)
+    void EzRgnBtn5Click();          // "uvozi >>": the point import window
+    void AdvGlassButton9Click();    // "določi geo lokacije": positions without a latitude
+    void prilepigeopozicijo1Click(); // menu: the clipboard's position into the current position
+    void briivsepozicije1Click();   // menu: empty the loaded layer's positions
+
+    // ---- handlers: points of interest ------------------------------------------------
+    // The main window keeps the partner's groups (Cpoih) and the points of
+    // the current group (cpoi) and writes their posts through to the service.
+    void btnFuelClick();             // "osveži" (groups)
+    void AdvGlassButton18Click();    // "nov" (groups)
+    void AdvGlassButton20Click();    // "potrdi" (groups)
+    void AdvGlassButton13Click();    // "osveži" (points)
+    void AdvGlassButton15Click();    // "nov" (points)
+    void AdvGlassButton21Click();    // "potrdi" (points)
+    // "briši" (points): the current point deleted on the service (waiting
+    // for it at most 5000 ms, events processed), the points reloaded and the
+    // cursor put back on the same row number.
+    void AdvGlassButton14Click();
+    void btnGooglePOIClick();        // "določi geo lokacije": points without a position (wx empty or 0)
+    void AdvGlassButton16Click();    // "izvoz": "poi.cds" and "exp.exe poi.cds"
+    void btnUvozGlobalClick();       // "uvozi": the file of edat sent to the service
+    // How long "briši" waits for the delete, in ms.
+    static constexpr int PoiDeleteWaitMs = 5000;
+
+    // ---- controls ---------------------------------------------------------------------
+    TToolStrip *TopStrip = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabLocal = nullptr, *TabGlobal = nullptr;
+    QTableView *RXGridnaprave = nullptr;   // clayers
+    QTableView *RxDBGrid1 = nullptr;       // clayersp
+    QMenu *PopupMenu1 = nullptr;           // the positions grid's menu
+    QAction *prilepigeopozicijo1 = nullptr, *briivsepozicije1 = nullptr;
+    chrome::GlassButton *EzRgnBtn1 = nullptr, *Eshrani = nullptr, *EzRgnBtn8 = nullptr, *EzRgnBtn6 = nullptr;
+    chrome::GlassButton *Btnleg = nullptr, *Btnizhod = nullptr, *AdvGlassButton10 = nullptr;
+    chrome::GlassButton *EzRgnBtn7 = nullptr, *EzRgnBtn4 = nullptr, *EzRgnBtn3 = nullptr, *EzRgnBtn5 = nullptr;
+    chrome::GlassButton *AdvGlassButton9 = nullptr;
+    QTableView *gridFuel = nullptr;        // the groups
+    QTableView *RxDBGrid2 = nullptr;       // the points
+    chrome::GlassButton *btnFuel = nullptr, *AdvGlassButton18 = nullptr, *AdvGlassButton19 = nullptr;
+    chrome::GlassButton *AdvGlassButton20 = nullptr, *AdvGlassButton13 = nullptr, *AdvGlassButton15 = nullptr;
+    chrome::GlassButton *AdvGlassButton21 = nullptr, *AdvGlassButton14 = nullptr, *btnGooglePOI = nullptr;
+    chrome::GlassButton *AdvGlassButton16 = nullptr, *btnUvozGlobal = nullptr;
+    QLineEdit *edat = nullptr;             // the file for "uvozi" ("CSV dat", "Text - txt")
 
 protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // Leaving the window lets the map take device states again (the main
     // window's "plasti" stopped them).
     void hideEvent(QHideEvent *e) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildLocalTab();
+    void buildGlobalTab();
+    void postLayers();
+    // SaveLayerPoints, throwing its error.
+    void savePoints();
+    // Geocoding of a dataset's rows, one at a time, each answer awaited with
+    // events processed: the wanted rows' addresses asked of the map, the
+    // answer's two parts into wx and wy, beforePost, the post, the pause.
+    // Stops when the window goes or stillSame answers false.
+    struct GeocodeJob
+    {
+        TClientDataSet *rows = nullptr;
+        std::function<bool()> wanted;     // the current row is to be asked for
+        std::function<QString()> address; // the current row's address
+        std::function<void()> beforePost; // more fields of the edited row
+        std::function<bool()> stillSame;  // the rows are still those asked for
+        bool processEventsOnce = false;   // events once more after each answer
+        int pauseMs = 0;
+    };
+    void geocodeRows(const GeocodeJob &job);
+    // Runs a handler's body; an error is shown as "napaka: " + its message.
+    void guarded(const std::function<void()> &body);
+    bool m_loading = false;   // the list is being read: its posts do not save
+    bool m_geocoding = false; // a geocoding run is going on
+    bool m_poiDeleting = false; // "briši" of the points awaits its delete
+    QMetaObject::Connection m_poiRow; // puts the points' cursor back after a delete's reload
 };
 
 extern TFset *Fset;
+
+// The parts of a geocoding answer "point(LAT,LON);" (its first 6 and last 2
+// characters dropped, "," read as ";"); none for "point(Not found);" or no answer.
+QStringList GeocodeParts(const QString &answer);
 
 } // namespace flotar

@@ -1,0 +1,909 @@
+// The local point layers: the layer window's files and handlers, the map
+// menu's layer entries, the local-layer drawing and the legend's "uredi", on a
+// temporary program folder with the map window and a stand-in browser; the
+// stop naming against the stand-in service.
+#include <gtest/gtest.h>
+
+#include "mapwindowfixture.h"
+#include "pumpuntil.h"
+#include "standin.h"
+
+#include "appconfig.h"
+#include "appdir.h"
+#include "chrome.h"
+#include "cp1250.h"
+#include "datetime.h"
+#include "fearth1.h"
+#include "fflotar.h"
+#include "fleg.h"
+#include "fset.h"
+#include "gislayerdialog.h"
+#include "gislegend.h"
+#include "gisviewer.h"
+#include "layerfiles.h"
+#include "layerstyleedit.h"
+#include "maprastercycle.h"
+#include "channel.h"
+#include "service0.h"
+#include "toolstrip.h"
+#include "utils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QSpinBox>
+#include <QTableView>
+
+#include <map>
+#include <optional>
+
+using namespace flotar;
+
+namespace {
+
+struct LayerRow
+{
+    QVariant id;
+    const char *ime;
+    int prikaz;
+};
+
+struct PointRow
+{
+    QVariant wx, wy;
+    double dist;
+    const char *descr1, *descr2, *descr3, *address, *post, *city;
+};
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file read back as the program reads it.
+std::unique_ptr<TClientDataSet> readDataSet(const QString &path)
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    QString error;
+    EXPECT_TRUE(ds->LoadFromFile(path, &error)) << path.toStdString() << ": " << error.toStdString();
+    return ds;
+}
+
+QStringList column(const TClientDataSet &ds, const char *field)
+{
+    QStringList out;
+    const int f = ds.FieldIndex(QString::fromLatin1(field));
+    for (int r = 0; r < ds.RecordCount(); ++r)
+        out << ds.TextAt(r, f);
+    return out;
+}
+
+class MapLayers : public MapWindowFixture
+{
+protected:
+    TFEarth1 *w = nullptr;
+    QString clipboard;
+    bool answerYes = true;
+    QStringList questions;
+    QList<int> pauses;
+
+    void SetUp() override
+    {
+        MapWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        w = FEarth1 = new TFEarth1;
+        w->resize(600, 450);
+        w->show();
+        w->BtInicClick();
+        w->State.CenterLat = 46.05;
+        w->State.CenterLon = 14.5;
+        w->State.ForceRedraw = true;
+        w->setmap();
+        w->Cycle()->googleTimerTimer();
+        w->googleTimer->stop();
+        ASSERT_GT(w->State.RasterZoom, 0);
+    }
+    void TearDown() override
+    {
+        delete Fleg;
+        Fleg = nullptr;
+        delete Fset;
+        Fset = nullptr;
+        LayerDialogRunner = nullptr;
+        MapWindowFixture::TearDown();
+    }
+
+    QString path(const QString &relative) const { return home.filePath(relative); }
+
+    void writeLayers(const std::vector<LayerRow> &rows)
+    {
+        TClientDataSet ds;
+        DeclareLayerFields(ds);
+        ds.CreateDataSet();
+        for (const LayerRow &r : rows) {
+            ds.Append();
+            ds.FieldByName("ID")->SetValue(r.id);
+            ds.FieldByName("ime")->SetAsString(QString::fromUtf8(r.ime));
+            ds.FieldByName("prikaz")->SetAsInteger(r.prikaz);
+            ds.FieldByName("tip")->SetAsInteger(1);
+            ds.Post();
+        }
+        ASSERT_TRUE(QDir().mkpath(path("layers")));
+        ASSERT_TRUE(ds.SaveToFile(path("layers.cds")));
+    }
+    void writePoints(int id, const std::vector<PointRow> &rows)
+    {
+        TClientDataSet ds;
+        DeclarePointFields(ds);
+        ds.CreateDataSet();
+        for (const PointRow &r : rows) {
+            ds.Append();
+            ds.FieldByName("wx")->SetValue(r.wx);
+            ds.FieldByName("wy")->SetValue(r.wy);
+            ds.FieldByName("dist")->SetAsFloat(r.dist);
+            const std::pair<const char *, const char *> texts[] = {
+                {"descr1", r.descr1}, {"descr2", r.descr2}, {"descr3", r.descr3},
+                {"address", r.address}, {"post", r.post}, {"city", r.city}};
+            for (auto [field, value] : texts)
+                ds.FieldByName(field)->SetAsString(QString::fromUtf8(value));
+            ds.Post();
+        }
+        ASSERT_TRUE(QDir().mkpath(path("layers")));
+        ASSERT_TRUE(ds.SaveToFile(path(QStringLiteral("layers/%1.lay").arg(id))));
+    }
+
+    // The layer window as the program creates it, its dialogs answered here.
+    TFset *open()
+    {
+        delete Fset;
+        Fset = new TFset;
+        Fset->Confirm = [this](const QString &q) {
+            questions << q;
+            return answerYes;
+        };
+        Fset->ClipboardText = [this] { return clipboard; };
+        Fset->Pause = [this](int ms) { pauses << ms; };
+        return Fset;
+    }
+
+    // Moves the layer list's cursor to the layer as the keyboard does (no click).
+    void cursorTo(const QVariant &id) { ASSERT_TRUE(Fset->clayers->Locate("ID", id)); }
+    void clickLayer(const QVariant &id)
+    {
+        cursorTo(id);
+        Fset->RXGridnapraveCellClick();
+    }
+    void addPosition(double wx, double wy, const char *descr1)
+    {
+        TClientDataSet *p = Fset->clayersp;
+        p->Append();
+        p->FieldByName("wx")->SetAsFloat(wx);
+        p->FieldByName("wy")->SetAsFloat(wy);
+        p->FieldByName("dist")->SetAsFloat(300);
+        p->FieldByName("descr1")->SetAsString(QString::fromUtf8(descr1));
+        p->Post();
+    }
+
+    GisLayerVector *mapLayer(const QString &name) const { return w->gis->findVectorLayer(name); }
+
+    // The page finds the typed position "46.0569, 14.5058" only, as the
+    // shipped page does offline; asked keeps the questions.
+    QStringList asked;
+    void answerTypedPosition()
+    {
+        browser->answer = [this](const QString &script) {
+            if (script.contains("getPos(")) {
+                asked << script;
+                f->PageState.PageAnswer =
+                    script.contains("46.0569, 14.5058") ? "point(46.0569,14.5058);" : "point(Not found);";
+            }
+            return QVariant(QString());
+        };
+    }
+};
+
+const PointRow kKolodvor{46.0578, 14.5101, 300, "Kolodvor", "peron 1", "", "Trg OF 6", "1000", "Ljubljana"};
+const PointRow kTivoli{46.0550, 14.4960, 150, "Tivoli", "vhod", "park", "Celovška 25", "1000", "Ljubljana"};
+
+} // namespace
+
+// ---- files -------------------------------------------------------------------------------
+
+TEST_F(MapLayers, CsvCarriesTheLoadedLayerByteForByte)
+{
+    writeLayers({{1, "Stranke", 1}, {2, "Dobavitelji", 0}});
+    writePoints(1, {kKolodvor, {46.1, 14.6, 50, "A;B", "vrstica\r\nena", "x\ny", "Šmartinska 1", "1000", "Lj"}});
+    open();
+    clickLayer(1);
+    cursorTo(2); // the grid's cursor elsewhere: the CSV is still the loaded layer's
+    f->Cusr->Append();
+    f->Cusr->FieldByName("prtID")->SetAsString("77");
+    f->Cusr->Post();
+    Fset->AdvGlassButton10Click();
+    EXPECT_EQ(bytesOf(path("77_lay.csv")),
+              toCp1250("prtID;groupID;barcode;gkx;gky;posta_n;posta;naslov;kraj;wx;wy;dist;opis1;par1;par2;par3;"
+                       "$$id=1$ime=Stranke;\r\n"
+                       "77;1;;;;Ljubljana;1000;Trg OF 6;;46.0578;14.5101;300;Kolodvor;peron 1;;;\r\n"
+                       // a ";" or line break in a value would shift every later field
+                       "77;1;;;;Lj;1000;Šmartinska 1;;46.1;14.6;50;A,B;vrstica  ena;x y;;\r\n"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    // Without a partner id: told, and still written, as "_lay.csv".
+    f->Cusr->Edit();
+    f->Cusr->FieldByName("prtID")->Clear();
+    f->Cusr->Post();
+    Fset->AdvGlassButton10Click();
+    EXPECT_EQ(messages, QStringList{"Partner ID ni določen, obrnite se na admionistratorja sistema"});
+    EXPECT_TRUE(bytesOf(path("_lay.csv")).startsWith("prtID;"));
+
+    // A layer without positions writes no file.
+    QFile::remove(path("_lay.csv"));
+    clickLayer(2);
+    Fset->AdvGlassButton10Click();
+    EXPECT_FALSE(QFile::exists(path("_lay.csv")));
+}
+
+TEST_F(MapLayers, LayerPositionsAndStyleSurviveARestart)
+{
+    open();
+    EXPECT_TRUE(QFileInfo(path("layers")).isDir());
+    EXPECT_FALSE(QFile::exists(path("layers.cds")));
+    Fset->EzRgnBtn1Click(); // "nova"
+    EXPECT_EQ(Fset->clayers->FieldByName("prikaz")->AsString(), "1");
+    EXPECT_EQ(Fset->clayers->FieldByName("tip")->AsString(), "1");
+    Fset->clayers->FieldByName("ID")->SetAsInteger(3);
+    Fset->clayers->FieldByName("ime")->SetAsString("Skladišča");
+    Fset->clayers->FieldByName("cas")->SetAsString("01.02.2026 08:30:00");
+    Fset->EshraniClick();
+    ASSERT_TRUE(QFile::exists(path("layers.cds")));
+
+    // A layer without a positions file gets an empty one when clicked.
+    clickLayer(3);
+    ASSERT_TRUE(QFile::exists(path("layers/3.lay")));
+    EXPECT_EQ(readDataSet(path("layers/3.lay"))->RecordCount(), 0);
+    addPosition(46.0578, 14.5101, "Kolodvor");
+    addPosition(46.0550, 14.4960, "Tivoli");
+    Fset->EzRgnBtn4Click(); // "shrani" of the positions
+    EXPECT_EQ(Fset->custompostanki->RecordCount(), 2);
+
+    LayerDialogRunner = [](GisLayerPropertiesDialog &d) {
+        d.findChild<QSpinBox *>("markerSize")->setValue(333);
+        d.accept();
+        return int(d.result());
+    };
+    w->DrawLocalLayers();
+    Fset->EzRgnBtn6Click(); // "lastnosti"
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    ASSERT_TRUE(QFile::exists(path("layers/Skladišča.ini")));
+
+    // The program again: the same list, the last layer's positions, the style.
+    w->gis->removeLayer("Skladišča");
+    open();
+    ASSERT_EQ(Fset->clayers->RecordCount(), 1);
+    EXPECT_EQ(Fset->clayers->FieldByName("ime")->AsString(), "Skladišča");
+    EXPECT_EQ(Fset->clayers->FieldByName("cas")->AsString(), "01.02.2026 08:30:00");
+    EXPECT_EQ(Fset->LoadedLayerId, "3");
+    EXPECT_EQ(column(*Fset->clayersp, "descr1"), (QStringList{"Kolodvor", "Tivoli"}));
+    qint32 x = 0, y = 0;
+    ASSERT_TRUE(Wgs84ToGaussKrueger(46.0578, 14.5101, 0, x, y));
+    EXPECT_EQ(Fset->clayersp->FieldByName("gkx")->AsInteger(), x);
+    EXPECT_EQ(Fset->clayersp->FieldByName("gky")->AsInteger(), y);
+    EXPECT_EQ(column(*Fset->custompostanki, "gkx").first(), QString::number(x));
+    w->DrawLocalLayers();
+    ASSERT_TRUE(mapLayer("Skladišča"));
+    EXPECT_EQ(mapLayer("Skladišča")->style().marker.size, 333);
+}
+
+TEST_F(MapLayers, GridCellsGoIntoTheRecordWhichIsPostedWhenTheRowIsLeft)
+{
+    writeLayers({{1, "Prva", 1}, {2, "Druga", 1}});
+    open();
+    QAbstractItemModel *m = Fset->RXGridnaprave->model();
+    const QByteArray before = bytesOf(path("layers.cds"));
+    cursorTo(1);
+    ASSERT_TRUE(m->setData(m->index(0, 2), "Prva plast"));
+    EXPECT_FALSE(m->setData(m->index(0, 0), "ena")); // no number: refused, the edit goes on
+    EXPECT_EQ(Fset->clayers->State(), DataSetState::Edit);
+    EXPECT_EQ(m->index(0, 2).data().toString(), "Prva plast");
+    EXPECT_EQ(bytesOf(path("layers.cds")), before);
+    // The picked row: the edited one is posted, and the list saved.
+    Fset->RXGridnaprave->setCurrentIndex(m->index(1, 0));
+    EXPECT_EQ(Fset->clayers->State(), DataSetState::Browse);
+    EXPECT_EQ(Fset->clayers->FieldByName("ime")->AsString(), "Druga");
+    EXPECT_EQ(column(*readDataSet(path("layers.cds")), "ime"), (QStringList{"Prva plast", "Druga"}));
+
+    // "nova": the new row shows at the end and takes the typed ID.
+    Fset->EzRgnBtn1Click();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->index(2, 3).data().toString(), "1");
+    ASSERT_TRUE(m->setData(m->index(2, 0), "7"));
+    Fset->EshraniClick();
+    EXPECT_EQ(column(*readDataSet(path("layers.cds")), "ID"), (QStringList{"1", "2", "7"}));
+}
+
+TEST_F(MapLayers, ReadingTheListNeverWritesIt)
+{
+    // A list written by someone else, with a field of its own: a save would
+    // drop that field.
+    TClientDataSet ds;
+    DeclareLayerFields(ds);
+    ds.AddField("opomba", FieldType::String, 30);
+    ds.CreateDataSet();
+    for (int id : {1, 2, 3}) {
+        ds.Append();
+        ds.FieldByName("ID")->SetAsInteger(id);
+        ds.FieldByName("ime")->SetAsString(QStringLiteral("L%1").arg(id));
+        ds.FieldByName("opomba")->SetAsString("x");
+        ds.Post();
+    }
+    ASSERT_TRUE(ds.SaveToFile(path("layers.cds")));
+    const QByteArray before = bytesOf(path("layers.cds"));
+    open();
+    EXPECT_EQ(Fset->clayers->RecordCount(), 3);
+    EXPECT_EQ(bytesOf(path("layers.cds")), before);
+
+    // An unreadable list: told, kept aside, the window starts empty.
+    QFile bad(path("layers.cds"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a dataset");
+    bad.close();
+    open();
+    EXPECT_EQ(Fset->clayers->RecordCount(), 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("napaka: layers.cds: ")) << messages[0].toStdString();
+    EXPECT_EQ(bytesOf(path("layers.cds.bak")), QByteArray("not a dataset"));
+
+    // An unreadable positions file: told, and nothing is saved over it.
+    writeLayers({{1, "Stranke", 1}});
+    QFile points(path("layers/1.lay"));
+    ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+    points.write("broken");
+    points.close();
+    messages.clear();
+    open();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("napaka: 1.lay: ")) << messages[0].toStdString();
+    EXPECT_TRUE(Fset->LoadedLayerId.isEmpty());
+    addPosition(46.1, 14.6, "nova");
+    Fset->EzRgnBtn4Click();
+    EXPECT_EQ(messages.last(), "napaka: ni izbrane plasti");
+    EXPECT_EQ(bytesOf(path("layers/1.lay")), QByteArray("broken"));
+}
+
+// ---- the map menu ----------------------------------------------------------------------------
+
+TEST_F(MapLayers, MenuOffersLayersOneToTenAndItsItemsShowThem)
+{
+    writeLayers({{1, "Stranke", 1}, {5, "Servisi", 0}, {11, "Enajsta", 1}, {QVariant(), "Brez", 1}});
+    writePoints(5, {kKolodvor});
+    open();
+    const std::map<QAction *, std::optional<std::pair<QString, bool>>> want = {
+        {w->plast1, std::pair{QString("Stranke"), true}},
+        {w->plast51, std::pair{QString("Servisi"), false}},
+        {w->plast2, std::nullopt}, {w->plast4, std::nullopt}, {w->plast101, std::nullopt}};
+    for (const auto &[item, shown] : want) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        EXPECT_EQ(item->isVisible(), shown.has_value());
+        if (shown) {
+            EXPECT_EQ(item->text(), shown->first);
+            EXPECT_EQ(item->isChecked(), shown->second);
+        }
+    }
+    EXPECT_EQ(Fset->FindLayerMenuItem(5), w->plast51);
+    EXPECT_EQ(Fset->FindLayerMenuItem(11), nullptr);
+    EXPECT_EQ(Fset->FindLayerMenuItem(0), nullptr);
+    EXPECT_TRUE(w->N1->isSeparator());
+
+    // The item shows its layer, saves the list and leaves the list's cursor
+    // where it was.
+    cursorTo(11);
+    w->plast51->trigger();
+    EXPECT_TRUE(w->plast51->isChecked());
+    EXPECT_EQ(Fset->clayers->FieldByName("ID")->AsString(), "11");
+    auto saved = readDataSet(path("layers.cds"));
+    ASSERT_TRUE(saved->Locate("ID", 5));
+    EXPECT_EQ(saved->FieldByName("prikaz")->AsString(), "1");
+    ASSERT_TRUE(mapLayer("Servisi"));
+    EXPECT_EQ(mapLayer("Servisi")->shapeCount(), 1);
+    ASSERT_TRUE(mapLayer("Enajsta")); // saved and drawn, though it has no menu entry
+    w->plast51->trigger();
+    EXPECT_FALSE(mapLayer("Servisi"));
+
+    // An item whose layer is gone changes no list; the map is drawn anyway.
+    const QByteArray list = bytesOf(path("layers.cds"));
+    w->gis->removeLayer("Stranke");
+    w->plast2->setVisible(true);
+    w->plast2->trigger();
+    EXPECT_EQ(bytesOf(path("layers.cds")), list);
+    EXPECT_TRUE(mapLayer("Stranke"));
+}
+
+TEST_F(MapLayers, LeavingTheWindowLetsTheMapTakeStatesAgain)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    for (const bool byIzhod : {false, true}) {
+        SCOPED_TRACE(byIzhod);
+        f->Conline->setChecked(false); // as the main window's "plasti" leaves it
+        SkipActivate = false;
+        Fset->show();
+        EXPECT_TRUE(SkipActivate);
+        w->gis->removeLayer("Stranke");
+        if (byIzhod)
+            Fset->BtnizhodClick();
+        else
+            Fset->TopStrip->BtnHide->click();
+        EXPECT_FALSE(Fset->isVisible());
+        EXPECT_TRUE(f->Conline->isChecked());
+        EXPECT_EQ(mapLayer("Stranke") != nullptr, byIzhod); // "izhod" draws the layers
+    }
+}
+
+// ---- the map drawing -----------------------------------------------------------------------------
+
+TEST_F(MapLayers, ShownLayersAreDrawnWithTheirStyleAndGoneOnesLeaveTheMap)
+{
+    writeLayers({{1, "Stranke", 1}, {2, "Skrito", 0}});
+    writePoints(1, {kKolodvor, kTivoli, {QVariant(), QVariant(), 100, "brez pozicije", "", "", "Ulica 1", "", ""}});
+    writePoints(2, {kTivoli});
+    QFile ini(path("layers/Stranke.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Marker]\r\nSize=250\r\nColor=255\r\n");
+    ini.close();
+    open();
+    w->DrawLocalLayers();
+
+    EXPECT_EQ(w->LayerNames, (QStringList{"Stranke;", "Skrito;"}));
+    GisLayerVector *l = mapLayer("Stranke");
+    ASSERT_TRUE(l);
+    EXPECT_FALSE(mapLayer("Skrito"));
+    EXPECT_EQ(l->opacity(), 70);
+    EXPECT_EQ(l->style().marker.size, 250);
+    for (const auto &[field, width] : {std::pair{"descr1", 400}, {"descr2", 400}, {"descr3", 400}, {"dist", 10}}) {
+        ASSERT_GE(l->fieldIndex(field), 0) << field;
+        EXPECT_EQ(l->field(l->fieldIndex(field)).width, width);
+    }
+    ASSERT_EQ(l->shapeCount(), 2); // the position without coordinates has no place
+    const QPointF at = w->ToViewer(46.0550, 14.4960);
+    EXPECT_NEAR(l->shapeAt(1)->point(0).x(), at.x(), 1e-6);
+    EXPECT_NEAR(l->shapeAt(1)->point(0).y(), at.y(), 1e-6);
+    EXPECT_EQ(l->shapeAt(1)->fieldText("descr3"), "park");
+    EXPECT_EQ(w->gis->layerIndex(l), w->gis->layerCount() - 1);
+
+    // Hidden: gone at the next drawing.
+    cursorTo(1);
+    Fset->clayers->Edit();
+    Fset->clayers->FieldByName("prikaz")->SetAsInteger(0);
+    Fset->clayers->Post();
+    w->DrawLocalLayers();
+    EXPECT_FALSE(mapLayer("Stranke"));
+
+    // Renamed or deleted: its old map layer goes too.
+    Fset->clayers->Edit();
+    Fset->clayers->FieldByName("prikaz")->SetAsInteger(1);
+    Fset->clayers->Post();
+    w->DrawLocalLayers();
+    ASSERT_TRUE(mapLayer("Stranke"));
+    Fset->clayers->Edit();
+    Fset->clayers->FieldByName("ime")->SetAsString("Kupci");
+    Fset->clayers->Post();
+    w->DrawLocalLayers();
+    EXPECT_FALSE(mapLayer("Stranke"));
+    ASSERT_TRUE(mapLayer("Kupci"));
+    Fset->EzRgnBtn8Click();
+    ASSERT_EQ(questions, QStringList{"Ste res prepričani, da želite odstraniti trenutni layer: Kupci?"});
+    w->DrawLocalLayers();
+    EXPECT_FALSE(mapLayer("Kupci"));
+    EXPECT_EQ(w->LayerNames, QStringList{"Skrito;"});
+}
+
+TEST_F(MapLayers, PropertiesShowAHiddenLayerAndWriteItsStyleOnlyInsideLayers)
+{
+    writeLayers({{1, "Stranke", 0}, {2, "a/b", 1}, {3, "..", 1}, {4, "", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    int dialogs = 0;
+    LayerDialogRunner = [&dialogs](GisLayerPropertiesDialog &d) {
+        ++dialogs;
+        d.findChild<QSpinBox *>("markerSize")->setValue(411);
+        d.accept();
+        return int(d.result());
+    };
+    w->DrawLocalLayers();
+    cursorTo(1);
+    Fset->EzRgnBtn6Click();
+    // Not on the map until this click: shown and saved, the dialog fails.
+    EXPECT_EQ(messages, QStringList{"napaka: plast \"Stranke\" ni na karti"});
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(QFile::exists(path("layers/Stranke.ini")));
+    auto saved = readDataSet(path("layers.cds"));
+    ASSERT_TRUE(saved->Locate("ID", 1));
+    EXPECT_EQ(saved->FieldByName("prikaz")->AsString(), "1");
+    w->DrawLocalLayers();
+    ASSERT_TRUE(mapLayer("Stranke"));
+
+    messages.clear();
+    Fset->EzRgnBtn6Click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(QFile::exists(path("layers/Stranke.ini")));
+    EXPECT_EQ(mapLayer("Stranke")->style().marker.size, 411); // drawn again with it
+
+    // Names that would write outside "layers" are refused before the dialog.
+    const struct { int id; const char *message; } refused[] = {
+        {2, "napaka: ime plasti \"a/b\" ne sme vsebovati znakov / in \\"},
+        {3, "napaka: ime plasti \"..\" ni ime datoteke"},
+        {4, "napaka: plast nima imena"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.id);
+        messages.clear();
+        cursorTo(r.id);
+        Fset->EzRgnBtn6Click();
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(r.message)});
+    }
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(QFile::exists(path("a/b.ini")));
+    EXPECT_FALSE(QFile::exists(path("layers/...ini")));
+    EXPECT_FALSE(QFile::exists(path(".ini")));
+}
+
+// ---- positions -------------------------------------------------------------------------------------
+
+TEST_F(MapLayers, PasteTakesNineCharactersOfTwoNumbersAndPostsNothing)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    const struct { const char *clip; const char *wx, *wy; } cases[] = {
+        {"46.0512345678;14.5056789012", "46.051234", "14.505678"},
+        {"46.05;14.5", "46.05", "14.5"},
+        {"-33.8688197;151.2092955", "-33.86881", "151.20929"},
+        {"46.05, 14.5", "46.0578", "14.5101"},  // no ";": ignored
+        {"", "46.0578", "14.5101"},
+        {"Ljubljana;center", "46.0578", "14.5101"}, // no numbers: the row stays
+        {"46.05;", "46.0578", "14.5101"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clip);
+        clipboard = QString::fromUtf8(c.clip);
+        Fset->clayersp->First();
+        Fset->prilepigeopozicijo1Click();
+        EXPECT_EQ(Fset->clayersp->FieldByName("wx")->AsString(), c.wx);
+        EXPECT_EQ(Fset->clayersp->FieldByName("wy")->AsString(), c.wy);
+        Fset->clayersp->Cancel();
+    }
+    EXPECT_TRUE(messages.isEmpty());
+
+    // "nova": a new position with the clipboard's position, not yet posted.
+    clipboard = "46.1;14.6";
+    Fset->EzRgnBtn7Click();
+    EXPECT_EQ(Fset->clayersp->State(), DataSetState::Insert);
+    EXPECT_EQ(Fset->clayersp->FieldByName("wx")->AsString(), "46.1");
+    EXPECT_EQ(Fset->clayersp->RecordCount(), 1);
+    EXPECT_EQ(Fset->RxDBGrid1->model()->rowCount(), 2); // the grid shows it
+    Fset->EzRgnBtn4Click();
+    EXPECT_EQ(readDataSet(path("layers/1.lay"))->RecordCount(), 2);
+}
+
+TEST_F(MapLayers, GeocodingAsksOnlyForPositionsWithoutLatitude)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {{QVariant(), QVariant(), 300, "Tipkano", "", "", "46.0569, 14.5058", "", ""},
+                    kKolodvor,
+                    {QVariant(), QVariant(), 300, "Neznano", "", "", "Atlantida 1", "9999", "Nikjer"}});
+    open();
+    answerTypedPosition();
+    Fset->AdvGlassButton9Click();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].contains("Atlantida 1 9999 Nikjer"));
+    EXPECT_EQ(column(*Fset->clayersp, "wx"), (QStringList{"46.0569", "46.0578", ""}));
+    EXPECT_EQ(column(*Fset->clayersp, "wy"), (QStringList{"14.5058", "14.5101", ""}));
+    qint32 x = 0, y = 0;
+    Wgs84ToGaussKrueger(46.0569, 14.5058, 0, x, y);
+    EXPECT_EQ(column(*Fset->clayersp, "gkx").first(), QString::number(x));
+    EXPECT_EQ(pauses, QList<int>{300});
+    EXPECT_TRUE(messages.isEmpty());
+    // Only "shrani" writes the file.
+    EXPECT_EQ(readDataSet(path("layers/1.lay"))->FieldByName("wx")->AsString(), "");
+}
+
+TEST_F(MapLayers, PositionsGoToTheLayerTheyWereLoadedFrom)
+{
+    writeLayers({{1, "Prva", 1}, {2, "Druga", 1}, {3, "Tretja", 1}});
+    writePoints(1, {kKolodvor});
+    writePoints(2, {kTivoli, kTivoli});
+    writePoints(3, {kKolodvor, kTivoli, kKolodvor});
+    open();
+    EXPECT_EQ(Fset->LoadedLayerId, "3"); // the last layer at start
+    clickLayer(1);
+    ASSERT_EQ(Fset->clayersp->RecordCount(), 1);
+
+    // The cursor moved by the keyboard: "shrani", "briši" and "briši vse
+    // pozicije" still act on the first layer's file.
+    cursorTo(2);
+    addPosition(46.2, 14.2, "nova");
+    Fset->EzRgnBtn4Click();
+    EXPECT_EQ(readDataSet(path("layers/1.lay"))->RecordCount(), 2);
+    EXPECT_EQ(readDataSet(path("layers/2.lay"))->RecordCount(), 2);
+    Fset->EzRgnBtn3Click();
+    EXPECT_EQ(readDataSet(path("layers/1.lay"))->RecordCount(), 1);
+    EXPECT_EQ(readDataSet(path("layers/2.lay"))->RecordCount(), 2);
+    Fset->briivsepozicije1Click();
+    EXPECT_EQ(readDataSet(path("layers/1.lay"))->RecordCount(), 0);
+    EXPECT_EQ(readDataSet(path("layers/2.lay"))->RecordCount(), 2);
+
+    // A menu item edits its own row and returns the cursor.
+    w->plast3->trigger();
+    EXPECT_EQ(Fset->clayers->FieldByName("ID")->AsString(), "2");
+
+    // Deleting layer 2 while layer 1's positions are loaded: layer 2's file
+    // is emptied (it stays), layer 1's is not, and the positions shown are
+    // those of the layer now current.
+    addPosition(46.3, 14.3, "ostane");
+    Fset->EzRgnBtn4Click();
+    answerYes = false;
+    Fset->EzRgnBtn8Click();
+    EXPECT_EQ(Fset->clayers->RecordCount(), 3);
+    answerYes = true;
+    Fset->EzRgnBtn8Click();
+    EXPECT_EQ(questions.last(), "Ste res prepričani, da želite odstraniti trenutni layer: Druga?");
+    EXPECT_EQ(column(*readDataSet(path("layers.cds")), "ime"), (QStringList{"Prva", "Tretja"}));
+    ASSERT_TRUE(QFile::exists(path("layers/2.lay")));
+    EXPECT_EQ(readDataSet(path("layers/2.lay"))->RecordCount(), 0);
+    EXPECT_EQ(readDataSet(path("layers/1.lay"))->RecordCount(), 1);
+    const QString now = Fset->clayers->FieldByName("ID")->AsString();
+    EXPECT_EQ(Fset->LoadedLayerId, now);
+    EXPECT_EQ(Fset->clayersp->RecordCount(), readDataSet(path("layers/" + now + ".lay"))->RecordCount());
+    // The stop places follow: layer 1 (1) and 3 (3).
+    EXPECT_EQ(Fset->custompostanki->RecordCount(), 4);
+}
+
+// ---- the legend ------------------------------------------------------------------------------------------
+
+TEST_F(MapLayers, LegendEditsTheSelectedLayersStyleAtOnceAndAfterARestart)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    Fleg = new TFleg;
+    Fleg->show();
+    w->DrawLocalLayers();
+
+    Fleg->leg->clearSelection();
+    Fleg->BtnSaveClick();
+    EXPECT_EQ(messages, QStringList{"First select layer on the list ..."});
+
+    // Cancel: nothing written, nothing said.
+    messages.clear();
+    Fleg->leg->selectLayer("Stranke");
+    LayerDialogRunner = [](GisLayerPropertiesDialog &d) {
+        d.findChild<QSpinBox *>("markerSize")->setValue(999);
+        d.reject();
+        return int(d.result());
+    };
+    Fleg->BtnSaveClick();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(QFile::exists(path("layers/Stranke.ini")));
+
+    // Accepted: the new file, and the map's layer drawn with it at once, even
+    // when the map drew the layer anew while the dialog was open.
+    LayerDialogRunner = [this](GisLayerPropertiesDialog &d) {
+        d.findChild<QSpinBox *>("markerSize")->setValue(275);
+        w->DrawLocalLayers();
+        d.accept();
+        return int(d.result());
+    };
+    Fleg->BtnSaveClick();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    ASSERT_TRUE(QFile::exists(path("layers/Stranke.ini")));
+    EXPECT_EQ(mapLayer("Stranke")->style().marker.size, 275);
+    delete Fleg;
+    Fleg = nullptr;
+    w->gis->removeLayer("Stranke");
+    open();
+    w->DrawLocalLayers();
+    EXPECT_EQ(mapLayer("Stranke")->style().marker.size, 275);
+
+    // A file that cannot be written is said, not swallowed.
+    Fleg = new TFleg;
+    Fleg->show();
+    Fleg->leg->selectLayer("Stranke");
+    ASSERT_TRUE(QDir(path("layers")).removeRecursively());
+    QFile blocker(path("layers"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Fleg->BtnSaveClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("napaka: ")) << messages[0].toStdString();
+}
+
+// ---- the stops report against the stand-in service -----------------------------------------------------
+
+TEST_F(MapLayers, StopWithinAPositionsRadiusTakesItsName)
+{
+    StandIn service(QStringLiteral("testaccess"), toDayCount(QDate(2025, 12, 10), QTime(15, 0)), 2);
+    remoting::BinMessage message;
+    remoting::TcpChannel channel(QStringLiteral("127.0.0.1"), service.port);
+    remoting::IService0Ptr proxy = remoting::CoService0::Create(message, channel);
+    auto stops = [&] {
+        QByteArray data;
+        QString error;
+        proxy->GetSqlDataClt(QStringLiteral("testaccess"),
+                             "select * from logpst where uporabnik='1001' order by datum, cas", data, error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return data;
+    };
+    QByteArray reply = stops();
+    TClientDataSet rows;
+    ASSERT_TRUE(rows.LoadFromPacket(reply));
+    ASSERT_GE(rows.RecordCount(), 3);
+    // A stop of the day, and a position 80 m north of it.
+    rows.SetRecNo(2);
+    const double lat = rows.FieldByName("wy")->AsFloat() + 80.0 / 111320, lon = rows.FieldByName("wx")->AsFloat();
+    const QDateTime arrival = rows.FieldByName("cas")->AsDateTime();
+
+    writeLayers({{1, "Stranke", 0}, {2, "Daleč", 1}});
+    writePoints(2, {{lat + 0.5, lon, 300, "Daleč", "stran", "", "", "", ""}});
+    writePoints(1, {{lat, lon, 50, "Premajhen", "krog", "", "", "", ""},
+                    {lat, lon, 300, "Stranka", "Vhod", "", "", "", ""},
+                    {lat, lon, 300, "Druga", "stranka", "", "", "", ""}});
+    open(); // a hidden layer names stops too
+    f->Setdata(reply, f->Clogpst2);
+    TClientDataSet *x = f->Clogpst2x;
+    ASSERT_TRUE(x->Locate("CAS", arrival));
+    EXPECT_EQ(x->FieldByName("LOKACIJA")->AsString(), "Stranka, Vhod");
+}
+
+TEST_F(MapLayers, DemoLayerNamesTheStandOfTheReserveVehicle)
+{
+    // The demo folder's layer as the build writes it.
+    for (const char *file : {"layers.cds", "layers/1.lay", "layers/Stranke.ini"}) {
+        QDir().mkpath(path("layers"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FLOTAR_BINARY_DIR "/app/demo/") + file, path(file))) << file;
+    }
+    StandIn service(QStringLiteral("testaccess"), toDayCount(QDate(2025, 12, 10), QTime(15, 0)), 2);
+    remoting::BinMessage message;
+    remoting::TcpChannel channel(QStringLiteral("127.0.0.1"), service.port);
+    remoting::IService0Ptr proxy = remoting::CoService0::Create(message, channel);
+    QByteArray reply;
+    QString error;
+    proxy->GetSqlDataClt(QStringLiteral("testaccess"), "select * from logpst where uporabnik='1010'", reply, error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    open();
+    EXPECT_EQ(Fset->clayers->FieldByName("ime")->AsString(), "Stranke");
+    EXPECT_EQ(Fset->custompostanki->RecordCount(), 3);
+    f->Setdata(reply, f->Clogpst2);
+    TClientDataSet *x = f->Clogpst2x;
+    ASSERT_GE(x->RecordCount(), 2); // a stand of each day
+    for (x->First(); !x->Eof(); x->Next())
+        EXPECT_EQ(x->FieldByName("LOKACIJA")->AsString(), "Stranka Vič, parkirišče rezervnega vozila");
+    w->DrawLocalLayers();
+    ASSERT_TRUE(mapLayer("Stranke"));
+    EXPECT_EQ(mapLayer("Stranke")->shapeCount(), 3);
+}
+
+// ---- points of interest against the stand-in service ----------------------------------------------------
+
+class MapLayersPoi : public MapLayers
+{
+protected:
+    std::unique_ptr<StandIn> service;
+
+    void SetUp() override
+    {
+        MapLayers::SetUp();
+        if (HasFatalFailure())
+            return;
+        service = std::make_unique<StandIn>(QStringLiteral("testaccess"),
+                                            toDayCount(QDate(2025, 12, 10), QTime(15, 0)), 1);
+        AppConfig cfg = appConfig();
+        cfg.serviceHost = QStringLiteral("127.0.0.1");
+        cfg.servicePort = service->port;
+        cfg.accessCode = QStringLiteral("testaccess");
+        setAppConfig(cfg);
+        f->Cusr->Append();
+        f->Cusr->FieldByName("un")->SetAsString("demo");
+        f->Cusr->FieldByName("Ip")->SetAsString("LOCALHOST");
+        f->Cusr->FieldByName("prtID")->SetAsString("1");
+        f->Cusr->Post();
+        open();
+    }
+    void TearDown() override
+    {
+        MapLayers::TearDown();
+        service.reset();
+    }
+
+    // The first group's points, as "osveži" of the groups and of the points load them.
+    void loadGroupOne(int atLeast)
+    {
+        Fset->btnFuelClick();
+        ASSERT_TRUE(pumpUntil([this] { return f->Cpoih->RecordCount() > 0; }));
+        ASSERT_TRUE(f->Cpoih->Locate("groupID", 1));
+        Fset->AdvGlassButton13Click();
+        ASSERT_TRUE(pumpUntil([this, atLeast] { return f->cpoi->RecordCount() >= atLeast; }));
+    }
+    QVariant onService(const QString &sql)
+    {
+        service::ResultSet rs;
+        EXPECT_TRUE(service->db.select(sql, {}, rs));
+        return rs.rows.value(0).value(0);
+    }
+};
+
+TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)
+{
+    loadGroupOne(4);
+    const int count = f->cpoi->RecordCount();
+    f->cpoi->SetRecNo(2);
+    const QString gone = f->cpoi->FieldByName("id")->AsString();
+    f->cpoi->SetRecNo(3);
+    const QString next = f->cpoi->FieldByName("id")->AsString();
+    f->cpoi->SetRecNo(2);
+
+    Fset->AdvGlassButton14Click();
+    EXPECT_EQ(StatementDone, -1); // the delete ran within the wait
+    EXPECT_EQ(onService("select count(*) from poi where id=" + gone).toInt(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return f->cpoi->RecordCount() == count - 1; }));
+    EXPECT_EQ(f->cpoi->RecNo(), 2);
+    EXPECT_EQ(f->cpoi->FieldByName("id")->AsString(), next);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // "izvoz": the points as "poi.cds", handed to "exp.exe" when it is there.
+    QStringList started;
+    Fset->StartProgram = [&](const QString &program, const QStringList &arguments) {
+        started << program + ' ' + arguments.join(' ');
+        return true;
+    };
+    Fset->AdvGlassButton16Click();
+    EXPECT_EQ(readDataSet(path("poi.cds"))->RecordCount(), count - 1);
+    EXPECT_TRUE(started.isEmpty());
+    QFile exe(path("exp.exe"));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    Fset->AdvGlassButton16Click();
+    EXPECT_EQ(started, QStringList{path("exp.exe") + " poi.cds"});
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MapLayersPoi, GeocodingAsksForPointsWithoutPositionOrWithZero)
+{
+    for (const char *sql : {"INSERT INTO poi (prtID,groupID,naslov,posta,kraj,wx,wy,dist,opis1) VALUES "
+                            "(1,1,'46.0569, 14.5058','','',0,0,100,'Ničla')",
+                            "INSERT INTO poi (prtID,groupID,naslov,posta,kraj,dist,opis1) VALUES "
+                            "(1,1,'Atlantida 1','9999','Nikjer',100,'Brez')"}) {
+        QString error;
+        ASSERT_TRUE(service->db.run(QString::fromUtf8(sql), {}, &error)) << error.toStdString();
+    }
+    loadGroupOne(6);
+    answerTypedPosition();
+    Fset->btnGooglePOIClick();
+    ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString(); // the demo's points have positions
+    EXPECT_EQ(pauses, QList<int>{1000});
+    ASSERT_TRUE(f->cpoi->Locate("opis1", "Ničla"));
+    EXPECT_EQ(f->cpoi->FieldByName("wx")->AsString(), "46.0569");
+    qint32 x = 0, y = 0;
+    Wgs84ToGaussKrueger(46.0569, 14.5058, 0, x, y);
+    EXPECT_EQ(f->cpoi->FieldByName("gkx")->AsInteger(), x);
+    // Posted, so written through to the service.
+    EXPECT_TRUE(pumpUntil([&] {
+        return onService("select wy from poi where opis1='Ničla'").toDouble() == 14.5058
+               && onService("select gkx from poi where opis1='Ničla'").toInt() == x;
+    }));
+    ASSERT_TRUE(f->cpoi->Locate("opis1", "Brez"));
+    EXPECT_TRUE(f->cpoi->FieldByName("wx")->IsNull());
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
