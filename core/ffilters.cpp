@@ -1,6 +1,5 @@
 #include "ffilters.h"
 
-#include "appconfig.h"
 #include "appdir.h"
 #include "chrome.h"
 #include "clientdataset.h"
@@ -284,17 +283,10 @@ void TFFilters::AdvGlassButton4Click()
         return;
     }
     try {
-        TClientDataSet *usr = main->Cusr;
-        const int result = main->TrackExecSQL(
-            GroupSaveStatement(text, usr->FieldByName(QStringLiteral("un"))->AsString()));
-        if (result != 0) {
-            message(QStringLiteral("Cannot access ") + appConfig().serviceHost + QStringLiteral(" server: ")
-                    + QString::number(result));
+        if (!main->TrackStatement(GroupSaveStatement(text, main->Cusr->FieldByName(QStringLiteral("un"))->AsString()),
+                                  QStringLiteral("Cannot access ")))
             return;
-        }
-        usr->Edit();
-        usr->FieldByName(QStringLiteral("filters"))->SetAsString(text);
-        usr->Post();
+        main->SetUserField(QStringLiteral("filters"), text);
         FillFilterMenu();
         LoadGroups();
         close();

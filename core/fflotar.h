@@ -437,10 +437,14 @@ public:
     // "zamenjaj geslo": the password window, then the new password into the
     // user table (an empty one is refused: the login would refuse it).
     void BtnGesloClick();
-    // Runs a statement on ctrack at the default service host, on a new
-    // interface kept as that channel's (the user table lives there); the
-    // service's result. Main thread, waits for the answer; errors propagate.
-    int TrackExecSQL(const QString &sql);
+    // Runs a statement on the user table: on ctrack at the default service
+    // host (where that table lives), on a new interface kept as that
+    // channel's. A result other than 0 is shown as refusal + the host + "
+    // server: " + the result, and gives false. Main thread, waits for the
+    // answer; errors (no connection) propagate.
+    bool TrackStatement(const QString &sql, const QString &refusal);
+    // A field of the user record changed here after the service took it.
+    void SetUserField(const QString &field, const QString &value);
     remoting::IService0Ptr TrackService;      // ctrack's kept interface
     QGroupBox *GroupUser = nullptr;           // "Podatki o uporabniku"
     TDBEdit *EusrOpis = nullptr, *EusrNaslov = nullptr, *EusrPosta = nullptr, *EusrEmail = nullptr;

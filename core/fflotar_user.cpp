@@ -64,14 +64,24 @@ void TFflotar::buildUserGroup(QWidget *page)
     connect(BtnCommitChng, &QAbstractButton::clicked, this, &TFflotar::dxButton2Click);
 }
 
-int TFflotar::TrackExecSQL(const QString &sql)
+bool TFflotar::TrackStatement(const QString &sql, const QString &refusal)
 {
     const AppConfig &cfg = appConfig();
     ctrack->setHost(cfg.serviceHost);
     if (ctrack->readTimeout() == 0)
         ctrack->setReadTimeout(kTrackTimeoutMs);
     TrackService = remoting::CoService0::Create(btrack, *ctrack);
-    return TrackService->ExecSQL(cfg.accessCode, sql);
+    const int result = TrackService->ExecSQL(cfg.accessCode, sql);
+    if (result != 0)
+        showMessage(refusal + cfg.serviceHost + QStringLiteral(" server: ") + QString::number(result));
+    return result == 0;
+}
+
+void TFflotar::SetUserField(const QString &field, const QString &value)
+{
+    Cusr->Edit();
+    Cusr->FieldByName(field)->SetAsString(value);
+    Cusr->Post();
 }
 
 void TFflotar::dxButton2Click()
@@ -80,13 +90,10 @@ void TFflotar::dxButton2Click()
         if (Cusr->State() == DataSetState::Edit || Cusr->State() == DataSetState::Insert)
             Cusr->Post();
         auto field = [this](const char *name) { return Cusr->FieldByName(QString::fromLatin1(name))->AsString(); };
-        const int result = TrackExecSQL(
-            ProfileStatement(field("opis"), field("naslov"), field("posta"), field("email"), field("un")));
-        if (result == 0)
+        if (TrackStatement(ProfileStatement(field("opis"), field("naslov"), field("posta"), field("email"),
+                                            field("un")),
+                           QStringLiteral("Can not access ")))
             showMessage(QStringLiteral("OK"));
-        else
-            showMessage(QStringLiteral("Can not access ") + appConfig().serviceHost + QStringLiteral(" server: ")
-                        + QString::number(result));
     } catch (const std::exception &e) {
         showMessage(kUserDataException + QString::fromUtf8(e.what()));
     }
@@ -111,17 +118,11 @@ void TFflotar::BtnGesloClick()
     case PasswordCheck::Ok: break;
     }
     try {
-        const int result =
-            TrackExecSQL(PasswordStatement(newPw, Cusr->FieldByName(QStringLiteral("un"))->AsString()));
-        if (result != 0) {
-            showMessage(QStringLiteral("Cannot access ") + appConfig().serviceHost + QStringLiteral(" server: ")
-                        + QString::number(result));
+        if (!TrackStatement(PasswordStatement(newPw, Cusr->FieldByName(QStringLiteral("un"))->AsString()),
+                            QStringLiteral("Cannot access ")))
             return;
-        }
         // The next change in this run checks against the new password.
-        Cusr->Edit();
-        Cusr->FieldByName(QStringLiteral("pw"))->SetAsString(newPw);
-        Cusr->Post();
+        SetUserField(QStringLiteral("pw"), newPw);
         showMessage(QStringLiteral("Password commited."));
     } catch (const std::exception &e) {
         showMessage(kUserDataException + QString::fromUtf8(e.what()));
