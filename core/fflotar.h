@@ -261,7 +261,10 @@ public:
     void BtnAdvancedClick();
     void BtnStevecClick();
     void btnSporocilaClick();
+    // Switching on draws the chart from the charts window's rows first.
     void btngrafClick();
+    // A tool window closed by itself: its toggle goes off (Tag 0, checkss).
+    void ToolWindowClosed(chrome::PictureButton *toggle);
     // A restricted user (status "1") gets no device settings, no password
     // change and no group editor.
     void ApplyUserStatus();
