@@ -697,6 +697,8 @@ private:
     void buildSettingsPage();
     void buildUserGroup(QWidget *page);
     void buildGroupMenu();
+    // The caption of the group menu's item 0 without its accelerator mark.
+    QString noGroupCaption() const;
     void buildInfoPage();
     void buildLabelPopups();
     void makePictures();

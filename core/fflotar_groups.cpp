@@ -31,6 +31,15 @@ void TFflotar::buildGroupMenu()
         connect(items[i], &QAction::triggered, this, [this, i] { klikfilter(i); });
 }
 
+QString TFflotar::noGroupCaption() const
+{
+    QString caption = pfilters->actions().constFirst()->text();
+    const int mark = int(caption.indexOf(QLatin1Char('&')));
+    if (mark >= 0)
+        caption.remove(mark, 1);
+    return caption;
+}
+
 void TFflotar::BtnFilterClick()
 {
     if (!FFilters)
@@ -52,13 +61,7 @@ void TFflotar::klikfilter(int item)
         return;
     // The item stands for the line it was made from, whatever the list holds now.
     const QString line = item == 0 ? QString() : items[item]->data().toString();
-    QString caption = item == 0 ? items[0]->text() : GroupName(line);
-    if (item == 0) {
-        const int mark = int(caption.indexOf(QLatin1Char('&')));
-        if (mark >= 0)
-            caption.remove(mark, 1);
-    }
-    pfilter->setText(caption);
+    pfilter->setText(item == 0 ? noGroupCaption() : GroupName(line));
     GroupChosen = item > 0;
     if (FFilters)
         FFilters->ApplyGroupLine(line);

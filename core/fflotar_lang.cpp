@@ -9,7 +9,6 @@
 #include "flng.h"
 #include "fnaprava.h"
 #include "fzgodovina.h"
-#include "picturebutton.h"
 #include "inifile.h"
 #include "langhooks.h"
 #include "lngtable.h"
@@ -17,7 +16,6 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QMenu>
 
 namespace flotar {
 
@@ -105,8 +103,8 @@ void TFflotar::TranslateMainForm()
     translateWindow(this, kMainWindowTexts);
     // The label buttons show their popups' chosen items, now in the new words;
     // so does the group button while it shows no group.
-    if (!GroupChosen && pfilters && !pfilters->actions().isEmpty())
-        pfilter->setText(pfilters->actions().constFirst()->text().remove(QLatin1Char('&')));
+    if (!GroupChosen)
+        pfilter->setText(noGroupCaption());
     ShowStateLabelChoice();
     ShowHistoryLabelChoice();
     ShowStopLabelChoice();

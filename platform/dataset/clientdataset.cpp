@@ -1401,11 +1401,12 @@ void TClientDataSet::notifyChanged()
 
 void TClientDataSet::notifyEditStarted()
 {
-    // Batched, the last EnableControls' changed() tells the views.
-    if (m_disableCount > 0)
-        m_pendingChange = true;
-    else
+    // Batched: an insert still pending at the last EnableControls is told
+    // by its changed(); an edit is told by its post.
+    if (m_disableCount == 0)
         emit editStarted();
+    else if (m_state == DataSetState::Insert)
+        m_pendingChange = true;
 }
 
 void TClientDataSet::notifyRow(int viewRow)
