@@ -73,13 +73,15 @@ protected:
     {
         return lng->TextAt(row, lng->FieldIndex(QString::fromLatin1(field)));
     }
-    QStringList shownControls() const
+    // The field's values in the rows shown.
+    QStringList column(const char *field) const
     {
         QStringList out;
         for (int r = 0; r < lng->RecordCount(); ++r)
-            out << cell(r, "ControlName");
+            out << cell(r, field);
         return out;
     }
+    QStringList shownControls() const { return column("ControlName"); }
     void filter(const QString &form, const QString &caption, const QString &property, const QString &control = {})
     {
         Flng->EformName->setText(form);
@@ -137,20 +139,19 @@ TEST_F(LngEditor, CopyFillsEveryShownRowOrNoneForAnUnknownField)
     Flng->Eto->setEditText(QStringLiteral("LNG2"));
     Flng->dxButton1Click();
     lng->SetFiltered(false);
-    QStringList lng2;
-    for (int r = 0; r < lng->RecordCount(); ++r)
-        lng2 << cell(r, "Lng2");
-    EXPECT_EQ(lng2, (QStringList{"zemljevid", "verzija", "", "", ""}));
+    EXPECT_EQ(column("Lng2"), (QStringList{"zemljevid", "verzija", "", "", ""}));
 
     // Unknown names: the dataset's error, no row changed, none left in edit.
     const int changes = lng->ChangeCount();
-    for (const auto &[from, to] : {std::pair{"LNG11", "LNG2"}, std::pair{"LNG1", "Lng99"}}) {
+    const struct {
+        const char *from, *to, *unknown;
+    } unknown[] = {{"LNG11", "LNG2", "LNG11"}, {"LNG1", "Lng99", "Lng99"}};
+    for (const auto &c : unknown) {
         messages.clear();
-        Flng->Efrom->setEditText(QString::fromLatin1(from));
-        Flng->Eto->setEditText(QString::fromLatin1(to));
+        Flng->Efrom->setEditText(QString::fromLatin1(c.from));
+        Flng->Eto->setEditText(QString::fromLatin1(c.to));
         Flng->dxButton1Click();
-        EXPECT_EQ(messages, QStringList{QStringLiteral("Field '%1' not found").arg(QString::fromLatin1(
-                                                                               std::string(from) == "LNG11" ? from : to))});
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Field '%1' not found").arg(QString::fromLatin1(c.unknown))});
         EXPECT_EQ(lng->ChangeCount(), changes);
         EXPECT_EQ(lng->State(), DataSetState::Browse);
     }
@@ -163,10 +164,7 @@ TEST_F(LngEditor, CopyFillsEveryShownRowOrNoneForAnUnknownField)
     Flng->Eto->setEditText(QStringLiteral("ControlCaption"));
     Flng->dxButton1Click();
     lng->SetFiltered(false);
-    QStringList captions;
-    for (int r = 0; r < lng->RecordCount(); ++r)
-        captions << cell(r, "ControlCaption");
-    EXPECT_EQ(captions, (QStringList{"zemljevid", "version", "krog", "d'Or colour", "fix map"}));
+    EXPECT_EQ(column("ControlCaption"), (QStringList{"zemljevid", "version", "krog", "d'Or colour", "fix map"}));
 }
 
 TEST_F(LngEditor, CloneStaysPendingThroughTheProgramsLookUps)
