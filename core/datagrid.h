@@ -17,8 +17,7 @@ class TDataGrid : public QTableView
     Q_OBJECT
 public:
     TDataGrid(TClientDataSet *dataSet, QWidget *parent = nullptr);
-    // Over a model of the caller's (a data source shared with other controls);
-    // the caller keeps owning it.
+    // Over a model of a kind of its own (the grid takes it as its child).
     TDataGrid(TDataSetModel *model, QWidget *parent = nullptr);
 
     TDataSetModel *dataModel() const { return m_model; }
@@ -33,8 +32,11 @@ public:
     std::function<RowColors(int row)> CellParams;
     RowColors cellColors(int row) const;
 
+    // The columns' order and widths (columnlayout.h).
+    QString columnLayout() const;
+    void setColumnLayout(const QString &text);
+
 private:
-    void init();
     void followCursor(int row);
     TDataSetModel *m_model;
     bool m_syncing = false;

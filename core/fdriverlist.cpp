@@ -34,7 +34,7 @@ TfdriverList::TfdriverList(QWidget *parent) : QWidget(parent, Qt::Window)
 
     // Made after the main window, whose driver list it shows.
     TClientDataSet *drivers = Fflotar->CdriverList;
-    Grid = new TDataGrid(Fflotar->dDriverList, this);
+    Grid = new TDataGrid(drivers, this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setColumns({{QStringLiteral("driverID"), QString(), QString()},
                       {QStringLiteral("driverDescr"), QString(), QString()},

@@ -264,6 +264,7 @@ void TFflotar::AdvGlassButton3Click()
 
 void TFflotar::BtnAdvancedClick()
 {
+    LoadDrivers();
     if (radvance)
         radvance->show();
 }

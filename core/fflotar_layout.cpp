@@ -563,8 +563,9 @@ void TFflotar::buildSettingsPage()
     BtnFIlters = button("BtnFIlters", "urej. filtrov", 0, 1);
     AdvGlassButton3 = button("AdvGlassButton3", "seznam voznikov", 0, 2);
     BtnLayers = button("BtnLayers", "plasti", 1, 0);
-    BtnNews = button("BtnNews", "novosti", 1, 1);
+    BtnPwChange = button("BtnPwChange", "zamenjaj geslo", 1, 1);
     BtnUpgrade = button("BtnUpgrade", "nadgradnja", 1, 2);
+    BtnNews = button("BtnNews", "novosti", 2, 0);
     buttons->setColumnStretch(3, 1);
     page->addLayout(buttons);
 
@@ -592,6 +593,7 @@ void TFflotar::buildSettingsPage()
     connect(AdvGlassButton3, &QAbstractButton::clicked, this, &TFflotar::AdvGlassButton3Click);
     connect(BtnNews, &QAbstractButton::clicked, this, &TFflotar::Dnevniksprpememb1Click);
     connect(BtnFIlters, &QAbstractButton::clicked, this, &TFflotar::BtnFilterClick);
+    connect(BtnPwChange, &QAbstractButton::clicked, this, &TFflotar::BtnGesloClick);
     buildUserGroup(Tabnastavitve); // placed with the master data's groups
     PageControl->addTab(Tabnastavitve, QStringLiteral("Nastavitve"));
 }

@@ -1,6 +1,6 @@
 // The logged-in user's own record: the group "Podatki o uporabniku" on the
 // settings page with its edits on Cusr, the profile save, the password
-// change through the password window, and the statements on ctrack that
+// change ("zamenjaj geslo") through the password window, and the statements on ctrack that
 // both (and the group save) send to the default service host.
 #include "fflotar.h"
 
@@ -52,15 +52,13 @@ void TFflotar::buildUserGroup(QWidget *page)
     EusrKodanar = edit("LusrKodanar", QStringLiteral("Kodanar"), "EusrKodanar", "kodanar", true);
     EusrPrtID = edit("LusrPrtID", QStringLiteral("prtID"), "EusrPrtID", "prtID", true);
     EusrNaprave = edit("LusrNaprave", QStringLiteral("naprave"), "EusrNaprave", "naprave", true);
-    BtnPwChange = MakeNamed<chrome::GlassButton>("BtnPwChange", QStringLiteral("zamenjaj geslo"), GroupUser);
+    // "zamenjaj geslo" (BtnPwChange) stays among the page's buttons.
     BtnCommitChng = MakeNamed<chrome::GlassButton>("BtnCommitChng", QStringLiteral("potrdi spremembe"), GroupUser);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(BtnPwChange);
     buttons->addStretch();
     buttons->addWidget(BtnCommitChng);
     form->addRow(buttons);
     GroupUser->setMaximumWidth(480);
-    connect(BtnPwChange, &QAbstractButton::clicked, this, &TFflotar::BtnGesloClick);
     connect(BtnCommitChng, &QAbstractButton::clicked, this, &TFflotar::dxButton2Click);
 }
 

@@ -152,12 +152,12 @@ TFlng::TFlng(TFflotar *main, QWidget *parent) : QWidget(parent, Qt::Window), m_m
             Flng = nullptr;
         deleteLater();
     });
-    QPointer<TFlng> self(this);
+    QPointer<TDataGrid> grid(lnggrid);
     main->fs.addProperty(
-        QStringLiteral("Flng.lnggrid.Columns"), [self] { return self ? self->ColumnLayout() : QString(); },
-        [self](const QString &v) {
-            if (self)
-                self->SetColumnLayout(v);
+        QStringLiteral("lnggrid.Columns"), [grid] { return grid ? grid->columnLayout() : QString(); },
+        [grid](const QString &v) {
+            if (grid)
+                grid->setColumnLayout(v);
         });
 
     TopStrip->loadLogo(appPath(QStringLiteral("logo2.bmp")));
@@ -240,39 +240,6 @@ void TFlng::dxButton4Click()
         LngCloneRow(*m_main->LNG);
     } catch (const std::exception &e) {
         ShowMessage(QString::fromUtf8(e.what()));
-    }
-}
-
-// ---- the grid's layout ----------------------------------------------------------------
-
-QString TFlng::ColumnLayout() const
-{
-    const QHeaderView *h = lnggrid->horizontalHeader();
-    QStringList parts;
-    for (int v = 0; v < h->count(); ++v) {
-        const int logical = h->logicalIndex(v);
-        parts << lngModel->columnField(logical) + QLatin1Char(':') + QString::number(h->sectionSize(logical));
-    }
-    return parts.join(QLatin1Char(';'));
-}
-
-void TFlng::SetColumnLayout(const QString &layout)
-{
-    QHeaderView *h = lnggrid->horizontalHeader();
-    int visual = 0;
-    for (const QString &part : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString field = part.section(QLatin1Char(':'), 0, 0).trimmed();
-        bool ok = false;
-        const int width = part.section(QLatin1Char(':'), 1, 1).trimmed().toInt(&ok);
-        int logical = -1;
-        for (int c = 0; c < lngModel->columnCount(); ++c)
-            if (lngModel->columnField(c).compare(field, Qt::CaseInsensitive) == 0)
-                logical = c;
-        if (logical < 0)
-            continue;
-        h->moveSection(h->visualIndex(logical), visual++);
-        if (ok && width > 0)
-            h->resizeSection(logical, std::min(width, 2000));
     }
 }
 

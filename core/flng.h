@@ -50,11 +50,6 @@ public:
     void dxButton3Click();   // "report designer"
     void dxButton4Click();   // "clone the record"
 
-    // The grid's columns in their order with their widths, "field:width;..."
-    // (what "Flotar.ini" keeps), and back.
-    QString ColumnLayout() const;
-    void SetColumnLayout(const QString &layout);
-
     // A plain message (tests replace it); the main window's by default.
     std::function<void(const QString &)> ShowMessage;
 

@@ -3,18 +3,11 @@
 # button "brez" at the foot of the left menu strip opens the group menu at
 # the mouse, and Down Down Return chooses its second item, the demo user's
 # group "Tovorna" (1001, 1002, 1003): the map and the device list show only
-# those. Then
-# the group editor ("urej. filtrov" on the settings page; it opens at the
-# screen's top left) with the line of "Tovorna" clicked; its hide button puts
-# it away, and the menu's first item "brez" shows every device again.
+# those. Then the group editor ("urej. filtrov" on the settings page; it
+# opens at the screen's top left) with the line of "Tovorna" clicked; its
+# hide button puts it away, and the menu's first item "brez" shows every
+# device again.
 hide_window Alarm
-# The stops report's preview, when the stops step left it open, goes first.
-preview=$(xdotool search --onlyvisible --name "^Poročilo o postankih in vožnjah\$" 2>/dev/null | head -n 1)
-if [ -n "$preview" ]; then
-  xdotool windowfocus --sync "$preview" 2>/dev/null
-  xdotool key Escape
-  sleep 1
-fi
 click 45 103
 sleep 2
 click 133 61

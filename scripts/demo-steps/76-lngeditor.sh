@@ -4,7 +4,7 @@
 # button puts it away; back to the map page.
 click 45 161
 sleep 1
-click 374 297
+click 374 329
 sleep 2
 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^edit language file\$" | head -1)" 2>/dev/null
 click 88 63

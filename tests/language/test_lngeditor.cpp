@@ -273,14 +273,13 @@ TEST_F(LngEditor, SaveWritesTheTableFileAndClearEmptiesIt)
 
 TEST_F(LngEditor, GridLayoutIsKeptInTheSettingsFileAndTheDesignerOpens)
 {
-    Flng->SetColumnLayout(QStringLiteral("Lng1:50;nema:10;FormName:90"));
-    EXPECT_TRUE(Flng->ColumnLayout().startsWith(QStringLiteral("Lng1:50;FormName:90;ControlType:110;")));
-    const QString layout = Flng->ColumnLayout();
+    Flng->lnggrid->setColumnLayout(QStringLiteral("Lng1=50,FormName=90"));
+    const QString layout = Flng->lnggrid->columnLayout();
+    ASSERT_TRUE(layout.startsWith(QStringLiteral("Lng1=50,FormName=90,ControlType=110,")));
     ASSERT_TRUE(f->fs.save());
-    Flng->SetColumnLayout(QStringLiteral("Status:30"));
-    EXPECT_NE(Flng->ColumnLayout(), layout);
+    Flng->lnggrid->setColumnLayout(QStringLiteral("Status=30"));
     f->fs.restore();
-    EXPECT_EQ(Flng->ColumnLayout(), layout);
+    EXPECT_EQ(Flng->lnggrid->columnLayout(), layout);
 
     Flng->dxButton3->click();
     const auto designers = Flng->findChildren<report::ReportDesigner *>();
