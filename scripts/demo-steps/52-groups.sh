@@ -6,7 +6,8 @@
 # those. Then the group editor ("urej. filtrov" on the settings page; it
 # opens at the screen's top left) with the line of "Tovorna" clicked; its
 # hide button puts it away, and the menu's first item "brez" shows every
-# device again.
+# device again. The alarm window, which a new terminal message brings up at
+# any time, is put away before each picture.
 hide_window Alarm
 click 45 103
 sleep 2
@@ -17,18 +18,24 @@ click 66 771
 sleep 1
 xdotool key Down Down Return
 sleep 6
+hide_window Alarm
 shot screenshot-group-map
 click 45 74
 sleep 2
+hide_window Alarm
 shot screenshot-group-devices
+hide_window Alarm
 click 45 161
 sleep 1
 click 362 176
 sleep 2
+hide_window Alarm
+raise_window "skupine za filtriranje"
 click 60 61
 sleep 1
 shot screenshot-group-editor
 hide_window "skupine za filtriranje"
+hide_window Alarm
 click 45 103
 sleep 1
 click 66 771
