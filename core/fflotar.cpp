@@ -534,10 +534,11 @@ void TFflotar::FormCreate()
     }
     setLanguageHooks();
 
-    // 14
+    // 14 (its creation translates this window)
     if (!Flng)
-        Flng = new TFlng(nullptr);
-    TranslateMainForm();
+        Flng = new TFlng(this);
+    else
+        TranslateMainForm();
 
     // 15
     if (!Ferr)

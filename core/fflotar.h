@@ -78,6 +78,7 @@ struct LngPass;
 class TDataSetModel;
 class TDeviceGrid;
 class TFflotar;
+class TFgeslo;
 class TFnaprava;
 struct ReportRequest;
 
@@ -141,6 +142,8 @@ public:
     // message box are shown.
     static std::function<void(const QString &title, const QString &message, const QString &key)> ErrorHook;
     static std::function<void(const QString &text)> MessageHook;
+    // A plain message: MessageHook when set, else a message box.
+    void showMessage(const QString &text);
     // The command line (program first); taken from the application by default.
     QStringList Arguments;
     // Clock of the staleness rule and the captions (day count), and the 32-bit
@@ -415,6 +418,42 @@ public:
     void BtnSpremeniiClick();
     void EnableDeviceDialog();
 
+    // ---- device groups (devicegroups.h, ffilters.h, fflotar_groups.cpp) -------
+    // "urej. filtrov": the group editor shows the saved groups.
+    void BtnFilterClick();
+    // pfilter: the group menu at the mouse cursor.
+    void pfilterClick();
+    // An item of pfilters chosen: 0 "brez" shows every device, item i the
+    // i-th group of the editor's list (the group the item stands for).
+    void klikfilter(int item);
+    // "filtriranje": lets the main timer dock the map window.
+    void lfilterClick();
+    QMenu *pfilters = nullptr;  // item 0 "brez", items 1 to 19 the groups
+    bool GroupChosen = false;   // pfilter names a group; false: "brez"
+
+    // ---- user profile and password (userprofile.h, fflotar_user.cpp) ---------
+    // The password window's modal run (fill g1-g3, set its Tag); unset, the
+    // window is shown.
+    static std::function<void(TFgeslo *)> PasswordDialogRunner;
+    // "potrdi spremembe": the profile fields of Cusr into the user table.
+    void dxButton2Click();
+    // "zamenjaj geslo": the password window, then the new password into the
+    // user table (an empty one is refused: the login would refuse it).
+    void BtnGesloClick();
+    // Runs a statement on the user table: on ctrack at the default service
+    // host (where that table lives), on a new interface kept as that
+    // channel's. A result other than 0 is shown as refusal + the host + "
+    // server: " + the result, and gives false. Main thread, waits for the
+    // answer; errors (no connection) propagate.
+    bool TrackStatement(const QString &sql, const QString &refusal);
+    // A field of the user record changed here after the service took it.
+    void SetUserField(const QString &field, const QString &value);
+    remoting::IService0Ptr TrackService;      // ctrack's kept interface
+    QGroupBox *GroupUser = nullptr;           // "Podatki o uporabniku"
+    TDBEdit *EusrOpis = nullptr, *EusrNaslov = nullptr, *EusrPosta = nullptr, *EusrEmail = nullptr;
+    TDBEdit *EusrUn = nullptr, *EusrKodanar = nullptr, *EusrPrtID = nullptr, *EusrNaprave = nullptr;
+    chrome::GlassButton *BtnCommitChng = nullptr; // "potrdi spremembe"
+
     // ---- master data (masterdata.h, fflotar_master.cpp) ---------------------
     // Each dataset is refilled whole by its load. Edits of the four with a
     // before-post handler are written through to the service, except while a
@@ -486,7 +525,7 @@ public:
     QFrame *Image3 = nullptr;
     chrome::ClickLabel *LMenuDevices = nullptr, *LMenuMap = nullptr, *LMenuReports = nullptr,
                        *LMenuSettings = nullptr, *LMenuInfo = nullptr;
-    QLabel *lfilter = nullptr;            // "filtriranje"
+    chrome::ClickLabel *lfilter = nullptr; // "filtriranje"
     chrome::PictureButton *pfilter = nullptr; // the chosen group, "brez"
     // Pages (the page control's own tabs are hidden).
     QTabWidget *PageControl = nullptr;
@@ -669,6 +708,10 @@ private:
     void buildReportsPage();
     void buildReportTab(QVBoxLayout *page);
     void buildSettingsPage();
+    void buildUserGroup(QWidget *page);
+    void buildGroupMenu();
+    // The caption of the group menu's item 0 without its accelerator mark.
+    QString noGroupCaption() const;
     void buildInfoPage();
     void buildLabelPopups();
     void makePictures();
@@ -689,7 +732,6 @@ private:
     void startHistoryWorker();
     void setupStorage();
     void showError(const QString &title, const QString &message, const QString &key, bool beforeEnd = false);
-    void showMessage(const QString &text);
     bool runLogin();
     bool runUpdate();
     void readLanguageChoice();

@@ -101,7 +101,10 @@ void TFflotar::translateWindow(QWidget *window, const std::vector<LngPass> &pass
 void TFflotar::TranslateMainForm()
 {
     translateWindow(this, kMainWindowTexts);
-    // The label buttons show their popups' chosen items, now in the new words.
+    // The label buttons show their popups' chosen items, now in the new words;
+    // so does the group button while it shows no group.
+    if (!GroupChosen)
+        pfilter->setText(noGroupCaption());
     ShowStateLabelChoice();
     ShowHistoryLabelChoice();
     ShowStopLabelChoice();
@@ -142,7 +145,7 @@ void TFflotar::BtnSetLanguageClick()
 void TFflotar::BtnEditLanguageClick()
 {
     if (!Flng)
-        Flng = new TFlng(nullptr);
+        Flng = new TFlng(this);
     Flng->show();
     Flng->raise();
 }

@@ -170,6 +170,7 @@ void TFflotar::buildLayout()
     buildSettingsPage();
     buildInfoPage();
     buildLabelPopups();
+    buildGroupMenu();
 
     par = TParamCheckList({
         QStringLiteral("Stanje ON-LINE, napis <a href=\"slabel\" class=\"LIST\" props=\"brez\">brez</a> "),
@@ -319,12 +320,14 @@ QWidget *TFflotar::buildMenuStrip()
     connect(LMenuSettings, &chrome::ClickLabel::clicked, this, &TFflotar::LMenuSettingsClick);
     connect(LMenuInfo, &chrome::ClickLabel::clicked, this, &TFflotar::LMenuInfoClick);
     menu->addStretch();
-    // The group filter; its menu and choice come with the device groups.
-    lfilter = MakeNamed<QLabel>("lfilter", u8("filtriranje"), Image3);
+    // The group filter (fflotar_groups.cpp).
+    lfilter = MakeNamed<chrome::ClickLabel>("lfilter", u8("filtriranje"), Image3);
     lfilter->setStyleSheet(QStringLiteral("color: white;"));
     pfilter = captionButton("pfilter", u8("brez"), Image3);
     menu->addWidget(lfilter);
     menu->addWidget(pfilter);
+    connect(lfilter, &chrome::ClickLabel::clicked, this, &TFflotar::lfilterClick);
+    connect(pfilter, &QAbstractButton::clicked, this, &TFflotar::pfilterClick);
     return Image3;
 }
 
@@ -589,6 +592,9 @@ void TFflotar::buildSettingsPage()
     connect(BtnLayers, &QAbstractButton::clicked, this, &TFflotar::BtnLayersClick);
     connect(AdvGlassButton3, &QAbstractButton::clicked, this, &TFflotar::AdvGlassButton3Click);
     connect(BtnNews, &QAbstractButton::clicked, this, &TFflotar::Dnevniksprpememb1Click);
+    connect(BtnFIlters, &QAbstractButton::clicked, this, &TFflotar::BtnFilterClick);
+    connect(BtnPwChange, &QAbstractButton::clicked, this, &TFflotar::BtnGesloClick);
+    buildUserGroup(Tabnastavitve); // placed with the master data's groups
     PageControl->addTab(Tabnastavitve, QStringLiteral("Nastavitve"));
 }
 

@@ -207,7 +207,12 @@ void TFflotar::setupMasterData()
         row->addWidget(btnVozniPark);
         row->addStretch();
         lay->addLayout(row);
-        lay->addWidget(GroupBulkSms);
+        auto *groups = new QHBoxLayout;
+        if (GroupUser)
+            groups->addWidget(GroupUser, 0, Qt::AlignTop);
+        groups->addWidget(GroupBulkSms, 0, Qt::AlignTop);
+        groups->addStretch();
+        lay->addLayout(groups);
         lay->addStretch();
         scroll->setWidget(inner);
         page->addWidget(scroll, 1);

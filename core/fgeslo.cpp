@@ -1,14 +1,99 @@
 #include "fgeslo.h"
 
+#include "appdir.h"
+#include "chrome.h"
+#include "dbedit.h"
+#include "fflotar.h"
+#include "formtag.h"
+#include "formutils.h"
+#include "toolstrip.h"
+
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
 namespace flotar {
 
 TFgeslo *Fgeslo = nullptr;
 
-TFgeslo::TFgeslo(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+namespace {
+
+// The user table keeps 20 characters of a password.
+constexpr int kPasswordLength = 20;
+
+} // namespace
+
+TFgeslo::TFgeslo(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Fgeslo"));
     setWindowTitle(QStringLiteral("Zamenjava gesla"));
+    setModal(true);
+    resize(330, 215);
+
+    TopStrip = new TToolStrip(QStringLiteral("change password"), this);
+    connect(TopStrip, &TToolStrip::hideClicked, this, &TFgeslo::AdvGlassButton1Click);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(12, TToolStrip::kHeight + 10, 12, 10);
+    auto *form = new QFormLayout;
+    Eun = MakeNamed<TDBEdit>("Eun", this);
+    Eun->setReadOnly(true);
+    if (Fflotar)
+        Eun->setField(Fflotar->Cusr, QStringLiteral("un"));
+    auto password = [this](const char *name) {
+        auto *e = MakeNamed<QLineEdit>(name, this);
+        e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 88")); // "X"
+        e->setMaxLength(kPasswordLength);
+        return e;
+    };
+    g1 = password("g1");
+    g2 = password("g2");
+    g3 = password("g3");
+    auto row = [&](const char *name, const QString &caption, QWidget *field) {
+        auto *l = MakeNamed<QLabel>(name, caption, this);
+        form->addRow(l, field);
+        return l;
+    };
+    Lun = row("Lun", QStringLiteral("Uporabniško ime "), Eun);
+    Lg1 = row("Lg1", QStringLiteral("Staro geslo"), g1);
+    Lg2 = row("Lg2", QStringLiteral("Novo geslo"), g2);
+    Lg3 = row("Lg3", QStringLiteral("Ponovi novo geslo"), g3);
+    root->addLayout(form);
+    root->addStretch();
+    auto *buttons = new QHBoxLayout;
+    BtnPwChange = MakeNamed<chrome::GlassButton>("BtnPwChange", QStringLiteral("potrdi"), this);
+    AdvGlassButton1 = MakeNamed<chrome::GlassButton>("AdvGlassButton1", QStringLiteral("izhod"), this);
+    buttons->addStretch();
+    buttons->addWidget(BtnPwChange);
+    buttons->addWidget(AdvGlassButton1);
+    root->addLayout(buttons);
+    connect(BtnPwChange, &QAbstractButton::clicked, this, &TFgeslo::BtnPwChangeClick);
+    connect(AdvGlassButton1, &QAbstractButton::clicked, this, &TFgeslo::AdvGlassButton1Click);
+
+    TopStrip->loadLogo(appPath(QStringLiteral("logo2.bmp")));
+    HideCaptionBar(this);
+}
+
+void TFgeslo::BtnPwChangeClick()
+{
+    SetTag(this, 1);
+    accept();
+}
+
+void TFgeslo::AdvGlassButton1Click()
+{
+    SetTag(this, 0);
+    reject();
+}
+
+void TFgeslo::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 } // namespace flotar

@@ -76,12 +76,19 @@ bool LngLocate(TClientDataSet &lng, const QString &form, const QString &control,
 std::optional<QString> LngFind(TClientDataSet &lng, const QString &code, const QString &form,
                                const QString &control, const QString &property, bool exactCase)
 {
-    if (!LngLocate(lng, form, control, property, exactCase))
+    if (!lng.Active() || lng.FieldIndex(kFormName) < 0 || lng.FieldIndex(kControlName) < 0
+        || lng.FieldIndex(kProperty) < 0)
         return std::nullopt;
     const int f = LngColumn(lng, code);
-    if (f < 0)
-        return QString();
-    return lng.Fields(f)->AsString();
+    TLocateOptions opts;
+    opts.caseInsensitive = !exactCase;
+    // Neither the translator's filter nor a row being edited in the editor
+    // may hide a text or be posted or dropped by the look-up.
+    const auto text = lng.LookupText(kKey, QVariantList{control, form, property},
+                                     f < 0 ? kFormName : lng.Fields(f)->FieldName(), opts, true);
+    if (!text)
+        return std::nullopt;
+    return f < 0 ? QString() : *text;
 }
 
 QString LngConstant(TClientDataSet &lng, const QString &code, const QString &form, const QString &control,

@@ -3,7 +3,7 @@
 // LNG): the language codes, the column a code reads, the look-up of a row by
 // its key (form, control, property), the constant texts, the translator's
 // edit-or-append of one row, and the reviewable text source the demo table
-// is built from. No widgets; main thread only (look-ups move the cursor).
+// is built from. No widgets; main thread only.
 #include "clientdataset.h"
 
 #include <QString>
@@ -36,7 +36,8 @@ bool LngLocate(TClientDataSet &lng, const QString &form, const QString &control,
                bool exactCase);
 
 // The text of that row in the language of code; nullopt without a row. An
-// empty field gives an empty text.
+// empty field gives an empty text. The look-up leaves the cursor where it is
+// (a row being edited or inserted stays so) and sees the rows a filter hides.
 std::optional<QString> LngFind(TClientDataSet &lng, const QString &code, const QString &form,
                                const QString &control, const QString &property, bool exactCase);
 

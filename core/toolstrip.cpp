@@ -56,6 +56,7 @@ TToolStrip::TToolStrip(const QString &caption, QWidget *window)
     for (QWidget *w : {imgleft, imgmiddle, Lcaption, ImgClose})
         w->installEventFilter(this);
     window->installEventFilter(this);
+    setGeometry(0, 0, window->width(), kHeight);
     placePieces();
 }
 
@@ -163,6 +164,9 @@ bool TToolStrip::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         if (event->type() == QEvent::WindowDeactivate && m_marksDeactivation)
             SkipActivate = true;
+        // The strip spans the window's top edge at every size.
+        if (event->type() == QEvent::Resize)
+            setGeometry(0, 0, m_window->width(), kHeight);
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {

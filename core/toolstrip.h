@@ -3,8 +3,10 @@
 // `imgleft` (the program's logo is drawn on it at (5, 1) by loadLogo), the
 // middle picture `imgmiddle` with the caption label `Lcaption`, the close
 // picture `ImgClose` at the right end and the hide button `BtnHide`, kept 20
-// pixels right of the close picture's left edge. A left-button press on the
-// pictures or the caption moves the window.
+// pixels right of the close picture's left edge. The strip spans the
+// window's top edge (kHeight high) at every size of the window; lay the
+// window's controls out below it. A left-button press on the pictures or the
+// caption moves the window.
 //
 //   auto *strip = new TToolStrip(QStringLiteral("device settings"), this);
 //   strip->loadLogo(appPath(QStringLiteral("logo2.bmp")));

@@ -1162,6 +1162,7 @@ void TClientDataSet::Append()
     m_modified = false;
     ++m_editSerial;
     m_state = DataSetState::Insert;
+    notifyEditStarted();
 }
 
 void TClientDataSet::Insert()
@@ -1174,6 +1175,15 @@ void TClientDataSet::Insert()
     m_modified = false;
     ++m_editSerial;
     m_state = DataSetState::Insert;
+    notifyEditStarted();
+}
+
+int TClientDataSet::InsertRow() const
+{
+    if (m_state != DataSetState::Insert)
+        return -1;
+    const int pos = m_insertAt < 0 ? -1 : viewPos(m_insertAt);
+    return pos < 0 ? int(m_view.size()) : pos;
 }
 
 void TClientDataSet::Edit()
@@ -1190,6 +1200,7 @@ void TClientDataSet::Edit()
     m_modified = false;
     ++m_editSerial;
     m_state = DataSetState::Edit;
+    notifyEditStarted();
 }
 
 void TClientDataSet::Cancel()
@@ -1388,6 +1399,16 @@ void TClientDataSet::notifyChanged()
         emit changed();
 }
 
+void TClientDataSet::notifyEditStarted()
+{
+    // Batched: an insert still pending at the last EnableControls is told
+    // by its changed(); an edit is told by its post.
+    if (m_disableCount == 0)
+        emit editStarted();
+    else if (m_state == DataSetState::Insert)
+        m_pendingChange = true;
+}
+
 void TClientDataSet::notifyRow(int viewRow)
 {
     if (m_disableCount > 0)
@@ -1414,26 +1435,60 @@ bool TClientDataSet::Locate(const QString &keyField, const QVariant &value, TLoc
 bool TClientDataSet::Locate(const QString &keyFields, const QVariantList &values, TLocateOptions opts)
 {
     checkActive();
+    LocateQuery q;
+    if (!prepareLocate(keyFields, values, opts, q))
+        return false;
+    CheckBrowseMode();
+    const int pos = viewPos(findLocated(q, false));
+    if (pos < 0)
+        return false;
+    m_bof = m_eof = false;
+    setCursor(pos);
+    return true;
+}
+
+std::optional<QString> TClientDataSet::LookupText(const QString &keyFields, const QVariantList &values,
+                                                  const QString &resultField, TLocateOptions opts,
+                                                  bool hiddenRowsToo) const
+{
+    checkActive();
+    const TField *result = FieldByName(resultField);
+    LocateQuery q;
+    if (!prepareLocate(keyFields, values, opts, q))
+        return std::nullopt;
+    const int phys = findLocated(q, hiddenRowsToo);
+    if (phys < 0)
+        return std::nullopt;
+    return cellToString(result->Def(), m_rows[size_t(phys)][size_t(result->Index())]);
+}
+
+bool TClientDataSet::prepareLocate(const QString &keyFields, const QVariantList &values, TLocateOptions opts,
+                                   LocateQuery &q) const
+{
     const QStringList names = splitFields(keyFields);
     if (names.isEmpty() || names.size() != values.size())
         raise(QStringLiteral("%1: Locate needs one value per key field").arg(objectName()));
-    std::vector<int> idx;
-    std::vector<Cell> want;
-    std::vector<bool> ci, prefix;
     for (int i = 0; i < names.size(); ++i) {
-        TField *f = FieldByName(names[i]);
+        const TField *f = FieldByName(names[i]);
         Cell c;
         const bool text = isTextType(f->DataType());
         if (text && values[i].isValid() && !values[i].isNull())
             c = values[i].toString(); // no truncation for a search value
         else if (!variantToCell(f->Def(), values[i], c))
             return false;
-        idx.push_back(f->Index());
-        want.push_back(std::move(c));
-        ci.push_back(text && opts.caseInsensitive);
-        prefix.push_back(text && opts.partialKey);
+        q.idx.push_back(f->Index());
+        q.want.push_back(std::move(c));
+        q.ci.push_back(text && opts.caseInsensitive);
+        q.prefix.push_back(text && opts.partialKey);
     }
-    CheckBrowseMode();
+    return true;
+}
+
+int TClientDataSet::findLocated(const LocateQuery &q, bool hiddenRowsToo) const
+{
+    const std::vector<int> &idx = q.idx;
+    const std::vector<Cell> &want = q.want;
+    const std::vector<bool> &ci = q.ci, &prefix = q.prefix;
     auto matches = [&](int phys) {
         const RowCells &row = m_rows[size_t(phys)];
         for (size_t k = 0; k < idx.size(); ++k) {
@@ -1448,41 +1503,31 @@ bool TClientDataSet::Locate(const QString &keyFields, const QVariantList &values
         }
         return true;
     };
-    int best = -1;
-    if (!prefix[0]) {
-        LocateCache *cache = nullptr;
-        for (auto &c : m_locateCaches)
-            if (c->field == idx[0] && c->ci == ci[0])
-                cache = c.get();
-        if (!cache) {
-            m_locateCaches.emplace_back(new LocateCache{idx[0], ci[0], {}});
-            cache = m_locateCaches.back().get();
-            cache->rows.reserve(qsizetype(m_rows.size()));
-            for (int r = 0; r < int(m_rows.size()); ++r)
-                cache->rows[cacheKey(m_rows[size_t(r)][size_t(idx[0])], ci[0])].push_back(r);
-        }
-        auto it = cache->rows.constFind(cacheKey(want[0], ci[0]));
-        if (it != cache->rows.constEnd()) {
-            for (int r : *it) {
-                if (!m_pass[size_t(r)] || !matches(r))
-                    continue;
-                const int pos = viewPos(r);
-                if (pos >= 0 && (best < 0 || pos < best))
-                    best = pos;
-            }
-        }
-    } else {
-        for (int pos = 0; pos < int(m_view.size()); ++pos)
-            if (matches(m_view[size_t(pos)])) {
-                best = pos;
-                break;
-            }
+    if (prefix[0]) {
+        for (int phys : hiddenRowsToo ? m_order : m_view)
+            if (matches(phys))
+                return phys;
+        return -1;
     }
-    if (best < 0)
-        return false;
-    m_bof = m_eof = false;
-    setCursor(best);
-    return true;
+    LocateCache *cache = nullptr;
+    for (auto &c : m_locateCaches)
+        if (c->field == idx[0] && c->ci == ci[0])
+            cache = c.get();
+    if (!cache) {
+        m_locateCaches.emplace_back(new LocateCache{idx[0], ci[0], {}});
+        cache = m_locateCaches.back().get();
+        cache->rows.reserve(qsizetype(m_rows.size()));
+        for (int r = 0; r < int(m_rows.size()); ++r)
+            cache->rows[cacheKey(m_rows[size_t(r)][size_t(idx[0])], ci[0])].push_back(r);
+    }
+    // The first match in the current order.
+    int best = -1;
+    auto it = cache->rows.constFind(cacheKey(want[0], ci[0]));
+    if (it != cache->rows.constEnd())
+        for (int r : *it)
+            if ((hiddenRowsToo || m_pass[size_t(r)]) && matches(r) && (best < 0 || rowLess(r, best)))
+                best = r;
+    return best;
 }
 
 // ------------------------------------------------------------------ indexes

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace flotar {
@@ -204,6 +205,9 @@ public:
     void Delete();
     void CheckBrowseMode(); // post a modified edit, cancel an untouched one
     bool Modified() const { return m_modified; }
+    // While inserting: the view row the new row stands before until it is
+    // posted (RecordCount() when it is appended); -1 in the other states.
+    int InsertRow() const;
     // Changes whenever an edit, append or insert begins: tells one edit of
     // the dataset from the next.
     quint64 EditSerial() const { return m_editSerial; }
@@ -226,6 +230,13 @@ public:
     // Searches the rows in view (filter, index order); moves there when found.
     bool Locate(const QString &keyFields, const QVariantList &values, TLocateOptions opts = {});
     bool Locate(const QString &keyField, const QVariant &value, TLocateOptions opts = {});
+    // The same search without moving the cursor and in any state (a pending
+    // edit or insert stays as it is): the text of resultField in the first
+    // stored row that matches, nullopt when none does. hiddenRowsToo: rows
+    // the filter hides count as well.
+    std::optional<QString> LookupText(const QString &keyFields, const QVariantList &values,
+                                      const QString &resultField, TLocateOptions opts = {},
+                                      bool hiddenRowsToo = false) const;
 
     // ---- indexes -----------------------------------------------------------
     void AddIndex(const TIndexDef &def);
@@ -316,6 +327,9 @@ signals:
     // A post is about to run (before BeforePost): controls that hold a typed
     // value not yet in the record put it there now.
     void aboutToPost();
+    // An edit, append or insert began (views that show the row being
+    // inserted, navigators that offer Post).
+    void editStarted();
 
 private:
     friend class TField;
@@ -324,6 +338,17 @@ private:
 
     struct KeyPart { int field; bool desc; bool ci; bool dateText; };
     struct LocateCache;
+    struct LocateQuery
+    {
+        std::vector<int> idx;
+        std::vector<Cell> want;
+        std::vector<bool> ci, prefix;
+    };
+    bool prepareLocate(const QString &keyFields, const QVariantList &values, TLocateOptions opts,
+                       LocateQuery &q) const;
+    // The stored row (natural number) of the first match in the current order; -1 when none.
+    int findLocated(const LocateQuery &q, bool hiddenRowsToo) const;
+    void notifyEditStarted();
 
     void checkActive() const;
     const RowCells *activeRow() const;

@@ -7,16 +7,55 @@ namespace flotar {
 TDataSetModel::TDataSetModel(TClientDataSet *ds, QObject *parent) : QAbstractTableModel(parent), m_ds(ds)
 {
     resolve();
-    connect(ds, &TClientDataSet::changed, this, [this] {
-        beginResetModel();
-        resolve();
-        endResetModel();
-    });
+    connect(ds, &TClientDataSet::changed, this, &TDataSetModel::reset);
     connect(ds, &TClientDataSet::rowChanged, this, [this](int row) {
+        if (m_inserted >= 0 && row >= m_inserted)
+            ++row;
         if (!m_fieldOf.empty())
             emit dataChanged(index(row, 0), index(row, int(m_fieldOf.size()) - 1));
     });
-    connect(ds, &TClientDataSet::scrolled, this, &TDataSetModel::currentRowChanged);
+    connect(ds, &TClientDataSet::scrolled, this, [this](int row) {
+        // A cancelled insert ends with a scroll notice.
+        if (m_inserted >= 0 && m_ds->State() != DataSetState::Insert) {
+            reset();
+            return;
+        }
+        emit currentRowChanged(m_inserted >= 0 ? m_inserted : row);
+    });
+    connect(ds, &TClientDataSet::editStarted, this, [this] {
+        if (m_showInserted && m_ds->State() == DataSetState::Insert)
+            reset();
+    });
+}
+
+void TDataSetModel::setShowsInsertedRow(bool on)
+{
+    m_showInserted = on;
+    reset();
+}
+
+void TDataSetModel::reset()
+{
+    beginResetModel();
+    resolve();
+    m_inserted = m_showInserted && m_ds && m_ds->State() == DataSetState::Insert ? m_ds->InsertRow() : -1;
+    endResetModel();
+    if (m_inserted >= 0)
+        emit currentRowChanged(m_inserted);
+}
+
+int TDataSetModel::storedRow(int row) const
+{
+    if (m_inserted < 0 || row < m_inserted)
+        return row;
+    return row == m_inserted ? -1 : row - 1;
+}
+
+int TDataSetModel::currentRow() const
+{
+    if (!m_ds)
+        return -1;
+    return m_inserted >= 0 ? m_inserted : m_ds->CurrentIndex();
 }
 
 void TDataSetModel::resolve()
@@ -89,7 +128,7 @@ int TDataSetModel::fieldIndex(int column) const
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_ds ? 0 : m_ds->RecordCount();
+    return parent.isValid() || !m_ds ? 0 : m_ds->RecordCount() + (m_inserted >= 0 ? 1 : 0);
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const
@@ -104,13 +143,16 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
     const int f = fieldIndex(index.column());
     if (f < 0)
         return QVariant();
+    const int row = storedRow(index.row());
+    const TField *field = m_ds->Fields(f);
     switch (role) {
     case Qt::DisplayRole:
-        return formatCell(m_ds->Fields(f)->Def(), m_ds->CellAt(index.row(), f), m_formats[size_t(index.column())]);
+        return formatCell(field->Def(), row < 0 ? field->RawCell() : m_ds->CellAt(row, f),
+                          m_formats[size_t(index.column())]);
     case Qt::EditRole:
-        return m_ds->TextAt(index.row(), f);
+        return row < 0 ? field->AsString() : m_ds->TextAt(row, f);
     case Qt::UserRole:
-        return m_ds->ValueAt(index.row(), f);
+        return row < 0 ? field->Value() : m_ds->ValueAt(row, f);
     case Qt::TextAlignmentRole:
         if (isNumericType(m_ds->Fields(f)->DataType()))
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -141,16 +183,24 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
 bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     const int f = fieldIndex(index.column());
-    if (!m_ds || role != Qt::EditRole || !m_editable || f < 0 || index.row() >= m_ds->RecordCount())
+    if (!m_ds || role != Qt::EditRole || !m_editable || f < 0 || index.row() >= rowCount())
         return false;
+    bool began = false;
     try {
-        if (m_ds->CurrentIndex() != index.row())
+        if (m_inserted >= 0) {
+            if (index.row() != m_inserted)
+                setCurrentRow(index.row());
+        } else if (m_ds->CurrentIndex() != index.row()) {
             m_ds->SetRecNo(index.row() + 1);
+        }
+        began = m_ds->State() == DataSetState::Browse;
         m_ds->Edit();
         m_ds->Fields(f)->SetAsString(value.toString());
         m_ds->Post();
     } catch (const EDatabaseError &) {
-        m_ds->Cancel();
+        // Only an edit begun here is undone: a row being inserted stays.
+        if (began)
+            m_ds->Cancel();
         return false;
     }
     return true;
@@ -158,8 +208,20 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
 
 void TDataSetModel::setCurrentRow(int row)
 {
-    if (!m_ds || row < 0 || row == m_ds->CurrentIndex())
+    if (!m_ds || row < 0 || row == currentRow())
         return;
+    if (m_inserted >= 0) {
+        // Leaving the inserted row posts it (or drops it untouched); the
+        // stored row asked for may then stand one further down.
+        int target = storedRow(row);
+        const int before = m_ds->RecordCount();
+        m_ds->CheckBrowseMode();
+        if (m_ds->RecordCount() > before && m_ds->CurrentIndex() <= target)
+            ++target;
+        row = target;
+        if (row == m_ds->CurrentIndex())
+            return;
+    }
     m_ds->SetRecNo(row + 1);
 }
 

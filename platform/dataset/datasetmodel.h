@@ -33,6 +33,11 @@ public:
     QString columnField(int column) const;
     // Editing a cell puts the row in edit and posts it.
     void setEditable(bool on) { m_editable = on; }
+    // Shows the row being inserted, not yet posted, at its place (editing
+    // one of its cells posts it). Off: only the stored rows.
+    void setShowsInsertedRow(bool on);
+    // The view row of the row being inserted, -1 when none is shown.
+    int insertedRow() const { return m_inserted; }
     // The field behind a column (-1 when the column's field does not exist).
     int fieldIndex(int column) const;
 
@@ -43,7 +48,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
-    int currentRow() const { return m_ds ? m_ds->CurrentIndex() : -1; }
+    int currentRow() const;
 
 public slots:
     // Moves the dataset's cursor (0-based row).
@@ -54,12 +59,17 @@ signals:
 
 private:
     void resolve();
+    void reset();
+    // The dataset's row behind a model row (-1 for the inserted row).
+    int storedRow(int row) const;
     QPointer<TClientDataSet> m_ds;
     QList<Column> m_columns;
     std::vector<int> m_fieldOf;  // per column
     std::vector<QString> m_titles;
     std::vector<QString> m_formats;
     bool m_editable = false;
+    bool m_showInserted = false;
+    int m_inserted = -1;
 };
 
 } // namespace flotar

@@ -223,3 +223,70 @@ TEST(DataSetModel, RowsColumnsFormatsAndCurrentRow)
     EXPECT_FALSE(model.setData(model.index(1, 0), "abc"));
     EXPECT_EQ(ds.State(), DataSetState::Browse);
 }
+
+// A row being inserted shows at its place; leaving it for another row posts
+// it and lands on the row asked for, whether the post put it before that
+// row or (ordered by an index, or filtered out) elsewhere.
+TEST(DataSetModel, InsertedRowShowsAtItsPlaceUntilPosted)
+{
+    struct Case
+    {
+        const char *name;
+        const char *index;  // "" natural order
+        const char *filter; // ""
+        int target;         // model row clicked while inserting
+        int wantId;         // the row the cursor lands on
+    } cases[] = {
+        {"natural order, a later row", "", "", 4, 40},
+        {"natural order, an earlier row", "", "", 0, 10},
+        {"an index puts the new row last", "id", "", 3, 30},
+        {"the filter hides the new row", "", "id<>99", 4, 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet ds;
+        ds.AddField("id", FieldType::Integer);
+        ds.CreateDataSet();
+        for (int id : {10, 20, 30, 40}) {
+            ds.Append();
+            ds.FieldByName("id")->SetAsInteger(id);
+            ds.Post();
+        }
+        if (*c.index) {
+            ds.AddIndex("1", c.index);
+            ds.SetIndexName("1");
+        }
+        if (*c.filter) {
+            ds.SetFilter(c.filter);
+            ds.SetFiltered(true);
+        }
+        TDataSetModel model(&ds);
+        model.setShowsInsertedRow(true);
+        model.setEditable(true);
+        ds.SetRecNo(3); // id 30
+        ds.Insert();
+        ds.FieldByName("id")->SetAsInteger(99);
+        ASSERT_EQ(model.rowCount(), 5);
+        EXPECT_EQ(model.insertedRow(), 2);
+        EXPECT_EQ(model.currentRow(), 2);
+        EXPECT_EQ(model.data(model.index(2, 0)).toString(), "99");
+        EXPECT_EQ(model.data(model.index(3, 0)).toString(), "30");
+        model.setCurrentRow(c.target);
+        EXPECT_EQ(ds.State(), DataSetState::Browse);
+        EXPECT_EQ(ds.FieldByName("id")->AsInteger(), c.wantId);
+        EXPECT_EQ(model.insertedRow(), -1);
+        EXPECT_EQ(model.rowCount(), ds.RecordCount());
+    }
+
+    // Without the switch only stored rows show; a cancel takes the row away.
+    TClientDataSet ds;
+    ds.AddField("id", FieldType::Integer);
+    ds.CreateDataSet();
+    TDataSetModel plain(&ds), shows(&ds);
+    shows.setShowsInsertedRow(true);
+    ds.Append();
+    EXPECT_EQ(plain.rowCount(), 0);
+    EXPECT_EQ(shows.rowCount(), 1);
+    ds.Cancel();
+    EXPECT_EQ(shows.rowCount(), 0);
+}
