@@ -126,6 +126,15 @@ QToolButton *makeButton(const QString &name, const QString &text, QWidget *paren
     return b;
 }
 
+chrome::GlassButton *makeGlassButton(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new chrome::GlassButton(text, parent);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setIconSize(QSize(16, 16));
+    return b;
+}
+
 QPixmap topoStrip()
 {
     QPixmap pm(64, 4);
@@ -165,6 +174,7 @@ TFEarth1::TFEarth1(QWidget *parent)
     pst = new TClientDataSet(QStringLiteral("pst"), this);
 
     buildLayout();
+    buildCommands();
     buildLayerMenu();
 
     // 1. The browser and its host of window.external.
@@ -413,11 +423,14 @@ void TFEarth1::buildPanelMap()
     lmaptype = makeLabel(QStringLiteral("lmaptype"), QStringLiteral("karta"), p);
     pp = makeButton(QStringLiteral("pp"), QStringLiteral("map"), p);
     pp->setFixedSize(44, 24);
-    btnSearch = makeButton(QStringLiteral("btnSearch"), QString(), p);
+    btnSearch = makeGlassButton(QStringLiteral("btnSearch"), QString(), p);
     btnSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnSearch->setFixedSize(30, 24);
-    btnPOI = makeButton(QStringLiteral("btnPOI"), QStringLiteral("POI"), p);
-    btnPOI->setFixedSize(36, 24);
+    btnPOI = makeGlassButton(QStringLiteral("btnPOI"), QStringLiteral("POI"), p);
+    btnPOI->setFixedSize(40, 24);
+    AdvGlassButton1 = makeGlassButton(QStringLiteral("AdvGlassButton1"), QStringLiteral("simulacija"), p);
+    AdvGlassButton1->setFixedHeight(24); // a translated caption may widen it
+    AdvGlassButton1->resize(AdvGlassButton1->sizeHint().width(), 24);
 
     gif = new chrome::BusySpinner(p);
     gif->setObjectName(QStringLiteral("gif"));
@@ -429,14 +442,14 @@ void TFEarth1::buildPanelMap()
     ebw = new chrome::ToggleImage(p);
     ebw->setObjectName(QStringLiteral("ebw"));
     connect(ebw, &chrome::ToggleImage::clicked, this, &TFEarth1::ebwClick);
-    btnprint = makeButton(QStringLiteral("btnprint"), QString(), p);
+    btnprint = makeGlassButton(QStringLiteral("btnprint"), QString(), p);
     btnprint->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnscr = makeButton(QStringLiteral("btnscr"), QString(), p);
+    btnscr = makeGlassButton(QStringLiteral("btnscr"), QString(), p);
     btnscr->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
-    btnw = makeButton(QStringLiteral("btnw"), QString(), p);
+    btnw = makeGlassButton(QStringLiteral("btnw"), QString(), p);
     btnw->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-    for (QToolButton *tb : {btnprint, btnscr, btnw})
-        tb->setFixedSize(26, 24);
+    for (chrome::GlassButton *g : {btnprint, btnscr, btnw})
+        g->setFixedSize(26, 24);
 
     // Hidden controls.
     Cdvoklik = new QCheckBox(p);
@@ -487,12 +500,15 @@ void TFEarth1::PanelMapResize()
     lbw->adjustSize();
     lbw->move(w - 108, 9);
     ebw->move(lbw->x() - 26, 8);
-    gif->move(btnPOI->x() + btnPOI->width() + 8, 5);
+    AdvGlassButton1->move(btnPOI->x() + btnPOI->width() + 3, 5);
+    gif->move(AdvGlassButton1->x() + AdvGlassButton1->width() + 8, 5);
     Lstatus->setGeometry(gif->x() + 28, 9, std::max(0, ebw->x() - gif->x() - 36), 18);
 }
 
 bool TFEarth1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (commandEvent(watched, event))
+        return true;
     if (event->type() == QEvent::Resize) {
         if (watched == Panel1)
             Panel1Resize();
