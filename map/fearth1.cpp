@@ -553,6 +553,7 @@ MapWindowHooks TFEarth1::makeHooks()
     h.drawExtentLayer = [this] { DrawExtentLayer(); };
     h.drawLocalLayers = [this] { DrawLocalLayers(); };
     h.tickCount = [this] { return tick(); };
+    h.pageBuilt = [this] { pageBuilt(); };
     return h;
 }
 

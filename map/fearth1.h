@@ -347,6 +347,8 @@ private:
     void buildLayerMenu();
     // The hover effects of the bar and the label gestures; true: handled.
     bool commandEvent(QObject *watched, QEvent *event);
+    // A new page has no traffic overlay: it gets it while promet1 is checked.
+    void pageBuilt();
     void chooseMapType(const QString &caption, const QString &provider, const QString &mapType,
                        const QString &latLngClass);
     MapWindowHooks makeHooks();

@@ -244,6 +244,12 @@ void TFEarth1::promet1Click()
     promet1->setChecked(on);
 }
 
+void TFEarth1::pageBuilt()
+{
+    if (promet1->isChecked())
+        m_bridge->RunScript(trafficScript(true));
+}
+
 // ---- the position under the mouse --------------------------------------------
 
 void TFEarth1::Hitrost1Click()
