@@ -24,8 +24,7 @@ const std::vector<LngPass> kMainWindowTexts = {
     {kCaption, {lngclass::GroupBox, lngclass::PictureButton, lngclass::CheckBox, lngclass::PopupMenu,
                 lngclass::GlassButton}},
 };
-const std::vector<LngPass> kMapWindowTexts = {
-    {kCaption, {lngclass::Label, lngclass::PopupMenu, lngclass::GlassButton}}};
+const std::vector<LngPass> kMapWindowTexts = {{kCaption, {lngclass::Label, lngclass::PopupMenu}}};
 const std::vector<LngPass> kHistoryDialogTexts = {
     {kCaption, {lngclass::GlassButton, lngclass::GroupBox, lngclass::Label}}};
 const std::vector<LngPass> kDeviceSettingsTexts = {

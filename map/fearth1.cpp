@@ -422,15 +422,17 @@ void TFEarth1::buildPanelMap()
 
     lmaptype = makeLabel(QStringLiteral("lmaptype"), QStringLiteral("karta"), p);
     pp = makeButton(QStringLiteral("pp"), QStringLiteral("map"), p);
-    pp->setFixedSize(44, 24);
+    // Wide enough for every map type's caption.
+    pp->setFixedSize(pp->fontMetrics().horizontalAdvance(QStringLiteral("openstreet")) + 14, 24);
     btnSearch = makeGlassButton(QStringLiteral("btnSearch"), QString(), p);
     btnSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnSearch->setFixedSize(30, 24);
     btnPOI = makeGlassButton(QStringLiteral("btnPOI"), QStringLiteral("POI"), p);
     btnPOI->setFixedSize(40, 24);
-    AdvGlassButton1 = makeGlassButton(QStringLiteral("AdvGlassButton1"), QStringLiteral("simulacija"), p);
-    AdvGlassButton1->setFixedHeight(24); // a translated caption may widen it
-    AdvGlassButton1->resize(AdvGlassButton1->sizeHint().width(), 24);
+    AdvGlassButton1 = makeGlassButton(QStringLiteral("AdvGlassButton1"), QString(), p);
+    AdvGlassButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    AdvGlassButton1->setToolTip(QStringLiteral("simulacija vožnje"));
+    AdvGlassButton1->setFixedSize(26, 24);
 
     gif = new chrome::BusySpinner(p);
     gif->setObjectName(QStringLiteral("gif"));
