@@ -27,6 +27,10 @@ AppConfig AppConfig::load(const QString &path)
     c.map = MapSources::read(ini);
     c.infoWeb1 = ini.readString("Links", "InfoWeb1", c.infoWeb1);
     c.infoWeb2 = ini.readString("Links", "InfoWeb2", c.infoWeb2);
+    c.exportServiceName = ini.readString("Export", "ServiceName", c.exportServiceName);
+    c.exportWebAddress = ini.readString("Export", "WebAddress", c.exportWebAddress);
+    c.exportCreator = ini.readString("Export", "Creator", c.exportCreator);
+    c.exportRightsHolder = ini.readString("Export", "RightsHolder", c.exportRightsHolder);
     return c;
 }
 

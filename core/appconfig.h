@@ -19,9 +19,14 @@
 //   InfoWeb1=      the two web pages on the information page
 //   InfoWeb2=
 //   [Map]          the map's tile sources and geocoders (map/mapsources.h)
+//   [Export]       the header of exported GPX tracks
+//   ServiceName=   the service's name ("Flotar")
+//   WebAddress=    the service's web address ("http://localhost/")
+//   Creator=       the file's creator ("Flotar")
+//   RightsHolder=  the author of the track data ("Flotar")
 //
-// The built-in defaults point at nothing, except the map's: the public
-// OpenStreetMap road map and geocoder.
+// The built-in defaults point at nothing, except the map's (the public
+// OpenStreetMap road map and geocoder) and the export header's neutral texts.
 #include "mapsources.h"
 
 #include <QString>
@@ -50,6 +55,11 @@ struct AppConfig
     QString infoWeb2;
 
     MapSources map = MapSources::defaults();
+
+    QString exportServiceName = QStringLiteral("Flotar");
+    QString exportWebAddress = QStringLiteral("http://localhost/");
+    QString exportCreator = QStringLiteral("Flotar");
+    QString exportRightsHolder = QStringLiteral("Flotar");
 
     // Reads path; a missing file gives the defaults.
     static AppConfig load(const QString &path);

@@ -1,5 +1,7 @@
 #include "datagrid.h"
 
+#include "columnlayout.h"
+
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
@@ -30,8 +32,14 @@ private:
 } // namespace
 
 TDataGrid::TDataGrid(TClientDataSet *dataSet, QWidget *parent)
-    : QTableView(parent), m_model(new TDataSetModel(dataSet, this))
+    : TDataGrid(new TDataSetModel(dataSet), parent)
 {
+}
+
+TDataGrid::TDataGrid(TDataSetModel *model, QWidget *parent)
+    : QTableView(parent), m_model(model)
+{
+    m_model->setParent(this);
     setModel(m_model);
     setItemDelegate(new RowColorDelegate(this));
     setSelectionBehavior(SelectRows);
@@ -62,6 +70,21 @@ void TDataGrid::setColumns(const QList<TDataSetModel::Column> &columns, const QL
 TDataGrid::RowColors TDataGrid::cellColors(int row) const
 {
     return CellParams ? CellParams(row) : RowColors();
+}
+
+QString TDataGrid::columnLayout() const
+{
+    return ColumnLayoutText(*horizontalHeader(), [this](int logical) { return m_model->columnField(logical); });
+}
+
+void TDataGrid::setColumnLayout(const QString &text)
+{
+    ApplyColumnLayout(*horizontalHeader(), text, [this](const QString &field) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (m_model->columnField(c).compare(field, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    });
 }
 
 void TDataGrid::followCursor(int row)

@@ -17,6 +17,8 @@ class TDataGrid : public QTableView
     Q_OBJECT
 public:
     TDataGrid(TClientDataSet *dataSet, QWidget *parent = nullptr);
+    // Over a model of a kind of its own (the grid takes it as its child).
+    TDataGrid(TDataSetModel *model, QWidget *parent = nullptr);
 
     TDataSetModel *dataModel() const { return m_model; }
     void setColumns(const QList<TDataSetModel::Column> &columns, const QList<int> &widths = {});
@@ -29,6 +31,10 @@ public:
     // Asked for every painted row (0-based, in the grid's order).
     std::function<RowColors(int row)> CellParams;
     RowColors cellColors(int row) const;
+
+    // The columns' order and widths (columnlayout.h).
+    QString columnLayout() const;
+    void setColumnLayout(const QString &text);
 
 private:
     void followCursor(int row);

@@ -1,6 +1,7 @@
 #include "devicegrid.h"
 
 #include "chrome.h"
+#include "columnlayout.h"
 #include "datetime.h"
 
 #include <QFocusEvent>
@@ -324,31 +325,12 @@ DeviceCell TDeviceGrid::cellAt(int row, int logicalColumn) const
 
 QString TDeviceGrid::columnLayout() const
 {
-    QStringList parts;
-    for (int v = 0; v < m_header->count(); ++v) {
-        const int logical = m_header->logicalIndex(v);
-        parts << fieldAt(logical) + QLatin1Char('=') + QString::number(m_header->sectionSize(logical));
-    }
-    return parts.join(QLatin1Char(','));
+    return ColumnLayoutText(*m_header, [this](int logical) { return fieldAt(logical); });
 }
 
 void TDeviceGrid::setColumnLayout(const QString &text)
 {
-    int visual = 0;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString field = part.section(QLatin1Char('='), 0, 0).trimmed();
-        const int logical = columnOf(field);
-        if (logical < 0)
-            continue;
-        bool ok = false;
-        const int width = part.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
-        if (ok && width >= 0 && width <= 5000)
-            setColumnWidth(logical, width);
-        const int from = m_header->visualIndex(logical);
-        if (from != visual)
-            m_header->moveSection(from, visual);
-        ++visual;
-    }
+    ApplyColumnLayout(*m_header, text, [this](const QString &field) { return columnOf(field); });
 }
 
 void TDeviceGrid::followCursor(int row)

@@ -1,9 +1,8 @@
 #include "deviceselector.h"
 
-#include <QHeaderView>
+#include "columnlist.h"
+
 #include <QStandardItemModel>
-#include <QScrollBar>
-#include <QTreeView>
 
 namespace flotar {
 
@@ -11,16 +10,7 @@ TDeviceSelector::TDeviceSelector(QWidget *parent)
     : QComboBox(parent), m_model(new QStandardItemModel(0, 2, this))
 {
     setModel(m_model);
-    auto *list = new QTreeView(this);
-    list->setHeaderHidden(true);
-    list->setRootIsDecorated(false);
-    list->setItemsExpandable(false);
-    list->setUniformRowHeights(true);
-    list->setAllColumnsShowFocus(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    setView(list);
+    chrome::SetColumnList(this);
 }
 
 void TDeviceSelector::addDevice(const QIcon &icon, int image, const QString &opis, const QString &id)
@@ -58,16 +48,7 @@ void TDeviceSelector::selectId(const QString &id)
 
 void TDeviceSelector::showPopup()
 {
-    // The list is as wide as both columns, however narrow the box.
-    auto *list = static_cast<QTreeView *>(view());
-    int width = list->frameWidth() * 2;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        list->resizeColumnToContents(c);
-        width += list->columnWidth(c);
-    }
-    if (list->verticalScrollBar()->isVisible() || count() > maxVisibleItems())
-        width += list->verticalScrollBar()->sizeHint().width();
-    list->setMinimumWidth(width);
+    chrome::FitColumnList(this);
     QComboBox::showPopup();
 }
 

@@ -261,7 +261,10 @@ public:
     void BtnAdvancedClick();
     void BtnStevecClick();
     void btnSporocilaClick();
+    // Switching on draws the chart from the charts window's rows first.
     void btngrafClick();
+    // A tool window closed by itself: its toggle goes off (Tag 0, checkss).
+    void ToolWindowClosed(chrome::PictureButton *toggle);
     // A restricted user (status "1") gets no device settings, no password
     // change and no group editor.
     void ApplyUserStatus();
@@ -593,6 +596,14 @@ public:
     void ShowHourlyProfile();
     // Names the stops without a location through the map (when CAbroad is ticked).
     void GeocodeForeignStops();
+    // "zahtevaj preračun": asks the service, synchronously and on a channel
+    // of its own, to drop the day statistics of the day row under the cursor
+    // so that they are computed again.
+    void MenuItem1Click();
+    // "obdobje": the period profile of epod..epdo.
+    void btnPeriodClick();
+    // The report designer on "porociloSI.fr3" of the program folder.
+    void LreportStateDriveDblClick();
 
     QString ReportMode = QStringLiteral("0");       // what t4 does next
     QString ReportAllDevices = QStringLiteral("0"); // the loaded tables are of all devices
@@ -602,6 +613,7 @@ public:
     QString StopDetailsDayId;                       // the day row the stops grid shows
     TClientDataSet *c = nullptr;                    // hourly rows
     std::shared_ptr<remoting::ServiceLink> ReportLink; // ch4/bin4 and its kept interface
+    std::shared_ptr<remoting::ServiceLink> RecomputeLink; // the recomputation request's own channel
     std::unique_ptr<report::Report> reppst;         // the stops report
     std::unique_ptr<report::Report> rep;            // the device list and the special reports
     std::unique_ptr<report::Report> report2;        // the hourly profile picture
@@ -620,6 +632,10 @@ public:
     TDataGrid *Rxgridpostankip = nullptr;  // stops and trips of the chosen day
     QLabel *iurni = nullptr;               // hourly profile picture
     QPushButton *btnPeriod = nullptr;
+    QMenu *popreport = nullptr;            // the day grid's popup
+    QAction *MenuItem1 = nullptr;          // "zahtevaj preračun"
+    chrome::ClickLabel *LreportStateDrive = nullptr; // "postanki/vožnje" (double click: the designer)
+    QPointer<QWidget> DesignerWindow;      // the report designer shown last
 
     // Side panel widths (kept here: a hidden window has no laid-out sizes).
     int PanelSelectWidth() const { return m_panelSelectWidth; }

@@ -290,6 +290,7 @@ void TFflotar::AdvGlassButton3Click()
 
 void TFflotar::BtnAdvancedClick()
 {
+    LoadDrivers();
     if (radvance)
         radvance->show();
 }
@@ -315,7 +316,17 @@ void TFflotar::btnSporocilaClick()
 
 void TFflotar::btngrafClick()
 {
+    if (Tag(btngraf) != 1 && Fchart)
+        Fchart->BuildChart(Fchart->cgraf);
     toolToggle(btngraf, Fchart);
+}
+
+void TFflotar::ToolWindowClosed(chrome::PictureButton *toggle)
+{
+    if (!toggle)
+        return;
+    toggle->setPictureSet(checkss);
+    SetTag(toggle, 0);
 }
 
 void TFflotar::ApplyUserStatus()

@@ -8,6 +8,7 @@
 #include "appconfig.h"
 #include "datetime.h"
 #include "debuglog.h"
+#include "fchart.h"
 #include "fearth1.h"
 #include "formtag.h"
 
@@ -287,7 +288,8 @@ void TFflotar::HistoryToChart()
         FEarth1->State.ForceRedraw = true;
         FEarth1->State.OverlaysDirty = true;
         FEarth1->ShowHistory(FEarth1->czg, HistDevice, HistDescription, HistDay, HistNumber);
-        // The charts window takes its copy of czg here once it is built.
+        if (Fchart)
+            Fchart->CopyHistory(*FEarth1->czg);
     } catch (...) {
     }
 }

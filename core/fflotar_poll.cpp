@@ -344,8 +344,9 @@ void TFflotar::loadReportStops()
             const double drive = Clogpst2x->FieldByName(QStringLiteral("TRAJANJE"))->AsFloat() / 86400.0;
             if (cperiod) {
                 cperiod->Append();
-                cperiod->FieldByName(QStringLiteral("cas"))->SetAsString(cas->AsString());
                 if (hasCas) {
+                    // The arrival as a point in time: the profile compares it with its samples.
+                    cperiod->FieldByName(QStringLiteral("cas"))->SetRawCell(cas->RawCell());
                     cperiod->FieldByName(QStringLiteral("konec"))->SetAsDateTime(fromDayCount(at + stay));
                     cperiod->FieldByName(QStringLiteral("start"))->SetAsDateTime(fromDayCount(at - drive));
                 }

@@ -6,13 +6,16 @@
 #include "fflotar.h"
 
 #include "chrome.h"
+#include "clicklabel.h"
 #include "controlsoff.h"
 #include "datagrid.h"
 #include "datetime.h"
 #include "debuglog.h"
 #include "fearth1.h"
 #include "formtag.h"
+#include "fprofil.h"
 #include "report.h"
+#include "reportdesigner.h"
 #include "reportoutput.h"
 #include "reportpreview.h"
 #include "stopsreport.h"
@@ -28,6 +31,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
@@ -174,7 +178,18 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
     // What is printed, and the print with its files.
     separator();
     toggle(&conlyprint, QStringLiteral("conlyprint"), QStringLiteral("Lonlyprint"), QStringLiteral("samo izpis"));
-    toggle(&cpo, QStringLiteral("cpo"), QStringLiteral("LreportStateDrive"), QStringLiteral("postanki/vožnje"));
+    {
+        // Its label answers a double click (the designer).
+        auto *row = new QHBoxLayout;
+        cpo = new chrome::ToggleImage(PanelGridPostanki);
+        cpo->setObjectName(QStringLiteral("cpo"));
+        LreportStateDrive = new chrome::ClickLabel(QStringLiteral("postanki/vožnje"), PanelGridPostanki);
+        LreportStateDrive->setObjectName(QStringLiteral("LreportStateDrive"));
+        row->addWidget(cpo);
+        row->addWidget(LreportStateDrive);
+        row->addStretch();
+        side->addLayout(row);
+    }
     toggle(&curni, QStringLiteral("curni"), QStringLiteral("Lurni"), QStringLiteral("urni profil"));
     BtnShowprint = button(QStringLiteral("BtnShowprint"), QStringLiteral("  natisni"), PanelGridPostanki);
     side->addWidget(BtnShowprint);
@@ -289,6 +304,22 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
     connect(btnxls, &QToolButton::clicked, this, &TFflotar::btnxlsClick);
     connect(btnhtm, &QToolButton::clicked, this, &TFflotar::btnhtmClick);
     connect(BtnPrintDevices, &QPushButton::clicked, this, &TFflotar::BtnPrintDevicesClick);
+    connect(btnPeriod, &QPushButton::clicked, this, &TFflotar::btnPeriodClick);
+    connect(LreportStateDrive, &chrome::ClickLabel::doubleClicked, this, &TFflotar::LreportStateDriveDblClick);
+
+    popreport = new QMenu(RxGridpostanki);
+    popreport->setObjectName(QStringLiteral("popreport"));
+    MenuItem1 = popreport->addAction(QStringLiteral("zahtevaj preračun"));
+    MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    connect(MenuItem1, &QAction::triggered, this, &TFflotar::MenuItem1Click);
+    RxGridpostanki->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RxGridpostanki, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // The row under the mouse becomes the current day first.
+        const QModelIndex at = RxGridpostanki->indexAt(pos);
+        if (at.isValid())
+            RxGridpostanki->dataModel()->setCurrentRow(at.row());
+        popreport->popup(RxGridpostanki->viewport()->mapToGlobal(pos));
+    });
 }
 
 void TFflotar::setupReportWorker()
@@ -508,7 +539,9 @@ void TFflotar::GeocodeForeignStops()
 
 void TFflotar::ShowHourlyProfile()
 {
-    btnPeriod->setVisible(ReportMode == QLatin1String("0"));
+    // The period profile is one device's: not while an all-devices run goes
+    // on, nor over its tables (their stops are every device's of one day).
+    btnPeriod->setVisible(ReportMode == QLatin1String("0") && ReportAllDevices == QLatin1String("0"));
     if (!c->Active())
         return;
     const QString temp = AppDir + QStringLiteral("temp");
@@ -528,6 +561,57 @@ void TFflotar::ShowHourlyProfile()
             iurni->setFixedSize(pm.size());
         }
     }
+}
+
+void TFflotar::btnPeriodClick()
+{
+    if (!Fprofil)
+        return;
+    Fprofil->show();
+    Fprofil->raise();
+    Fprofil->BuildProfile();
+}
+
+void TFflotar::MenuItem1Click()
+{
+    if (!ClogPst1->Active() || ClogPst1->IsEmpty())
+        return;
+    const TField *datum = ClogPst1->FieldByName(QStringLiteral("DATUM"));
+    if (datum->IsNull())
+        return;
+    const QString sql = RecomputeStatement(fieldText(ClogPst1, "UPORABNIK"), datum->AsDateTime().date());
+    // A channel of its own, so that the request never waits behind (or
+    // cuts into) a stops fetch on Ch3; the same port as the workers'.
+    if (!RecomputeLink) {
+        RecomputeLink = std::make_shared<remoting::ServiceLink>(
+            std::make_shared<remoting::TcpChannel>(QString(), Ch3->port()));
+        RecomputeLink->channel->setReadTimeout(200000);
+    }
+    int result = -1;
+    try {
+        const remoting::ServiceCall call = PrepareCall(RecomputeLink);
+        result = call.service().ExecSQL(QStringLiteral("flotar"), sql);
+    } catch (const std::exception &e) {
+        showMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (result == 0)
+        showMessage(QStringLiteral("osvežite rezultate"));
+}
+
+void TFflotar::LreportStateDriveDblClick()
+{
+    const QString path = AppDir + QStringLiteral("porociloSI.fr3");
+    reppst->load(path);
+    reppst->clearVariables();
+    for (const auto &v : StopsDesignerVariables(lopis->text(), Eidnaprava->text(), Lpartner->text()))
+        reppst->setVariable(v.first, v.second);
+    if (DesignerWindow)
+        DesignerWindow->close();
+    auto *designer = new report::ReportDesigner(*reppst, path, this);
+    designer->setAttribute(Qt::WA_DeleteOnClose);
+    DesignerWindow = designer;
+    designer->show();
 }
 
 // ---- the printed report -------------------------------------------------------------------------

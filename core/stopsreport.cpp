@@ -144,6 +144,24 @@ std::vector<std::pair<QString, QString>> HourlyProfileVariables(const TClientDat
     };
 }
 
+QString RecomputeStatement(const QString &deviceId, const QDate &day)
+{
+    return QStringLiteral("delete from statusr where uporabnik=") + sqlQuote(deviceId) + QStringLiteral(" and datum=")
+           + sqlQuote(formatDate(day));
+}
+
+std::vector<std::pair<QString, QString>> StopsDesignerVariables(const QString &description, const QString &deviceId,
+                                                                const QString &partner)
+{
+    return {{QStringLiteral("uporabnik"), description + QStringLiteral(" (") + deviceId + QLatin1Char(')')},
+            {QStringLiteral("oddat"), QStringLiteral("1.1.2009")},
+            {QStringLiteral("dodat"), QStringLiteral("1.1.2009")},
+            {QStringLiteral("postprint"), QStringLiteral("0")},
+            {QStringLiteral("urni"), QStringLiteral("1")},
+            {QStringLiteral("post"), QStringLiteral("1")},
+            {QStringLiteral("lpartner"), partner}};
+}
+
 QString ReportExportBase(const QString &tempDir, const QString &histDevice, const QDate &from)
 {
     return QDir(tempDir).filePath(histDevice + QLatin1Char('_') + from.toString(QStringLiteral("yyMMdd")));

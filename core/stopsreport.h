@@ -83,6 +83,17 @@ std::vector<std::pair<QString, QString>> StopsReportVariables(const StopsReportI
 // of days (texts, in the order they are set).
 std::vector<std::pair<QString, QString>> HourlyProfileVariables(const TClientDataSet &days);
 
+// The statement that drops one device's statistics of one day, so that the
+// service computes them again: "delete from statusr where uporabnik='12' and
+// datum='05.03.2024'" (both values quoted).
+QString RecomputeStatement(const QString &deviceId, const QDate &day);
+
+// The hidden designer's variables in the order they are set (texts): the
+// device as "description (id)", a fixed day for both ends, the stops and the
+// hourly part on, and the partner.
+std::vector<std::pair<QString, QString>> StopsDesignerVariables(const QString &description, const QString &deviceId,
+                                                                const QString &partner);
+
 // The export files' name without its ending: H + "_" + the first day as YYMMDD.
 QString ReportExportBase(const QString &tempDir, const QString &histDevice, const QDate &from);
 

@@ -2,6 +2,8 @@
 
 #include "appflags.h"
 #include "chrome.h"
+#include "glyphs.h"
+#include "picturebutton.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -18,6 +20,14 @@ namespace {
 
 constexpr int kLeftWidth = 123;
 constexpr int kCloseWidth = 46;
+constexpr int kCloseWidthButtons = 86; // with minimise and maximise
+
+// The window buttons' pictures: plain, and on the hover colour.
+QPixmap windowGlyph(chrome::Glyph g, bool hovered)
+{
+    return chrome::glyphPicture(g, QSize(20, 20), hovered ? QColor(0x5d, 0x8c, 0xc4) : QColor(Qt::transparent),
+                                QColor(Qt::white));
+}
 
 QLabel *piece(const char *name, QWidget *parent)
 {
@@ -62,14 +72,59 @@ bool TToolStrip::loadLogo(const QString &fileName)
     return true;
 }
 
+void TToolStrip::addWindowButtons()
+{
+    if (btnMin)
+        return;
+    using chrome::Glyph;
+    auto button = [this](const char *name, Glyph g) {
+        auto *b = new chrome::PictureButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIdlePicture(windowGlyph(g, false));
+        b->setDownPicture(windowGlyph(g, true));
+        b->setDisabledPicture(windowGlyph(g, false));
+        b->setFixedSize(20, 20);
+        // Hovered: the pressed picture stands in for the idle one.
+        connect(b, &chrome::PictureButton::entered, b, [b] { b->setIdlePicture(b->downPicture()); });
+        connect(b, &chrome::PictureButton::left, b, [b] { b->setIdlePicture(b->disabledPicture()); });
+        return b;
+    };
+    btnMin = button("btnMin", Glyph::Minimize);
+    BtnMax = button("BtnMax", Glyph::Maximize);
+    connect(btnMin, &QAbstractButton::clicked, this, &TToolStrip::minimizeClicked);
+    connect(BtnMax, &QAbstractButton::clicked, this, &TToolStrip::maximizeClicked);
+    setMaximizedLook(false);
+    placePieces();
+}
+
+void TToolStrip::setMaximizedLook(bool maximized)
+{
+    if (!BtnMax)
+        return;
+    const chrome::Glyph g = maximized ? chrome::Glyph::Restore : chrome::Glyph::Maximize;
+    BtnMax->setIdlePicture(windowGlyph(g, BtnMax->underMouse()));
+    BtnMax->setDownPicture(windowGlyph(g, true));
+    BtnMax->setDisabledPicture(windowGlyph(g, false));
+}
+
 void TToolStrip::placePieces()
 {
     imgleft->setGeometry(0, 0, kLeftWidth, kHeight);
-    const int closeLeft = std::max(kLeftWidth, width() - kCloseWidth);
+    const int closeWidth = btnMin ? kCloseWidthButtons : kCloseWidth;
+    const int closeLeft = std::max(kLeftWidth, width() - closeWidth);
     imgmiddle->setGeometry(kLeftWidth, 0, closeLeft - kLeftWidth, kHeight);
     Lcaption->setGeometry(kLeftWidth + 6, 0, std::max(0, closeLeft - kLeftWidth - 6), kHeight);
-    ImgClose->setGeometry(closeLeft, 0, kCloseWidth, kHeight);
-    BtnHide->setGeometry(ImgClose->x() + 20, (kHeight - 20) / 2, 20, 20);
+    ImgClose->setGeometry(closeLeft, 0, closeWidth, kHeight);
+    const int top = (kHeight - 20) / 2;
+    if (btnMin) {
+        btnMin->setGeometry(ImgClose->x() + 12, top, 20, 20);
+        BtnMax->setGeometry(ImgClose->x() + 37, top, 20, 20);
+        BtnHide->setGeometry(ImgClose->x() + 62, top, 20, 20);
+        btnMin->raise();
+        BtnMax->raise();
+    } else {
+        BtnHide->setGeometry(ImgClose->x() + 20, top, 20, 20);
+    }
 }
 
 void TToolStrip::resizeEvent(QResizeEvent *event)

@@ -12,6 +12,11 @@
 //
 // With setMarksDeactivation(true) the window's losing the focus sets the
 // process-wide tool-window flag (SkipActivate).
+//
+// Windows that can be maximised (the charts) call addWindowButtons(): the
+// close picture widens and carries the minimise, maximise and hide buttons,
+// 12, 37 and 62 pixels right of its left edge; the maximise button shows the
+// picture for the window's state (setMaximizedLook).
 #include <QWidget>
 
 class QLabel;
@@ -20,7 +25,8 @@ namespace flotar {
 
 namespace chrome {
 class CloseButton;
-}
+class PictureButton;
+} // namespace chrome
 
 class TToolStrip : public QWidget
 {
@@ -35,13 +41,20 @@ public:
     QLabel *Lcaption = nullptr;
     QLabel *ImgClose = nullptr;
     chrome::CloseButton *BtnHide = nullptr;
+    chrome::PictureButton *btnMin = nullptr; // with addWindowButtons()
+    chrome::PictureButton *BtnMax = nullptr;
 
     // Draws the picture file on imgleft at (5, 1); false when it cannot be read.
     bool loadLogo(const QString &fileName);
     void setMarksDeactivation(bool on) { m_marksDeactivation = on; }
+    void addWindowButtons();
+    // The maximise button's picture for a maximised (restore) or normal window.
+    void setMaximizedLook(bool maximized);
 
 signals:
     void hideClicked();
+    void minimizeClicked();
+    void maximizeClicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

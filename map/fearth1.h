@@ -139,8 +139,9 @@ public:
     // within 10 km, else empty; within 2000 ms, processing events.
     QString ReverseGeocode(const QString &position);
     static constexpr int GeocodeWaitMs = 2000;
-    // The speed gauge, when one is plugged in: counter text and speed of the
-    // selected device at every state drawing.
+    // The speed gauge (TFstevec::SetGauge unless a test plugs in its own):
+    // counter text and speed of the selected device at every state drawing,
+    // history drawing and replay step.
     static std::function<void(const QString &counter, double speed)> GaugeHook;
     double SearchLat = 0, SearchLon = 0; // the last position GoToPosition went to
     QString SearchText, SearchDescr;     // the last searched position and its description

@@ -21,6 +21,7 @@
 #include "fset.h"
 #include "fsporocila.h"
 #include "fsporocilo.h"
+#include "fstevec.h"
 #include "giscolor.h"
 #include "gisviewer.h"
 #include "mapgeocoder.h"
@@ -38,7 +39,7 @@
 
 namespace flotar {
 
-std::function<void(const QString &, double)> TFEarth1::GaugeHook;
+std::function<void(const QString &, double)> TFEarth1::GaugeHook = &TFstevec::SetGauge;
 
 namespace {
 

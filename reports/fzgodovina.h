@@ -1,22 +1,40 @@
 #pragma once
-// The history period dialog: the day (calendar zdatum), the time window of
-// that day (zuraod, zurado in the group "Čas") with two quick ranges in the
-// group "Hitri izbor" (bod: from QuickFrom to the end of the day, bdo: the
-// whole day). The main window fills it, shows it modally and, when
-// "prikaži" (EzRgnBtn8) closed it with OK, takes the day and the times back;
-// the hide button closes it without OK.
-// The map appends ExtraCondition to the time filter of the history rows.
+// The history period dialog: the day (calendar zdatum, the days with
+// recorded driving in bold), the time window of that day (zuraod, zurado in
+// the group "Čas") with two quick ranges in the group "Hitri izbor" (bod:
+// from QuickFrom to the end of the day, bdo: the whole day), and extra
+// conditions on the history rows (digital inputs, up to three conditions on
+// columns of the charts window's record grid). The main window fills it,
+// shows it modally and, when "prikaži" (EzRgnBtn8) closed it with OK (modal
+// result 1), takes the day and the times back; the hide button closes it
+// without OK. The map appends ExtraCondition to the time filter of the
+// history rows.
+//
+// Every showing asks the service for the device's days with data on the
+// window's own worker t2 (its own channel, no read time-out).
+#include "bmdthread.h"
+#include "servicelink.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <array>
+#include <memory>
+
 class QCalendarWidget;
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QTimeEdit;
 
 namespace flotar {
 
+class TClientDataSet;
+
 namespace chrome {
+class BusySpinner;
+class RadioGroup;
 class CloseButton;
 class GlassButton;
 class Shaper;
@@ -31,8 +49,23 @@ public:
     // Quick ranges.
     void bodClick();
     void bdoClick();
-    // "prikaži": closes the dialog with OK.
+    // "prikaži": builds ExtraCondition and closes the dialog with OK.
     void EzRgnBtn8Click();
+    // Every showing: the days query; the first also fills the field combos.
+    void FormActivate();
+    // The days query's reply (main thread): into crep, then the bold days.
+    void SynchroEvent2(const QByteArray &reply);
+    // Whether the calendar paints a day bold (crep has a row of that datum).
+    bool zdatumGetItemStyle(const QDate &day) const;
+    // The record grid's column titles into efield1..efield3, in grid order.
+    void FillFieldCombos();
+    // The field of the column with that title (the last when several have
+    // it); empty for none.
+    QString ColumnField(const QString &title) const;
+    // The extra conditions' controls are enabled exactly while cfilter is ticked.
+    void cfilterClick();
+    // ExtraCondition from the controls.
+    void BuildCondition();
 
     // Start time of the quick range bod ("hh:mm:ss"); set by the main window.
     QString QuickFrom;
@@ -54,6 +87,29 @@ public:
     QCheckBox *cfilter = nullptr;
     chrome::GlassButton *EzRgnBtn8 = nullptr;
     chrome::Shaper *AdvShaper1 = nullptr;
+    QCheckBox *cdig1 = nullptr, *cdig2 = nullptr;  // "digitalni vhod 1", "digitalni vhod 2"
+    chrome::RadioGroup *rdig1 = nullptr, *rdig2 = nullptr; // 0 "vkloplljen", 1 "izklopljen"
+    QCheckBox *ccustom = nullptr;                  // "poljubno"
+    std::array<QComboBox *, 3> efield{};           // column titles
+    std::array<QComboBox *, 3> ec{};               // "=", ">", "<", "like" or typed
+    std::array<QLineEdit *, 3> eval{};
+    std::array<chrome::RadioGroup *, 2> rin{};            // rows 2 and 3: 0 "in", 1 "ali"
+    chrome::BusySpinner *pin3 = nullptr;           // while t2 runs
+
+    // The days with data: datum, uporabnik, skupaj, casmax, mincas.
+    TClientDataSet *crep = nullptr;
+    TBMDThread *t2 = nullptr;
+    std::shared_ptr<remoting::TcpChannel> tcp2;
+    std::shared_ptr<remoting::ServiceLink> bin2;   // tcp2, its message and kept interface
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QWidget *buildConditions();
+    void setupDaysWorker();
+    void showDaysWithData();
+    bool m_activated = false;
 };
 
 extern TFzgodovina *Fzgodovina;

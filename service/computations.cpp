@@ -286,7 +286,12 @@ bool computeStopsDay(Database &db, const QString &device, double day, int stopMi
         firstMove = rows[0].cas + double(rows[0].stopSeconds) / 86400.0;
         lastMove = rows.last().cas;
     }
-    const double pot3 = totMax > 0 && totMin < kNoReading ? totMax - totMin : 0;
+    // pot3 is the day's highest vehicle-bus distance reading (0 without one):
+    // the fleet book counts the distance from it down to the lowest reading,
+    // or to the previous day's last one. poraba is the fuel used that day.
+    const bool hasTotal = totMax > 0 && totMin < kNoReading;
+    const double pot3 = hasTotal ? totMax : 0;
+    const double distanceTc = hasTotal ? totMax - totMin : 0;
     const double poraba = fuelMax > 0 && fuelMin < kNoReading ? fuelMax - fuelMin : 0;
     const QDate date = fromDayCount(day).date();
     if (!db.run(QStringLiteral(
@@ -298,7 +303,7 @@ bool computeStopsDay(Database &db, const QString &device, double day, int stopMi
                  qint64(std::llround(maxSpeed)), qint64(std::llround(dist)), opis.left(50),
                  std::round(nowDayCount() * 86400.0) / 86400.0, drive, stand, date.weekNumber(), driveDay,
                  drive - driveDay, secondsText(driveDay), secondsText(drive - driveDay), secondsText(drive), dist,
-                 dist1, pot3, poraba, qint64(std::llround(dist - dist1)), pot3 > 0 ? poraba / pot3 * 100000.0 : 0.0,
+                 dist1, pot3, poraba, qint64(std::llround(dist - dist1)), distanceTc > 0 ? poraba / distanceTc * 100000.0 : 0.0,
                  qint64(totMin), qint64(totMax), fuelMax, fuelMin},
                 error))
         return false;

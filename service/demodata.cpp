@@ -513,6 +513,10 @@ bool fillDemo(Database &db, const DemoOptions &options, QString *error)
                     return false;
             }
         }
+        // The first vehicle is filled up twice on the day of its last fill.
+        if (!run("INSERT INTO voziladat (tip,uporabnik,datum,gorivo,timest) VALUES (2,?1,?2,18.5,?2)",
+                 {fleet[0].id, today - 5}))
+            return false;
         // messages with the two navigation terminals
         const struct { const char *dev; int ago; const char *type, *text; int read, arh; } in[] = {
             {"1001", 95, "01", "01Sprejel nalogo za BTC", 1, 0},

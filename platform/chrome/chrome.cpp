@@ -70,16 +70,21 @@ bool Shaper::loadLogo(const QString &fileName)
     return !m_logo.isNull();
 }
 
+QRegion Shaper::pictureRegion() const
+{
+    const QImage scaled = m_maskPicture.size() == m_window->size() ? m_maskPicture
+                                                                   : m_maskPicture.scaled(m_window->size());
+    // The mask image marks the mask colour with its second colour (white),
+    // which a bitmap takes as outside.
+    return QRegion(QBitmap::fromImage(scaled.createMaskFromColor(m_maskColour.rgb(), Qt::MaskInColor)));
+}
+
 QPainterPath Shaper::outline() const
 {
     QPainterPath path;
     const QRectF r(0, 0, m_window->width(), m_window->height());
     if (!m_maskPicture.isNull()) {
-        const QImage scaled = m_maskPicture.size() == m_window->size()
-                                  ? m_maskPicture
-                                  : m_maskPicture.scaled(m_window->size());
-        const QBitmap bits = QBitmap::fromImage(scaled.createMaskFromColor(m_maskColour.rgb(), Qt::MaskOutColor));
-        path.addRegion(QRegion(bits));
+        path.addRegion(pictureRegion());
         return path;
     }
     path.addRoundedRect(r, m_radius, m_radius);
@@ -91,10 +96,7 @@ void Shaper::applyMask()
     if (m_window->width() <= 0 || m_window->height() <= 0)
         return;
     if (!m_maskPicture.isNull()) {
-        const QImage scaled = m_maskPicture.size() == m_window->size()
-                                  ? m_maskPicture
-                                  : m_maskPicture.scaled(m_window->size());
-        m_window->setMask(QBitmap::fromImage(scaled.createMaskFromColor(m_maskColour.rgb(), Qt::MaskOutColor)));
+        m_window->setMask(pictureRegion());
         return;
     }
     m_window->setMask(QRegion(outline().toFillPolygon().toPolygon()));

@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -74,6 +75,7 @@ protected:
 
 private:
     void applyMask();
+    QRegion pictureRegion() const;
     void paintBackground(QPainter &p) const;
 
     QWidget *m_window;

@@ -397,7 +397,8 @@ private:
     {
         TemplateElement e;
         e.line = line();
-        const QStringView n = m_xml.name();
+        // A copy: the reader's name view dangles once it reads on.
+        const QString n = m_xml.name().toString();
         static const char *const kPlace[] = {"x", "y", "w", "h"};
         auto placed = [&] {
             e.rect = QRectF(number(kPlace[0], 0), number(kPlace[1], 0), number(kPlace[2], 0), number(kPlace[3], 0));

@@ -1,12 +1,12 @@
 # The layer window over the map, its legend, then its tab of the partner's
 # points of interest. "nastavitve" in the left menu at (61, 161), the
-# settings page's button "plasti" at (206, 236), back to the map
+# settings page's button "plasti" at (206, 208), back to the map
 # ("zemljevid" at (52, 103)) and the layer window raised again; it opens in
 # the middle of the screen, with "legenda" at (909, 360). The legend opens at
 # the screen's right edge; its close button at (1242, 131).
 click 61 161
 sleep 2
-click 206 236
+click 206 208
 sleep 2
 click 52 103
 sleep 2

@@ -14,3 +14,6 @@ sleep 0.3
 click 247 429
 sleep 5
 shot screenshot-stops
+# The preview closed again.
+escape_window "^(Predogled|Poročilo)"
+sleep 1

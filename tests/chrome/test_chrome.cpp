@@ -88,6 +88,25 @@ TEST_F(Chrome, TagsSwitchTogglesAndAreAnnouncedByPictureButtons)
     EXPECT_EQ(tags, (QList<int>{1, 0}));
 }
 
+TEST_F(Chrome, MaskPictureShapesTheWindowWithoutItsMaskColour)
+{
+    // Yellow outside a 20 x 10 body at (5, 5).
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(QColor(255, 255, 0));
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 25; ++x)
+            picture.setPixelColor(x, y, QColor(20, 40, 80));
+    QWidget window;
+    window.resize(30, 20);
+    chrome::Shaper shaper(&window);
+    shaper.setMaskImage(picture, QColor(255, 255, 0));
+    for (const QRegion &shape : {window.mask(), QRegion(shaper.outline().toFillPolygon().toPolygon())}) {
+        EXPECT_TRUE(shape.contains(QPoint(10, 10)));
+        EXPECT_FALSE(shape.contains(QPoint(1, 1)));
+        EXPECT_FALSE(shape.contains(QPoint(27, 17)));
+    }
+}
+
 TEST_F(Chrome, RadioGroupIsChosenByIndexAndRenamedWithoutLosingTheChoice)
 {
     chrome::RadioGroup g(QStringLiteral("oblika"));

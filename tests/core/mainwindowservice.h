@@ -36,14 +36,16 @@ inline const double kNow = toDayCount(QDate(2025, 12, 10), QTime(15, 0));
 class MainWindowService : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { StartSuite(1); }
+    // The application and the service with whole days of demo history before kNow.
+    static void StartSuite(int historyDays)
     {
         static int argc = 1;
         static char name[] = "flotar_test";
         static char *argv[] = {name, nullptr};
         if (!QApplication::instance())
             new QApplication(argc, argv);
-        service_ = new StandIn(kAccessCode, kNow);
+        service_ = new StandIn(kAccessCode, kNow, historyDays);
     }
     static void TearDownTestSuite()
     {

@@ -1,6 +1,9 @@
 // The line edit bound to a field: what it shows, when typed text reaches the
-// field, and that it never posts nor leaks typing into another edit.
+// field, and that it never posts nor leaks typing into another edit. The pick
+// list over a dataset: its rows read afresh, the key it holds, the cursor it
+// moves and its close-up.
 #include "clientdataset.h"
+#include "dblookupcombo.h"
 #include "dbedit.h"
 
 #include <QApplication>
@@ -117,4 +120,40 @@ TEST_F(DBEdit, PendingTypingStaysOutOfALaterEditAndOutOfNumbersItCannotBe)
     EXPECT_THROW(number.updateRecord(), EDatabaseError);
     EXPECT_TRUE(number.pending()); // kept for correcting
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("n"))->IsNull());
+}
+
+TEST_F(DBEdit, PickListHoldsTheKeyOfTheChosenRowAndMovesTheCursor)
+{
+    TDBLookupCombo pick;
+    pick.setLookup(&ds, QStringLiteral("id"), QStringLiteral("name"));
+    pick.setMovesCursor(true);
+    int closed = 0;
+    QObject::connect(&pick, &TDBLookupCombo::closeUp, [&closed] { ++closed; });
+    EXPECT_EQ(pick.count(), 2);
+    EXPECT_TRUE(pick.text().isEmpty());
+
+    // A row added later is offered: the list reads the rows each time.
+    ds.Append();
+    ds.FieldByName(QStringLiteral("id"))->SetAsInteger(3);
+    ds.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("row 3"));
+    ds.Post();
+    ds.First();
+    ASSERT_TRUE(pick.choose(QStringLiteral("3")));
+    EXPECT_EQ(pick.text(), QStringLiteral("3"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("row 3"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(pick.model()->columnCount(), 2); // the key, then the list field
+
+    // A key no row has is kept as typed; choosing it is refused.
+    pick.setText(QStringLiteral("17"));
+    pick.refreshItems();
+    EXPECT_EQ(pick.text(), QStringLiteral("17"));
+    EXPECT_FALSE(pick.choose(QStringLiteral("17")));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("id"))->AsInteger(), 3);
+
+    // Closing the drop-down without a choice closes up too, after the event loop.
+    pick.hidePopup();
+    EXPECT_EQ(closed, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 2);
 }

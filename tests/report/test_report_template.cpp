@@ -31,6 +31,16 @@ TEST(ReportTemplateFaults, TheFaultNamesItsLine)
         EXPECT_TRUE(e.message.contains(QString::fromUtf8(c.says))) << c.source << " -> " << e.message.toStdString();
         EXPECT_TRUE(t.isEmpty());
     }
+    // An element that holds another names both, also when the reader's
+    // buffer has moved on by then.
+    ReportTemplate h;
+    TemplateError he;
+    EXPECT_FALSE(ReportTemplate::parse(
+        QStringLiteral("<report><data dataset=\"l\"><groupHeader by=\"1\"><data dataset=\"s\"><groupHeader by=\".\">"
+                       "<bars dataset=\"p\" field=\"S\"><t>"),
+        &h, &he));
+    EXPECT_EQ(he.message, QStringLiteral("<bars> cannot hold <t>"));
+
     ReportTemplate t;
     ASSERT_TRUE(ReportTemplate::parse(QStringLiteral("<report page=\"160x80\" orientation=\"landscape\" margin=\"1 2 3 4\"/>"),
                                       &t, nullptr));

@@ -18,9 +18,12 @@
 #include "displayformat.h"
 #include "fearth1.h"
 #include "fflotar.h"
+#include "fprofil.h"
+#include "clicklabel.h"
 #include "formtag.h"
 #include "inifile.h"
 #include "report.h"
+#include "reportdesigner.h"
 #include "reportpreview.h"
 #include "stopsreport.h"
 
@@ -733,6 +736,104 @@ TEST(ForeignStops, OnlyStopsWithoutALocationButWithAPositionAreNamed)
     for (int i = 0; i < stops.RecordCount(); ++i)
         places << stops.TextAt(i, 0);
     EXPECT_EQ(places, QStringList({"Kraj 1", "abc", "", "Kraj 2"}));
+}
+
+// ---- period profile, recomputation request, designer -----------------------------------------------
+
+TEST_F(StopsTab, ThePeriodButtonIsForSingleDeviceTablesAndOpensTheirProfile)
+{
+    Fprofil = new TFprofil;
+    start();
+    runAll(kMay7);
+    ASSERT_TRUE(pumpUntil([this] { return f->StopDetailsReady; }));
+    pumpUntil([] { return false; }, 300); // the master-detail timer redraws the picture
+    EXPECT_TRUE(f->btnPeriod->isHidden());
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(f->btnPeriod->isHidden());
+
+    // The drives of the loaded stops over epod..epdo.
+    ASSERT_GT(Fprofil->cperiod->RecordCount(), 0);
+    f->btnPeriodClick();
+    EXPECT_TRUE(Fprofil->isVisible());
+    EXPECT_EQ(Fprofil->cgraf->RecordCount(), 7 * 288);
+    EXPECT_EQ(Fprofil->Legend0, QStringLiteral("obdobje: 01.05.2024 do 07.05.2024"));
+    int driving = 0;
+    for (const QPointF &p : Fprofil->Series0)
+        driving += p.y() > 0;
+    EXPECT_GT(driving, 0);
+    EXPECT_LT(driving, 7 * 288);
+    delete Fprofil;
+    Fprofil = nullptr;
+}
+
+TEST_F(StopsTab, ARecomputationRequestDropsTheDaysStatisticsOnAChannelOfItsOwn)
+{
+    const double march5 = toDayCount(QDate(2024, 3, 5));
+    service_->run(QStringLiteral("INSERT INTO statusr (datum,uporabnik,skupaj) VALUES (?1,'12',100)"), {march5});
+    start();
+    f->ClogPst1->Append();
+    f->ClogPst1->FieldByName(QStringLiteral("UPORABNIK"))->SetAsString(QStringLiteral("12"));
+    f->ClogPst1->FieldByName(QStringLiteral("DATUM"))->SetAsDateTime(naive(QDate(2024, 3, 5)));
+    f->ClogPst1->Post();
+    const int stopsConnects = f->Ch3->connectCount();
+    f->MenuItem1Click();
+    EXPECT_EQ(service_->calls(QStringLiteral("ExecSQL")),
+              QStringList{"usr=flotar sql=delete from statusr where uporabnik='12' and datum='05.03.2024'"});
+    EXPECT_EQ(service_->count(QStringLiteral("select count(*) from statusr where uporabnik='12'")), 0);
+    EXPECT_EQ(messages, QStringList{"osvežite rezultate"});
+    EXPECT_EQ(f->Ch3->connectCount(), stopsConnects);
+    EXPECT_EQ(f->RecomputeLink->channel->readTimeout(), 200000);
+
+    // A refusal says nothing; a failing call says why, and the program goes on.
+    messages.clear();
+    service_->svc->faults().add(QStringLiteral("ExecSQL:code=1@1"));
+    f->MenuItem1Click();
+    EXPECT_TRUE(messages.isEmpty());
+    service_->svc->faults().add(QStringLiteral("ExecSQL:exception=Baza ni dosegljiva@1"));
+    f->MenuItem1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Baza ni dosegljiva"))) << messages[0].toStdString();
+    EXPECT_FALSE(ApplicationTerminated());
+    f->MenuItem1Click();
+    EXPECT_EQ(messages.last(), QStringLiteral("osvežite rezultate"));
+    EXPECT_EQ(service_->calls(QStringLiteral("ExecSQL")).size(), 4);
+
+    // An id with a quote stays one value.
+    f->ClogPst1->Edit();
+    f->ClogPst1->FieldByName(QStringLiteral("UPORABNIK"))->SetAsString(QStringLiteral("O'B"));
+    f->ClogPst1->Post();
+    service_->startLog();
+    f->MenuItem1Click();
+    EXPECT_EQ(service_->calls(QStringLiteral("ExecSQL")),
+              QStringList{"usr=flotar sql=delete from statusr where uporabnik='O''B' and datum='05.03.2024'"});
+}
+
+TEST_F(StopsTab, TheLabelsDoubleClickOpensTheDesignerOnTheStopsTemplate)
+{
+    start();
+    f->Eidnaprava->setText(QStringLiteral("1001"));
+    f->lopis->setText(QStringLiteral("Kombi LJ 12-345"));
+    f->Lpartner->setText(QStringLiteral("Demo prevozi d.o.o."));
+    emit f->LreportStateDrive->doubleClicked();
+    ASSERT_TRUE(f->DesignerWindow);
+    EXPECT_TRUE(f->DesignerWindow->isVisible());
+    auto *designer = qobject_cast<report::ReportDesigner *>(f->DesignerWindow.data());
+    ASSERT_NE(designer, nullptr);
+    EXPECT_EQ(QFileInfo(designer->fileName()).canonicalFilePath(),
+              QFileInfo(home.filePath(QStringLiteral("porociloSI.fr3"))).canonicalFilePath());
+    EXPECT_FALSE(f->reppst->isEmpty());
+    const struct { const char *name, *value; } expected[] = {
+        {"uporabnik", "Kombi LJ 12-345 (1001)"}, {"oddat", "1.1.2009"}, {"dodat", "1.1.2009"}, {"postprint", "0"},
+        {"urni", "1"}, {"post", "1"}, {"lpartner", "Demo prevozi d.o.o."},
+    };
+    QStringList names;
+    for (const auto &e : expected) {
+        EXPECT_EQ(f->reppst->variable(QString::fromLatin1(e.name)).toString(), QString::fromUtf8(e.value)) << e.name;
+        names << QString::fromLatin1(e.name);
+    }
+    EXPECT_EQ(f->reppst->variableNames(), names);
+    f->DesignerWindow->close();
 }
 
 #include "test_stops_report.moc"

@@ -932,7 +932,8 @@ TEST_F(Loader, ReportStopsTakeTheFirstCustomPlaceAndBlankStartAndEnd)
     EXPECT_EQ(period->FieldByName(QStringLiteral("tip"))->AsInteger(), 1);
     EXPECT_NEAR(period->FieldByName(QStringLiteral("konec"))->AsFloat(), day + 0.25 + 1800.0 / 86400, 1e-6);
     EXPECT_NEAR(period->FieldByName(QStringLiteral("start"))->AsFloat(), day + 0.25 - 600.0 / 86400, 1e-6);
-    EXPECT_EQ(period->FieldByName(QStringLiteral("cas"))->AsString(), dateTimeToStr(day + 0.25));
+    EXPECT_EQ(period->FieldByName(QStringLiteral("cas"))->DataType(), FieldType::DateTime);
+    EXPECT_NEAR(period->FieldByName(QStringLiteral("cas"))->AsFloat(), day + 0.25, 1e-6);
 }
 
 TEST_F(Loader, HistoryRepliesFillTheMapHistory)

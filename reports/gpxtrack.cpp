@@ -1,0 +1,141 @@
+#include "gpxtrack.h"
+
+#include "appconfig.h"
+#include "clientdataset.h"
+#include "datetime.h"
+#include "numbers.h"
+
+#include <cmath>
+
+namespace flotar {
+
+namespace {
+
+const char kGpxNamespace[] = "http://www.topografix.com/GPX/1/1";
+const char kGpxSchema[] = "http://www.topografix.com/GPX/1/1/gpx.xsd";
+
+// A number of a row, when the cell holds one.
+bool cellNumber(const Cell &c, double &out)
+{
+    if (const double *d = std::get_if<double>(&c))
+        out = *d;
+    else if (const qint64 *i = std::get_if<qint64>(&c))
+        out = double(*i);
+    else if (const QString *s = std::get_if<QString>(&c)) {
+        bool ok = false;
+        out = parseFloat(*s, &ok);
+        if (!ok)
+            return false;
+    } else
+        return false;
+    return std::isfinite(out);
+}
+
+// xsd:decimal: no exponent, "." and no needless zeros.
+QString decimalText(double v)
+{
+    QString s = QString::number(v, 'f', 10);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QString esc(const QString &s)
+{
+    return s.toHtmlEscaped();
+}
+
+// A row's CAS as a day count; false when it has none.
+bool rowTime(const TClientDataSet &ds, int row, int field, double &days)
+{
+    if (field < 0)
+        return false;
+    const Cell &c = ds.CellAt(row, field);
+    if (isNull(c))
+        return false;
+    const TFieldDef def = ds.Fields(field)->Def();
+    if (isTemporalType(def.type)) {
+        days = msToDayCount(std::get<qint64>(c));
+        return true;
+    }
+    return cellNumber(c, days);
+}
+
+} // namespace
+
+GpxHeader GpxHeaderFromConfig()
+{
+    const AppConfig &c = appConfig();
+    GpxHeader h{c.exportServiceName, c.exportWebAddress, c.exportCreator, c.exportRightsHolder};
+    if (h.creator.trimmed().isEmpty())
+        h.creator = AppConfig().exportCreator;
+    return h;
+}
+
+QString GpxUtcTime(double dayCount, const QTimeZone &zone)
+{
+    const QDateTime wall = fromDayCount(dayCount);
+    const QDateTime utc = QDateTime(wall.date(), wall.time(), zone).toUTC();
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+QByteArray BuildGpxTrack(const TClientDataSet &ds, const GpxHeader &header, const QDateTime &now,
+                         const QTimeZone &zone)
+{
+    const QString name = esc(header.serviceName);
+    const QString href = esc(header.webAddress);
+    const QString ns = QString::fromLatin1(kGpxNamespace);
+    QStringList lines;
+    lines << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + QStringLiteral("<gpx xmlns=\"") + ns
+                 + QStringLiteral("\" creator=\"") + esc(header.creator)
+                 + QStringLiteral("\" version=\"1.1\"  xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                  "xsi:schemaLocation=\"")
+                 + ns + QStringLiteral("  ") + QString::fromLatin1(kGpxSchema) + QStringLiteral("\">")
+                 + QStringLiteral("  <metadata>   <name>") + name + QStringLiteral(" export </name>")
+                 + QStringLiteral("  <copyright author=\"") + esc(header.rightsHolder) + QStringLiteral("\"/>")
+                 + QStringLiteral("   <link href=\"") + href + QStringLiteral("\">     <text>Export ") + name
+                 + QStringLiteral("</text>  </link> <time>")
+                 + now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z')
+                 + QStringLiteral("</time>  </metadata><trk>    <name>") + name + QStringLiteral(" export</name> ")
+                 + QStringLiteral("  <link href=\"") + href + QStringLiteral("\" /> ") + QStringLiteral("  <trkseg> ");
+
+    if (ds.Active()) {
+        const int fy = ds.FieldIndex(QStringLiteral("Y")), fx = ds.FieldIndex(QStringLiteral("X"));
+        const int fz = ds.FieldIndex(QStringLiteral("z")), fcas = ds.FieldIndex(QStringLiteral("CAS"));
+        for (int row = 0; row < ds.RecordCount(); ++row) {
+            double lat = 0, lon = 0;
+            if (fy < 0 || fx < 0 || !cellNumber(ds.CellAt(row, fy), lat) || !cellNumber(ds.CellAt(row, fx), lon)
+                || lat < -90 || lat > 90 || lon < -180 || lon >= 180)
+                continue;
+            QString line = QStringLiteral("<trkpt lat=\"") + decimalText(lat) + QStringLiteral("\" lon=\"")
+                           + decimalText(lon) + QStringLiteral("\"> ");
+            double ele = 0;
+            if (fz >= 0 && cellNumber(ds.CellAt(row, fz), ele))
+                line += QStringLiteral("<ele>") + decimalText(ele) + QStringLiteral("</ele> ");
+            double days = 0;
+            if (rowTime(ds, row, fcas, days))
+                line += QStringLiteral("<time>") + GpxUtcTime(days, zone) + QStringLiteral("</time> ");
+            lines << line + QStringLiteral("</trkpt>");
+        }
+    }
+    lines << QStringLiteral("   </trkseg>  </trk> </gpx>");
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+QString GpxFileName(const TClientDataSet &ds)
+{
+    QString device;
+    double days = 0;
+    if (ds.Active() && !ds.IsEmpty()) {
+        const int last = ds.RecordCount() - 1;
+        device = ds.TextAt(last, ds.FieldIndex(QStringLiteral("uporabnik")));
+        if (!rowTime(ds, last, ds.FieldIndex(QStringLiteral("CAS")), days))
+            days = 0;
+    }
+    device.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return device + QLatin1Char('_') + fromDayCount(days).toString(QStringLiteral("ddMMyy")) + QStringLiteral(".gpx");
+}
+
+} // namespace flotar

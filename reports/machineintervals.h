@@ -1,0 +1,59 @@
+#pragma once
+// The two service-computed analyses of the special-reports window: a
+// machine's efficiency intervals of a day (worker t1, table pst2) and the
+// off and on periods of a digital input (worker t2, tables in1 and in2).
+// Each run may first ask the service to compute the day, then reads the
+// table. Plain functions; the window (radvance.cpp) only wires them up.
+#include "servicelink.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace flotar {
+
+// The factor as both requests write it: four decimals with ".".
+QString FactorText(double factor);
+
+// The parameters of the efficiency computation, lines joined by CR LF:
+// prelom, faktor, n and avg ("TRUE" or "FALSE").
+QString EfficiencyParameters(int prelom, const QString &factor, int n, bool avg);
+
+QString EfficiencyStatement(const QString &device, const QDate &day, const QString &factor);
+// input: 0 the first, 1 the second; on: the state "vklop" (tip 2), else "izklop" (tip 1).
+QString DigitalInputStatement(const QString &device, const QDate &day, int input, bool on, const QString &factor);
+
+// One run of t1 or t2, with the values taken when it starts.
+struct IntervalRequest
+{
+    remoting::ServiceCall call;
+    bool compute = false; // ask the service to compute the day first
+    QString device;
+    QDate day;
+    QString parameters;   // efficiency: the parameter text
+    int input = 0;        // digital inputs: 0 or 1
+    QString sql;
+    // Filled by the worker.
+    QByteArray reply;
+    QString error;        // digital inputs: what to show of a failed run
+};
+
+// The workers' bodies: true when the reply is to be shown. A computation
+// answering false, an error text of the query or a failed call end the run
+// without a message; for the digital inputs a failed call leaves the
+// message in request.error ("Exception: " + the service's error text +
+// ", msg:" + the failure).
+bool ExecuteEfficiencyRequest(IntervalRequest &request);
+bool ExecuteDigitalInputRequest(IntervalRequest &request);
+
+// The efficiency grid's row background by the row's tip: "0" light red,
+// "1" light green, "2" green, anything else white.
+QColor EfficiencyRowColor(const QString &tip);
+
+// The names of the device's two digital inputs from its params text (evh1,
+// evh2), "vhod 1" and "vhod 2" when not set.
+QStringList DigitalInputNames(const QString &params);
+
+} // namespace flotar

@@ -1,0 +1,37 @@
+# The period profile: the stops tab's report of the remembered vehicle over
+# the last seven days (run again here, as in 40-stops, so that this step also
+# stands alone), then "obdobje" under the hourly profile. The profile window
+# is put at (60, 120), pictured, and hidden again with its hide button (62 px
+# right of the close picture, 86 px from the right edge). A print preview
+# that 40-stops left open is closed first.
+for preview in $(xdotool search --onlyvisible --name "^Poročilo o postankih in vožnjah\$" 2>/dev/null); do
+  xdotool windowfocus --sync "$preview" 2>/dev/null
+  xdotool key Escape
+  sleep 0.5
+done
+raise_window Flotar
+click 46 133
+sleep 1.5
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^Flotar$" | head -1)" 2>/dev/null
+xdotool mousemove 172 177 click 1 key Home shift+Right shift+Right type --delay 80 "$(date -d "-7 days" +%d%m%Y)"
+xdotool mousemove 172 206 click 1 key Home shift+Right shift+Right type --delay 80 "$(date -d "-1 day" +%d%m%Y)"
+click 247 234
+sleep 6
+click 927 357
+profile_win=""
+for _ in $(seq 1 20); do
+  profile_win=$(xdotool search --onlyvisible --name "^aktivnost vozila\$" 2>/dev/null | head -n 1)
+  [ -n "$profile_win" ] && break
+  sleep 0.5
+done
+if [ -n "$profile_win" ]; then
+  xdotool windowmove "$profile_win" 60 120
+  xdotool windowraise "$profile_win"
+  sleep 1.5
+  shot screenshot-profile
+  eval "$(xdotool getwindowgeometry --shell "$profile_win")"
+  click $((X + WIDTH - 86 + 62 + 10)) $((Y + 12))
+  sleep 0.5
+else
+  echo "demo: the period profile did not come up" >&2
+fi
