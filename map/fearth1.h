@@ -196,7 +196,7 @@ public:
     // A new message with the position: latitude into elng, longitude into
     // elat, the text emptied, "dodaj lokacijo" checked.
     void sporoilo1Click();
-    // The special reports' stop search at the position ("###0.0000;###0.0000").
+    // The special reports' search for stops near the position ("###0.0000;###0.0000").
     void isipostankenatejlokaciji1Click();
     // Also a double click on the viewer: the place search window with the
     // reverse geocoder's name of the position (empty when there is none;

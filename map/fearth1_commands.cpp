@@ -281,11 +281,8 @@ void TFEarth1::sporoilo1Click()
 
 void TFEarth1::isipostankenatejlokaciji1Click()
 {
-    if (!radvance)
-        return;
-    setFieldText(radvance, "Epos", StopsPositionText(CursorLat, CursorLon));
-    setFieldText(radvance, "Elocation", QString());
-    radvance->show();
+    if (radvance)
+        radvance->ShowAtPosition(CursorLat, CursorLon);
 }
 
 void TFEarth1::gisDblClick()

@@ -43,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QToolButton>
 
 using namespace flotar;
@@ -219,13 +220,11 @@ TEST_F(MapCommands, PositionCommandsHandThePositionOnLatitudeFirst)
     Fset = new TFset;
     Fsearch = new TFsearch;
     radvance = new Tradvance;
-    // Fields of the two windows that their own work fills in.
-    for (auto [window, name] : {std::pair<QWidget *, const char *>{radvance, "Epos"}, {radvance, "Elocation"},
-                                {Fsearch, "Eloc"}, {Fsearch, "Epos"}})
-        if (!window->findChild<QWidget *>(QLatin1String(name)))
-            (new QLineEdit(window))->setObjectName(QLatin1String(name));
-    QWidget *found = radvance->findChild<QWidget *>("Elocation");
-    found->setProperty("text", "BTC");
+    // The search window's fields, until its own work brings them.
+    for (const char *name : {"Eloc", "Epos"})
+        if (!Fsearch->findChild<QWidget *>(QLatin1String(name)))
+            (new QLineEdit(Fsearch))->setObjectName(QLatin1String(name));
+    radvance->Elocation->setText("BTC");
 
     struct Case
     {
@@ -252,8 +251,9 @@ TEST_F(MapCommands, PositionCommandsHandThePositionOnLatitudeFirst)
         EXPECT_TRUE(Fset->isVisible());
 
         w->isipostankenatejlokaciji1->trigger();
-        EXPECT_EQ(fieldText(radvance, "Epos"), c.stops);
-        EXPECT_EQ(fieldText(radvance, "Elocation"), "");
+        EXPECT_EQ(radvance->Epos->text(), c.stops);
+        EXPECT_EQ(radvance->Elocation->text(), "");
+        EXPECT_EQ(radvance->PageControl1->currentWidget(), radvance->TabLokacije);
         EXPECT_TRUE(radvance->isVisible());
 
         // The context item and a double click on the viewer. Offline and
