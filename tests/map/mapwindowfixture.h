@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "fearth1.h"
 #include "fflotar.h"
+#include "maprastercycle.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,6 +53,24 @@ protected:
         MapDocked = false;
         f = Fflotar = new TFflotar;
         f->PageState.PageLoaded = true; // page builds do not wait here
+    }
+
+    // A map window (FEarth1) of 600 x 450, shown, with its first page and a
+    // raster centred on the position.
+    TFEarth1 *openMap(double lat, double lon)
+    {
+        TFEarth1 *w = FEarth1 = new TFEarth1;
+        w->resize(600, 450);
+        w->show();
+        w->BtInicClick();
+        w->State.CenterLat = lat;
+        w->State.CenterLon = lon;
+        w->State.ForceRedraw = true;
+        w->setmap();
+        w->Cycle()->googleTimerTimer();
+        w->googleTimer->stop();
+        EXPECT_GT(w->State.RasterZoom, 0);
+        return w;
     }
 
     void TearDown() override

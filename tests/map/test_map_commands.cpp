@@ -104,16 +104,7 @@ protected:
             return;
         ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/tests/map/fixtures/fixture.htm", home.filePath("mapgdl.htm")));
         TFEarth1::OpenFileHook = [this](const QString &path) { opened << path; };
-        w = FEarth1 = new TFEarth1;
-        w->resize(600, 450);
-        w->show();
-        w->BtInicClick();
-        w->State.CenterLat = kLat;
-        w->State.CenterLon = kLon;
-        w->State.ForceRedraw = true;
-        w->setmap();
-        w->Cycle()->googleTimerTimer();
-        w->googleTimer->stop();
+        w = openMap(kLat, kLon);
         ASSERT_GT(w->State.RasterZoom, 0);
     }
     void TearDown() override
