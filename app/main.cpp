@@ -1,9 +1,14 @@
 // The program's main block: creates every window in its order, the main
 // window first (its creation runs the whole start-up), then runs the message
-// loop unless the start-up asked for the end of the program.
+// loop unless the start-up asked for the end of the program, and at the end
+// releases every window, the last made first. SIGTERM and SIGINT end the
+// program as closing the main window does.
 #include "appdir.h"
 #include "debuglog.h"
+#include "fdebug.h"
+#include "ferr.h"
 #include "fflotar.h"
+#include "flng.h"
 
 #include "fdriverlist.h"
 #include "ffilters.h"
@@ -15,6 +20,7 @@
 #include "fsearch.h"
 #include "fuvoz.h"
 
+#include "browserhost.h"
 #include "fearth1.h"
 #include "fleg.h"
 #include "fset.h"
@@ -31,53 +37,115 @@
 #include "fsporocila.h"
 #include "fsporocilo.h"
 
+#include "termsignals.h"
+
 #include <QApplication>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace flotar;
+
+namespace {
+
+// The windows of the main block in the order of their creation; released in
+// the reverse order at the end.
+class Windows
+{
+public:
+    template <class W>
+    void create(W *&var)
+    {
+        var = new W;
+        adopt(var);
+    }
+    // A window made elsewhere (the main window's start-up makes some); the
+    // variable is read at release time, so one made again later is released too.
+    template <class W>
+    void adopt(W *&var)
+    {
+        m_release.push_back([&var] { delete std::exchange(var, nullptr); });
+    }
+    void releaseAll()
+    {
+        while (!m_release.empty()) {
+            m_release.back()();
+            m_release.pop_back();
+        }
+    }
+
+private:
+    std::vector<std::function<void()>> m_release;
+};
+
+// SIGTERM or SIGINT: as the main window's close button once the window runs
+// (timers off, the settings saved, the workers let go, the message loop
+// left). During the start-up nothing of the user's has changed yet: its waits
+// (the login, the update, the first map page) are left at once and the
+// program ends without entering the message loop.
+void endOnSignal(int signo)
+{
+    WriteDebugLog(QStringLiteral("flotar .. end on signal %1...").arg(signo));
+    if (Fflotar && Fflotar->isVisible()) {
+        Fflotar->btncloseClick();
+        return;
+    }
+    ApplicationTerminate();
+    QCoreApplication::exit(0);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     // 1. The program's date and time texts ("DD.MM.YYYY", ".", "h:mm",
     // "hh:mm:ss") and its "." decimal point are fixed in the base library's
     // formatters, whatever the system's locale.
+    useSoftwareBrowserRendering(); // before the application object
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("flotar"));
+    TerminationSignals endSignals(endOnSignal);
     initAppDir();
     QApplication::processEvents();
 
     // 2. The windows, in this order.
-    Fflotar = new TFflotar;
+    Windows windows;
+    windows.create(Fflotar);
     Fflotar->FormCreate();
-    Fsporocila = new TFsporocila;
-    Fleg = new TFleg;
-    Fsearch = new TFsearch;
-    fdriverList = new TfdriverList;
-    fCounter = new TfCounter;
-    fAlarm = new TfAlarm;
-    Fprofil = new TFprofil;
+    windows.adopt(fdebug);
+    windows.adopt(Flng);
+    windows.adopt(Ferr);
+    windows.create(Fsporocila);
+    windows.create(Fleg);
+    windows.create(Fsearch);
+    windows.create(fdriverList);
+    windows.create(fCounter);
+    windows.create(fAlarm);
+    windows.create(Fprofil);
     QApplication::processEvents();
-    radvance = new Tradvance;
-    Frequest = new TFrequest;
-    FFilters = new TFFilters;
+    windows.create(radvance);
+    windows.create(Frequest);
+    windows.create(FFilters);
     QApplication::processEvents();
-    FEarth1 = new TFEarth1;
+    windows.create(FEarth1);
     WriteDebugLog(QStringLiteral("create app fearth1..."));
     QApplication::processEvents();
-    Fnew = new TFnew;
+    windows.create(Fnew);
     WriteDebugLog(QStringLiteral("create app fnew..."));
-    Fnaprava = new TFnaprava;
+    windows.create(Fnaprava);
     WriteDebugLog(QStringLiteral("create app fnaprava..."));
-    Fgeslo = new TFgeslo;
-    Fset = new TFset;
-    frmInfo = new TfrmInfo;
+    windows.create(Fgeslo);
+    windows.create(Fset);
+    windows.create(frmInfo);
     WriteDebugLog(QStringLiteral("create app frminfo..."));
-    Fzgodovina = new TFzgodovina;
-    Fstevec = new TFstevec;
-    Fgraf = new TFgraf;
+    windows.create(Fzgodovina);
+    windows.create(Fstevec);
+    windows.create(Fgraf);
     WriteDebugLog(QStringLiteral("create app fgraf..."));
-    fuvoz = new Tfuvoz;
-    FSporocilo = new TFSporocilo;
-    Fchart = new TFchart;
+    windows.create(fuvoz);
+    windows.create(FSporocilo);
+    windows.create(Fchart);
     WriteDebugLog(QStringLiteral("create app fchart...create app completed"));
 
     // 3. The message loop, unless the start-up ended the program.
@@ -89,6 +157,10 @@ int main(int argc, char **argv)
             Fflotar->show();
         rc = app.exec();
     }
-    delete Fflotar; // writes the form storage
+
+    // 4. The end: the workers told to stop, then every window released, the
+    // last made first (the main window writes its form storage).
+    Fflotar->FreeWorkerThreads();
+    windows.releaseAll();
     return rc;
 }

@@ -11,11 +11,14 @@ function(flotar_add_subdirs)
   endforeach()
 endfunction()
 
-# flotar_add_test(NAME <name> SOURCES <files...> LIBS <libs...> [GUI] [LABELS <labels...>])
+# flotar_add_test(NAME <name> SOURCES <files...> LIBS <libs...> [GUI] [BROWSER] [LABELS <labels...>])
 # One GoogleTest executable; its cases are registered with CTest one by one.
-# Tests without GUI carry the label "nongui" (run again under sanitizers).
+# Tests without GUI carry the label "nongui" (run again under ThreadSanitizer).
+# BROWSER: the test runs the embedded browser engine, whose teardown frees an
+# object with a sized delete of another type inside Qt WebEngine itself; under
+# AddressSanitizer that one check is off for these tests.
 function(flotar_add_test)
-  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;BROWSER" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_GUI AND NOT FLOTAR_GUI)
     return()
   endif()
@@ -36,10 +39,14 @@ function(flotar_add_test)
   # label list (GUI tests) would shift the pairs and several labels would split.
   # The labels are set by a small script that runs after the discovered tests
   # have been added.
+  set(_props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_BROWSER)
+    list(APPEND _props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${T_NAME}_TESTS
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ${_props})
   if(_labels)
     set(_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
     file(WRITE "${_script}"

@@ -6,9 +6,9 @@
 #include "debuglog.h"
 #include "langhooks.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,6 +16,15 @@
 #include <QScreen>
 
 namespace flotar {
+
+namespace {
+
+bool isEnter(const QKeyEvent *e)
+{
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+} // namespace
 
 Tferr *Ferr = nullptr;
 std::function<void()> Tferr::ReloadMapHook;
@@ -108,29 +117,53 @@ void Tferr::display(const QString &title, const QString &message, bool withReloa
     Ppostanki->setEnabled(withSpinner);
     Ppostanki->setVisible(withSpinner);
 
+    if (!isVisible()) {
+        // (Still active itself only when hidden to be shown modal.)
+        if (QWidget *active = QApplication::activeWindow(); active != this)
+            m_returnWindow = active;
+        m_enterDown = false;
+    }
+    // A modal window up (the login, a settings window) blocks every window
+    // that is not modal over it.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const bool overModal = modal && modal != this;
+    if (overModal)
+        makeModal();
     QWidget::show();
     raise();
     BtnHide->raise();
     BtnHide->setFocus();
+    if (overModal)
+        activateWindow();
+}
+
+void Tferr::makeModal()
+{
+    if (windowModality() != Qt::NonModal)
+        return;
+    // Modality takes effect when the window is shown again.
+    if (isVisible()) {
+        m_reshowing = true;
+        QWidget::hide();
+        m_reshowing = false;
+    }
+    setWindowModality(Qt::ApplicationModal);
+    m_madeModal = true;
 }
 
 void Tferr::showerrorModal(const QString &title, const QString &message, const QString &key)
 {
-    showerror(title, message, false, false, key);
+    if (!Ferr)
+        Ferr = new Tferr(nullptr);
     QPointer<Tferr> w = Ferr;
-    // Modality takes effect when the window is shown again.
-    w->hide();
-    w->setWindowModality(Qt::ApplicationModal);
-    w->QWidget::show();
+    w->makeModal();
+    w->display(title, message, false, false, key);
     w->activateWindow();
     QEventLoop loop;
     connect(w, &Tferr::closed, &loop, &QEventLoop::quit);
     connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
     if (w->isVisible())
         loop.exec();
-    if (w) {
-        w->setWindowModality(Qt::NonModal);
-    }
 }
 
 void Tferr::showEvent(QShowEvent *e)
@@ -147,10 +180,47 @@ void Tferr::closeEvent(QCloseEvent *e)
         emit closed();
 }
 
+void Tferr::hideEvent(QHideEvent *e)
+{
+    QWidget::hideEvent(e);
+    if (m_reshowing)
+        return;
+    // (The widget side has already deactivated it; the window system has not.)
+    const bool wasActive = windowHandle() && QGuiApplication::focusWindow() == windowHandle();
+    // Hidden now, so the modal stack has already let it go.
+    if (m_madeModal) {
+        setWindowModality(Qt::NonModal);
+        m_madeModal = false;
+    }
+    m_enterDown = false;
+    // Back to where the user was: that window's focus control, which its
+    // owner may have changed meanwhile (a failed login: the password).
+    QPointer<QWidget> back = m_returnWindow;
+    m_returnWindow = nullptr;
+    if (wasActive && back && back->isVisible()) {
+        back->activateWindow();
+        if (QWidget *f = back->focusWidget())
+            f->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void Tferr::keyPressEvent(QKeyEvent *e)
+{
+    if (isEnter(e)) {
+        if (!e->isAutoRepeat())
+            m_enterDown = true;
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void Tferr::keyReleaseEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        close();
+    // Only a key pressed here: the release of the Enter that sent a login
+    // lands here when the login fails fast, and must not close its message.
+    if (isEnter(e)) {
+        if (m_enterDown && !e->isAutoRepeat())
+            close();
         return;
     }
     QWidget::keyReleaseEvent(e);

@@ -7,6 +7,13 @@
 // spinner and the button "obnovi karto", which rebuilds the map page.
 // The main window creates the one instance (Ferr) before the login; every
 // caller uses Tferr::showerror. Main thread only.
+//
+// Shown while a modal window is up (the login, a settings window), the error
+// window is made modal over it for as long as it is open: otherwise the modal
+// window would block it and it could be neither closed nor moved. Closed by
+// the user, it gives the focus back to the window that was active when it
+// opened, to the control that window had (or was given meanwhile).
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -59,12 +66,20 @@ signals:
     void closed();
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     void showEvent(QShowEvent *e) override;
 
 private:
+    void makeModal();
     void display(const QString &title, const QString &message, bool withReload, bool withSpinner, const QString &key);
+
+    QPointer<QWidget> m_returnWindow; // active when the window opened
+    bool m_madeModal = false;         // modal only while open
+    bool m_enterDown = false;         // Enter went down in this window
+    bool m_reshowing = false;         // hidden only to be shown modal
 };
 
 // The one instance; created by the main window (or by the first showerror).

@@ -140,6 +140,11 @@ TFflotar::TFflotar(QWidget *parent)
 
 TFflotar::~TFflotar()
 {
+    // The window's own parts outlive this destructor (QWidget deletes them
+    // later) and go on emitting while they are hidden and lose the focus;
+    // nothing of that may reach the half-destroyed window.
+    for (QObject *part : findChildren<QObject *>())
+        part->disconnect(this);
     // Form storage writes its values when the window goes away; a start-up
     // that ended before restoring them leaves the file as it was.
     if (m_fsRestored)

@@ -265,7 +265,8 @@ TFlogin::TFlogin(TClientDataSet *cusr, std::function<void()> applyUserStatus, QW
                     continue;
                 }
                 const QString what = QString::fromUtf8(e.what());
-                worker->Synchronize([what](TBMDThread *) {
+                worker->Synchronize([this, what](TBMDThread *) {
+                    retypePassword();
                     Tferr::showerror(QStringLiteral("Napačen dostop"), QStringLiteral("Izjemna napaka: ") + what, false,
                                      false, QStringLiteral("login_5"));
                 });
@@ -381,6 +382,7 @@ void TFlogin::applyReply(const QByteArray &reply)
         }
     }
     if (m_cusr->IsEmpty()) {
+        retypePassword();
         Tferr::showerror(QStringLiteral("Napačen dostop"), QStringLiteral("Uporabniško ime in/ali geslo ni pravilno"),
                          false, false, QStringLiteral("login_4"));
         return;
@@ -393,6 +395,14 @@ void TFlogin::applyReply(const QByteArray &reply)
     SaveStorage();
     WriteDebugLog(QStringLiteral("flogin .. login ok..."));
     QDialog::done(QDialog::Accepted);
+}
+
+void TFlogin::retypePassword()
+{
+    // The error window gives the focus back here once closed: typing then
+    // replaces the password and Enter sends it.
+    Epw->setFocus();
+    Epw->selectAll();
 }
 
 void TFlogin::endProgram()

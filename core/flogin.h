@@ -94,6 +94,8 @@ private:
     struct Link;
     void restoreStorage();
     void applyReply(const QByteArray &reply);   // main thread; may throw
+    // After a refused attempt: the password field focused, its text selected.
+    void retypePassword();
     void endProgram();
 
     TClientDataSet *m_cusr;

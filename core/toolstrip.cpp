@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -105,6 +106,19 @@ void TToolStrip::setMaximizedLook(bool maximized)
     BtnMax->setIdlePicture(windowGlyph(g, BtnMax->underMouse()));
     BtnMax->setDownPicture(windowGlyph(g, true));
     BtnMax->setDisabledPicture(windowGlyph(g, false));
+}
+
+QWidget *TToolStrip::frameToolWindow()
+{
+    setMarksDeactivation(true);
+    connect(this, &TToolStrip::hideClicked, m_window, &QWidget::hide);
+    auto *root = new QVBoxLayout(m_window);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(this);
+    auto *body = new QWidget(m_window);
+    root->addWidget(body, 1);
+    return body;
 }
 
 void TToolStrip::placePieces()

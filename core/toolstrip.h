@@ -50,6 +50,10 @@ public:
     void addWindowButtons();
     // The maximise button's picture for a maximised (restore) or normal window.
     void setMaximizedLook(bool maximized);
+    // The usual tool window: a layout on the window with the strip on top and
+    // a body under it, answered, for the window's own controls; the hide
+    // button hides the window, and its losing the focus sets SkipActivate.
+    QWidget *frameToolWindow();
 
 signals:
     void hideClicked();

@@ -18,9 +18,7 @@ bool ReplaceAll(const QString &oldText, const QString &newText, QString &s)
     return true;
 }
 
-namespace {
-
-QStringList splitLines(const QString &text)
+QStringList SplitLines(const QString &text)
 {
     QStringList lines;
     qsizetype start = 0;
@@ -39,12 +37,10 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-} // namespace
-
 QString GetTextValue(const QString &text, const QString &name, const QString &def)
 {
     QString result = def;
-    for (const QString &line : splitLines(text)) {
+    for (const QString &line : SplitLines(text)) {
         if (line.size() < name.size() || QStringView(line).left(name.size()) != name)
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));

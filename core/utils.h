@@ -16,6 +16,10 @@ namespace flotar {
 // new, changes nothing. Always answers true.
 bool ReplaceAll(const QString &oldText, const QString &newText, QString &s);
 
+// The lines of a text whose lines end in CR LF, LF or CR; a line end at the
+// very end adds no empty line.
+QStringList SplitLines(const QString &text);
+
 // The value of the first line (lines split at CR LF, LF or CR) whose start equals
 // name exactly (case counts, "=" not required): the text after its first "=",
 // or nothing when it has no "=". The search stops at that first line, so "an1"

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -106,6 +108,11 @@ void TExternalContainer::resetToBlank()
 {
     if (m_browser)
         m_browser->setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+void useSoftwareBrowserRendering()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 void TMapWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
@@ -215,11 +222,36 @@ void WebEngineMapBrowser::runScript(const QString &script, std::function<void(co
     });
 }
 
+void WebEngineMapBrowser::watchFrames() const
+{
+    const auto *part = m_view ? m_view->findChild<QQuickWidget *>() : nullptr;
+    QQuickWindow *window = part ? part->quickWindow() : nullptr;
+    if (window == m_frames)
+        return;
+    m_frames = window;
+    m_frameDrawn = true; // a new part: nothing is known of its picture
+    if (window)
+        QObject::connect(window, &QQuickWindow::afterRendering, this, [this] {
+            if (!m_capturing)
+                m_frameDrawn = true;
+        }, Qt::DirectConnection);
+}
+
+bool WebEngineMapBrowser::changedSinceCapture() const
+{
+    watchFrames();
+    return m_frameDrawn || !m_frames;
+}
+
 QImage WebEngineMapBrowser::capture()
 {
     if (!m_view)
         return QImage();
+    watchFrames();
+    m_capturing = true;
     QImage img = m_view->grab().toImage();
+    m_capturing = false;
+    m_frameDrawn = false;
     // On a scaled screen the grab has device pixels; the page's map is laid
     // out in logical ones, and so are the raster's global pixels.
     if (!img.isNull() && img.size() != m_view->size())

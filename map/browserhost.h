@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QQuickWindow;
 class QWebChannel;
 class QWebEngineProfile;
 #include <QWebEnginePage>
@@ -89,6 +90,15 @@ protected:
 // engine. Delete it after every page made on it.
 QWebEngineProfile *createMapProfile(const QString &folder, QObject *parent = nullptr);
 
+// Call before the application object exists. The browser draws on the
+// processor (Qt Quick's software renderer; the engine then composites in
+// software): its page is only ever photographed, and a picture that is in
+// memory already is taken for the price of a copy, where one drawn by the
+// graphics hardware must be read back for every grab (and, without graphics
+// hardware, is drawn by a software OpenGL on every core, at every repaint of
+// the window that holds the browser).
+void useSoftwareBrowserRendering();
+
 // MapBrowser on a QWebEngineView (not owned) with the external object.
 // Statements given while a page loads wait for the load to finish, so that
 // they reach the new page and not the one it replaces. The view gets a page of
@@ -107,6 +117,9 @@ public:
     void stop() override;
     void runScript(const QString &script, std::function<void(const QVariant &)> done) override;
     QImage capture() override;
+    // The engine draws the page through a Qt Quick part of the view; every
+    // frame it renders outside a capture counts as a change.
+    bool changedSinceCapture() const override;
 
     QWebEngineView *view() const { return m_view; }
     TExternalContainer *Container() const { return m_container; }
@@ -122,9 +135,16 @@ signals:
 private:
     void flush();
 
+    // Follows the frames of the view's drawing part (made with the page, made
+    // anew when the engine replaces it).
+    void watchFrames() const;
+
     QPointer<QWebEngineView> m_view;
     TExternalContainer *m_container;
     bool m_loading = false;
+    mutable QPointer<QQuickWindow> m_frames;
+    mutable bool m_frameDrawn = true;
+    bool m_capturing = false;
     QList<QPair<QString, std::function<void(const QVariant &)>>> m_pending;
 };
 

@@ -7,6 +7,7 @@
 #include "debuglog.h"
 #include "ferr.h"
 #include "fflotar.h"
+#include "fsearch.h"
 #include "formtag.h"
 #include "gisrasterviewer.h"
 #include "gisviewer.h"

@@ -207,7 +207,7 @@ public:
     QAction *isipostankenatejlokaciji1 = nullptr, *pokaikrajnaslov1 = nullptr;
 
     // ---- buttons and labels of the bar (fearth1_commands.cpp) --------------------
-    void btnSearchClick();
+    void btnSearchClick(); // the place search window
     // The partner's point-of-interest groups are loaded again, and the layer window shown.
     void btnPOIClick();
     // The print button: the viewer as shown (raster and overlays) into

@@ -60,13 +60,6 @@ void setShine(chrome::GlassButton *button, const QColor &hovered, const QColor &
     button->setNormalShine(idle);
 }
 
-// The text of another window's field, found by its control name.
-void setFieldText(QWidget *window, const char *name, const QString &text)
-{
-    if (QWidget *field = window->findChild<QWidget *>(QLatin1String(name)))
-        field->setProperty("text", text);
-}
-
 bool leftDoubleClick(QEvent *event)
 {
     return event->type() == QEvent::MouseButtonDblClick
@@ -293,8 +286,8 @@ void TFEarth1::gisDblClick()
     const QString place = ReverseGeocode(GeocodePositionText(lat, lon));
     if (!self || !Fsearch)
         return;
-    setFieldText(Fsearch, "Eloc", place);
-    setFieldText(Fsearch, "Epos", SearchPositionText(lat, lon));
+    Fsearch->Eloc->setText(place);
+    Fsearch->Epos->setText(SearchPositionText(lat, lon));
     Fsearch->show();
 }
 

@@ -20,6 +20,7 @@
 #include "gisviewer.h"
 #include "layerfiles.h"
 #include "layerstyleedit.h"
+#include "mapgeocoder.h"
 #include "numbers.h"
 #include "toolstrip.h"
 #include "utils.h"
@@ -66,10 +67,7 @@ QString fieldText(const TClientDataSet *ds, const char *name)
 // "point(Not found);" or an empty answer.
 QStringList GeocodeParts(const QString &answer)
 {
-    QString r = answer.mid(6);
-    r.chop(2);
-    if (r.contains(QLatin1String("ot fou")))
-        r.clear();
+    QString r = answerPosition(answer);
     r.replace(QLatin1Char(','), QLatin1Char(';'));
     QStringList parts;
     SplitBySemicolon(r, parts);

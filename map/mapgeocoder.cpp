@@ -94,9 +94,17 @@ QString positionAnswer(const std::optional<GeoPoint> &point)
         + QStringLiteral(");");
 }
 
+QString answerPosition(const QString &answer)
+{
+    if (answer.size() <= 8)
+        return QString();
+    const QString hit = answer.mid(6, answer.size() - 8);
+    return hit.contains(QLatin1String("ot fou")) ? QString() : hit;
+}
+
 bool answerHasPosition(const QString &answer)
 {
-    return answer.size() > 8 && !answer.contains(QLatin1String("ot fou"));
+    return !answerPosition(answer).isEmpty();
 }
 
 MapGeocoder::MapGeocoder(const MapSources &sources, const QString &placesPath, QObject *parent)

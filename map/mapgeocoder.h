@@ -74,7 +74,12 @@ std::optional<GeoPoint> firstSearchHit(const QByteArray &json);
 QString reverseAddress(const QByteArray &json);
 // The page's answer format: "point(LAT,LON);" or "point(Not found);".
 QString positionAnswer(const std::optional<GeoPoint> &point);
-// A page answer that carries a position (callers read "ot fou" as none).
+// The position text of a page answer: the answer without its first 6 and
+// last 2 characters ("46.05,14.51" of "point(46.05,14.51);"); empty for an
+// answer of 8 characters or fewer and for one whose rest has "ot fou" in it
+// (not found).
+QString answerPosition(const QString &answer);
+// A page answer that carries a position.
 bool answerHasPosition(const QString &answer);
 
 } // namespace flotar

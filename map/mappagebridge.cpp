@@ -72,15 +72,17 @@ qint64 MapPageBridge::tick() const
     return m_hooks.tickCount ? m_hooks.tickCount() : monotonicMs();
 }
 
-void MapPageBridge::waitStep() const
+bool MapPageBridge::waitStep() const
 {
     if (m_hooks.waitStep) {
         m_hooks.waitStep();
-        return;
+        return true;
     }
+    // After the application's exit a local loop returns at once (-1) without
+    // running anything: waiting on would only spin.
     QEventLoop loop;
     QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
+    return loop.exec() == 0;
 }
 
 void MapPageBridge::log(const QString &line) const
@@ -173,9 +175,13 @@ void MapPageBridge::Setmapg()
     m_waiting = true;
     QPointer<MapPageBridge> self(this);
     while (!(qAbs(tick() - start) >= FirstLoadWaitMs || m_page.PageLoaded || m_f.DownloadCount > 1)) {
-        waitStep();
+        const bool loopRuns = waitStep();
         if (!self)
             return; // the window went away while its page loaded
+        if (!loopRuns) {
+            m_waiting = false;
+            return; // the program is ending
+        }
     }
     m_waiting = false;
 
@@ -231,8 +237,7 @@ QString MapPageBridge::Geocode(const QString &address, int timeoutMs)
     const qint64 start = tick();
     QPointer<MapPageBridge> self(this);
     while (m_page.PageAnswer.isEmpty() && tick() - start <= timeoutMs) {
-        waitStep();
-        if (!self)
+        if (!waitStep() || !self)
             return QString();
     }
     if (!m_geocoder || m_page.PageAnswer.isEmpty() || answerHasPosition(m_page.PageAnswer))

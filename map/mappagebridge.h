@@ -52,7 +52,9 @@ public:
 
 private:
     qint64 tick() const;
-    void waitStep() const;
+    // One pass of a wait; false once the program is leaving its message
+    // loop (no event runs any more, so nothing waited for can come).
+    bool waitStep() const;
     void log(const QString &line) const;
     void buildFailed(const QString &message);
 

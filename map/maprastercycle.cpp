@@ -6,11 +6,34 @@
 #include "rasterfiles.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace flotar {
+
+namespace {
+
+// Writes bytes through a temporary file unless the file holds them already.
+bool writeFileIfChanged(const QString &path, const QByteArray &bytes)
+{
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes)
+        return true;
+    current.close();
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+bool isXrgb(const QImage &i)
+{
+    return i.format() == QImage::Format_RGB32 || i.format() == QImage::Format_ARGB32;
+}
+
+} // namespace
 
 MapRasterCycle::MapRasterCycle(MapWindowState &fields, MapPageState &page, MapPageBridge &bridge,
                                MapBrowser &browser, MapRasterViewer &viewer, const MapWindowHooks &hooks,
@@ -117,8 +140,15 @@ void MapRasterCycle::googleTimerTimer()
     m_timer.stop();
     m_timer.setInterval(m_page.GrabBackoff * 60 + 1);
 
-    QImage grab = m_browser.capture().copy(0, 0, m_f.RasterWidth, m_f.RasterHeight).convertToFormat(QImage::Format_RGB32);
-    {
+    QImage grab;
+    if (!m_f.LastGrab.isNull() && m_f.LastGrab.size() == QSize(m_f.RasterWidth, m_f.RasterHeight)
+        && !m_browser.changedSinceCapture()) {
+        // The page has drawn nothing since the last grab: a new one would be
+        // the same picture, so it is not taken (drawing the page into a
+        // bitmap is the cycle's dearest step).
+        grab = m_f.LastGrab;
+    } else {
+        grab = m_browser.capture().copy(0, 0, m_f.RasterWidth, m_f.RasterHeight).convertToFormat(QImage::Format_RGB32);
         // The viewer's background over the top two rows and the left two columns.
         QPainter p(&grab);
         p.fillRect(0, 0, m_f.RasterWidth, 2, QColor(Background));
@@ -156,9 +186,33 @@ bool MapRasterCycle::CompareBitmaps(const QImage &a, const QImage &b, int &total
     total = equal = different = 0;
     if (a.size() != b.size())
         return false; // "Different sizes"
+    total = a.width() * a.height();
+    if (a.constBits() == b.constBits()) {
+        equal = total; // one picture
+        return true;
+    }
+    if (isXrgb(a) && isXrgb(b)) {
+        // The grabs' own format: blue, green and red of a pixel in one word,
+        // compared a scan line at a time without converting either picture.
+        const size_t lineBytes = size_t(a.width()) * 4;
+        for (int row = 0; row < a.height(); ++row) {
+            const auto *p = reinterpret_cast<const quint32 *>(a.constScanLine(row));
+            const auto *q = reinterpret_cast<const quint32 *>(b.constScanLine(row));
+            if (std::memcmp(p, q, lineBytes) == 0) {
+                equal += a.width();
+                continue;
+            }
+            for (int col = 0; col < a.width(); ++col) {
+                if (((p[col] ^ q[col]) & 0xFFFFFFu) == 0)
+                    ++equal;
+                else
+                    ++different;
+            }
+        }
+        return true;
+    }
     const QImage x = a.convertToFormat(QImage::Format_RGB888);
     const QImage y = b.convertToFormat(QImage::Format_RGB888);
-    total = x.width() * x.height();
     for (int row = 0; row < x.height(); ++row) {
         const uchar *p = x.constScanLine(row);
         const uchar *q = y.constScanLine(row);
@@ -183,19 +237,31 @@ bool MapRasterCycle::rasterStandsElsewhere() const
 
 void MapRasterCycle::ExportRaster(int zoom, double lat, double lon)
 {
-    const QImage raster = m_f.LastGrab.copy(0, 0, m_f.RasterWidth, m_f.RasterHeight);
+    const QSize size(m_f.RasterWidth, m_f.RasterHeight);
+    const QImage raster =
+        m_f.LastGrab.size() == size ? m_f.LastGrab : m_f.LastGrab.copy(0, 0, size.width(), size.height());
     if (raster.isNull())
         return;
-    {
-        // Through a temporary file: a failed write keeps the previous picture whole.
-        QSaveFile bmp(m_dir + QStringLiteral("/image1.bmp"));
-        if (!bmp.open(QIODevice::WriteOnly) || !raster.convertToFormat(QImage::Format_RGB888).save(&bmp, "BMP")
-            || !bmp.commit())
-            return;
-    }
+    const QString bmpPath = m_dir + QStringLiteral("/image1.bmp");
     const QString jpg = m_dir + QStringLiteral("/image1.jpg");
-    if (!writeJpeg(raster, jpg, m_f.BlackWhite))
-        return;
+    // The picture of the last export again (an unchanged page at a new
+    // centre): its files hold these bytes already.
+    const bool written = raster == m_exported && m_f.BlackWhite == m_exportedGray && QFileInfo::exists(bmpPath)
+                         && QFileInfo::exists(jpg);
+    if (!written) {
+        m_exported = QImage(); // until both files are whole
+        {
+            // Through a temporary file: a failed write keeps the previous picture whole.
+            QSaveFile bmp(bmpPath);
+            if (!bmp.open(QIODevice::WriteOnly) || !raster.convertToFormat(QImage::Format_RGB888).save(&bmp, "BMP")
+                || !bmp.commit())
+                return;
+        }
+        if (!writeJpeg(raster, jpg, m_f.BlackWhite))
+            return;
+        m_exported = raster;
+        m_exportedGray = m_f.BlackWhite;
+    }
 
     double x = 0, y = 0;
     LatLonToPixel(zoom, lat, lon, x, y);
@@ -206,8 +272,7 @@ void MapRasterCycle::ExportRaster(int zoom, double lat, double lon)
     QString world;
     if (!worldFileText(m_f.WorldTemplate, x0, y0, &world))
         return;
-    QSaveFile jgw(m_dir + QStringLiteral("/image1.jgw"));
-    if (!jgw.open(QIODevice::WriteOnly) || jgw.write(world.toLatin1()) < 0 || !jgw.commit())
+    if (!writeFileIfChanged(m_dir + QStringLiteral("/image1.jgw"), world.toLatin1()))
         return;
 
     LoadRasterLayer(jpg);

@@ -55,6 +55,8 @@ private:
     MapWindowHooks m_hooks;
     QString m_dir;
     QTimer m_timer;
+    QImage m_exported;            // the picture image1.bmp and image1.jpg hold
+    bool m_exportedGray = false;  // image1.jpg written in grayscale
 };
 
 } // namespace flotar

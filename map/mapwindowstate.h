@@ -100,6 +100,9 @@ public:
     virtual void runScript(const QString &script, std::function<void(const QVariant &)> done) = 0;
     // The current document drawn into an image of the browser's size.
     virtual QImage capture() = 0;
+    // Whether the page may look different from the last capture: it has
+    // drawn a frame since then. A browser that cannot tell answers true.
+    virtual bool changedSinceCapture() const { return true; }
     // Called by the implementation for every completed load.
     std::function<void()> downloadComplete;
 };

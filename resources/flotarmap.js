@@ -435,12 +435,16 @@
       if (zoom !== undefined && zoom !== null) this.zoom = +zoom;
       if (!this.ol.baseLayer || !this.ol.getSize()) { this.pending = pos; return; }
       var c = this.toMap(pos);
-      if (c) this.ol.setCenter(c, this.zoom, false, true);
+      if (c) this.ol.setCenter(c, this.zoom);
     },
+    // No zoom change is forced on the map: a move at the same zoom only pans
+    // the layers, and the zoom that the centre statement repeats changes
+    // nothing (a forced one would draw the world and lay out every layer
+    // again, at every poll of a map that follows a vehicle).
     setZoom: function (zoom) {
       this.zoom = +zoom;
       var c = this.ol.getCenter();
-      if (c) this.ol.setCenter(c, this.zoom, false, true);
+      if (c) this.ol.setCenter(c, this.zoom);
     },
     getZoom: function () { return this.ol.getZoom(); },
     getCenter: function () {

@@ -106,7 +106,13 @@ TEST_F(FerrFixture, ClosedByButtonsAndEnterRelease)
     EXPECT_FALSE(Ferr->isVisible());
 
     Tferr::showerror("a", "b", false, true, "main_4");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    // the release of an Enter pressed elsewhere (the one that caused the
+    // message) leaves it open
+    QApplication::sendEvent(Ferr->BtnHide, &release);
+    EXPECT_TRUE(Ferr->isVisible());
+    QApplication::sendEvent(Ferr->BtnHide, &press);
     QApplication::sendEvent(Ferr->BtnHide, &release);
     EXPECT_FALSE(Ferr->isVisible());
     EXPECT_FALSE(Ferr->Ppostanki->spinning());

@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+// Input through the window system, where a modal window blocks the others.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QTest>
 
 using namespace flotar;
 using testpeers::TempHome;
@@ -100,6 +103,29 @@ struct LoginFixture : ::testing::Test
         w.btnok1Click();
         ASSERT_TRUE(w.LoginRunning() || w.result() == QDialog::Accepted || Ferr->isVisible());
         ASSERT_TRUE(pumpUntil([&] { return !w.LoginRunning(); }, 20000));
+    }
+    // Shown as the start-up shows it: modal.
+    std::unique_ptr<TFlogin> modalWindow()
+    {
+        auto w = std::make_unique<TFlogin>(&cusr, [this] { ++statusApplied; });
+        w->setWindowModality(Qt::ApplicationModal);
+        w->show();
+        EXPECT_TRUE(pumpUntil([&] { return w->isActiveWindow(); }, 5000));
+        return w;
+    }
+    // Enter pressed in the login's password field; the login fails and its
+    // error window opens before the key goes up, so the release lands there.
+    void enterFailingLogin(TFlogin &w, const QString &pw)
+    {
+        w.Eusr->setText("ana");
+        w.Epw->setText(pw);
+        w.Epw->setFocus();
+        QTest::keyPress(QGuiApplication::focusWindow(), Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return !w.LoginRunning() && Ferr->isVisible(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return Ferr->isActiveWindow(); }, 5000));
+        QTest::keyRelease(QGuiApplication::focusWindow(), Qt::Key_Return);
+        testpeers::pumpFor(50);
+        EXPECT_TRUE(Ferr->isVisible());
     }
     QString errTitle() const { return Ferr->isVisible() ? Ferr->Lc->text() : QString(); }
     QString errText() const { return Ferr->Memo1->toPlainText(); }
@@ -196,6 +222,58 @@ TEST_F(LoginFixture, ClosedFirstHostFallsBackSilentlyBothClosedSaysSo)
     EXPECT_GT(errText().size(), int(strlen("Izjemna napaka: ")));
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->EndRequested());
+}
+
+// While the login window is modal, the error window must still take the
+// user's clicks, keys and drags; once closed, the password is ready for
+// retyping.
+TEST_F(LoginFixture, ErrorOverTheModalLoginClosesMovesAndGivesThePasswordBack)
+{
+    configure("127.0.0.2", "127.0.0.3"); // the service down
+    auto w = modalWindow();
+    enum How { Zapri, CloseImage, Enter };
+    for (How how : {Zapri, CloseImage, Enter}) {
+        SCOPED_TRACE(int(how));
+        enterFailingLogin(*w, "skrivno");
+        EXPECT_EQ(errTitle(), "Napačen dostop");
+        EXPECT_TRUE(errText().startsWith("Izjemna napaka: "));
+        if (how == Zapri) {
+            // dragged aside by a free spot of its strip
+            const QPoint before = Ferr->pos();
+            QTest::mousePress(Ferr, Qt::LeftButton, {}, QPoint(100, 20));
+            QTest::mouseMove(Ferr, QPoint(140, 50));
+            QTest::mouseRelease(Ferr, Qt::LeftButton, {}, QPoint(100, 20)); // the same spot, moved along
+            EXPECT_EQ(Ferr->pos(), before + QPoint(40, 30));
+            QTest::mouseClick(Ferr->BtnHide, Qt::LeftButton);
+        } else if (how == CloseImage) {
+            QTest::mouseClick(Ferr->btnclose, Qt::LeftButton);
+        } else {
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        }
+        EXPECT_FALSE(Ferr->isVisible());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), w.get());
+        EXPECT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == w->Epw; }, 5000));
+        EXPECT_EQ(w->Epw->selectedText(), "skrivno");
+    }
+}
+
+TEST_F(LoginFixture, WrongPasswordThenTheCorrectionTypedWithEnterLogsIn)
+{
+    auto w = modalWindow();
+    enterFailingLogin(*w, "narobe");
+    EXPECT_EQ(errText(), "Uporabniško ime in/ali geslo ni pravilno");
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    ASSERT_FALSE(Ferr->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == w->Epw; }, 5000));
+    for (const char c : std::string("skrivno"))
+        QTest::keyClick(QGuiApplication::focusWindow(), c);
+    EXPECT_EQ(w->Epw->text(), "skrivno");
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return !w->LoginRunning() && !w->isVisible(); }, 20000));
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_FALSE(Ferr->isVisible());
+    EXPECT_EQ(statusApplied, 1);
 }
 
 TEST_F(LoginFixture, RememberedLoginKeepsThePasswordOnlyWhenSwitchedOn)

@@ -35,11 +35,17 @@ public:
         if (done)
             done(answer ? answer(script) : QVariant(QString()));
     }
+    // Set: the page tells its frames (frameDrawn since the last capture).
+    bool tellsFrames = false;
+    bool frameDrawn = false;
+
     QImage capture() override
     {
         ++captures;
+        frameDrawn = false;
         return picture;
     }
+    bool changedSinceCapture() const override { return !tellsFrames || frameDrawn; }
 };
 
 class FakeViewer : public MapRasterViewer

@@ -84,13 +84,6 @@ QStringList statements(const FakeBrowser *browser)
     return out;
 }
 
-// A field of another window by its control name.
-QString fieldText(QWidget *window, const char *name)
-{
-    QWidget *field = window->findChild<QWidget *>(QLatin1String(name));
-    return field ? field->property("text").toString() : QStringLiteral("<none>");
-}
-
 class MapCommands : public MapWindowFixture
 {
 protected:
@@ -211,10 +204,6 @@ TEST_F(MapCommands, PositionCommandsHandThePositionOnLatitudeFirst)
     Fset = new TFset;
     Fsearch = new TFsearch;
     radvance = new Tradvance;
-    // The search window's fields, until its own work brings them.
-    for (const char *name : {"Eloc", "Epos"})
-        if (!Fsearch->findChild<QWidget *>(QLatin1String(name)))
-            (new QLineEdit(Fsearch))->setObjectName(QLatin1String(name));
     radvance->Elocation->setText("BTC");
 
     struct Case
@@ -251,8 +240,8 @@ TEST_F(MapCommands, PositionCommandsHandThePositionOnLatitudeFirst)
         // without the gazetteer the place is empty.
         Fsearch->hide();
         w->pokaikrajnaslov1->trigger();
-        EXPECT_EQ(fieldText(Fsearch, "Epos"), c.search);
-        EXPECT_EQ(fieldText(Fsearch, "Eloc"), "");
+        EXPECT_EQ(Fsearch->Epos->text(), c.search);
+        EXPECT_EQ(Fsearch->Eloc->text(), "");
         EXPECT_TRUE(Fsearch->isVisible());
         Fsearch->hide();
         sendMouse(w->gis, QEvent::MouseButtonDblClick);
@@ -270,19 +259,16 @@ TEST_F(MapCommands, PlaceSearchWindowGetsTheNearestPlaceOfTheGazetteer)
     delete FEarth1; // the map reads the gazetteer's file when it is created
     w = FEarth1 = new TFEarth1;
     Fsearch = new TFsearch;
-    for (const char *name : {"Eloc", "Epos"})
-        if (!Fsearch->findChild<QWidget *>(QLatin1String(name)))
-            (new QLineEdit(Fsearch))->setObjectName(QLatin1String(name));
     w->CursorLat = kLat;
     w->CursorLon = kLon;
     w->gisDblClick();
-    EXPECT_EQ(fieldText(Fsearch, "Eloc"), "Ljubljana");
-    EXPECT_EQ(fieldText(Fsearch, "Epos"), "46.05123, 14.50567");
+    EXPECT_EQ(Fsearch->Eloc->text(), "Ljubljana");
+    EXPECT_EQ(Fsearch->Epos->text(), "46.05123, 14.50567");
     // Out at sea nothing is named.
     w->CursorLat = 43.5;
     w->CursorLon = 15.0;
     w->gisDblClick();
-    EXPECT_EQ(fieldText(Fsearch, "Eloc"), "");
+    EXPECT_EQ(Fsearch->Eloc->text(), "");
 }
 
 // ---- buttons -------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -308,6 +310,27 @@ TEST_F(BridgeTest, FirstBuildEndsOnLoadEcho)
     EXPECT_TRUE(readAll(dir.filePath("mapg.htm")).contains("kodanar=''; ip='';")); // no cltcom.ini
 }
 
+TEST_F(BridgeTest, ProgramEndingDuringTheFirstWaitEndsItAtOnce)
+{
+    // After the application's exit no event runs any more: the page cannot
+    // announce itself, and a wait that went on would only spin.
+    putTemplate("mapgd.htm");
+    hooks.waitStep = nullptr;
+    hooks.tickCount = nullptr;
+    MapPageBridge bridge(f, page, browser, hooks, dir.path());
+    QCoreApplication::exit(0);
+    QElapsedTimer t;
+    t.start();
+    bridge.Setmapg();
+    const qint64 took = t.elapsed();
+    // the application's own loop clears the exit for the tests after this one
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_LT(took, 2000);
+    EXPECT_FALSE(page.PageLoaded);
+    EXPECT_FALSE(bridge.isWaiting());
+}
+
 TEST_F(BridgeTest, WindowClosedDuringAWaitEndsItQuietly)
 {
     // Events processed in the waits may close the map window and its pieces.
@@ -543,6 +566,69 @@ TEST_F(CycleTest, UnchangedPictureOfANewCentreOrZoomIsExportedThere)
     EXPECT_EQ(exports(), 3);
 }
 
+TEST_F(CycleTest, PageThatDrewNothingIsNotGrabbedAndUnchangedFilesAreNotWritten)
+{
+    browser.tellsFrames = true;
+    f.CenterLat = 46.0569;
+    f.CenterLon = 14.5058;
+    cycle->setmap();
+    cycle->googleTimerTimer(); // the first grab is always taken
+    ASSERT_EQ(browser.captures, 1);
+    ASSERT_EQ(exports(), 1);
+
+    // nothing drawn since: no grab, the back-off goes on as for a grab
+    cycle->googleTimerTimer();
+    cycle->googleTimerTimer();
+    EXPECT_EQ(browser.captures, 1);
+    EXPECT_EQ(exports(), 1);
+    EXPECT_EQ(cycle->googleTimer().interval(), 241);
+    drawn.clear();
+    f.OverlaysDirty = true;
+    cycle->googleTimerTimer(); // dirty overlays are still redrawn
+    EXPECT_EQ(browser.captures, 1);
+    EXPECT_EQ(drawn, QStringList({"history", "states", "stops", "extent"}));
+
+    // a new centre on a page that has not drawn yet: the raster moves there,
+    // its pictures stay as they are on disk (the same bytes), the world file
+    // is written anew
+    auto putMarker = [this](const char *name) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("unchanged");
+    };
+    putMarker("image1.bmp");
+    putMarker("image1.jpg");
+    const QByteArray world = readAll(dir.filePath("image1.jgw"));
+    f.CenterLon = 14.6;
+    cycle->setmap();
+    cycle->googleTimerTimer();
+    EXPECT_EQ(browser.captures, 1);
+    EXPECT_EQ(exports(), 2);
+    EXPECT_EQ(readAll(dir.filePath("image1.bmp")), "unchanged");
+    EXPECT_EQ(readAll(dir.filePath("image1.jpg")), "unchanged");
+    EXPECT_NE(readAll(dir.filePath("image1.jgw")), world);
+    double x, y;
+    LatLonToPixel(13, 46.0569, 14.6, x, y);
+    EXPECT_DOUBLE_EQ(f.RasterX0, x - 185);
+
+    // the page draws the new place: grabbed, changed, every file written
+    browser.frameDrawn = true;
+    browser.picture.fill(Qt::gray);
+    cycle->googleTimerTimer();
+    EXPECT_EQ(browser.captures, 2);
+    EXPECT_EQ(exports(), 3);
+    EXPECT_EQ(QImage(dir.filePath("image1.jpg")).size(), QSize(370, 300));
+    EXPECT_NE(readAll(dir.filePath("image1.bmp")), "unchanged");
+
+    // a picture file gone from the folder is written again
+    QFile::remove(dir.filePath("image1.jpg"));
+    f.CenterLon = 14.7;
+    cycle->setmap();
+    cycle->googleTimerTimer();
+    EXPECT_EQ(browser.captures, 2);
+    EXPECT_EQ(QImage(dir.filePath("image1.jpg")).size(), QSize(370, 300));
+}
+
 TEST_F(CycleTest, FixedMapKeepsCentrePendingAndRedrawsOverlays)
 {
     f.MapFixed = true;
@@ -659,18 +745,43 @@ TEST_F(CycleTest, NewSizeIsExportedWithoutCompareAndFailuresAreQuiet)
     EXPECT_TRUE(cycle->googleTimer().isActive());
 }
 
-TEST(Compare, CountsEveryPixel)
+TEST(Compare, CountsEveryPixelByItsColourAlone)
 {
-    QImage a(4, 3, QImage::Format_RGB32), b(4, 3, QImage::Format_ARGB32);
+    QImage a(4, 3, QImage::Format_RGB32);
     a.fill(Qt::red);
-    b.fill(Qt::red);
-    b.setPixel(0, 0, qRgb(254, 0, 0));
-    b.setPixel(3, 2, qRgb(0, 0, 0));
+    struct Case
+    {
+        const char *name;
+        QImage::Format format;
+        int alpha;  // of every pixel of b
+        int changed; // pixels of b given another colour
+    };
+    const Case cases[] = {
+        {"grab format, one line differs", QImage::Format_RGB32, 255, 2},
+        {"alpha ignored", QImage::Format_ARGB32, 0, 0},
+        {"alpha ignored, two differ", QImage::Format_ARGB32, 7, 2},
+        {"other format", QImage::Format_RGB888, 255, 2},
+        {"other format, same", QImage::Format_RGB888, 255, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage b(4, 3, QImage::Format_ARGB32);
+        b.fill(QColor(255, 0, 0, c.alpha));
+        if (c.changed) {
+            b.setPixel(0, 0, qRgba(254, 0, 0, c.alpha));
+            b.setPixel(3, 0, qRgba(0, 0, 0, c.alpha));
+        }
+        if (c.format != QImage::Format_ARGB32)
+            b = b.convertToFormat(c.format);
+        int total, equal, different;
+        ASSERT_TRUE(MapRasterCycle::CompareBitmaps(a, b, total, equal, different));
+        EXPECT_EQ(total, 12);
+        EXPECT_EQ(equal, 12 - c.changed);
+        EXPECT_EQ(different, c.changed);
+    }
     int total, equal, different;
-    ASSERT_TRUE(MapRasterCycle::CompareBitmaps(a, b, total, equal, different));
-    EXPECT_EQ(total, 12);
-    EXPECT_EQ(equal, 10);
-    EXPECT_EQ(different, 2);
+    ASSERT_TRUE(MapRasterCycle::CompareBitmaps(a, a, total, equal, different));
+    EXPECT_EQ(equal, 12);
     EXPECT_FALSE(MapRasterCycle::CompareBitmaps(a, QImage(3, 4, QImage::Format_RGB32), total, equal, different));
 }
 

@@ -1,7 +1,8 @@
 // The shipped offline page in Qt WebEngine: it loads without network and
 // announces itself, reaches the program through window.external, and after
 // a centre statement a marker at a known position lands in the exported
-// raster where the projection puts it, for each form of the centre statement.
+// raster where the projection puts it, for each form of the centre statement;
+// the browser tells when the page has drawn since the last grab.
 #include <gtest/gtest.h>
 
 #include "browserhost.h"
@@ -258,6 +259,49 @@ TEST_F(MapPageInBrowser, MapnikFormAlignsAtTwoZooms)
     build("mapnik", "", "OpenStreetMaps");
     checkAlignment(13, 46.0569, 14.5058, 46.0490, 14.5213, "mapnik-13");
     checkAlignment(4, -33.87, 151.21, -30.0, 145.0, "mapnik-4");
+}
+
+TEST_F(MapPageInBrowser, TellsWhetherThePageDrewSinceTheLastGrab)
+{
+    build("google", "ROADMAP", "GLatLng");
+    // grabbed until the page has settled
+    ASSERT_TRUE(waitFor([this] {
+        browser->capture();
+        spin(300);
+        return !browser->changedSinceCapture();
+    }, 10000));
+    spin(500);
+    EXPECT_FALSE(browser->changedSinceCapture());
+    // a move draws the page anew
+    browser->runScript(QStringLiteral("map.setCenter(new google.maps.LatLng(45.5, 13.7));"), nullptr);
+    EXPECT_TRUE(waitFor([this] { return browser->changedSinceCapture(); }, 5000));
+    EXPECT_FALSE(browser->capture().isNull());
+    EXPECT_FALSE(browser->changedSinceCapture());
+}
+
+TEST_F(MapPageInBrowser, CentreStatementAtTheSameZoomDrawsTheWorldOnce)
+{
+    // a following map gets a centre statement at every poll; each drew the
+    // world twice, the second time for the zoom it already had
+    build("google", "ROADMAP", "GLatLng");
+    auto run = [this](const QString &script) {
+        QVariant out;
+        bool done = false;
+        browser->runScript(script, [&](const QVariant &v) {
+            out = v;
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; }, 5000));
+        return out;
+    };
+    run(bridge->CenterScript(13, 46.0569, 14.5058));
+    run(QStringLiteral("(function(){var b=map.ol.baseLayer,p=b.paint;window.paints=0;"
+                       "b.paint=function(){window.paints++;return p.apply(this,arguments);};return true;})()"));
+    run(bridge->CenterScript(13, 46.0570, 14.5059));
+    EXPECT_EQ(run(QStringLiteral("window.paints")).toInt(), 1);
+    run(bridge->CenterScript(12, 46.0570, 14.5059));
+    EXPECT_EQ(run(QStringLiteral("map.ol.getZoom()")).toInt(), 12);
+    EXPECT_GE(run(QStringLiteral("window.paints")).toInt(), 2);
 }
 
 TEST_F(MapPageInBrowser, ExternalObjectGeocodingErrorsAndClose)
@@ -677,6 +721,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    useSoftwareBrowserRendering(); // as the program draws it
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
