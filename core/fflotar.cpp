@@ -665,12 +665,7 @@ void TFflotar::DockMapForm()
     FEarth1->setParent(PanelMap, Qt::Widget);
     if (FEarth1->SavedSelectWidth > 0)
         SetPanelSelectWidth(FEarth1->SavedSelectWidth);
-    const QString maximize = AppDir + QStringLiteral("maximize.bmp");
-    if (QFileInfo::exists(maximize)) {
-        QPixmap pm(maximize);
-        if (!pm.isNull())
-            FEarth1->btnscr->setIcon(QIcon(pm));
-    }
+    SetScreenButtonPicture(QStringLiteral("maximize.bmp"));
     FEarth1->btnw->setVisible(false);
     MapDocked = true;
     FEarth1->move(0, 0);

@@ -253,6 +253,9 @@ public:
     void FormMouseWheel(int notches);
     // Takes the docked map out into a window of its own.
     void LMainStopsDblClick();
+    // Puts a floating map back into the map panel, as the first docking left
+    // it (the reverse of LMainStopsDblClick); a docked map stays as it is.
+    void DockFloatingMap();
     void LpageClick();
     void Dnevniksprpememb1Click();
     void dxButton5Click();
@@ -717,6 +720,9 @@ private:
     void makePictures();
     void menuClick(chrome::ClickLabel *entry, QWidget *page, bool filterShown, bool stateShown);
     void toolToggle(chrome::PictureButton *toggle, QWidget *window);
+    // A picture of the program folder, when there is one, on the map's
+    // dock button.
+    void SetScreenButtonPicture(const QString &file);
     void openWebLink(const QString &caption);
     void showLabelChoice(QMenu *popup, chrome::PictureButton *button);
     void redrawMap();

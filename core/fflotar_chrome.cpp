@@ -193,12 +193,7 @@ void TFflotar::LMainStopsDblClick()
     FEarth1->close();
     FEarth1->btnw->show();
     FEarth1->setParent(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    const QString picture = AppDir + QStringLiteral("maximize1.bmp");
-    if (QFileInfo::exists(picture)) {
-        const QPixmap pm(picture);
-        if (!pm.isNull())
-            FEarth1->btnscr->setIcon(QIcon(pm));
-    }
+    SetScreenButtonPicture(QStringLiteral("maximize1.bmp"));
     SetTag(FEarth1, 1);
     FEarth1->setWindowState(Qt::WindowNoState);
     FEarth1->setGeometry(50, 50, mapSize.width(), mapSize.height());
@@ -208,6 +203,37 @@ void TFflotar::LMainStopsDblClick()
     m_panelSelectWidth = PanelSelectWidth() + mapSize.width();
     MapSplitter->setSizes({m_panelSelectWidth, 0});
     GridSelect->setEnabled(true);
+}
+
+void TFflotar::DockFloatingMap()
+{
+    if (!FEarth1 || Tag(FEarth1) == 0 || FEarth1->parentWidget() == PanelMap)
+        return;
+    GridSelect->setEnabled(false);
+    FEarth1->hide();
+    FEarth1->setWindowState(Qt::WindowNoState);
+    FEarth1->setParent(PanelMap, Qt::Widget);
+    FEarth1->btnw->hide();
+    SetScreenButtonPicture(QStringLiteral("maximize.bmp"));
+    SetTag(FEarth1, 0);
+    // The side panel gives the map its place back. MapDocked was never
+    // cleared, so the poll went on all the while.
+    if (FEarth1->SavedSelectWidth > 0)
+        SetPanelSelectWidth(FEarth1->SavedSelectWidth);
+    FEarth1->move(0, 0);
+    FEarth1->show();
+    MapFitPending = true;
+    GridSelect->setEnabled(true);
+}
+
+void TFflotar::SetScreenButtonPicture(const QString &file)
+{
+    const QString picture = AppDir + file;
+    if (!QFileInfo::exists(picture))
+        return;
+    const QPixmap pm(picture);
+    if (!pm.isNull())
+        FEarth1->btnscr->setIcon(QIcon(pm));
 }
 
 // ---- link labels ----------------------------------------------------------------------------

@@ -201,6 +201,13 @@ void WebEngineMapBrowser::navigate(const QString &path)
     m_view->load(QUrl::fromLocalFile(path));
 }
 
+void WebEngineMapBrowser::stop()
+{
+    // The load ends (loadFinished) and the statements held for it run.
+    if (m_view)
+        m_view->stop();
+}
+
 void WebEngineMapBrowser::runScript(const QString &script, std::function<void(const QVariant &)> done)
 {
     if (!m_view)

@@ -114,6 +114,7 @@ public:
     bool exists() const override { return !m_view.isNull(); }
     QSize size() const override;
     void navigate(const QString &path) override;
+    void stop() override;
     void runScript(const QString &script, std::function<void(const QVariant &)> done) override;
     QImage capture() override;
     // The engine draws the page through a Qt Quick part of the view; every

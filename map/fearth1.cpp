@@ -127,6 +127,15 @@ QToolButton *makeButton(const QString &name, const QString &text, QWidget *paren
     return b;
 }
 
+chrome::GlassButton *makeGlassButton(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new chrome::GlassButton(text, parent);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setIconSize(QSize(16, 16));
+    return b;
+}
+
 QPixmap topoStrip()
 {
     QPixmap pm(64, 4);
@@ -166,6 +175,7 @@ TFEarth1::TFEarth1(QWidget *parent)
     pst = new TClientDataSet(QStringLiteral("pst"), this);
 
     buildLayout();
+    buildCommands();
     buildLayerMenu();
 
     // 1. The browser and its host of window.external.
@@ -413,13 +423,17 @@ void TFEarth1::buildPanelMap()
 
     lmaptype = makeLabel(QStringLiteral("lmaptype"), QStringLiteral("karta"), p);
     pp = makeButton(QStringLiteral("pp"), QStringLiteral("map"), p);
-    pp->setFixedSize(44, 24);
-    btnSearch = makeButton(QStringLiteral("btnSearch"), QString(), p);
+    // Wide enough for every map type's caption.
+    pp->setFixedSize(pp->fontMetrics().horizontalAdvance(QStringLiteral("openstreet")) + 14, 24);
+    btnSearch = makeGlassButton(QStringLiteral("btnSearch"), QString(), p);
     btnSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnSearch->setFixedSize(30, 24);
-    connect(btnSearch, &QToolButton::clicked, this, &TFEarth1::btnSearchClick);
-    btnPOI = makeButton(QStringLiteral("btnPOI"), QStringLiteral("POI"), p);
-    btnPOI->setFixedSize(36, 24);
+    btnPOI = makeGlassButton(QStringLiteral("btnPOI"), QStringLiteral("POI"), p);
+    btnPOI->setFixedSize(40, 24);
+    AdvGlassButton1 = makeGlassButton(QStringLiteral("AdvGlassButton1"), QString(), p);
+    AdvGlassButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    AdvGlassButton1->setToolTip(QStringLiteral("simulacija vožnje"));
+    AdvGlassButton1->setFixedSize(26, 24);
 
     gif = new chrome::BusySpinner(p);
     gif->setObjectName(QStringLiteral("gif"));
@@ -431,14 +445,14 @@ void TFEarth1::buildPanelMap()
     ebw = new chrome::ToggleImage(p);
     ebw->setObjectName(QStringLiteral("ebw"));
     connect(ebw, &chrome::ToggleImage::clicked, this, &TFEarth1::ebwClick);
-    btnprint = makeButton(QStringLiteral("btnprint"), QString(), p);
+    btnprint = makeGlassButton(QStringLiteral("btnprint"), QString(), p);
     btnprint->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnscr = makeButton(QStringLiteral("btnscr"), QString(), p);
+    btnscr = makeGlassButton(QStringLiteral("btnscr"), QString(), p);
     btnscr->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
-    btnw = makeButton(QStringLiteral("btnw"), QString(), p);
+    btnw = makeGlassButton(QStringLiteral("btnw"), QString(), p);
     btnw->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-    for (QToolButton *tb : {btnprint, btnscr, btnw})
-        tb->setFixedSize(26, 24);
+    for (chrome::GlassButton *g : {btnprint, btnscr, btnw})
+        g->setFixedSize(26, 24);
 
     // Hidden controls.
     Cdvoklik = new QCheckBox(p);
@@ -489,12 +503,15 @@ void TFEarth1::PanelMapResize()
     lbw->adjustSize();
     lbw->move(w - 108, 9);
     ebw->move(lbw->x() - 26, 8);
-    gif->move(btnPOI->x() + btnPOI->width() + 8, 5);
+    AdvGlassButton1->move(btnPOI->x() + btnPOI->width() + 3, 5);
+    gif->move(AdvGlassButton1->x() + AdvGlassButton1->width() + 8, 5);
     Lstatus->setGeometry(gif->x() + 28, 9, std::max(0, ebw->x() - gif->x() - 36), 18);
 }
 
 bool TFEarth1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (commandEvent(watched, event))
+        return true;
     if (event->type() == QEvent::Resize) {
         if (watched == Panel1)
             Panel1Resize();
@@ -539,6 +556,7 @@ MapWindowHooks TFEarth1::makeHooks()
     h.drawExtentLayer = [this] { DrawExtentLayer(); };
     h.drawLocalLayers = [this] { DrawLocalLayers(); };
     h.tickCount = [this] { return tick(); };
+    h.pageBuilt = [this] { pageBuilt(); };
     return h;
 }
 
@@ -982,12 +1000,6 @@ void TFEarth1::turnTrackingOff()
 void TFEarth1::toggle(chrome::ToggleImage *sw)
 {
     sw->setOn(sw->Tag() != 1);
-}
-
-void TFEarth1::btnSearchClick()
-{
-    if (Fsearch)
-        Fsearch->show();
 }
 
 void TFEarth1::cfixClick()

@@ -10,6 +10,7 @@
 // Created once by the main block; its creation ends by announcing the map
 // ready (MapReady), and the main timer then docks it into the main window.
 // Main thread only.
+#include "chrome.h"
 #include "clientdataset.h"
 #include "mappagestate.h"
 #include "mapwindowstate.h"
@@ -43,11 +44,6 @@ class MapGeocoder;
 class MapPageBridge;
 class MapRasterCycle;
 class TExternalContainer;
-
-namespace chrome {
-class BusySpinner;
-class ToggleImage;
-} // namespace chrome
 
 // Globals of the map unit.
 // Set at the window's creation: the first state intake builds the page.
@@ -169,13 +165,73 @@ public:
     bool ReplayPaused = false; // cleared when a replay starts
     int MarkShapeUid = 0;     // the replay marker in "Mark"; 0 when there is none
 
-    // ---- the map-type menu and its local-layer entries (fearth1_layers.cpp) ---
-    // pmap opens under the mouse at a click on pp. Its local-layer part is the
-    // separator N1 and the entries plast1 ... plast101 with the Tags 1 to 10:
-    // the layer window shows, checks and captions them from its layer list
-    // (TFset::SyncLayerMenu, TFset::FindLayerMenuItem); the map-type entries
-    // go above N1.
+    // ---- the map-type menu (fearth1_commands.cpp) -----------------------------
+    // pmap opens under the mouse at a click on pp. Above N1: the submenu
+    // google1 with brez1 "map", oznaka1 "satellite" and opis1 "hybrid", then
+    // openstreez1 "openstreet", yahoo1 "yahoo" and the traffic switch promet1.
+    // A map type puts its caption on pp, sets the provider row (Provider,
+    // MapType, the page's LatLngClass) and builds the page anew, which leaves
+    // it at zoom 13, also when the type was shown already.
     void ppClick();
+    void brez1Click();
+    void oznaka1Click();
+    void opis1Click();
+    void openstreez1Click();
+    void yahoo1Click();
+    // Adds the page's traffic overlay, or removes it when promet1 is checked;
+    // the check mark follows every click, also one the page does not take.
+    // A new page gets the overlay again while the mark is on.
+    void promet1Click();
+    QMenu *google1 = nullptr;
+    QAction *brez1 = nullptr, *oznaka1 = nullptr, *opis1 = nullptr;
+    QAction *openstreez1 = nullptr, *yahoo1 = nullptr, *promet1 = nullptr;
+
+    // ---- the context menu p of gis and lmaptype (fearth1_commands.cpp) ---------
+    // Every command takes the position last pointed at (CursorLat/CursorLon;
+    // 0, 0 before the mouse was over the map).
+    // "lat;lon" to the clipboard.
+    void Hitrost1Click();
+    // The same, then the layer window (the map takes no device states while it is open).
+    void plastiinpozvodlag1Click();
+    // A new message with the position: latitude into elng, longitude into
+    // elat, the text emptied, "dodaj lokacijo" checked.
+    void sporoilo1Click();
+    // The special reports' search for stops near the position ("###0.0000;###0.0000").
+    void isipostankenatejlokaciji1Click();
+    // Also a double click on the viewer: the place search window with the
+    // reverse geocoder's name of the position (empty when there is none;
+    // waits up to 2000 ms, processing events) and the position ("#.#####, #.#####").
+    void gisDblClick();
+    QMenu *p = nullptr;
+    QAction *Hitrost1 = nullptr, *plastiinpozvodlag1 = nullptr, *sporoilo1 = nullptr;
+    QAction *isipostankenatejlokaciji1 = nullptr, *pokaikrajnaslov1 = nullptr;
+
+    // ---- buttons and labels of the bar (fearth1_commands.cpp) --------------------
+    void btnSearchClick(); // the place search window
+    // The partner's point-of-interest groups are loaded again, and the layer window shown.
+    void btnPOIClick();
+    // The print button: the viewer as shown (raster and overlays) into
+    // "print.bmp" of the program folder, which is then opened (OpenFileHook).
+    void btnscrClick();
+    // The dock button: a floating map goes back into the main window, a docked one out.
+    void btnscree();
+    // A normal window is maximised, any other made normal; then SetWindowGlyph.
+    void btnwClick();
+    // Shows btnw with "scrmax.bmp" (normal window) or "scrnormal.bmp"
+    // (maximised) of the program folder; without the picture it keeps its own.
+    void SetWindowGlyph();
+    void AdvGlassButton1Click();
+    // A double click on "fiksiraj karto" or "čb": the page stops loading.
+    void LmapFixDblClick();
+    // A double click on "karta": the statement "klop;".
+    void lmaptypeDblClick();
+    // Opens a file as the desktop does; unset: QDesktopServices. Tests replace it.
+    static std::function<void(const QString &path)> OpenFileHook;
+
+    // ---- the local-layer entries of pmap (fearth1_layers.cpp) -------------------
+    // The separator N1 and the entries plast1 ... plast101 with the Tags 1 to
+    // 10: the layer window shows, checks and captions them from its layer list
+    // (TFset::SyncLayerMenu, TFset::FindLayerMenuItem).
     // The click of any of the ten entries (item: the one clicked, already
     // checked or unchecked by the click): the layer with the item's Tag as
     // its ID is shown or hidden to match, its row of the layer list saved,
@@ -214,7 +270,6 @@ public:
     void gisStartDrag();
     void gisClick();
     void cfixClick();
-    void btnSearchClick(); // the place search window
     void cdirectionClick();
     void ebwClick();
     void Panel1Resize();
@@ -265,11 +320,12 @@ public:
     QLabel *lmaptype = nullptr;
     chrome::ToggleImage *ebw = nullptr;   // Tag 1: the raster in grayscale
     QLabel *lbw = nullptr;
-    QToolButton *btnprint = nullptr;
-    QToolButton *btnscr = nullptr;        // full-screen button
-    QToolButton *btnw = nullptr;          // window-mode button, hidden while docked
-    QToolButton *btnSearch = nullptr;
-    QToolButton *btnPOI = nullptr;
+    chrome::GlassButton *btnprint = nullptr;
+    chrome::GlassButton *btnscr = nullptr; // dock button
+    chrome::GlassButton *btnw = nullptr;   // window-mode button, hidden while docked
+    chrome::GlassButton *btnSearch = nullptr;
+    chrome::GlassButton *btnPOI = nullptr;
+    chrome::GlassButton *AdvGlassButton1 = nullptr; // drive simulation, not there yet
     QLabel *ptopo = nullptr;              // strip under the top bar
     QFrame *panelbottom = nullptr;        // device information
     QLabel *dlocation = nullptr;          // location of the current device (written by the main window)
@@ -288,7 +344,14 @@ protected:
 private:
     void buildLayout();
     void buildPanelMap();
+    void buildCommands();
     void buildLayerMenu();
+    // The hover effects of the bar and the label gestures; true: handled.
+    bool commandEvent(QObject *watched, QEvent *event);
+    // A new page has no traffic overlay: it gets it while promet1 is checked.
+    void pageBuilt();
+    void chooseMapType(const QString &caption, const QString &provider, const QString &mapType,
+                       const QString &latLngClass);
     MapWindowHooks makeHooks();
     void setBusy(bool busy);
     void showMapError(const MapErrorReport &e);

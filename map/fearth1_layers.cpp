@@ -11,10 +11,8 @@
 #include "numbers.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QFileInfo>
 #include <QMenu>
-#include <QToolButton>
 
 #include <cmath>
 
@@ -48,8 +46,6 @@ bool coordinate(const Cell &c, double &value)
 
 void TFEarth1::buildLayerMenu()
 {
-    pmap = new QMenu(this);
-    pmap->setObjectName(QStringLiteral("pmap"));
     N1 = pmap->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     QAction **items[] = {&plast1, &plast2, &plast3, &plast4, &plast51, &plast6, &plast71, &plast81, &plast91, &plast101};
@@ -63,12 +59,6 @@ void TFEarth1::buildLayerMenu()
         connect(a, &QAction::triggered, this, [this, a] { plast1Click(a); });
         *items[i] = a;
     }
-    connect(pp, &QToolButton::clicked, this, &TFEarth1::ppClick);
-}
-
-void TFEarth1::ppClick()
-{
-    pmap->popup(QCursor::pos());
 }
 
 void TFEarth1::plast1Click(QAction *item)

@@ -193,6 +193,8 @@ void MapPageBridge::Setmapg()
     m_f.ResizePending = false;
     m_f.ForceRedraw = true;
     log(QStringLiteral("end setmapg.."));
+    if (m_hooks.pageBuilt)
+        m_hooks.pageBuilt();
 }
 
 QString MapPageBridge::CenterScript(int zoom, double lat, double lon) const

@@ -77,6 +77,8 @@ struct MapWindowHooks
     std::function<void()> drawHistory, drawStates, drawStops, drawExtentLayer, drawLocalLayers;
     // Monotonic milliseconds; tests inject their own clock.
     std::function<qint64()> tickCount;
+    // A page build completed: the new page has none of the old one's overlays.
+    std::function<void()> pageBuilt;
     // One pass of a main-thread wait: processes pending events for a short
     // while. Tests may inject their own.
     std::function<void()> waitStep;
@@ -91,6 +93,8 @@ public:
     virtual QSize size() const = 0;
     // Opens a local file (full path).
     virtual void navigate(const QString &path) = 0;
+    // Stops loading the page (what is loaded so far stays).
+    virtual void stop() {}
     // Runs script in the page's main world; done gets the script's value
     // (an invalid QVariant when it could not run).
     virtual void runScript(const QString &script, std::function<void(const QVariant &)> done) = 0;

@@ -18,6 +18,7 @@
 #include "iecl.h"
 #include "machineintervals.h"
 #include "numbers.h"
+#include "positiontext.h"
 #include "radiogroup.h"
 #include "report.h"
 #include "reportdesigner.h"
@@ -371,7 +372,7 @@ void Tradvance::GeocodeDriverStops()
 
 void Tradvance::ShowAtPosition(double lat, double lon)
 {
-    Epos->setText(QString::number(lat, 'f', 4) + QLatin1Char(';') + QString::number(lon, 'f', 4));
+    Epos->setText(StopsPositionText(lat, lon));
     Elocation->clear();
     rrr->setCurrentWidget(TabAnaliza);
     PageControl1->setCurrentWidget(TabLokacije);

@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -56,6 +57,60 @@ QString formatFloat(double value)
         out += '.';
         out += digits.substr(size_t(e));
     }
+    return QString::fromLatin1(out.c_str());
+}
+
+QString formatNumberMask(double value, const QString &mask)
+{
+    if (!std::isfinite(value))
+        return formatFloat(value);
+    const qsizetype dot = mask.indexOf(QLatin1Char('.'));
+    const QString intMask = dot < 0 ? mask : mask.left(dot);
+    const QString fracMask = dot < 0 ? QString() : mask.mid(dot + 1);
+    const int minInt = std::max<int>(1, int(intMask.count(QLatin1Char('0'))));
+    const bool grouped = intMask.contains(QLatin1Char(','));
+    const int minFrac = int(fracMask.count(QLatin1Char('0')));
+    const int maxFrac = minFrac + int(fracMask.count(QLatin1Char('#')));
+
+    // The shortest text that reads back as the value, rounded half away
+    // from zero at maxFrac decimals: 2.5 gives 3, 46.05125 gives 46.0513.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    const std::string shortest(buf, r.ptr);
+    const size_t point = shortest.find('.');
+    std::string whole = shortest.substr(0, point);
+    std::string frac = point == std::string::npos ? std::string() : shortest.substr(point + 1);
+    if (int(frac.size()) > maxFrac) {
+        const bool up = frac[size_t(maxFrac)] >= '5';
+        frac.resize(size_t(maxFrac));
+        if (up) {
+            std::string digits = whole + frac;
+            int i = int(digits.size()) - 1;
+            for (; i >= 0 && digits[size_t(i)] == '9'; --i)
+                digits[size_t(i)] = '0';
+            if (i < 0)
+                digits.insert(0, 1, '1');
+            else
+                ++digits[size_t(i)];
+            whole = digits.substr(0, digits.size() - frac.size());
+            frac = digits.substr(whole.size());
+        }
+    }
+    const bool zero = (whole + frac).find_first_not_of('0') == std::string::npos;
+    while (int(frac.size()) > minFrac && frac.back() == '0')
+        frac.pop_back();
+    if (int(frac.size()) < minFrac)
+        frac.append(size_t(minFrac) - frac.size(), '0');
+    if (int(whole.size()) < minInt)
+        whole.insert(0, size_t(minInt) - whole.size(), '0');
+    if (grouped)
+        for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+            whole.insert(size_t(i), 1, ',');
+
+    std::string out = value < 0 && !zero ? "-" : "";
+    out += whole;
+    if (!frac.empty())
+        out += '.' + frac;
     return QString::fromLatin1(out.c_str());
 }
 

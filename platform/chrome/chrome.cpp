@@ -251,7 +251,23 @@ void GlassButton::paintEvent(QPaintEvent *)
     QFont f = font();
     f.setBold(true);
     p.setFont(f);
-    p.drawText(rect().adjusted(0, down ? 1 : 0, 0, down ? 1 : 0), Qt::AlignCenter, text().trimmed());
+    QRect area = rect().adjusted(0, down ? 1 : 0, 0, down ? 1 : 0);
+    const QString label = text().trimmed();
+    if (!icon().isNull()) {
+        // The picture, and the text after it, centred together.
+        const QSize size = iconSize().boundedTo(area.size() - QSize(4, 4));
+        const int gap = label.isEmpty() ? 0 : 4;
+        const int textWidth = label.isEmpty() ? 0 : QFontMetrics(f).horizontalAdvance(label);
+        const int x = area.x() + (area.width() - size.width() - gap - textWidth) / 2;
+        icon().paint(&p, QRect(QPoint(x, area.y() + (area.height() - size.height()) / 2), size), Qt::AlignCenter,
+                     enabled ? QIcon::Normal : QIcon::Disabled);
+        if (label.isEmpty())
+            return;
+        area.setLeft(x + size.width() + gap);
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, label);
+        return;
+    }
+    p.drawText(area, Qt::AlignCenter, label);
 }
 
 // ---- CloseButton --------------------------------------------------------------

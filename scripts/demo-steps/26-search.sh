@@ -1,5 +1,5 @@
 # The place search window: the map page through its menu label "zemljevid"
-# at (55, 104), then the map's search button at (985, 123). The window is
+# at (55, 104), then the map's search button at (1019, 123). The window is
 # put beside the map's right edge; "46.05, 14.51" typed into "kraj, naslov"
 # (104, 175 in the window), "najdi" (260, 175) turns it into the hit and
 # "pojdi na lokacijo" (260, 223) fixes the map there with the red mark.
@@ -7,7 +7,7 @@
 # strip) puts it away.
 click 55 104
 sleep 2
-click 985 123
+click 1019 123
 sleep 1.5
 search_win=$(xdotool search --onlyvisible --name "^lokacija in iskanje\$" 2>/dev/null | head -n 1)
 if [ -n "$search_win" ]; then

@@ -20,6 +20,20 @@ TEST(Numbers, GeneralForm)
         EXPECT_EQ(formatFloat(c.v).toStdString(), c.text) << c.v;
 }
 
+TEST(Numbers, DigitPictures)
+{
+    const struct { double v; const char *mask, *text; } cases[] = {
+        {46.05123, "###0.0000", "46.0512"}, {14.50567, "###0.0000", "14.5057"},
+        {46.05123, "#.#####", "46.05123"}, {14.50567, "#.#####", "14.50567"},
+        {14.5, "#.#####", "14.5"}, {0, "#.#####", "0"}, {0, "###0.0000", "0.0000"},
+        {0.25, "#.##", "0.25"}, {-14.125, "###0.00", "-14.13"}, {-0.00001, "###0.0000", "0.0000"},
+        {46.051249999, "###0.0000", "46.0512"}, {46.05125, "###0.0000", "46.0513"}, {-7, "#.#####", "-7"}, {1234567.5, "#,##0.0", "1,234,567.5"},
+        {999.99996, "###0.0000", "1000.0000"}, {100, "0", "100"}, {2.5, "00", "03"}, {14.5, "###0.0000", "14.5000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatNumberMask(c.v, QString::fromLatin1(c.mask)).toStdString(), c.text) << c.v << " " << c.mask;
+}
+
 TEST(SqlText, QuoteDoublesApostrophes)
 {
     EXPECT_EQ(sqlQuote("O'Brien"), "'O''Brien'");

@@ -17,6 +17,7 @@ public:
     // What runScript's callback gets; a function of the script when set.
     std::function<QVariant(const QString &)> answer;
     int captures = 0;
+    int stops = 0;
     // Runs at every navigation (what the window shows while its page loads).
     std::function<void()> onNavigate;
 
@@ -27,6 +28,7 @@ public:
         if (onNavigate)
             onNavigate();
     }
+    void stop() override { ++stops; }
     void runScript(const QString &script, std::function<void(const QVariant &)> done) override
     {
         scripts << script;

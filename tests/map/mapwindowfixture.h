@@ -7,6 +7,8 @@
 #include "fakes.h"
 #include "fearth1.h"
 #include "fflotar.h"
+#include "gisviewer.h"
+#include "maprastercycle.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,6 +54,32 @@ protected:
         MapDocked = false;
         f = Fflotar = new TFflotar;
         f->PageState.PageLoaded = true; // page builds do not wait here
+    }
+
+    // Centres the map once and grabs: the viewer then has the raster, and
+    // ToViewer works from here on.
+    static void grabAt(TFEarth1 *w, double lat, double lon)
+    {
+        w->State.CenterLat = lat;
+        w->State.CenterLon = lon;
+        w->State.ForceRedraw = true;
+        w->setmap();
+        w->Cycle()->googleTimerTimer();
+        w->googleTimer->stop();
+        EXPECT_GT(w->gis->layerCount(), 0);
+        EXPECT_GT(w->State.RasterZoom, 0);
+    }
+
+    // A map window (FEarth1) of 600 x 450, shown, with its first page and a
+    // raster centred on the position.
+    TFEarth1 *openMap(double lat, double lon)
+    {
+        TFEarth1 *w = FEarth1 = new TFEarth1;
+        w->resize(600, 450);
+        w->show();
+        w->BtInicClick();
+        grabAt(w, lat, lon);
+        return w;
     }
 
     void TearDown() override

@@ -95,16 +95,7 @@ protected:
         MapWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        w = FEarth1 = new TFEarth1;
-        w->resize(600, 450);
-        w->show();
-        w->BtInicClick();
-        w->State.CenterLat = 46.05;
-        w->State.CenterLon = 14.5;
-        w->State.ForceRedraw = true;
-        w->setmap();
-        w->Cycle()->googleTimerTimer();
-        w->googleTimer->stop();
+        w = openMap(46.05, 14.5);
         ASSERT_GT(w->State.RasterZoom, 0);
     }
     void TearDown() override

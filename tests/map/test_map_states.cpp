@@ -86,18 +86,7 @@ protected:
         w->Cltstanje->CopyFrom(*n);
     }
 
-    // A raster at the centre: ToViewer works from here on.
-    void exportRaster(double lat, double lon)
-    {
-        w->State.CenterLat = lat;
-        w->State.CenterLon = lon;
-        w->State.ForceRedraw = true;
-        w->setmap();
-        w->Cycle()->googleTimerTimer();
-        w->googleTimer->stop();
-        ASSERT_GT(w->gis->layerCount(), 0);
-        ASSERT_GT(w->State.RasterZoom, 0);
-    }
+    void exportRaster(double lat, double lon) { grabAt(w, lat, lon); }
 
     bool sent(const QString &statement) const
     {

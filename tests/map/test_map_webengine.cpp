@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -336,6 +337,102 @@ TEST_F(MapPageInBrowser, ExternalObjectGeocodingErrorsAndClose)
     // the page closing its window leaves the browser on about:blank
     browser->runScript("window.close();", nullptr);
     EXPECT_TRUE(waitFor([this] { return view->url() == QUrl("about:blank"); }, 5000)) << view->url().toString().toStdString();
+}
+
+// ---- map types and traffic ----------------------------------------------------------
+
+namespace {
+
+// The commonest colour of the 9 x 9 pixels around a point: the fill under
+// a place's name or a border line that may cross it.
+QRgb fillAround(const QImage &img, int x, int y)
+{
+    QHash<QRgb, int> seen;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+            if (img.rect().contains(x + dx, y + dy))
+                ++seen[img.pixel(x + dx, y + dy) & 0xFFFFFF];
+    QRgb best = 0;
+    int most = 0;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return best;
+}
+
+// Pixels of the hybrid's yellow borders (antialiased: near #f0dc82).
+int yellowPixels(const QImage &img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            n += qRed(p) > 170 && qGreen(p) > 150 && qBlue(p) < qGreen(p) - 40;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(MapPageInBrowser, MapTypesShowTheirOwnLandAndSeaAndTakeBothTrafficStatements)
+{
+    // Italy at zoom 5: Tuscany's land and the open Tyrrhenian sea, borders
+    // of the Alps' countries in the picture.
+    constexpr int zoom = 5;
+    constexpr double landLat = 43.5, landLon = 11.2, seaLat = 40.0, seaLon = 11.0;
+    struct Type
+    {
+        const char *mapType;
+        QRgb land, sea;
+        bool borders;
+    };
+    for (const Type &t : {Type{"ROADMAP", 0xF2EFE9, 0xAAD3DF, false}, Type{"SATELLITE", 0x55663A, 0x123552, false},
+                          Type{"HYBRID", 0x55663A, 0x123552, true}}) {
+        SCOPED_TRACE(t.mapType);
+        f.PageRebuild = true;
+        f.CenterLat = 42;
+        f.CenterLon = 12;
+        build("google", t.mapType, "google");
+        f.Zoom = zoom;
+        f.ForceRedraw = true;
+        cycle->setmap();
+        cycle->googleTimer().stop();
+        QImage raster;
+        QPoint land, sea;
+        waitFor([&] {
+            cycle->googleTimerTimer();
+            cycle->googleTimer().stop();
+            raster = QImage(dir.filePath("image1.bmp"));
+            double x, y;
+            LatLonToPixel(zoom, landLat, landLon, x, y);
+            land = QPoint(int(x - f.RasterX0), int(y - f.RasterY0));
+            LatLonToPixel(zoom, seaLat, seaLon, x, y);
+            sea = QPoint(int(x - f.RasterX0), int(y - f.RasterY0));
+            // (the page before it shows until the new one has drawn)
+            return f.RasterZoom == zoom && fillAround(raster, land.x(), land.y()) == t.land
+                && fillAround(raster, sea.x(), sea.y()) == t.sea && (yellowPixels(raster) > 20) == t.borders;
+        }, 8000);
+        ASSERT_TRUE(raster.rect().contains(land) && raster.rect().contains(sea));
+        EXPECT_EQ(fillAround(raster, land.x(), land.y()), t.land);
+        EXPECT_EQ(fillAround(raster, sea.x(), sea.y()), t.sea);
+        EXPECT_EQ(yellowPixels(raster) > 20, t.borders) << yellowPixels(raster);
+        const QByteArray shots = qgetenv("FLOTAR_MAP_SHOTS");
+        if (!shots.isEmpty())
+            raster.save(QString::fromLocal8Bit(shots) + QStringLiteral("/type-") + t.mapType + QStringLiteral(".png"));
+
+        // Without a traffic source both statements are taken, twice over.
+        for (bool on : {true, false, true, false})
+            bridge->RunScript(trafficScript(on));
+        bool done = false;
+        browser->runScript(QStringLiteral("map.overlays.length"), [&](const QVariant &v) {
+            done = true;
+            EXPECT_EQ(v.toInt(), 0);
+        });
+        ASSERT_TRUE(waitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(errors.isEmpty());
+    }
 }
 
 // ---- tile sources, the disk cache, the geocoder behind the page ------------------

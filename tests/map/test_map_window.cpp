@@ -87,17 +87,7 @@ protected:
         n->First();
     }
 
-    // Centres once and grabs: the viewer then has the raster.
-    void exportRaster(double lat, double lon)
-    {
-        w->State.CenterLat = lat;
-        w->State.CenterLon = lon;
-        w->State.ForceRedraw = true;
-        w->setmap();
-        w->Cycle()->googleTimerTimer();
-        w->googleTimer->stop();
-        ASSERT_GT(w->gis->layerCount(), 0);
-    }
+    void exportRaster(double lat, double lon) { grabAt(w, lat, lon); }
 };
 
 } // namespace
