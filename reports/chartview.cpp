@@ -264,6 +264,7 @@ void TChartView::rebuild(const ChartModel &model)
             line->setName(s.legend);
             if (s.area) {
                 auto *area = new QAreaSeries(line);
+                line->setParent(area); // the area does not own its line
                 area->setName(s.legend);
                 area->setColor(s.colour);
                 area->setBorderColor(s.colour.darker(130));

@@ -12,8 +12,10 @@
 #include "datetime.h"
 #include "dblookupcombo.h"
 #include "debuglog.h"
+#include "devicegroups.h"
 #include "fearth1.h"
 #include "fflotar.h"
+#include "ffilters.h"
 #include "formutils.h"
 #include "iecl.h"
 #include "machineintervals.h"
@@ -175,22 +177,23 @@ bool Tradvance::SaveStorage()
 
 TClientDataSet *Tradvance::GroupDataSet()
 {
-    // The group editor keeps these rows once it is there; until then they
-    // come from the user record's group text the same way: per line the
-    // name and the ids, the first two ";" pieces.
-    ControlsOff off(cgroups);
-    cgroups->EmptyDataSet();
-    const QString text = Fflotar ? fieldText(Fflotar->Cusr, "filters") : QString();
-    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts)) {
-        const QStringList pieces = line.split(QLatin1Char(';'));
-        if (pieces.size() < 2)
-            continue;
-        cgroups->Append();
-        cgroups->FieldByName(QStringLiteral("skupina"))->SetAsString(pieces[0]);
-        cgroups->FieldByName(QStringLiteral("ids"))->SetAsString(pieces[1]);
-        cgroups->Post();
+    // The group editor's rows once it is there; until then the same rows of
+    // the user record's group text, kept here.
+    TClientDataSet *groups = FFilters ? FFilters->cfilters : cgroups;
+    if (!FFilters) {
+        ControlsOff off(cgroups);
+        cgroups->EmptyDataSet();
+        const QString text = Fflotar ? fieldText(Fflotar->Cusr, "filters") : QString();
+        for (const GroupRow &row : GroupRows(text)) {
+            cgroups->Append();
+            cgroups->FieldByName(QStringLiteral("skupina"))->SetAsString(row.skupina);
+            cgroups->FieldByName(QStringLiteral("ids"))->SetAsString(row.ids);
+            cgroups->Post();
+        }
     }
-    return cgroups;
+    if (efilters->lookupDataSet() != groups)
+        efilters->setLookup(groups, QStringLiteral("skupina"), QStringLiteral("skupina"));
+    return groups;
 }
 
 QString Tradvance::GroupIds()
