@@ -9,6 +9,7 @@
 #include "datetime.h"
 #include "fchart.h"
 #include "fflotar.h"
+#include "offscreenapp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,13 +93,7 @@ struct Windows
 
 Windows &windows()
 {
-    static int argc = 1;
-    static char name[] = "bench_chart";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    flotar::bench::ensureOffscreenApp();
     static Windows w;
     return w;
 }

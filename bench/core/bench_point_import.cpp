@@ -11,6 +11,7 @@
 #include "fset.h"
 #include "fuvoz.h"
 #include "layerfiles.h"
+#include "offscreenapp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,13 +75,7 @@ struct Windows
 
 Windows &windows()
 {
-    static int argc = 1;
-    static char name[] = "bench_point_import";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    flotar::bench::ensureOffscreenApp();
     static Windows w;
     return w;
 }

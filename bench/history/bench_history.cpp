@@ -14,6 +14,7 @@
 #include "gislayervector.h"
 #include "gisviewer.h"
 #include "historyfetch.h"
+#include "offscreenapp.h"
 #include "projection.h"
 #include "service0.h"
 #include "trackingservice.h"
@@ -122,13 +123,7 @@ struct Windows
 
 Windows &windows()
 {
-    static int argc = 1;
-    static char name[] = "bench_history";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    flotar::bench::ensureOffscreenApp();
     static Windows w;
     return w;
 }

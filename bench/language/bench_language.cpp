@@ -12,6 +12,7 @@
 #include "fzgodovina.h"
 #include "langhooks.h"
 #include "lngtable.h"
+#include "offscreenapp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,13 +68,7 @@ struct Windows
 
 Windows &windows()
 {
-    static int argc = 1;
-    static char name[] = "bench_language";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    flotar::bench::ensureOffscreenApp();
     static Windows w;
     return w;
 }

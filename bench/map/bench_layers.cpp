@@ -9,6 +9,7 @@
 #include "fset.h"
 #include "gisviewer.h"
 #include "layerfiles.h"
+#include "offscreenapp.h"
 #include "projection.h"
 
 #include <benchmark/benchmark.h>
@@ -91,13 +92,7 @@ struct Windows
 
 Windows &windows()
 {
-    static int argc = 1;
-    static char name[] = "bench_layers";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    flotar::bench::ensureOffscreenApp();
     static Windows w;
     return w;
 }

@@ -6,6 +6,7 @@
 #include "fflotar.h"
 #include "gisviewer.h"
 #include "maprastercycle.h"
+#include "offscreenapp.h"
 #include "rasterfiles.h"
 
 #include <benchmark/benchmark.h>
@@ -75,13 +76,7 @@ struct PrintedMap
 
 PrintedMap &printedMap()
 {
-    static int argc = 1;
-    static char name[] = "bench_print";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    flotar::bench::ensureOffscreenApp();
     static PrintedMap m;
     return m;
 }
