@@ -260,6 +260,8 @@ public:
     void Dnevniksprpememb1Click();
     void dxButton5Click();
     void BtnLayersClick();
+    // "alarmi": the alarm window.
+    void BtnAlarmClick();
     void AdvGlassButton3Click();
     void BtnAdvancedClick();
     void BtnStevecClick();
@@ -591,7 +593,7 @@ public:
     chrome::GlassButton *BtnSetLanguage = nullptr, *BtnEditLanguage = nullptr;
     chrome::GlassButton *BtnUpgrade = nullptr, *BtnLayers = nullptr, *AdvGlassButton3 = nullptr,
                         *BtnSetDevice = nullptr, *BtnFIlters = nullptr, *BtnPwChange = nullptr,
-                        *BtnNews = nullptr;
+                        *BtnNews = nullptr, *BtnAlarm = nullptr;
     // Information page: the maker's web pages (flotar.conf [Links] InfoWeb1, InfoWeb2).
     chrome::ClickLabel *LInfoWeb1 = nullptr, *LInfoWeb2 = nullptr;
     TParamCheckList par;

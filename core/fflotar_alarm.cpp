@@ -18,6 +18,15 @@ void TFflotar::CheckAlarms()
     StartSqlQuery(AlarmQueryStatement(AlarmDeviceIds, yesterday), [this](TBMDThread *r) { AlarmRowsLoaded(r); });
 }
 
+void TFflotar::BtnAlarmClick()
+{
+    if (!fAlarm)
+        return;
+    fAlarm->show();
+    fAlarm->raise();
+    fAlarm->activateWindow();
+}
+
 void TFflotar::AlarmRowsLoaded(TBMDThread *request)
 {
     if (!fAlarm)

@@ -566,6 +566,7 @@ void TFflotar::buildSettingsPage()
     BtnPwChange = button("BtnPwChange", "zamenjaj geslo", 1, 1);
     BtnUpgrade = button("BtnUpgrade", "nadgradnja", 1, 2);
     BtnNews = button("BtnNews", "novosti", 2, 0);
+    BtnAlarm = button("BtnAlarm", "alarmi", 2, 1);
     buttons->setColumnStretch(3, 1);
     page->addLayout(buttons);
 
@@ -592,6 +593,7 @@ void TFflotar::buildSettingsPage()
     connect(BtnLayers, &QAbstractButton::clicked, this, &TFflotar::BtnLayersClick);
     connect(AdvGlassButton3, &QAbstractButton::clicked, this, &TFflotar::AdvGlassButton3Click);
     connect(BtnNews, &QAbstractButton::clicked, this, &TFflotar::Dnevniksprpememb1Click);
+    connect(BtnAlarm, &QAbstractButton::clicked, this, &TFflotar::BtnAlarmClick);
     connect(BtnFIlters, &QAbstractButton::clicked, this, &TFflotar::BtnFilterClick);
     connect(BtnPwChange, &QAbstractButton::clicked, this, &TFflotar::BtnGesloClick);
     buildUserGroup(Tabnastavitve); // placed with the master data's groups
