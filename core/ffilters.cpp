@@ -175,17 +175,20 @@ void TFFilters::ApplyGroupLine(const QString &line)
     main->setscr();
 }
 
+void FillGroupRows(TClientDataSet &ds, const QString &groupText)
+{
+    ds.EmptyDataSet();
+    for (const GroupRow &row : GroupRows(groupText)) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("skupina"))->SetAsString(row.skupina);
+        ds.FieldByName(QStringLiteral("ids"))->SetAsString(row.ids);
+        ds.Post();
+    }
+}
+
 void TFFilters::LoadGroups()
 {
-    cfilters->EmptyDataSet();
-    if (!Fflotar)
-        return;
-    for (const GroupRow &row : GroupRows(Fflotar->Cusr->FieldByName(QStringLiteral("filters"))->AsString())) {
-        cfilters->Append();
-        cfilters->FieldByName(QStringLiteral("skupina"))->SetAsString(row.skupina);
-        cfilters->FieldByName(QStringLiteral("ids"))->SetAsString(row.ids);
-        cfilters->Post();
-    }
+    FillGroupRows(*cfilters, Fflotar ? Fflotar->Cusr->FieldByName(QStringLiteral("filters"))->AsString() : QString());
 }
 
 // ---- the list -------------------------------------------------------------------------

@@ -81,4 +81,7 @@ private:
 
 extern TFFilters *FFilters;
 
+// ds (skupina, ids) := the rows of a group text (GroupRows).
+void FillGroupRows(TClientDataSet &ds, const QString &groupText);
+
 } // namespace flotar

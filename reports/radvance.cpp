@@ -12,7 +12,6 @@
 #include "datetime.h"
 #include "dblookupcombo.h"
 #include "debuglog.h"
-#include "devicegroups.h"
 #include "fearth1.h"
 #include "fflotar.h"
 #include "ffilters.h"
@@ -182,14 +181,7 @@ TClientDataSet *Tradvance::GroupDataSet()
     TClientDataSet *groups = FFilters ? FFilters->cfilters : cgroups;
     if (!FFilters) {
         ControlsOff off(cgroups);
-        cgroups->EmptyDataSet();
-        const QString text = Fflotar ? fieldText(Fflotar->Cusr, "filters") : QString();
-        for (const GroupRow &row : GroupRows(text)) {
-            cgroups->Append();
-            cgroups->FieldByName(QStringLiteral("skupina"))->SetAsString(row.skupina);
-            cgroups->FieldByName(QStringLiteral("ids"))->SetAsString(row.ids);
-            cgroups->Post();
-        }
+        FillGroupRows(*cgroups, Fflotar ? fieldText(Fflotar->Cusr, "filters") : QString());
     }
     if (efilters->lookupDataSet() != groups)
         efilters->setLookup(groups, QStringLiteral("skupina"), QStringLiteral("skupina"));
