@@ -5,25 +5,17 @@
 # position under the mouse opens over the map at (900, 450). An alarm window
 # that came up meanwhile is put away first (its hide button as in the alarm
 # step): while a tool window is shown the map leaves the mouse alone.
-hide_alarm() {
-  local win
-  win=$(xdotool search --onlyvisible --name "^Alarm\$" 2>/dev/null | head -n 1)
-  [ -n "$win" ] || return 0
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  click $((X + WIDTH - 16)) $((Y + 12))
-  sleep 1
-}
-hide_alarm
+hide_window Alarm
 click 944 123
 sleep 1
 xdotool mousemove 980 136
 sleep 1
 click 1115 155
 sleep 6
-hide_alarm
+hide_window Alarm
 wheel 900 450 5
 sleep 5
-hide_alarm
+hide_window Alarm
 xdotool mousemove 905 455 sleep 0.5 mousemove 900 450 click 3
 sleep 1
 shot screenshot-mapcommands

@@ -20,6 +20,8 @@ xdotool mousemove 290 196 click 1 key ctrl+a type --delay 80 "0"
 xdotool mousemove 555 196 click 1 key ctrl+a type --delay 80 "15"
 click 697 196
 sleep 5
+hide_window Alarm
+raise_window "posebna poročila"
 shot special-temperature
 click 220 108
 sleep 1
@@ -27,6 +29,8 @@ raise_window "posebna poročila"
 xdotool mousemove 300 149 click 1 key Home shift+Right shift+Right type --delay 80 "$(date -d "-1 day" +%d%m%Y)"
 click 916 149
 sleep 6
+hide_window Alarm
+raise_window "posebna poročila"
 shot special-efficiency
 click 1233 82
 sleep 1
