@@ -1,12 +1,14 @@
 // The device groups against the stand-in service: the group menu and the
-// filter of the device states it chooses, the groups dataset of the special
-// reports, the editor's list and its save into the user record (read back
+// filter of the device states it chooses, the groups dataset the special
+// reports choose from, the editor's list and its save into the user record (read back
 // from the service's database), and the packet loader while a group is shown.
 #include "mainwindowservice.h"
 
+#include "dblookupcombo.h"
 #include "devicegroups.h"
 #include "ffilters.h"
 #include "picturebutton.h"
+#include "radvance.h"
 
 #include <QAction>
 #include <QLabel>
@@ -147,6 +149,11 @@ TEST_F(Groups, MenuHasNineteenSlotsAndGroupsDatasetFollowsTheSavedText)
     EXPECT_EQ(shown(), (QStringList{"1001", "1003"}));
     EXPECT_EQ(groupRows(), (QList<std::pair<QString, QString>>{
                                {"R&D", "1001,,1003"}, {QStringLiteral("x").repeated(40), longIds}}));
+    // The special reports choose among the same rows.
+    Tradvance reports;
+    reports.efilters->setText(QStringLiteral("x").repeated(40));
+    EXPECT_EQ(reports.GroupIds(), longIds);
+    EXPECT_EQ(reports.GroupDataSet(), FFilters->cfilters);
 }
 
 TEST_F(Groups, ListEditsReachTheMenuAtOnceAndTheFilterAtTheNextClick)
