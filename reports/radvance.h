@@ -8,13 +8,13 @@
 // a label of each tab opens the same report in the designer.
 //
 // The statements, the workers' bodies and the completions are plain
-// functions (analysisqueries.h, machineintervals.h, specialprint.h); this
+// functions (analysisqueries.h, machineintervals.h, analysisprint.h); this
 // window captures its controls' values when a worker starts and hands the
 // replies to its datasets. A press on a button whose worker runs cancels
 // that run; the next press starts anew.
+#include "analysisprint.h"
 #include "bmdthread.h"
 #include "formstorage.h"
-#include "specialprint.h"
 
 #include <QPointer>
 #include <QString>

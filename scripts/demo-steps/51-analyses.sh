@@ -22,7 +22,7 @@ click 697 196
 sleep 5
 hide_window Alarm
 raise_window "posebna poročila"
-shot special-temperature
+shot analyses-temperature
 click 220 108
 sleep 1
 raise_window "posebna poročila"
@@ -31,6 +31,6 @@ click 916 149
 sleep 6
 hide_window Alarm
 raise_window "posebna poročila"
-shot special-efficiency
+shot analyses-efficiency
 click 1233 82
 sleep 1

@@ -1,4 +1,4 @@
-#include "specialprint.h"
+#include "analysisprint.h"
 
 #include "clientdataset.h"
 #include "datetime.h"
