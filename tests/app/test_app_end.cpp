@@ -179,6 +179,10 @@ struct ProgramEnd : ::testing::TestWithParam<int>
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("FLOTAR_HOME"), home.path());
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        // No GL driver: the program draws without it, and the driver's own
+        // allocations, freed by no one once it is unloaded at exit, would be
+        // reported by the leak checker of the sanitizer build.
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.setStandardOutputFile(home.filePath(QStringLiteral("client.log")));
