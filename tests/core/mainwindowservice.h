@@ -3,6 +3,7 @@
 // an ephemeral loopback port (one service per test program, its SQLite
 // database read back directly), with the settings and alarm windows, the
 // messages recorded and the service's calls logged. Offscreen widgets.
+#include "programfolder.h"
 #include "pumpuntil.h"
 #include "standin.h"
 
@@ -55,9 +56,7 @@ protected:
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         service_->svc->faults().clear();
         configure(service_->port);
         TFflotar::MessageHook = [this](const QString &m) { messages << m; };

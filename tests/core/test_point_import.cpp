@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindowfixture.h"
+#include "programfolder.h"
 
 #include "appdir.h"
 #include "clientdataset.h"
@@ -46,9 +47,7 @@ protected:
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         DeclarePointFields(points);
         points.CreateDataSet();
         // the layer window's post handling: the grid position from wx and wy

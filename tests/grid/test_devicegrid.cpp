@@ -2,6 +2,7 @@
 // icons, rounded speed), staleness in both directions of the clock, the sort
 // by a title click and its saved settings, choosing a device by mouse and
 // keyboard, the wheel, the custom scroll bar and the stored column layout.
+#include "programfolder.h"
 #include "pumpuntil.h"
 #include <gtest/gtest.h>
 
@@ -69,9 +70,7 @@ struct Grid : ::testing::Test
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        AppDir = initAppDir() + QLatin1Char('/');
+        AppDir = useProgramFolder(home) + QLatin1Char('/');
         f = new TFflotar;
         f->Now = [this] { return now; };
         // As the start-up leaves it without saved settings.

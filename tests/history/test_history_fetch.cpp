@@ -2,6 +2,7 @@
 // on an ephemeral loopback port: the statements on the wire, the append of
 // newer fixes only, a device switch while a fetch runs, the stops cache, the
 // tracking window, and stopped workers blocked in a request.
+#include "programfolder.h"
 #include "pumpuntil.h"
 #include "standin.h"
 #include <gtest/gtest.h>
@@ -69,9 +70,7 @@ protected:
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         service = std::make_unique<HistoryService>();
         AppConfig cfg;
         cfg.serviceHost = QStringLiteral("127.0.0.1");

@@ -13,6 +13,7 @@
 #include "lngedit.h"
 #include "lngrows.h"
 #include "lngtable.h"
+#include "programfolder.h"
 #include "reportdesigner.h"
 
 #include <QApplication>
@@ -43,9 +44,7 @@ protected:
     }
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         AppDir = home.path() + QLatin1Char('/');
         LngCode = QStringLiteral("LNG1");
         f = Fflotar = new TFflotar;

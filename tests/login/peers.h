@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: the event pump, a temporary program folder and outside peers
 // (python http.server, the SMTP sink) started on loopback with an ephemeral port.
+#include "programfolder.h"
 #include "pumpuntil.h"
 #include "pythonpeer.h"
 #include "appdir.h"
@@ -28,9 +29,7 @@ class TempHome
 public:
     TempHome()
     {
-        qputenv("FLOTAR_HOME", dir.path().toUtf8());
-        flotar::resetAppDirForTests();
-        flotar::initAppDir();
+        useProgramFolder(dir);
     }
     ~TempHome() { flotar::resetAppDirForTests(); }
     QString path(const QString &rel = QString()) const { return rel.isEmpty() ? dir.path() : dir.filePath(rel); }

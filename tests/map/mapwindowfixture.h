@@ -9,6 +9,7 @@
 #include "fflotar.h"
 #include "gisviewer.h"
 #include "maprastercycle.h"
+#include "programfolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,9 +29,7 @@ protected:
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/tests/map/fixtures/fixture.htm", home.filePath("mapgd.htm")));
         ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/resources/def.jgw", home.filePath("def.jgw")));
         TFflotar::ErrorHook = [this](const QString &t, const QString &m, const QString &k) {

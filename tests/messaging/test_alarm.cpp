@@ -7,6 +7,7 @@
 #include "clientdataset.h"
 #include "falarm.h"
 #include "inifile.h"
+#include "programfolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,9 +39,7 @@ struct AlarmWindow : ::testing::Test
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         open();
     }
     void TearDown() override

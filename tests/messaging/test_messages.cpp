@@ -1,6 +1,7 @@
 // The messages window and the new-message window with the main window,
 // against the stand-in service on an ephemeral loopback port (offscreen).
 // What is checked is what the service holds and what the lists show.
+#include "programfolder.h"
 #include "pumpuntil.h"
 #include "standin.h"
 #include <gtest/gtest.h>
@@ -103,9 +104,7 @@ struct Messages : ::testing::Test
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         AppConfig cfg;
         cfg.serviceHost = QStringLiteral("127.0.0.1");
         cfg.servicePort = server->port;

@@ -3,6 +3,7 @@
 // statements taken from the service's call log, failures of each call, the
 // linked grids, the printed report's template, variables and files, the
 // hourly profile, the device list print and the weekend colours.
+#include "programfolder.h"
 #include "pumpuntil.h"
 #include "qtprint.h"
 #include "standin.h"
@@ -114,9 +115,7 @@ protected:
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         seedFromResources(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/reports"), home.path());
         AppConfig cfg;
         cfg.serviceHost = QStringLiteral("127.0.0.1");

@@ -13,6 +13,7 @@
 #include "fgraf.h"
 #include "fnaprava.h"
 #include "historyfetch.h"
+#include "programfolder.h"
 #include "service0.h"
 #include "standin.h"
 
@@ -61,9 +62,7 @@ protected:
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         AppConfig config;
         config.serviceHost = QStringLiteral("127.0.0.1");
         config.servicePort = s_standIn->port;

@@ -1,6 +1,7 @@
 // The main window's start-up, main timer and shutdown, the device-state poll
 // and the packet loader, against the stand-in service on an ephemeral
 // loopback port (offscreen widgets).
+#include "programfolder.h"
 #include "pumpuntil.h"
 #include <gtest/gtest.h>
 
@@ -111,9 +112,7 @@ struct Startup : ::testing::Test
 
     void SetUp() override
     {
-        qputenv("FLOTAR_HOME", home.path().toUtf8());
-        resetAppDirForTests();
-        initAppDir();
+        useProgramFolder(home);
         AppConfig cfg;
         cfg.serviceHost = QStringLiteral("127.0.0.1");
         cfg.servicePort = service_->port;
