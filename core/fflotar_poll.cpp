@@ -134,7 +134,7 @@ void TFflotar::Setdata(const QByteArray &reply, TClientDataSet *ds)
 
 void TFflotar::mergeDevices()
 {
-    const QString keepId = Cnaprave->IsEmpty() ? QString() : Cnaprave->FieldByName(QStringLiteral("idnaprava"))->AsString();
+    const QString keepId = DeviceUnderCursor();
     PageState.MapRedraw = false;
     cnap->First();
     int n = 1;
