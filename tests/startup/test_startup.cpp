@@ -389,6 +389,31 @@ TEST_F(Startup, FirstArgumentIsThePortOrTheDebugSwitch)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("debugg.txt"))));
 }
 
+TEST_F(Startup, ConfiguredPortThatIsNoPortGivesEveryChannelTheDefault)
+{
+    struct Case
+    {
+        const char *line; // the [Service] Port line of flotar.conf; null: none
+        int port;
+    };
+    for (const Case &c : {Case{"Port=9000", 9000}, Case{"Port=1", 1}, Case{"Port=65535", 65535}, Case{"Port=0", 8889},
+                          Case{"Port=-5", 8889}, Case{"Port=65536", 8889}, Case{"Port=70000", 8889},
+                          Case{"Port=abc", 8889}, Case{"Port=", 8889}, Case{nullptr, 8889}}) {
+        SCOPED_TRACE(c.line ? c.line : "(none)");
+        const QString conf = path(QStringLiteral("port.conf"));
+        writeFile(conf, QByteArray("[Service]\n") + (c.line ? QByteArray(c.line) + '\n' : QByteArray()));
+        EXPECT_EQ(servicePort(AppConfig::load(conf)), c.port);
+    }
+    // The main window's channels, configured with a number beyond the ports.
+    AppConfig cfg = appConfig();
+    cfg.servicePort = 70000;
+    setAppConfig(cfg);
+    Fflotar = new TFflotar;
+    EXPECT_EQ(Fflotar->tcp1->channel->port(), 8889);
+    for (const auto &ch : {Fflotar->tcp2, Fflotar->Ch3, Fflotar->ch4, Fflotar->ctrack})
+        EXPECT_EQ(ch->port(), 8889);
+}
+
 TEST_F(Startup, RefusedLoginOrUpdateEndsTheProgramAndLeavesTheSettingsAlone)
 {
     const QByteArray ini = "[Fflotar]\r\nEwanIP.Text=10.2.2.2\r\n";
