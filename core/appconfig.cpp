@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "appdir.h"
+#include "channel.h"
 #include "inifile.h"
 
 namespace flotar {
@@ -54,6 +55,12 @@ void setAppConfig(const AppConfig &config)
         g_config = new AppConfig(config);
     else
         *g_config = config;
+}
+
+std::uint16_t servicePort(const AppConfig &config)
+{
+    const int port = config.servicePort;
+    return port >= 1 && port <= 65535 ? std::uint16_t(port) : remoting::kDefaultPort;
 }
 
 } // namespace flotar

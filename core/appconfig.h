@@ -31,6 +31,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace flotar {
 
 struct AppConfig
@@ -69,5 +71,9 @@ struct AppConfig
 const AppConfig &appConfig();
 // Replaces it (start-up and tests).
 void setAppConfig(const AppConfig &config);
+
+// The service port every channel connects to: the configured one when it is
+// a port (1..65535), else the default 8889 rather than a wrapped number.
+std::uint16_t servicePort(const AppConfig &config = appConfig());
 
 } // namespace flotar

@@ -7,7 +7,10 @@
 // Item roles: Qt::UserRole the device id (what currentData() answers),
 // ImageRole the state image index (0 stale, 1 fresh). Main thread only.
 #include <QComboBox>
+#include <QIcon>
+#include <QList>
 
+class QStandardItem;
 class QStandardItemModel;
 
 namespace flotar {
@@ -18,11 +21,21 @@ class TDeviceSelector : public QComboBox
 public:
     static constexpr int ImageRole = Qt::UserRole + 1;
 
+    struct Device
+    {
+        QIcon icon;
+        int image = 0;
+        QString opis;
+        QString id;
+    };
+
     explicit TDeviceSelector(QWidget *parent = nullptr);
 
-    // Appends a device: description in the first column, id in the second.
-    void addDevice(const QIcon &icon, int image, const QString &opis, const QString &id);
-    // Replaces the items by a copy of other's.
+    // Makes the items these devices, in this order. Only the rows that differ
+    // are touched (the poll repeats mostly the same list): the chosen device
+    // and an open list's highlighted row stay on their devices.
+    void setDevices(const QList<Device> &devices);
+    // The items become a copy of other's, as setDevices does.
     void copyItemsFrom(const TDeviceSelector &other);
 
     QString deviceId(int row) const;
@@ -34,6 +47,8 @@ public:
     void showPopup() override;
 
 private:
+    QList<QStandardItem *> makeRow(const Device &device) const;
+
     QStandardItemModel *m_model;
 };
 

@@ -254,7 +254,7 @@ void TFflotar::setupWorkers()
     t2->SetUpdateEnabled(true);
     t3 = new TBMDThread(this);
     t4 = new TBMDThread(this);
-    const auto port = std::uint16_t(appConfig().servicePort > 0 ? appConfig().servicePort : remoting::kDefaultPort);
+    const std::uint16_t port = servicePort();
     tcp1 = std::make_shared<remoting::ServiceLink>(std::make_shared<remoting::TcpChannel>(QString(), port));
     tcp2 = std::make_shared<remoting::TcpChannel>(QString(), port);
     Ch3 = std::make_shared<remoting::TcpChannel>(QString(), port);

@@ -329,6 +329,8 @@ public:
     std::uint32_t T2StartTick = 0;
     QString CurrentDeviceId;
     QString SelectedDeviceId;
+    // The id of the device under Cnaprave's cursor; empty when the list is empty.
+    QString DeviceUnderCursor() const;
     // Whole minutes of the staleness threshold.
     int StaleMinutes() const;
 

@@ -69,12 +69,12 @@ void guarded(const char *what, F f)
     }
 }
 
-QString currentId(const TClientDataSet *ds)
-{
-    return ds->IsEmpty() ? QString() : ds->FieldByName(kIdField)->AsString();
-}
-
 } // namespace
+
+QString TFflotar::DeviceUnderCursor() const
+{
+    return !Cnaprave->Active() || Cnaprave->IsEmpty() ? QString() : Cnaprave->FieldByName(kIdField)->AsString();
+}
 
 void TFflotar::setupDeviceGrids()
 {
@@ -167,7 +167,7 @@ void TFflotar::GridSelectTitleBtnClick(const QString &field)
     const TIndexDef oldIndex = had ? *had : TIndexDef{kSortIndex, QStringLiteral("Cas"), {}, {}, false, false, {}};
     try {
         ControlsOff off(Cnaprave);
-        const QString id = currentId(Cnaprave);
+        const QString id = DeviceUnderCursor();
         SortField = field;
         Cnaprave->DeleteIndex(kSortIndex);
         if (SortOrder == QLatin1String("ASC")) {
@@ -202,7 +202,7 @@ void TFflotar::GridSelectCellClick()
         ltime->clear();
         if (!GridSelect->hasFocus())
             return;
-        SelectedDeviceId = currentId(Cnaprave);
+        SelectedDeviceId = DeviceUnderCursor();
         PageState.SelectionChanged = true;
         PageState.GrabBackoff = 0;
         ShowSelectedDevice();
@@ -213,7 +213,7 @@ void TFflotar::GridSelectCellClick()
 void TFflotar::GridSelectKeyUp()
 {
     guarded("GridSelectKeyUp", [this] {
-        SelectedDeviceId = currentId(Cnaprave);
+        SelectedDeviceId = DeviceUnderCursor();
         ShowSelectedDevice();
     });
 }
@@ -225,7 +225,7 @@ void TFflotar::ShowSelectedDevice()
     RefreshRequested = true;
     if (PageControl->currentWidget() == TabMap)
         GridSelect->setFocus(Qt::OtherFocusReason);
-    if (currentId(Cnaprave) != SelectedDeviceId && !SelectedDeviceId.isEmpty())
+    if (DeviceUnderCursor() != SelectedDeviceId && !SelectedDeviceId.isEmpty())
         Cnaprave->Locate(kIdField, SelectedDeviceId);
     if (par.checked(1)) {
         if (Tag(LMainBtnTracking) == 1)
@@ -270,7 +270,7 @@ void TFflotar::GridSelectMouseDown()
 void TFflotar::DnapraveDataChange()
 {
     guarded("DnapraveDataChange", [this] {
-        CurrentDeviceId = currentId(Cnaprave);
+        CurrentDeviceId = DeviceUnderCursor();
         QString location;
         if (!Cnaprave->IsEmpty())
             location = Cnaprave->FieldByName(QStringLiteral("kraj1"))->AsString() + QStringLiteral(", ")

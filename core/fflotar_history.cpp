@@ -104,7 +104,7 @@ void TFflotar::setupHistoryFetch()
 
     t3->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &data) {
         pnaprave->setVisible(true);
-        const QString device = Cnaprave->IsEmpty() ? QString() : Cnaprave->FieldByName(kIdField)->AsString();
+        const QString device = DeviceUnderCursor();
         bool ok = false;
         const QDate day = parseDate(par.param(QStringLiteral("zdatum")), &ok);
         if (device.isEmpty() || !ok)
@@ -203,7 +203,7 @@ void TFflotar::StartHistoryFetch()
         return;
     try {
         AppendMode = false;
-        const QString device = Cnaprave->IsEmpty() ? QString() : Cnaprave->FieldByName(kIdField)->AsString();
+        const QString device = DeviceUnderCursor();
         const QString day = par.param(QStringLiteral("zdatum"));
         TClientDataSet *czg = FEarth1 ? FEarth1->czg : nullptr;
         if (device == HistDevice) {

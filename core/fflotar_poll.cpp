@@ -134,20 +134,14 @@ void TFflotar::Setdata(const QByteArray &reply, TClientDataSet *ds)
 
 void TFflotar::mergeDevices()
 {
-    const QString keepId = Cnaprave->IsEmpty() ? QString() : Cnaprave->FieldByName(QStringLiteral("idnaprava"))->AsString();
+    const QString keepId = DeviceUnderCursor();
     PageState.MapRedraw = false;
     cnap->First();
     int n = 1;
     QStringList ids;
 
     TDeviceSelector *selS = Fsporocila ? Fsporocila->EnapravaS : nullptr;
-    const QString keepSel = EnapravaSelect->selectedId();
-    const QString keepSelS = selS ? selS->selectedId() : QString();
-    const QSignalBlocker blockSel(EnapravaSelect);
-    std::unique_ptr<QSignalBlocker> blockSelS(selS ? new QSignalBlocker(selS) : nullptr);
-    EnapravaSelect->clear();
-    if (selS)
-        selS->clear();
+    QList<TDeviceSelector::Device> listed, terminals;
 
     const double now = Now();
     const int minutes = StaleMinutes();
@@ -197,24 +191,27 @@ void TFflotar::mergeDevices()
             const QString opis = rOpis ? rOpis->AsString() : QString();
             const int image = stale ? 0 : 1;
             if (inList)
-                EnapravaSelect->addDevice(SelectorImages[image], image, opis, id);
+                listed.append({SelectorImages[image], image, opis, id});
             if (selS && rTip && rTip->AsString() == kNavigationTerminal)
-                selS->addDevice(SelectorImages[image], image, opis, id);
+                terminals.append({SelectorImages[image], image, opis, id});
             ++n;
         }
         DevicesLoaded = true;
         DeviceIds = ids.join(QLatin1Char(','));
 
-        // The selections follow their device, wherever the reply put it.
-        EnapravaSelect->selectId(keepSel);
-        if (selS)
-            selS->selectId(keepSelS);
+        // Only the rows that changed: the selections (and an open list's
+        // highlighted row) follow their device, wherever the reply put it.
+        {
+            const QSignalBlocker blockSel(EnapravaSelect);
+            EnapravaSelect->setDevices(listed);
+        }
+        if (selS) {
+            const QSignalBlocker blockSelS(selS);
+            selS->setDevices(terminals);
+        }
         if (Fsporocila) {
-            TDeviceSelector *all = Fsporocila->Enapravas1;
-            const QSignalBlocker blockAll(all);
-            const QString keepAll = all->selectedId();
-            all->copyItemsFrom(*EnapravaSelect);
-            all->selectId(keepAll);
+            const QSignalBlocker blockAll(Fsporocila->Enapravas1);
+            Fsporocila->Enapravas1->setDevices(listed);
         }
         GridSelect->setEnabled(true);
         // Back on the remembered device before the list hears of the merge:

@@ -342,7 +342,7 @@ void TFflotar::setupReportWorker()
     // Made in the main thread when the worker really starts: a restart of an
     // all-devices run takes the device list's current row of that moment.
     t4->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &data) {
-        const QString current = fieldText(Cnaprave, "idnaprava");
+        const QString current = DeviceUnderCursor();
         if (ReportMode == QLatin1String("0")) {
             showSpinner(ppost, true);
         } else {

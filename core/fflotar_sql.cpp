@@ -11,24 +11,19 @@ namespace {
 
 const QString kExceptionPrefix = QStringLiteral("Exception: ");
 
-// Ad-hoc requests always go to the configured port; a port given on the
-// command line is for the long-lived workers' channels only.
-std::uint16_t sqlPort()
-{
-    return std::uint16_t(appConfig().servicePort > 0 ? appConfig().servicePort : remoting::kDefaultPort);
-}
-
 } // namespace
 
+// Ad-hoc requests always go to the configured port; a port given on the
+// command line is for the long-lived workers' channels only.
 void TFflotar::StartSqlQuery(const QString &sql, TBMDThread::SyncProc completion, SqlFailureProc failure)
 {
-    StartSqlRequest(this, PrepareCall(NewSqlLink(sqlPort())), sql, QStringLiteral("data"), std::move(completion),
+    StartSqlRequest(this, PrepareCall(NewSqlLink(servicePort())), sql, QStringLiteral("data"), std::move(completion),
                     std::move(failure));
 }
 
 void TFflotar::StartSqlStatement(const QString &sql, TBMDThread::SyncProc completion)
 {
-    StartSqlRequest(this, PrepareCall(NewSqlLink(sqlPort())), sql, QStringLiteral("sql"), std::move(completion));
+    StartSqlRequest(this, PrepareCall(NewSqlLink(servicePort())), sql, QStringLiteral("sql"), std::move(completion));
 }
 
 void TFflotar::StatementFinished(TBMDThread *request)

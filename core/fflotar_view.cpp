@@ -28,11 +28,6 @@ const QString kZurado = QStringLiteral("zurado");
 const QString kZvrsta = QStringLiteral("zvrsta");
 const QString kEndOfDay = QStringLiteral("23:59:59");
 
-QString currentDevice(const TClientDataSet *nap)
-{
-    return nap->IsEmpty() ? QString() : nap->FieldByName(QStringLiteral("idnaprava"))->AsString();
-}
-
 // The window that starts at the current device's latest fix; false when
 // there is no device or it has no fix yet.
 bool currentFixWindow(const TClientDataSet *nap, TimeWindow *window)
@@ -199,7 +194,7 @@ void TFflotar::BtnzgodovinaClick()
     d.bod->setText(from + QLatin1Char(' ') + d.QuickFrom + QLatin1Char(' ') + to + QLatin1Char(' ') + kEndOfDay);
 
     if (SelectedDeviceId.isEmpty())
-        SelectedDeviceId = currentDevice(Cnaprave);
+        SelectedDeviceId = DeviceUnderCursor();
     d.DeviceId = SelectedDeviceId;
     d.setWindowTitle(LngText(form, constant, QStringLiteral("Caption"))
                      + QStringLiteral(" (") + d.DeviceId + QLatin1Char(')'));
@@ -214,7 +209,7 @@ void TFflotar::BtnzgodovinaClick()
     par.setParam(kZuraod, formatTime(d.zuraod->time()));
     par.setParam(kZurado, formatTime(d.zurado->time()));
     par.setParam(kZdatum, formatDate(day));
-    SelectedDeviceId = currentDevice(Cnaprave);
+    SelectedDeviceId = DeviceUnderCursor();
     SetTag(LMainBtnTracking, 0);
     // Today up to the end of the day follows the device; any other window is fixed.
     if (day == fromDayCount(Now()).date() && par.param(kZurado) == kEndOfDay)

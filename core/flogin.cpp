@@ -119,7 +119,7 @@ TFlogin::TFlogin(TClientDataSet *cusr, std::function<void()> applyUserStatus, QW
 
     const AppConfig &cfg = appConfig();
     m_link->channel.setHost(cfg.serviceHost);
-    m_link->channel.setPort(quint16(cfg.servicePort));
+    m_link->channel.setPort(servicePort(cfg));
 
     AdvShaper1 = new chrome::Shaper(this);
     AdvShaper1->setObjectName(QStringLiteral("AdvShaper1"));

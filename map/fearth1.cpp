@@ -700,16 +700,12 @@ void TFEarth1::tstanjeTimer()
     if (!(Fflotar->Conline->isChecked() || Fflotar->RefreshRequested) || StateIntakeBusy)
         return;
     TClientDataSet *nap = Fflotar->Cnaprave;
-    QString id;
-    qint64 lon6 = 0, lat6 = 0;
-    if (!nap->IsEmpty()) {
-        id = nap->FieldByName(QStringLiteral("idnaprava"))->AsString();
-        lon6 = MicroDegrees(nap->FieldByName(QStringLiteral("wx"))->AsFloat());
-        lat6 = MicroDegrees(nap->FieldByName(QStringLiteral("wy"))->AsFloat());
-    }
+    const QString id = Fflotar->DeviceUnderCursor();
     SelectedDevice = id;
     if (id.isEmpty())
         return;
+    const qint64 lon6 = MicroDegrees(nap->FieldByName(QStringLiteral("wx"))->AsFloat());
+    const qint64 lat6 = MicroDegrees(nap->FieldByName(QStringLiteral("wy"))->AsFloat());
     QPointer<TFEarth1> self(this);
     try {
         ShowStates(nap, lon6, lat6);

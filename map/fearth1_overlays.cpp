@@ -277,7 +277,7 @@ void TFEarth1::DrawStops()
     if (!main || !main->par.checked(2) || !czg->Active() || !pst->Active() || pst->IsEmpty()
         || !main->HistoryStarted)
         return;
-    const QString selectedId = main->Cnaprave->IsEmpty() ? QString() : fieldText(main->Cnaprave, "idnaprava");
+    const QString selectedId = main->DeviceUnderCursor();
     if (fieldText(pst, "uporabnik") != selectedId)
         return;
 

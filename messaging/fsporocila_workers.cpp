@@ -51,9 +51,7 @@ remoting::IService0Ptr openService(const Run &run)
 std::shared_ptr<remoting::ServiceLink> messagesLink()
 {
     // The configured service port: the command-line port is the main window's.
-    const int configured = appConfig().servicePort;
-    auto channel = std::make_shared<remoting::TcpChannel>(
-        QString(), std::uint16_t(configured > 0 ? configured : remoting::kDefaultPort));
+    auto channel = std::make_shared<remoting::TcpChannel>(QString(), servicePort());
     channel->setReadTimeout(500000);
     return std::make_shared<remoting::ServiceLink>(channel, false);
 }

@@ -111,8 +111,7 @@ TFzgodovina::TFzgodovina(QWidget *parent) : QDialog(parent)
 
     crep = new TClientDataSet(QStringLiteral("crep"), this);
     t2 = new TBMDThread(this);
-    tcp2 = std::make_shared<remoting::TcpChannel>(
-        QString(), std::uint16_t(appConfig().servicePort > 0 ? appConfig().servicePort : remoting::kDefaultPort));
+    tcp2 = std::make_shared<remoting::TcpChannel>(QString(), servicePort());
     bin2 = std::make_shared<remoting::ServiceLink>(tcp2);
     setupDaysWorker();
     connect(cfilter, &QCheckBox::toggled, this, &TFzgodovina::cfilterClick);

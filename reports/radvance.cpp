@@ -72,11 +72,6 @@ QString fieldText(const TClientDataSet *ds, const char *field)
     return f && ds->Active() && !ds->IsEmpty() ? f->AsString() : QString();
 }
 
-std::uint16_t configuredPort()
-{
-    return std::uint16_t(appConfig().servicePort > 0 ? appConfig().servicePort : remoting::kDefaultPort);
-}
-
 } // namespace
 
 // ---- construction ----------------------------------------------------------------------------
@@ -212,10 +207,10 @@ void Tradvance::setupWorkers()
         return std::make_shared<remoting::ServiceLink>(channel);
     };
     // The command line's port serves the efficiency and digital-input channels too.
-    const std::uint16_t intervalsPort = CommandLinePort > 0 ? std::uint16_t(CommandLinePort) : configuredPort();
+    const std::uint16_t intervalsPort = CommandLinePort > 0 ? std::uint16_t(CommandLinePort) : servicePort();
     tcp1 = link(intervalsPort);
     tcp2 = link(intervalsPort);
-    tcp3 = link(configuredPort());
+    tcp3 = link(servicePort());
     t1 = new TBMDThread(this);
     t2 = new TBMDThread(this);
     t3 = new TBMDThread(this);

@@ -8,10 +8,10 @@
 #include "demodata.h"
 #include "fflotar.h"
 #include "ffilters.h"
+#include "offscreenapp.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 using namespace flotar;
@@ -20,21 +20,6 @@ namespace {
 
 constexpr int kDevices = 2000;
 constexpr int kGroupSize = 300;
-
-// Widgets need an application; offscreen, no display.
-struct App
-{
-    App()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_groups";
-        static char *argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-    }
-    QApplication *app;
-};
-const App theApp;
 
 QString group(const QString &name, int first)
 {
@@ -46,6 +31,7 @@ QString group(const QString &name, int first)
 
 void BM_ChooseGroupOf300Over2000Devices(benchmark::State &state)
 {
+    flotar::bench::ensureOffscreenApp();
     QTemporaryDir home;
     qputenv("FLOTAR_HOME", home.path().toUtf8());
     resetAppDirForTests();

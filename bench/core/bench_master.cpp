@@ -5,10 +5,10 @@
 #include "bmdthread.h"
 #include "clientdataset.h"
 #include "fflotar.h"
+#include "offscreenapp.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 using namespace flotar;
@@ -59,6 +59,7 @@ QByteArray pointsPacket()
 
 void BM_RefillPointsOfInterest(benchmark::State &state)
 {
+    flotar::bench::ensureOffscreenApp();
     QTemporaryDir home;
     qputenv("FLOTAR_HOME", home.path().toUtf8());
     resetAppDirForTests();
@@ -77,20 +78,5 @@ void BM_RefillPointsOfInterest(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_RefillPointsOfInterest)->Unit(benchmark::kMillisecond);
-
-// Widgets need an application; offscreen, no display.
-struct App
-{
-    App()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_master";
-        static char *argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-    }
-    QApplication *app;
-};
-const App theApp;
 
 } // namespace

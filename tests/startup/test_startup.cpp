@@ -22,6 +22,7 @@
 #include "inifile.h"
 #include "trackingservice.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -385,6 +386,31 @@ TEST_F(Startup, FirstArgumentIsThePortOrTheDebugSwitch)
         Fflotar = nullptr;
     }
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("debugg.txt"))));
+}
+
+TEST_F(Startup, ConfiguredPortThatIsNoPortGivesEveryChannelTheDefault)
+{
+    struct Case
+    {
+        const char *line; // the [Service] Port line of flotar.conf; null: none
+        int port;
+    };
+    for (const Case &c : {Case{"Port=9000", 9000}, Case{"Port=1", 1}, Case{"Port=65535", 65535}, Case{"Port=0", 8889},
+                          Case{"Port=-5", 8889}, Case{"Port=65536", 8889}, Case{"Port=70000", 8889},
+                          Case{"Port=abc", 8889}, Case{"Port=", 8889}, Case{nullptr, 8889}}) {
+        SCOPED_TRACE(c.line ? c.line : "(none)");
+        const QString conf = path(QStringLiteral("port.conf"));
+        writeFile(conf, QByteArray("[Service]\n") + (c.line ? QByteArray(c.line) + '\n' : QByteArray()));
+        EXPECT_EQ(servicePort(AppConfig::load(conf)), c.port);
+    }
+    // The main window's channels, configured with a number beyond the ports.
+    AppConfig cfg = appConfig();
+    cfg.servicePort = 70000;
+    setAppConfig(cfg);
+    Fflotar = new TFflotar;
+    EXPECT_EQ(Fflotar->tcp1->channel->port(), 8889);
+    for (const auto &ch : {Fflotar->tcp2, Fflotar->Ch3, Fflotar->ch4, Fflotar->ctrack})
+        EXPECT_EQ(ch->port(), 8889);
 }
 
 TEST_F(Startup, RefusedLoginOrUpdateEndsTheProgramAndLeavesTheSettingsAlone)
@@ -798,6 +824,59 @@ TEST_F(Loader, SelectorsListNavigationTerminalsAndKeepTheirDeviceWhenTheOrderCha
     ASSERT_TRUE(f->Cnaprave->Locate(QStringLiteral("idnaprava"), QStringLiteral("A")));
     load({{QStringLiteral("A"), QStringLiteral("a"), now + minutes(1), 9}});
     EXPECT_EQ(f->Cnaprave->FieldByName(QStringLiteral("idnaprava"))->AsString(), QStringLiteral("A"));
+}
+
+TEST_F(Loader, PollTouchesOnlySelectorRowsThatDifferAndKeepsChosenAndHighlightedRows)
+{
+    const QString nav = QStringLiteral("TELTFM42GARMIN");
+    const std::vector<Row> same{{QStringLiteral("A"), QStringLiteral("a"), now, 1, nav},
+                                {QStringLiteral("B"), QStringLiteral("b"), now, 2, nav},
+                                {QStringLiteral("C"), QStringLiteral("c"), now, 3, nav}};
+    for (TDeviceSelector *box : {f->EnapravaSelect, Fsporocila->EnapravaS, Fsporocila->Enapravas1}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        load(same);
+        ASSERT_EQ(box->count(), 3);
+        box->setCurrentIndex(2);
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        ASSERT_TRUE(list->isVisible());
+        list->setCurrentIndex(box->model()->index(1, 0));
+
+        // The next tick brings the same list: the model hears nothing.
+        int touched = 0;
+        QAbstractItemModel *m = box->model();
+        QObject probe;
+        const auto count = [&touched] { ++touched; };
+        QObject::connect(m, &QAbstractItemModel::dataChanged, &probe, count);
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, &probe, count);
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, &probe, count);
+        QObject::connect(m, &QAbstractItemModel::modelReset, &probe, count);
+        QObject::connect(m, &QAbstractItemModel::layoutChanged, &probe, count);
+        load(same);
+        EXPECT_EQ(touched, 0);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(box->currentIndex(), 2);
+        EXPECT_EQ(list->currentIndex().row(), 1);
+
+        // A new device ahead, B renamed, A gone: the rows follow the reply,
+        // choice and highlight stay on their devices.
+        load({{QStringLiteral("N"), QStringLiteral("n"), now, 4, nav},
+              {QStringLiteral("B"), QStringLiteral("b2"), now, 2, nav},
+              {QStringLiteral("C"), QStringLiteral("c"), now, 3, nav}});
+        EXPECT_GT(touched, 0);
+        ASSERT_EQ(box->count(), 3);
+        QStringList ids, texts;
+        for (int i = 0; i < box->count(); ++i) {
+            ids << box->deviceId(i);
+            texts << box->itemText(i);
+        }
+        EXPECT_EQ(ids, QStringList({QStringLiteral("N"), QStringLiteral("B"), QStringLiteral("C")}));
+        EXPECT_EQ(texts, QStringList({QStringLiteral("n"), QStringLiteral("b2"), QStringLiteral("c")}));
+        EXPECT_EQ(box->model()->index(1, 1).data().toString(), QStringLiteral("B"));
+        EXPECT_EQ(box->selectedId(), QStringLiteral("C"));
+        EXPECT_EQ(box->deviceId(list->currentIndex().row()), QStringLiteral("B"));
+        box->hidePopup();
+    }
 }
 
 TEST_F(Loader, MergeTellsTheListOnlyAboutTheDeviceUnderTheCursor)
