@@ -16,6 +16,7 @@
 #include "mapwindowstate.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -386,6 +388,23 @@ private:
     int m_wheelDelta = 0;      // wheel turn not yet a whole notch
     QString m_scriptErrorText; // the map's script error the error window shows, if any
     QLabel *m_devLabels[6] = {};
+
+    // A positions file's drawable points with the bytes they came from: a
+    // redraw decodes the file again only when its bytes have changed.
+    struct LayerPoint
+    {
+        double lat, lon;
+        QString descr[3];
+    };
+    struct DecodedLayerPoints
+    {
+        QByteArray bytes;
+        QString error;         // the bytes are no positions file
+        bool hasDescr[3] = {}; // the file has descr1..3
+        std::vector<LayerPoint> points;
+    };
+    QHash<QString, DecodedLayerPoints> m_layerPoints; // by file, of the last drawing
+    const DecodedLayerPoints &layerPoints(const QString &file, QHash<QString, DecodedLayerPoints> &drawn);
 };
 
 extern TFEarth1 *FEarth1;

@@ -11,6 +11,7 @@
 #include "numbers.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -43,6 +44,51 @@ bool coordinate(const Cell &c, double &value)
 }
 
 } // namespace
+
+// A file that cannot be read is no cached content: its error is told every time.
+const TFEarth1::DecodedLayerPoints &TFEarth1::layerPoints(const QString &file,
+                                                          QHash<QString, DecodedLayerPoints> &drawn)
+{
+    DecodedLayerPoints &out = drawn[file];
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        out = DecodedLayerPoints();
+        out.error = QStringLiteral("%1: %2").arg(file, f.errorString());
+        return out;
+    }
+    const QByteArray bytes = f.readAll();
+    auto before = m_layerPoints.find(file);
+    if (before != m_layerPoints.end() && before->bytes == bytes) {
+        out = std::move(*before);
+        m_layerPoints.erase(before);
+        return out;
+    }
+    out = DecodedLayerPoints();
+    out.bytes = bytes;
+    TClientDataSet points;
+    QString error;
+    if (!points.LoadFromFileBytes(bytes, &error)) {
+        out.error = QStringLiteral("%1: %2").arg(file, error); // as LoadFromFile words it
+        return out;
+    }
+    const int wx = points.FieldIndex(QStringLiteral("wx"));
+    const int wy = points.FieldIndex(QStringLiteral("wy"));
+    const int d[3] = {points.FieldIndex(QStringLiteral("descr1")), points.FieldIndex(QStringLiteral("descr2")),
+                      points.FieldIndex(QStringLiteral("descr3"))};
+    for (int k = 0; k < 3; ++k)
+        out.hasDescr[k] = d[k] >= 0;
+    for (int p = 0; wx >= 0 && wy >= 0 && p < points.RecordCount(); ++p) {
+        LayerPoint point{0, 0, {}};
+        // A position not yet geocoded has no place on the map.
+        if (!coordinate(points.CellAt(p, wx), point.lat) || !coordinate(points.CellAt(p, wy), point.lon))
+            continue;
+        for (int k = 0; k < 3; ++k)
+            if (d[k] >= 0)
+                point.descr[k] = points.TextAt(p, d[k]);
+        out.points.push_back(std::move(point));
+    }
+    return out;
+}
 
 void TFEarth1::buildLayerMenu()
 {
@@ -81,7 +127,7 @@ void TFEarth1::DrawLocalLayers()
         const int fPrikaz = list->FieldIndex(QStringLiteral("prikaz"));
         const QStringList before = LayerNames;
         LayerNames.clear();
-        TClientDataSet points;
+        QHash<QString, DecodedLayerPoints> drawn; // the files of this drawing only
         for (int row = 0; row < list->RecordCount(); ++row) {
             const QString name = list->TextAt(row, fIme);
             LayerNames << name + QLatin1Char(';');
@@ -102,30 +148,22 @@ void TFEarth1::DrawLocalLayers()
                 layer->loadStyleFile(style);
 
             const QString file = LayerPointsFile(list->TextAt(row, fId));
-            QString error;
             if (!file.isEmpty() && QFileInfo::exists(file)) {
-                if (points.LoadFromFile(file, &error)) {
-                    const int wx = points.FieldIndex(QStringLiteral("wx"));
-                    const int wy = points.FieldIndex(QStringLiteral("wy"));
-                    const int d[3] = {points.FieldIndex(QStringLiteral("descr1")),
-                                      points.FieldIndex(QStringLiteral("descr2")),
-                                      points.FieldIndex(QStringLiteral("descr3"))};
-                    for (int p = 0; wx >= 0 && wy >= 0 && p < points.RecordCount(); ++p) {
-                        double lat = 0, lon = 0;
-                        // A position not yet geocoded has no place on the map.
-                        if (!coordinate(points.CellAt(p, wx), lat) || !coordinate(points.CellAt(p, wy), lon))
-                            continue;
-                        GisShape *shape = layer->addPoint(ToViewer(lat, lon));
+                const DecodedLayerPoints &decoded = layerPoints(file, drawn);
+                if (decoded.error.isEmpty()) {
+                    for (const LayerPoint &p : decoded.points) {
+                        GisShape *shape = layer->addPoint(ToViewer(p.lat, p.lon));
                         for (int k = 0; k < 3; ++k)
-                            if (d[k] >= 0)
-                                shape->setField(layer->field(k).name, points.TextAt(p, d[k]));
+                            if (decoded.hasDescr[k])
+                                shape->setField(layer->field(k).name, p.descr[k]);
                     }
                 } else {
-                    WriteDebugLog(QStringLiteral(" fearth1.. ") + file + QStringLiteral(": ") + error);
+                    WriteDebugLog(QStringLiteral(" fearth1.. ") + file + QStringLiteral(": ") + decoded.error);
                 }
             }
             gis->addLayer(std::move(owned));
         }
+        m_layerPoints = std::move(drawn);
         // A layer deleted or renamed since the last drawing leaves the map too.
         for (QString gone : before) {
             gone.chop(1);

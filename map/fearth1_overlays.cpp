@@ -74,12 +74,6 @@ QString fieldText(const TClientDataSet *ds, const char *name)
     return f ? f->AsString() : QString();
 }
 
-double fieldNumber(const TClientDataSet *ds, const char *name)
-{
-    const TField *f = ds->FindField(QString::fromLatin1(name));
-    return f ? f->AsFloat() : 0;
-}
-
 // A value of a row as a day count: date-times as they are, texts parsed
 // ("DD.MM.YYYY hh:mm:ss"), numbers taken as day counts.
 bool dayCountOf(const QVariant &v, double &days)
@@ -145,6 +139,44 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+QString textOf(const TField *f)
+{
+    return f ? f->AsString() : QString();
+}
+
+// The label of a state marker for a choice of the states' menu; its fields
+// are found once, not for every marker.
+class StateLabel
+{
+public:
+    StateLabel(const TClientDataSet *ds, int choice) : m_choice(choice)
+    {
+        static const char *const first[] = {nullptr, "msg", "opis", "cas", "cas", "idnaprava", "kraj1",
+                                            "kraj2", "dv", "z", "izhod1", "iizhod1", "wx"};
+        if (choice < 1 || choice >= int(std::size(first)))
+            return;
+        m_a = ds->FindField(QString::fromLatin1(first[choice]));
+        const char *second = choice == 10 ? "izhod2" : choice == 11 ? "iizhod2" : choice == 12 ? "wy" : nullptr;
+        if (second)
+            m_b = ds->FindField(QString::fromLatin1(second));
+    }
+    QString text() const
+    {
+        switch (m_choice) {
+        case 1: case 2: case 4: case 5: case 6: case 7: case 8: case 9: return textOf(m_a);
+        case 3: return m_a && !m_a->IsNull() ? formatTime(m_a->AsDateTime().time()) : QString();
+        case 10:
+        case 11: return textOf(m_a) + QStringLiteral(", ") + textOf(m_b);
+        case 12: return QStringLiteral("(") + textOf(m_a) + QStringLiteral(" ; ") + textOf(m_b) + QStringLiteral(")");
+        default: return QString();
+        }
+    }
+
+private:
+    int m_choice;
+    const TField *m_a = nullptr, *m_b = nullptr;
+};
+
 } // namespace
 
 // In either direction as in the device list, so the list's icon and the
@@ -165,26 +197,7 @@ QString TFEarth1::StateLabelText(TClientDataSet *ds) const
 {
     if (!ds || !ds->Active() || ds->IsEmpty())
         return QString();
-    const int choice = Fflotar ? Tag(Fflotar->pstanje) : 0;
-    auto t = [ds](const char *name) { return fieldText(ds, name); };
-    switch (choice) {
-    case 1: return t("msg");
-    case 2: return t("opis");
-    case 3: {
-        const TField *cas = ds->FindField(QStringLiteral("cas"));
-        return cas && !cas->IsNull() ? formatTime(cas->AsDateTime().time()) : QString();
-    }
-    case 4: return t("cas");
-    case 5: return t("idnaprava");
-    case 6: return t("kraj1");
-    case 7: return t("kraj2");
-    case 8: return t("dv");
-    case 9: return t("z");
-    case 10: return t("izhod1") + QStringLiteral(", ") + t("izhod2");
-    case 11: return t("iizhod1") + QStringLiteral(", ") + t("iizhod2");
-    case 12: return QStringLiteral("(") + t("wx") + QStringLiteral(" ; ") + t("wy") + QStringLiteral(")");
-    default: return QString();
-    }
+    return StateLabel(ds, Fflotar ? Tag(Fflotar->pstanje) : 0).text();
 }
 
 void TFEarth1::DrawStates()
@@ -213,11 +226,27 @@ void TFEarth1::DrawStates()
     if (ds->Active() && !ds->IsEmpty()) {
         const double now = main->Now ? main->Now() : nowDayCount();
         const int minutes = main->StaleMinutes();
+        // The fields by name once a drawing, not once a row.
         const TField *cas = ds->FindField(QStringLiteral("cas"));
+        const TField *wy = ds->FindField(QStringLiteral("wy"));
+        const TField *wx = ds->FindField(QStringLiteral("wx"));
+        const TField *paramsField = ds->FindField(QStringLiteral("params"));
+        const TField *idField = ds->FindField(QStringLiteral("idnaprava"));
+        const TField *dv = ds->FindField(QStringLiteral("dv"));
+        static const char *const shown[] = {"cas", "kraj2", "reporttime", "vehiclecounter", "currentds",
+                                            "currentstart", "currentdrivedt", "currentstopdt", "driverName"};
+        QString shownNames[std::size(shown)];
+        const TField *shownFields[std::size(shown)];
+        for (size_t i = 0; i < std::size(shown); ++i) {
+            shownNames[i] = QString::fromLatin1(shown[i]);
+            shownFields[i] = ds->FindField(shownNames[i]);
+        }
+        const StateLabel label(ds, Tag(main->pstanje));
+        auto number = [](const TField *f) { return f ? f->AsFloat() : 0.0; };
         const int keepRow = ds->RecNo();
         for (ds->First(); !ds->Eof(); ds->Next()) {
             try {
-                GisShape *pt = layer->addPoint(ToViewer(fieldNumber(ds, "wy"), fieldNumber(ds, "wx")));
+                GisShape *pt = layer->addPoint(ToViewer(number(wy), number(wx)));
                 if (FixIsStale(cas, now, minutes)) {
                     pt->setMarkerColor(QColor(255, 0, 0));
                     pt->setMarkerRotation(2);
@@ -225,17 +254,16 @@ void TFEarth1::DrawStates()
                     pt->setMarkerColor(QColor(0, 128, 0));
                     pt->setMarkerRotation(1);
                 }
-                pt->setLabel(StateLabelText(ds));
-                const QString params = fieldText(ds, "params");
+                pt->setLabel(label.text());
+                const QString params = textOf(paramsField);
                 pt->setLabelColor(parameterColor(params, QStringLiteral("color"), kDefaultLabelColor));
                 pt->setLabelFontColor(parameterColor(params, QStringLiteral("colorf"), kDefaultLabelFontColor));
 
-                const QString id = fieldText(ds, "idnaprava");
-                const double speed = fieldNumber(ds, "dv");
+                const QString id = textOf(idField);
+                const double speed = number(dv);
                 pt->setField(QStringLiteral("uporabnik"), id);
-                for (const char *name : {"cas", "kraj2", "reporttime", "vehiclecounter", "currentds", "currentstart",
-                                         "currentdrivedt", "currentstopdt", "driverName"})
-                    pt->setField(QString::fromLatin1(name), fieldText(ds, name));
+                for (size_t i = 0; i < std::size(shown); ++i)
+                    pt->setField(shownNames[i], textOf(shownFields[i]));
                 if (std::isfinite(speed))
                     pt->setField(QStringLiteral("VELOCITY"), std::nearbyint(speed));
 

@@ -233,13 +233,19 @@ TMessageRecords::Keys TMessageRecords::keysOf(TClientDataSet *scratch, const cha
     return keys;
 }
 
-QString TMessageRecords::nameOf(const QString &deviceId) const
+QString TMessageRecords::nameOf(const QString &deviceId)
 {
-    return DeviceName ? DeviceName(deviceId) : QString();
+    if (!DeviceName)
+        return QString();
+    auto it = m_names.constFind(deviceId);
+    if (it == m_names.constEnd())
+        it = m_names.insert(deviceId, DeviceName(deviceId));
+    return *it;
 }
 
 void TMessageRecords::SynchroMessages(QByteArray &received, QByteArray &sent)
 {
+    m_names.clear(); // a name may have changed since the last reply
     bool rebuilt = false;
     if (load(received, cin)) {
         Keys keys = keysOf(cin, "readsta", nullptr);
@@ -329,6 +335,7 @@ void TMessageRecords::SynchroArchive(QByteArray &reply)
     if (keys == m_arhKeys)
         return;
     m_arhKeys = std::move(keys);
+    m_names.clear();
     TField *user = CmsgArh->FieldByName(QStringLiteral("MSGUSER"));
     rebuildList(CmsgArh, {Carh}, {QStringLiteral("box"), QStringLiteral("ido")}, true, [&](TClientDataSet *src) {
         user->SetAsString(nameOf(text(src, "msgdevice")));

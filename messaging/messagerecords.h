@@ -19,6 +19,7 @@
 #include "clientdataset.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -82,9 +83,11 @@ private:
     void rebuildSent();
     void rebuildAll();
     void raiseAlarms();
-    QString nameOf(const QString &deviceId) const;
+    QString nameOf(const QString &deviceId);
 
     Keys m_inKeys, m_outKeys, m_arhKeys, m_eventKeys;
+    // The names DeviceName gave for the reply being read: asked once a device.
+    QHash<QString, QString> m_names;
 };
 
 } // namespace flotar

@@ -56,20 +56,6 @@ const DigitalKind kDigital[DigitalSeriesKinds] = {
 constexpr double kNoDigital = 0.001; // the flat line when no digital series is chosen
 const QColor kAreaColour(0xC0, 0xC0, 0xC0);
 
-double cellNumber(const Cell &c)
-{
-    if (const qint64 *i = std::get_if<qint64>(&c))
-        return double(*i);
-    if (const double *d = std::get_if<double>(&c))
-        return std::isfinite(*d) ? *d : 0;
-    if (const QString *s = std::get_if<QString>(&c)) {
-        bool ok = false;
-        const double v = parseFloat(*s, &ok);
-        return ok && std::isfinite(v) ? v : 0;
-    }
-    return 0;
-}
-
 // A row's time in naive ms; a Float or text CAS is taken as a day count or a date-time text.
 qint64 rowTimeMs(const TClientDataSet &ds, int row, int cas, FieldType casType)
 {
@@ -164,7 +150,13 @@ struct ChartModel::Reader
         if (cas >= 0)
             casType = d.Fields(cas)->DataType();
     }
-    double number(int row, int field) const { return cellNumber(ds.CellAt(row, field)); }
+    // A missing field and a cell that is no number read as 0.
+    double number(int row, int field) const
+    {
+        double v = 0;
+        return field >= 0 && cellToDouble(ds.Fields(field)->Def(), ds.CellAt(row, field), v) && std::isfinite(v) ? v
+                                                                                                               : 0;
+    }
     qint64 time(int row) const { return rowTimeMs(ds, row, cas, casType); }
     QString deviceAt(int row) const { return ds.TextAt(row, device); }
 };

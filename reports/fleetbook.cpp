@@ -1,6 +1,7 @@
 #include "fleetbook.h"
 
 #include "clientdataset.h"
+#include "controlsoff.h"
 #include "copyrecordfields.h"
 #include "datetime.h"
 #include "displayformat.h"
@@ -14,19 +15,6 @@ namespace {
 
 const QString kUser = QStringLiteral("uporabnik");
 const QString kDay = QStringLiteral("datum");
-
-// Keeps the dataset's views quiet during a merge; one notice at the end.
-class QuietScope
-{
-public:
-    explicit QuietScope(TClientDataSet &ds) : m_ds(ds) { m_ds.DisableControls(); }
-    ~QuietScope() { m_ds.EnableControls(); }
-    QuietScope(const QuietScope &) = delete;
-    QuietScope &operator=(const QuietScope &) = delete;
-
-private:
-    TClientDataSet &m_ds;
-};
 
 QDate dayOf(const TField *f)
 {
@@ -106,7 +94,7 @@ void MergeDayStatus(TClientDataSet &ccons, TClientDataSet &reply)
 {
     if (!reply.Active())
         return;
-    QuietScope quiet(ccons);
+    ControlsOff quiet(&ccons); // one notice at the end; a row left half-merged is cancelled
     double previousPot3x = 0, previousPorabax = 0;
     TField *rUser = reply.FieldByName(kUser);
     TField *rDay = reply.FieldByName(kDay);
@@ -166,7 +154,7 @@ void MergeFuelFills(TClientDataSet &ccons, TClientDataSet &reply)
 {
     if (!reply.Active())
         return;
-    QuietScope quiet(ccons);
+    ControlsOff quiet(&ccons);
     TField *rUser = reply.FieldByName(kUser);
     TField *rDay = reply.FieldByName(kDay);
     TField *rFuel = reply.FieldByName(QStringLiteral("gorivo"));

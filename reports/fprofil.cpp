@@ -1,6 +1,7 @@
 #include "fprofil.h"
 
 #include "appdir.h"
+#include "controlsoff.h"
 #include "datetime.h"
 #include "fflotar.h"
 #include "formutils.h"
@@ -228,7 +229,7 @@ void TFprofil::BuildProfile(const QDate &first, const QDate &last)
     if (!cperiod->IsEmpty()) {
         times = ProfileSampleTimes(period);
         tips = DrivingCoverage(*cperiod, times);
-        cgraf->DisableControls();
+        ControlsOff off(cgraf);
         TField *cas = cgraf->FieldByName(QStringLiteral("cas"));
         TField *tip = cgraf->FieldByName(QStringLiteral("tip"));
         for (size_t i = 0; i < times.size(); ++i) {
@@ -237,7 +238,6 @@ void TFprofil::BuildProfile(const QDate &first, const QDate &last)
             tip->SetAsInteger(tips[i]);
             cgraf->Post();
         }
-        cgraf->EnableControls();
     }
     // 5, 6
     Legend0 = ProfilePeriodLegend(period);

@@ -3,7 +3,6 @@
 #include "appconfig.h"
 #include "clientdataset.h"
 #include "datetime.h"
-#include "numbers.h"
 
 #include <cmath>
 
@@ -14,21 +13,18 @@ namespace {
 const char kGpxNamespace[] = "http://www.topografix.com/GPX/1/1";
 const char kGpxSchema[] = "http://www.topografix.com/GPX/1/1/gpx.xsd";
 
-// A number of a row, when the cell holds one.
-bool cellNumber(const Cell &c, double &out)
+// A number of a row, when the cell holds one: a null or empty cell is no
+// position or time (where the common conversion reads 0).
+bool cellNumber(const TClientDataSet &ds, int row, int field, double &out)
 {
-    if (const double *d = std::get_if<double>(&c))
-        out = *d;
-    else if (const qint64 *i = std::get_if<qint64>(&c))
-        out = double(*i);
-    else if (const QString *s = std::get_if<QString>(&c)) {
-        bool ok = false;
-        out = parseFloat(*s, &ok);
-        if (!ok)
-            return false;
-    } else
+    if (field < 0)
         return false;
-    return std::isfinite(out);
+    const Cell &c = ds.CellAt(row, field);
+    if (isNull(c))
+        return false;
+    if (const QString *s = std::get_if<QString>(&c); s && s->trimmed().isEmpty())
+        return false;
+    return cellToDouble(ds.Fields(field)->Def(), c, out) && std::isfinite(out);
 }
 
 // xsd:decimal: no exponent, "." and no needless zeros.
@@ -45,22 +41,6 @@ QString decimalText(double v)
 QString esc(const QString &s)
 {
     return s.toHtmlEscaped();
-}
-
-// A row's CAS as a day count; false when it has none.
-bool rowTime(const TClientDataSet &ds, int row, int field, double &days)
-{
-    if (field < 0)
-        return false;
-    const Cell &c = ds.CellAt(row, field);
-    if (isNull(c))
-        return false;
-    const TFieldDef def = ds.Fields(field)->Def();
-    if (isTemporalType(def.type)) {
-        days = msToDayCount(std::get<qint64>(c));
-        return true;
-    }
-    return cellNumber(c, days);
 }
 
 } // namespace
@@ -106,16 +86,16 @@ QByteArray BuildGpxTrack(const TClientDataSet &ds, const GpxHeader &header, cons
         const int fz = ds.FieldIndex(QStringLiteral("z")), fcas = ds.FieldIndex(QStringLiteral("CAS"));
         for (int row = 0; row < ds.RecordCount(); ++row) {
             double lat = 0, lon = 0;
-            if (fy < 0 || fx < 0 || !cellNumber(ds.CellAt(row, fy), lat) || !cellNumber(ds.CellAt(row, fx), lon)
-                || lat < -90 || lat > 90 || lon < -180 || lon >= 180)
+            if (!cellNumber(ds, row, fy, lat) || !cellNumber(ds, row, fx, lon) || lat < -90 || lat > 90
+                || lon < -180 || lon >= 180)
                 continue;
             QString line = QStringLiteral("<trkpt lat=\"") + decimalText(lat) + QStringLiteral("\" lon=\"")
                            + decimalText(lon) + QStringLiteral("\"> ");
             double ele = 0;
-            if (fz >= 0 && cellNumber(ds.CellAt(row, fz), ele))
+            if (cellNumber(ds, row, fz, ele))
                 line += QStringLiteral("<ele>") + decimalText(ele) + QStringLiteral("</ele> ");
             double days = 0;
-            if (rowTime(ds, row, fcas, days))
+            if (cellNumber(ds, row, fcas, days)) // a date-time as its day count
                 line += QStringLiteral("<time>") + GpxUtcTime(days, zone) + QStringLiteral("</time> ");
             lines << line + QStringLiteral("</trkpt>");
         }
@@ -131,7 +111,7 @@ QString GpxFileName(const TClientDataSet &ds)
     if (ds.Active() && !ds.IsEmpty()) {
         const int last = ds.RecordCount() - 1;
         device = ds.TextAt(last, ds.FieldIndex(QStringLiteral("uporabnik")));
-        if (!rowTime(ds, last, ds.FieldIndex(QStringLiteral("CAS")), days))
+        if (!cellNumber(ds, last, ds.FieldIndex(QStringLiteral("CAS")), days))
             days = 0;
     }
     device.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));

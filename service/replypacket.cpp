@@ -346,16 +346,21 @@ StreamOutcome encodeStatementPacket(sqlite3_stmt *stmt, const QHash<QString, QSt
     fieldsOf(columns, fields, scale);
     BinaryPacketWriter w(fields);
     RowEncoder encoder(columns, scale, w);
-    // A reply of one batch is encoded here; a longer one on a second thread
-    // while this one steps on.
+    // The first rows are encoded here as they are read; the rows after them
+    // in batches on a second thread while this one steps on.
     constexpr int kBatchRows = 2048;
     BatchPipe pipe(encoder);
     RowBatch *batch = pipe.freeBatch();
     bool piped = false;
+    int rowsRead = 0;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         batch->readRow(stmt, n);
-        if (batch->rows == kBatchRows) {
+        if (++rowsRead <= kBatchRows) {
+            if (!encoder.encode(*batch))
+                return StreamOutcome::NeedsAllRows;
+            batch->clear();
+        } else if (batch->rows == kBatchRows) {
             pipe.push(batch);
             piped = true;
             if (pipe.failed())
@@ -365,13 +370,14 @@ StreamOutcome encodeStatementPacket(sqlite3_stmt *stmt, const QHash<QString, QSt
     }
     if (rc != SQLITE_DONE)
         return StreamOutcome::Failed;
-    if (piped) {
+    if (batch->rows > 0) {
         pipe.push(batch);
+        piped = true;
+    }
+    if (piped) {
         pipe.close();
         if (pipe.failed())
             return StreamOutcome::NeedsAllRows;
-    } else if (!encoder.encode(*batch)) {
-        return StreamOutcome::NeedsAllRows;
     }
     packet = w.finish();
     return StreamOutcome::Done;

@@ -991,23 +991,23 @@ bool TClientDataSet::LoadFromFile(const QString &path, QString *error)
             *error = QStringLiteral("%1: %2").arg(path, f.errorString());
         return false;
     }
-    const QByteArray bytes = f.readAll();
     QString err;
-    bool ok;
-    if (isBinaryPacket(bytes)) {
-        ok = LoadFromPacket(bytes, &err);
-    } else {
-        const QByteArray head = bytes.left(64).trimmed();
-        if (head.startsWith('<') || head.startsWith("\xEF\xBB\xBF"))
-            ok = LoadFromXml(bytes, &err);
-        else {
-            ok = false;
-            err = QStringLiteral("not a dataset file");
-        }
-    }
+    const bool ok = LoadFromFileBytes(f.readAll(), &err);
     if (!ok && error)
         *error = QStringLiteral("%1: %2").arg(path, err);
     return ok;
+}
+
+bool TClientDataSet::LoadFromFileBytes(const QByteArray &bytes, QString *error)
+{
+    if (isBinaryPacket(bytes))
+        return LoadFromPacket(bytes, error);
+    const QByteArray head = bytes.left(64).trimmed();
+    if (head.startsWith('<') || head.startsWith("\xEF\xBB\xBF"))
+        return LoadFromXml(bytes, error);
+    if (error)
+        *error = QStringLiteral("not a dataset file");
+    return false;
 }
 
 bool TClientDataSet::SaveToFile(const QString &path, QString *error) const

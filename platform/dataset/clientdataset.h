@@ -306,6 +306,8 @@ public:
     // Binary or XML by the content; saving picks XML for a ".xml" name.
     // Saving writes aside and renames: a failed save leaves the old file whole.
     bool LoadFromFile(const QString &path, QString *error = nullptr);
+    // A file's bytes already read, told apart as LoadFromFile does.
+    bool LoadFromFileBytes(const QByteArray &bytes, QString *error = nullptr);
     bool SaveToFile(const QString &path, QString *error = nullptr) const;
     bool SaveToFile(const QString &path, bool xml, QString *error) const;
 

@@ -269,7 +269,8 @@ void TBMDThread::SetPriority(TThreadPriority p)
 void TBMDThread::SetUpdateEnabled(bool on)
 {
     m_updateEnabled = on;
-    if (on)
+    // Ticks report a worker's progress: none without one (Start starts them).
+    if (on && m_worker)
         m_timer.start();
     else
         m_timer.stop();
@@ -293,17 +294,13 @@ void TBMDThread::ThreadTerminated(TBMDExecuteThread *worker)
     m_timer.stop();
     auto keep = std::move(m_worker);   // idle from here: a Start may run again
     m_stopSnapshot = keep->m_stoppedAtEnd;
-    QPointer<TBMDThread> alive(this);
+    // Last: the handler may release the component or start the next worker.
     if (OnTerminate) {
         auto lock = m_lock;
         auto handler = OnTerminate;
         std::lock_guard<std::recursive_mutex> g(*lock);
         handler(this, keep.get(), keep->m_data);
     }
-    if (!alive)
-        return;
-    if (m_updateEnabled && !m_timer.isActive())
-        m_timer.start();
 }
 
 } // namespace flotar

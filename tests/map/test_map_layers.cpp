@@ -31,8 +31,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSpinBox>
 #include <QTableView>
 
@@ -491,6 +493,62 @@ TEST_F(MapLayers, ShownLayersAreDrawnWithTheirStyleAndGoneOnesLeaveTheMap)
     w->DrawLocalLayers();
     EXPECT_FALSE(mapLayer("Kupci"));
     EXPECT_EQ(w->LayerNames, QStringList{"Skrito;"});
+}
+
+TEST_F(MapLayers, ARedrawTakesThePositionsFileAsItIsNow)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    const QString file = path("layers/1.lay");
+    auto drawn = [this] {
+        QStringList out;
+        if (GisLayerVector *l = mapLayer("Stranke"))
+            for (int i = 0; i < l->shapeCount(); ++i) {
+                const QPointF at = l->shapeAt(i)->point(0);
+                out << l->shapeAt(i)->fieldText("descr1") + QStringLiteral(" %1 %2").arg(at.x()).arg(at.y());
+            }
+        return out;
+    };
+    auto expected = [this](const PointRow &p) {
+        const QPointF at = w->ToViewer(p.wx.toDouble(), p.wy.toDouble());
+        return QString::fromUtf8(p.descr1) + QStringLiteral(" %1 %2").arg(at.x()).arg(at.y());
+    };
+    w->DrawLocalLayers();
+    EXPECT_EQ(drawn(), QStringList{expected(kKolodvor)});
+    w->DrawLocalLayers(); // unchanged: the same drawing
+    EXPECT_EQ(drawn(), QStringList{expected(kKolodvor)});
+
+    // Another position of the same length, the file's time put back: drawn anew.
+    PointRow moved = kKolodvor;
+    moved.wx = 46.0555;
+    moved.descr1 = "Kolodvox";
+    const QDateTime time = QFileInfo(file).lastModified();
+    writePoints(1, {moved});
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    w->DrawLocalLayers();
+    EXPECT_EQ(drawn(), QStringList{expected(moved)});
+
+    // A file that is no dataset draws no positions; whole again, it draws them.
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("no positions");
+    }
+    w->DrawLocalLayers();
+    ASSERT_TRUE(mapLayer("Stranke"));
+    EXPECT_TRUE(drawn().isEmpty());
+    writePoints(1, {kKolodvor, moved});
+    w->DrawLocalLayers();
+    EXPECT_EQ(drawn(), (QStringList{expected(kKolodvor), expected(moved)}));
+    // Gone: no positions.
+    ASSERT_TRUE(QFile::remove(file));
+    w->DrawLocalLayers();
+    EXPECT_TRUE(drawn().isEmpty());
 }
 
 TEST_F(MapLayers, PropertiesShowAHiddenLayerAndWriteItsStyleOnlyInsideLayers)

@@ -222,6 +222,29 @@ TEST_F(Records, ReceivedListIsRebuiltOnlyWhenItsMessagesOrTheirReadStateChange)
     EXPECT_EQ(current(r.CMsgIn, "ido"), QStringLiteral("14"));
 }
 
+TEST_F(Records, EachDeviceNameIsAskedOncePerReply)
+{
+    QHash<QString, int> asked;
+    r.DeviceName = [&asked](const QString &id) {
+        ++asked[id];
+        return id == QLatin1String("1001") ? QStringLiteral("Kombi") : QString();
+    };
+    // Received, sent and the list of all messages name the same devices.
+    reply({{4, 0}, {3, 0, "1002"}, {2, 1}, {1, 1}}, {{7, 0}, {6, 1}, {5, 0, 1, "1001"}});
+    EXPECT_EQ(column(r.CMsgIn, "MSGUSER"), QStringLiteral("Kombi,,Kombi,Kombi"));
+    EXPECT_EQ(column(r.CMsgOut, "MSGUSER"), QStringLiteral(",,Kombi"));
+    EXPECT_EQ(asked.value(QStringLiteral("1001")), 1);
+    EXPECT_EQ(asked.value(QStringLiteral("1002")), 1);
+    // The next reply asks again: a device may have been renamed since.
+    r.DeviceName = [&asked](const QString &id) {
+        ++asked[id];
+        return id == QLatin1String("1001") ? QStringLiteral("Tovornjak") : QString();
+    };
+    reply({{8, 0}, {4, 0}});
+    EXPECT_EQ(column(r.CMsgIn, "MSGUSER"), QStringLiteral("Tovornjak,Tovornjak"));
+    EXPECT_EQ(asked.value(QStringLiteral("1001")), 2);
+}
+
 TEST_F(Records, RepliesThatLoadNothingLeaveTheListsAsTheyWere)
 {
     reply({{2, 0}, {1, 1}}, {{5, 0}});

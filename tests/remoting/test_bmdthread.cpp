@@ -343,6 +343,51 @@ TEST(BMDThread, UpdateTimerTicksOnlyWhileAWorkerExists)
     EXPECT_EQ(ticks, after);
 }
 
+// Counts the timer's ticks that come while no worker exists.
+class IdleTickCounter : public TBMDThread
+{
+public:
+    int idleTicks = 0;
+
+protected:
+    void UpdateTick() override
+    {
+        if (!Running())
+            ++idleTicks;
+        TBMDThread::UpdateTick();
+    }
+};
+
+TEST(BMDThread, UpdateTimerIsIdleBeforeAndAfterAWorker)
+{
+    IdleTickCounter t;
+    t.SetRefreshInterval(5);
+    t.SetUpdateEnabled(true);   // no worker yet
+    pumpFor(40);
+    EXPECT_EQ(t.idleTicks, 0);
+    int ticks = 0;
+    t.OnUpdate = [&](TBMDThread *, TBMDExecuteThread *, int, TBMDRequest &) { ++ticks; };
+    Gate gate;
+    t.OnExecute = [&](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { gate.wait(); };
+    t.Start();
+    EXPECT_TRUE(pumpUntil([&] { return ticks >= 2; }));
+    gate.open = true;
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    pumpFor(40);
+    EXPECT_EQ(t.idleTicks, 0);
+    // Enabled while a worker runs: its ticks start at once.
+    t.SetUpdateEnabled(false);
+    gate.open = false;
+    t.Start();
+    const int before = ticks;
+    t.SetUpdateEnabled(true);
+    EXPECT_TRUE(pumpUntil([&] { return ticks >= before + 2; }));
+    gate.open = true;
+    ASSERT_TRUE(pumpUntil([&] { return !t.Running(); }));
+    pumpFor(40);
+    EXPECT_EQ(t.idleTicks, 0);
+}
+
 TEST(BMDThread, StopWithChannelAbortReleasesAWorkerBlockedInARequest)
 {
     using namespace flotar::remoting;

@@ -171,6 +171,29 @@ TEST(FleetBookMerge, DayStatisticsCases)
     }
 }
 
+TEST(FleetBookMerge, AFillThatCannotBeReadLeavesNoRowHalfMerged)
+{
+    TClientDataSet ccons, fuel;
+    SetupConsDataSet(ccons);
+    fuel.AddField(QStringLiteral("uporabnik"), FieldType::String, 20);
+    fuel.AddField(QStringLiteral("datum"), FieldType::DateTime);
+    fuel.AddField(QStringLiteral("gorivo"), FieldType::String, 10);
+    fuel.CreateDataSet();
+    for (const char *litres : {"12.5", "ni"}) {
+        fuel.Append();
+        fuel.FieldByName(QStringLiteral("uporabnik"))->SetAsString(QStringLiteral("1001"));
+        fuel.FieldByName(QStringLiteral("datum"))->SetAsString(QStringLiteral("05.03.2024"));
+        fuel.FieldByName(QStringLiteral("gorivo"))->SetAsString(QString::fromLatin1(litres));
+        fuel.Post();
+    }
+    EXPECT_THROW(MergeFuelFills(ccons, fuel), EDatabaseError);
+    // The second fill's edit is cancelled; the first stays, and the views hear again.
+    EXPECT_EQ(ccons.State(), DataSetState::Browse);
+    EXPECT_FALSE(ccons.ControlsDisabled());
+    ASSERT_EQ(ccons.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(number(ccons, "gorivo"), 12.5);
+}
+
 TEST(FleetBookMerge, EitherOrderOfTheRepliesGivesTheSameOverview)
 {
     TClientDataSet status, fuel;
