@@ -442,7 +442,10 @@ qint64 TChartView::timeAt(int pane, const QPointF &viewPos) const
     const Pane &p = m_panes[size_t(pane)];
     const QPointF scenePos = p.view->mapToScene(viewPos.toPoint());
     const QPointF chartPos = p.chart->mapFromScene(scenePos);
-    const QPointF value = p.chart->mapToValue(chartPos, p.series.empty() ? nullptr : p.series.front());
+    // Mapped through a series the chart holds: an area's upper line is not
+    // one of them, and maps every position to the epoch.
+    const QList<QAbstractSeries *> shown = p.chart->series();
+    const QPointF value = p.chart->mapToValue(chartPos, shown.isEmpty() ? nullptr : shown.front());
     return naiveMs(qint64(value.x()));
 }
 

@@ -28,6 +28,11 @@ if [ -n "$profile_win" ]; then
   xdotool windowmove "$profile_win" 60 120
   xdotool windowraise "$profile_win"
   sleep 1.5
+  # A new terminal message meanwhile brings up the alarm window and the main
+  # window over the profile: the alarm put away, the profile raised again.
+  hide_window Alarm
+  xdotool windowraise "$profile_win"
+  sleep 0.5
   shot screenshot-profile
   eval "$(xdotool getwindowgeometry --shell "$profile_win")"
   click $((X + WIDTH - 86 + 62 + 10)) $((Y + 12))

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QChart>
+#include <QChartView>
 #include <QXYSeries>
 
 using namespace flotar;
@@ -279,6 +281,38 @@ TEST_F(Chart, PanesHoldOnlyThePointsAroundTheShownRangeAndScrollTogether)
     EXPECT_EQ(view.nearestPoint(ms("08:00:14")), 1);
     EXPECT_EQ(view.nearestPoint(ms("08:00:16")), 2);
     EXPECT_EQ(view.trackerText(ms("08:00:25")).split(QLatin1Char('\n')).value(1), QStringLiteral("v: 2"));
+}
+
+TEST_F(Chart, APositionInAnyPaneNamesTheTimeUnderIt)
+{
+    // Area panes (0, 2, 3) and the digital lines' pane (1), 100 points ten seconds apart.
+    ChartModel m;
+    for (size_t i = 0; i < m.panes.size(); ++i) {
+        ChartSerie s;
+        s.legend = QStringLiteral("v");
+        s.area = i != 1;
+        for (int k = 0; k < 100; ++k)
+            s.add(ms("08:00:00") + k * 10000, k % 2);
+        m.panes[i].series.push_back(s);
+    }
+    TChartView view;
+    view.resize(800, 600);
+    view.rebuild(m);
+    view.show();
+    QCoreApplication::processEvents();
+    const ChartRange r = view.visibleRange();
+    ASSERT_FALSE(r.isEmpty());
+    for (int pane = 0; pane < 4; ++pane) {
+        QChartView *v = view.pane(pane);
+        const QRectF plot = v->chart()->plotArea();
+        for (double share : {0.25, 0.5, 0.75}) {
+            const QPointF at(plot.left() + share * plot.width(), plot.center().y());
+            const QPointF viewPos = v->mapFromScene(v->chart()->mapToScene(at));
+            const double expected = double(r.from) + share * double(r.to - r.from);
+            EXPECT_NEAR(double(view.timeAt(pane, viewPos)), expected, double(r.to - r.from) / 50)
+                << "pane " << pane << " at " << share;
+        }
+    }
 }
 
 TEST_F(Chart, MainWindowTogglesDrawAndShowTheChartAndTheGaugeAndFollowTheirClosing)
