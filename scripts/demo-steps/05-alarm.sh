@@ -6,7 +6,7 @@
 # the right edge) puts it away before the main window's pictures.
 alarm_win=""
 for _ in $(seq 1 90); do
-  alarm_win=$(xdotool search --onlyvisible --name "^Alarm\$" 2>/dev/null | head -n 1)
+  alarm_win=$(find_window "Alarm")
   [ -n "$alarm_win" ] && grep -qa "alarm: 1003" "$FLOTAR_HOME/alarmi.cds" 2>/dev/null && break
   sleep 0.5
 done

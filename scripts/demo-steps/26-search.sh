@@ -9,7 +9,7 @@ click 55 104
 sleep 2
 click 1019 123
 sleep 1.5
-search_win=$(xdotool search --onlyvisible --name "^lokacija in iskanje\$" 2>/dev/null | head -n 1)
+search_win=$(find_window "lokacija in iskanje")
 if [ -n "$search_win" ]; then
   xdotool windowmove "$search_win" 900 170
   sleep 0.5

@@ -12,7 +12,7 @@ click 45 103
 sleep 1
 click 739 89
 sleep 3
-chart=$(xdotool search --onlyvisible --name "^grafi\$" 2>/dev/null | head -n 1)
+chart=$(find_window "grafi")
 if [ -n "$chart" ]; then
   xdotool windowmove "$chart" 290 110
   sleep 1
@@ -36,7 +36,7 @@ if [ -n "$chart" ]; then
   sleep 1
   xdotool key Down Return
   sleep 1.5
-  props=$(xdotool search --onlyvisible --name "^lastnosti\$" 2>/dev/null | head -n 1)
+  props=$(find_window "lastnosti")
   if [ -n "$props" ]; then
     shot screenshot-chart-properties
     xdotool windowfocus --sync "$props" 2>/dev/null

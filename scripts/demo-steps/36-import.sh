@@ -19,7 +19,7 @@ click 341 198
 sleep 1
 click 600 591
 sleep 1.5
-import_win=$(xdotool search --onlyvisible --name "^Uvozi\$" 2>/dev/null | head -n 1)
+import_win=$(find_window "Uvozi")
 if [ -n "$import_win" ]; then
   xdotool windowmove "$import_win" 300 630
   sleep 0.5

@@ -20,7 +20,7 @@ sleep 6
 click 927 357
 profile_win=""
 for _ in $(seq 1 20); do
-  profile_win=$(xdotool search --onlyvisible --name "^aktivnost vozila\$" 2>/dev/null | head -n 1)
+  profile_win=$(find_window "aktivnost vozila")
   [ -n "$profile_win" ] && break
   sleep 0.5
 done

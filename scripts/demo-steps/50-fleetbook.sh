@@ -8,7 +8,7 @@ sleep 2
 click 206 373
 book_win=""
 for _ in $(seq 1 20); do
-  book_win=$(xdotool search --onlyvisible --name "^vozni park\$" 2>/dev/null | head -n 1)
+  book_win=$(find_window "vozni park")
   [ -n "$book_win" ] && break
   sleep 0.5
 done
@@ -33,7 +33,7 @@ if [ -n "$book_win" ]; then
   shot screenshot-fleetbook
   click 811 129
   sleep 3
-  preview_win=$(xdotool search --onlyvisible --name "^Poročila o porabi\$" 2>/dev/null | head -n 1)
+  preview_win=$(find_window "Poročila o porabi")
   if [ -n "$preview_win" ]; then
     xdotool windowmove "$preview_win" 0 0
     xdotool windowsize "$preview_win" 1280 800

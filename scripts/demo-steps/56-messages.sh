@@ -11,7 +11,7 @@ click 45 103
 sleep 2
 click 651 89
 sleep 3
-msg_win=$(xdotool search --onlyvisible --name "^Sporočila\$" 2>/dev/null | head -n 1)
+msg_win=$(find_window "Sporočila")
 if [ -n "$msg_win" ]; then
   xdotool windowmove "$msg_win" 300 120
   sleep 1
@@ -21,7 +21,7 @@ if [ -n "$msg_win" ]; then
   sleep 1
   click 481 195
   sleep 2
-  new_win=$(xdotool search --onlyvisible --name "^sporočilo\$" 2>/dev/null | head -n 1)
+  new_win=$(find_window "sporočilo")
   if [ -n "$new_win" ]; then
     xdotool windowmove "$new_win" 830 400
     sleep 0.5

@@ -6,7 +6,7 @@ click 45 161
 sleep 1
 click 362 208
 sleep 2
-pw_win=$(xdotool search --onlyvisible --name "^Zamenjava gesla\$" 2>/dev/null | head -n 1)
+pw_win=$(find_window "Zamenjava gesla")
 if [ -n "$pw_win" ]; then
   shot screenshot-password
   xdotool windowfocus --sync "$pw_win" 2>/dev/null
