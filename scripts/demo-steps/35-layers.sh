@@ -4,15 +4,7 @@
 # ("zemljevid" at (52, 103)) and the layer window raised again; it opens in
 # the middle of the screen, with "legenda" at (909, 360). The legend opens at
 # the screen's right edge; its close button at (1242, 131).
-click 61 161
-sleep 2
-click 206 208
-sleep 2
-click 52 103
-sleep 2
-raise_window plasti
-xdotool search --name '^plasti$' windowraise 2>/dev/null
-sleep 1
+open_layer_window
 shot screenshot-layers
 click 909 360
 sleep 2

@@ -6,15 +6,7 @@
 # window), "uvozi" (389, 106). The layer's grid then holds the imported
 # points; "shrani" at (426, 591) and "izhod" at (909, 424) save them and draw
 # the layer on the map, one wheel step in over Ljubljana.
-click 61 161
-sleep 2
-click 206 208
-sleep 2
-click 52 103
-sleep 2
-raise_window plasti
-xdotool search --name '^plasti$' windowraise 2>/dev/null
-sleep 1
+open_layer_window
 click 341 198
 sleep 1
 click 600 591

@@ -10,20 +10,9 @@ for preview in $(xdotool search --onlyvisible --name "^Poročilo o postankih in 
   sleep 0.5
 done
 raise_window Flotar
-click 46 133
-sleep 1.5
-xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^Flotar$" | head -1)" 2>/dev/null
-xdotool mousemove 172 177 click 1 key Home shift+Right shift+Right type --delay 80 "$(date -d "-7 days" +%d%m%Y)"
-xdotool mousemove 172 206 click 1 key Home shift+Right shift+Right type --delay 80 "$(date -d "-1 day" +%d%m%Y)"
-click 247 234
-sleep 6
+stops_last_week
 click 927 357
-profile_win=""
-for _ in $(seq 1 20); do
-  profile_win=$(find_window "aktivnost vozila")
-  [ -n "$profile_win" ] && break
-  sleep 0.5
-done
+profile_win=$(wait_window "aktivnost vozila")
 if [ -n "$profile_win" ]; then
   xdotool windowmove "$profile_win" 60 120
   xdotool windowraise "$profile_win"

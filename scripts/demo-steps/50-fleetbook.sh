@@ -6,12 +6,7 @@
 click 55 161
 sleep 2
 click 206 373
-book_win=""
-for _ in $(seq 1 20); do
-  book_win=$(find_window "vozni park")
-  [ -n "$book_win" ] && break
-  sleep 0.5
-done
+book_win=$(wait_window "vozni park")
 if [ -n "$book_win" ]; then
   xdotool windowmove "$book_win" 40 60
   xdotool windowraise "$book_win"
