@@ -1,12 +1,13 @@
 #pragma once
-// TDBGrid: a grid over a dataset for the layer window. The grid's current row
-// and the dataset's cursor follow each other. A cell edited in the grid puts
+// TDBGrid: a grid over a dataset for the layer window, on the edit grid's
+// model (editgrid.h). The grid's current row and the dataset's cursor follow
+// each other. A cell edited in the grid puts
 // its row into edit and the value into the record; the record is posted when
 // the cursor leaves it (or by the window), as a data grid does. A column may
 // offer a pick list of values. The record being edited or appended shows
 // with its unposted values; after writes in code the owner calls
 // showEditing() (the dataset announces no field writes).
-#include "datasetmodel.h"
+#include "editgrid.h"
 
 #include <QTableView>
 
@@ -36,7 +37,7 @@ signals:
 
 private:
     void followCursor(int row);
-    TDataSetModel *m_model;
+    TEditGridModel *m_model;
     bool m_syncing = false;
 };
 
