@@ -9,6 +9,7 @@
 #include "flatcheckbox.h"
 #include "picturebutton.h"
 #include "radiogroup.h"
+#include "testapp.h"
 
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -23,11 +24,7 @@ struct Chrome : ::testing::Test
 {
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_chrome";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_chrome");
     }
     static QPixmap filled(const QColor &c)
     {

@@ -6,6 +6,7 @@
 #include "programfolder.h"
 #include "pumpuntil.h"
 #include "standin.h"
+#include "testapp.h"
 
 #include "appconfig.h"
 #include "appdir.h"
@@ -41,11 +42,7 @@ protected:
     // The application and the service with whole days of demo history before kNow.
     static void StartSuite(int historyDays)
     {
-        static int argc = 1;
-        static char name[] = "flotar_test";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("flotar_test");
         service_ = new StandIn(kAccessCode, kNow, historyDays);
     }
     static void TearDownTestSuite()

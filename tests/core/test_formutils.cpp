@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "formutils.h"
+#include "testapp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,11 +18,7 @@ struct Gui : ::testing::Test
 {
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_formutils";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_formutils");
     }
 };
 

@@ -5,6 +5,7 @@
 #include "clientdataset.h"
 #include "dblookupcombo.h"
 #include "dbedit.h"
+#include "testapp.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -21,11 +22,7 @@ class DBEdit : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_dbedit";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_dbedit");
     }
     void SetUp() override
     {

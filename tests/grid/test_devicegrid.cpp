@@ -4,6 +4,7 @@
 // keyboard, the wheel, the custom scroll bar and the stored column layout.
 #include "programfolder.h"
 #include "pumpuntil.h"
+#include "testapp.h"
 #include <gtest/gtest.h>
 
 #include "datetime.h"
@@ -57,11 +58,7 @@ struct Grid : ::testing::Test
 {
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_devicegrid";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_devicegrid");
     }
 
     QTemporaryDir home;

@@ -15,6 +15,7 @@
 #include "gislayervector.h"
 #include "gisviewer.h"
 #include "projection.h"
+#include "testapp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,11 +53,7 @@ protected:
 
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_history_draw";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_history_draw");
         browserPicture = QSize(430, 330);
         MapWindowFixture::SetUp();
         if (HasFatalFailure())

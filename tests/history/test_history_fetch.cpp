@@ -5,6 +5,7 @@
 #include "programfolder.h"
 #include "pumpuntil.h"
 #include "standin.h"
+#include "testapp.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
@@ -54,11 +55,7 @@ class HistoryFetch : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_history_fetch";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_history_fetch");
     }
 
     QTemporaryDir home;

@@ -15,6 +15,7 @@
 #include "lngtable.h"
 #include "programfolder.h"
 #include "reportdesigner.h"
+#include "testapp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,11 +37,7 @@ class LngEditor : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_lngeditor";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_lngeditor");
     }
     void SetUp() override
     {

@@ -20,6 +20,7 @@
 #include "pumpuntil.h"
 #include "radvance.h"
 #include "standin.h"
+#include "testapp.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -43,11 +44,7 @@ protected:
 
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_mainwindow";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_mainwindow");
         service = std::make_unique<StandIn>(QStringLiteral("testaccess"), kDemoNow);
         AppConfig cfg;
         cfg.serviceHost = QStringLiteral("127.0.0.1");

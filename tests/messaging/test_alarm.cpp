@@ -8,6 +8,7 @@
 #include "falarm.h"
 #include "inifile.h"
 #include "programfolder.h"
+#include "testapp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,11 +28,7 @@ struct AlarmWindow : ::testing::Test
 {
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_alarm";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_alarm");
     }
 
     QTemporaryDir home;

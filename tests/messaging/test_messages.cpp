@@ -4,6 +4,7 @@
 #include "programfolder.h"
 #include "pumpuntil.h"
 #include "standin.h"
+#include "testapp.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
@@ -88,11 +89,7 @@ struct Messages : ::testing::Test
 {
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_messages";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_messages");
     }
 
     QTemporaryDir home;

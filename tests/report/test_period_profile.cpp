@@ -6,6 +6,7 @@
 #include "datetime.h"
 #include "fprofil.h"
 #include "periodprofile.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -187,11 +188,7 @@ class ProfileWindowTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_period_profile";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_period_profile");
     }
     void SetUp() override { w = std::make_unique<TFprofil>(); }
     void drive(const QDateTime &start, const QDateTime &arrival)

@@ -4,6 +4,7 @@
 // the designer's save round trip (offscreen).
 #include "pumpuntil.h"
 #include "qtprint.h"
+#include "testapp.h"
 #include "zipread.h"
 #include <gtest/gtest.h>
 
@@ -70,11 +71,7 @@ class ReportEngine : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_report_engine";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_report_engine");
     }
 
     void SetUp() override

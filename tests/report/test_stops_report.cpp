@@ -7,6 +7,7 @@
 #include "pumpuntil.h"
 #include "qtprint.h"
 #include "standin.h"
+#include "testapp.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
@@ -94,11 +95,7 @@ class StopsTab : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_stops_report";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_stops_report");
         service_ = new ReportService;
     }
     static void TearDownTestSuite()

@@ -16,6 +16,7 @@
 #include "programfolder.h"
 #include "service0.h"
 #include "standin.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,7 @@ class ChartFixture : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_chart";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_chart");
         s_standIn = new StandIn(QStringLiteral("chartcodes"), toDayCount(chartDay(), QTime(15, 0)));
     }
     static void TearDownTestSuite()

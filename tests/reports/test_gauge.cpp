@@ -2,6 +2,7 @@
 // before the window exists, and the map's feed reaching it.
 #include "fearth1.h"
 #include "fstevec.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ class Gauge : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_gauge";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_gauge");
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 // loopback port (offscreen widgets).
 #include "programfolder.h"
 #include "pumpuntil.h"
+#include "testapp.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
@@ -85,11 +86,7 @@ struct Startup : ::testing::Test
 {
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_startup";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        ensureApplication("test_startup");
         service_ = new StandIn;
     }
     static void TearDownTestSuite()
