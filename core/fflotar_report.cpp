@@ -432,11 +432,14 @@ void TFflotar::BtnpostankiClick()
 
 void TFflotar::BtnShowDateClick()
 {
-    // While tracking, the history query window comes first (its own work);
-    // the history worker stops.
-    if (Tag(LMainBtnTracking) == 1 && t2 && t2->Running()) {
-        t2->Stop();
-        tcp2->abort();
+    // While tracking, the user fixes the history window first; the day's run
+    // then has the line to itself.
+    if (Tag(LMainBtnTracking) == 1) {
+        BtnzgodovinaClick();
+        if (t2 && t2->Running()) {
+            t2->Stop();
+            tcp2->abort();
+        }
     }
     if (t4->Running())
         return;

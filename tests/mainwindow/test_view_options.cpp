@@ -12,6 +12,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QTimeEdit>
+#include <QTimer>
 
 using namespace flotar;
 
@@ -212,6 +213,29 @@ TEST_F(ViewOptions, HistoryPeriodDialogDecidesTrackingByDayAndEnd)
     });
     f->BtnzgodovinaClick();
     EXPECT_EQ(f->par.itemsText(), before);
+}
+
+TEST_F(ViewOptions, AllDevicesReportWhileTrackingAsksForTheHistoryWindowFirst)
+{
+    open();
+    for (const bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking ? "tracking" : "fixed day");
+        SetTag(f->LMainBtnTracking, tracking ? 1 : 0);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            if (pumpUntil([] { return QApplication::activeModalWidget() == Fzgodovina; }, tracking ? 3000 : 200)) {
+                asked = true;
+                Fzgodovina->BtnHide->click();
+            }
+        });
+        f->BtnShowDateClick();
+        EXPECT_TRUE(f->t4->Running() || f->ReportMode != QLatin1String("0"));
+        ASSERT_TRUE(pumpUntil([this] { return !f->t4->Running() && f->ReportMode == QLatin1String("0"); }, 20000));
+        EXPECT_EQ(asked, tracking);
+        // Hidden unchanged, the window leaves tracking as it was.
+        EXPECT_EQ(Tag(f->LMainBtnTracking), tracking ? 1 : 0);
+        EXPECT_EQ(f->ReportAllDevices, QStringLiteral("1"));
+    }
 }
 
 TEST_F(ViewOptions, TrackingSwitchStartsAtTheLatestFixAndAMidnightFixAtMidnight)
