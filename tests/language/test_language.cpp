@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
@@ -467,8 +468,25 @@ TEST_F(Language, DemoTableFitsTheWindows)
             ASSERT_TRUE(keys[form].contains(key)) << "no such translatable control";
             EXPECT_EQ(keys[form].value(key).toStdString(), field(lng, r, "ControlCaption").toStdString())
                 << "the built-in text differs";
+            covered << form + QLatin1Char('\t') + key;
         }
     }
+    // And every text a user reads in these windows has its row, but for the
+    // controls that show data: the version, the poll's time, the current label
+    // choices, the device under the map and the local layers' names.
+    const QSet<QString> data = {"flogin\tlinfo",  "fflotar\tlrefresh", "fflotar\tpfilter",  "fflotar\tzp",
+                                "fflotar\tpp",    "fflotar\tsp",       "fearth1\tdbz",      "fearth1\tdlocation",
+                                "fearth1\tdbopis", "fearth1\tdbdv"};
+    for (auto w = keys.cbegin(); w != keys.cend(); ++w)
+        for (auto k = w->cbegin(); k != w->cend(); ++k) {
+            const QString name = (w.key() + QLatin1Char('\t') + k.key().section(QLatin1Char('\t'), 0, 0)).toCaseFolded();
+            if (data.contains(name) || name.startsWith(QLatin1String("fearth1\tpmapplast")))
+                continue;
+            if (k->contains(QRegularExpression(QStringLiteral("\\p{L}"))))
+                EXPECT_TRUE(covered.contains(w.key() + QLatin1Char('\t') + k.key()))
+                    << "no row for " << w.key().toStdString() << "/" << k.key().toStdString() << " \""
+                    << k->toStdString() << "\"";
+        }
     for (const QString &k : errorKeys)
         EXPECT_TRUE(covered.contains(QStringLiteral("err\t") + k)) << k.toStdString();
     for (const QString &k : constants)
