@@ -50,7 +50,8 @@ public:
     TClientDataSet *alarmLst = nullptr;
 
     // Appends a row unless one with the same cas, type and descr is there
-    // (an event seen by two queries, or by two runs, is one alarm), then
+    // (an event seen by two queries, or by two runs, is one alarm; the
+    // description names the device, so two devices in one second are two), then
     // sets NewAlarm and saves the list. A null status leaves the field empty.
     // True when the row was added.
     bool AddAlarm(const QString &cas, const QString &type, const QString &descr, const QVariant &status = {});

@@ -210,6 +210,10 @@ TEST_F(AlarmWindow, NewestFirstAcrossAMonthsAndAYearsEndAlsoFromTheFile)
     EXPECT_EQ(fAlarm->calarmi->FieldByName(QStringLiteral("cas"))->DataType(), FieldType::String);
     EXPECT_FALSE(fAlarm->AddAlarm(QStringLiteral("31.01.2026 23:59:59"), QStringLiteral("alarm"),
                                   QStringLiteral("alarm: 1003")));
+    // Another device's alarm in the same second is an alarm of its own.
+    EXPECT_TRUE(fAlarm->AddAlarm(QStringLiteral("31.01.2026 23:59:59"), QStringLiteral("alarm"),
+                                 QStringLiteral("alarm: 1004")));
+    EXPECT_EQ(fAlarm->calarmi->RecordCount(), 5);
     EXPECT_EQ(fAlarm->grdiEvents->model()->data(fAlarm->grdiEvents->model()->index(0, 0)).toString(),
               QStringLiteral("01.02.2026 08:00:00"));
 }
