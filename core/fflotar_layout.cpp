@@ -164,6 +164,13 @@ void TFflotar::buildLayout()
     TabNaprave = MakeNamed<QWidget>("TabNaprave");
     auto *devLay = new QVBoxLayout(TabNaprave);
     devLay->setContentsMargins(2, 2, 2, 2);
+    // The settings of the device chosen in the list below.
+    auto *devBar = new QHBoxLayout;
+    BtnSetDevice = MakeNamed<chrome::GlassButton>("BtnSetDevice", u8("nastavitve"), TabNaprave);
+    BtnSetDevice->setMinimumWidth(150);
+    devBar->addWidget(BtnSetDevice);
+    devBar->addStretch();
+    devLay->addLayout(devBar);
     PageControl->addTab(TabNaprave, QStringLiteral("   Naprave"));
     buildMapPage();
     buildReportsPage();
@@ -559,14 +566,13 @@ void TFflotar::buildSettingsPage()
         buttons->addWidget(b, row, column);
         return b;
     };
-    BtnSetDevice = button("BtnSetDevice", "nastavitve", 0, 0);
+    BtnAlarm = button("BtnAlarm", "alarmi", 0, 0);
     BtnFIlters = button("BtnFIlters", "urej. filtrov", 0, 1);
     AdvGlassButton3 = button("AdvGlassButton3", "seznam voznikov", 0, 2);
     BtnLayers = button("BtnLayers", "plasti", 1, 0);
     BtnPwChange = button("BtnPwChange", "zamenjaj geslo", 1, 1);
     BtnUpgrade = button("BtnUpgrade", "nadgradnja", 1, 2);
     BtnNews = button("BtnNews", "novosti", 2, 0);
-    BtnAlarm = button("BtnAlarm", "alarmi", 2, 1);
     buttons->setColumnStretch(3, 1);
     page->addLayout(buttons);
 
