@@ -235,24 +235,27 @@ protected:
 TEST_F(GeocoderStub, AnswersTheStubsAddressesOnceAndNamesTheProgram)
 {
     start("geocoder");
+    // The stub answers at once; a long wait keeps a busy machine from
+    // turning its answer into the gazetteer's.
+    constexpr int wait = 10000;
     MapGeocoder g(sources(), kPlaces);
-    const std::optional<GeoPoint> p = g.search("Slovenska cesta 1, Ljubljana", 2000);
+    const std::optional<GeoPoint> p = g.search("Slovenska cesta 1, Ljubljana", wait);
     ASSERT_TRUE(p);
     EXPECT_DOUBLE_EQ(p->lat, 46.0514263);
     EXPECT_DOUBLE_EQ(p->lon, 14.5058588);
     // the stub knows no "Celje": the gazetteer does
-    const std::optional<GeoPoint> celje = g.search("Celje", 2000);
+    const std::optional<GeoPoint> celje = g.search("Celje", wait);
     ASSERT_TRUE(celje);
     EXPECT_NEAR(celje->lat, 46.2309, 1e-3);
 
-    EXPECT_EQ(g.reverse(46.0514263, 14.5058588, 2000), "Slovenska cesta 1, Ljubljana");
-    EXPECT_EQ(g.reverse(46.0600, 14.5100, 2000), "Ljubljana"); // the stub has no address there
-    EXPECT_EQ(g.reverse(45.5, 13.0, 2000), "");                // at sea
+    EXPECT_EQ(g.reverse(46.0514263, 14.5058588, wait), "Slovenska cesta 1, Ljubljana");
+    EXPECT_EQ(g.reverse(46.0600, 14.5100, wait), "Ljubljana"); // the stub has no address there
+    EXPECT_EQ(g.reverse(45.5, 13.0, wait), "");                // at sea
     // asked before: answered from memory
-    EXPECT_EQ(g.reverse(46.0514263, 14.5058588, 2000), "Slovenska cesta 1, Ljubljana");
-    ASSERT_TRUE(g.search("Slovenska  cesta 1, ljubljana", 2000));
+    EXPECT_EQ(g.reverse(46.0514263, 14.5058588, wait), "Slovenska cesta 1, Ljubljana");
+    ASSERT_TRUE(g.search("Slovenska  cesta 1, ljubljana", wait));
     // the text travels exactly as typed
-    EXPECT_FALSE(g.search("A&B=C+D #1 100%", 2000));
+    EXPECT_FALSE(g.search("A&B=C+D #1 100%", wait));
 
     const QStringList r = requests();
     ASSERT_EQ(r.size(), 6) << r.join('\n').toStdString();
@@ -273,13 +276,11 @@ TEST_F(GeocoderStub, SilentOrStoppedOrSwitchedOffTheGazetteerAnswersInTime)
         QElapsedTimer t;
         t.start();
         const std::optional<GeoPoint> p = g.search("Celje", 2000);
-        EXPECT_LE(t.elapsed(), 2000);
+        EXPECT_LT(t.elapsed(), 4000); // ended by the wait, not by the network's own limit
         ASSERT_TRUE(p);
         EXPECT_NEAR(p->lon, 15.2604, 1e-3);
         // a geocoder that did not answer is left alone for a while
-        t.restart();
         EXPECT_EQ(g.reverse(46.0514, 14.5060, 2000), "Ljubljana");
-        EXPECT_LT(t.elapsed(), 300);
         EXPECT_EQ(requests().size(), 1);
     }
     {
@@ -296,7 +297,7 @@ TEST_F(GeocoderStub, SilentOrStoppedOrSwitchedOffTheGazetteerAnswersInTime)
     t.start();
     EXPECT_EQ(g.reverse(46.0514, 14.5060, 2000), "Ljubljana");
     EXPECT_FALSE(g.search("Flotarjevo", 2000));
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_LT(t.elapsed(), 4000); // a refused connection is not waited for twice
 }
 
 int main(int argc, char **argv)

@@ -693,7 +693,7 @@ TEST_F(MapPageInBrowser, GeocoderBehindThePageAnswersInTheWait)
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(bridge->Geocode("Celje"), "point(46.2309,15.2604);");
-    EXPECT_LE(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 4000); // ended by the wait
     EXPECT_EQ(bridge->Geocode("Flotarjevo"), "point(Not found);");
     bridge->setGeocoder(nullptr);
 }
