@@ -113,8 +113,9 @@ TEST_F(Groups, MenuItemShowsTheDevicesOfItsOwnLine)
         EXPECT_EQ(shown(), c.shown);
         EXPECT_EQ(f->GroupChosen, c.item > 0);
         EXPECT_TRUE(f->PageState.SelectionChanged);
-        if (c.item == 0)
+        if (c.item == 0) {
             EXPECT_EQ(f->pfilter->text(), QStringLiteral("brez"));
+        }
     }
     editor(QStringLiteral("A;1001, 1003\r\n"));
     f->klikfilter(1);
@@ -252,8 +253,9 @@ TEST_F(Groups, SaveWritesTheUserRecordOrChangesNothing)
             EXPECT_EQ(groupRows().size(), 3);
             EXPECT_TRUE(FFilters->isVisible());
             EXPECT_EQ(FFilters->Lines(), c.lines);
-            if (c.fault.isEmpty())
+            if (c.fault.isEmpty()) {
                 EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), calls);
+            }
         }
     }
     // Each save made its own interface on ctrack, at the default service host.

@@ -217,7 +217,7 @@ TEST_F(HistoryFetch, NothingTickedOrNoRequestStartsNoFetch)
 
 TEST_F(HistoryFetch, AnotherDeviceChosenDuringAFetchLoadsWhenTheRunningOneHasEnded)
 {
-    for (const QString kind : {QStringLiteral("ZGODOVINA"), QStringLiteral("ON-LINE")}) {
+    for (const QString &kind : {QStringLiteral("ZGODOVINA"), QStringLiteral("ON-LINE")}) {
         SCOPED_TRACE(kind.toStdString());
         f->par.setParam(QStringLiteral("zvrsta"), kind);
         service->svc->faults().add(QStringLiteral("GetSqlDataClt~uporabnik='1001':delay=1500@1"));

@@ -317,9 +317,10 @@ TEST_F(Language, StartUpTakesTheCodeOfLngparAndItsWholeNumber)
         EXPECT_EQ(w->Elanguage->count(), c.code ? 12 : 0);
         EXPECT_EQ(w->Elanguage->currentIndex(), c.index);
         EXPECT_EQ(w->Elanguage->placeholderText(), QString::fromLatin1(c.placeholder));
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_EQ(w->Elanguage->currentText(),
                       c.index == 0 ? QStringLiteral("Slovenščina") : QStringLiteral("Language %1").arg(c.index));
+        }
         EXPECT_EQ(w->LMenuMap->text(), QString::fromLatin1(c.menuMap));
         // The error window finds its key with exact case only.
         Tferr::showerror(QStringLiteral("Simulacija"), QStringLiteral("m"), false, false, QStringLiteral("main_5"));
@@ -482,10 +483,11 @@ TEST_F(Language, DemoTableFitsTheWindows)
             const QString name = (w.key() + QLatin1Char('\t') + k.key().section(QLatin1Char('\t'), 0, 0)).toCaseFolded();
             if (data.contains(name) || name.startsWith(QLatin1String("fearth1\tpmapplast")))
                 continue;
-            if (k->contains(QRegularExpression(QStringLiteral("\\p{L}"))))
+            if (k->contains(QRegularExpression(QStringLiteral("\\p{L}")))) {
                 EXPECT_TRUE(covered.contains(w.key() + QLatin1Char('\t') + k.key()))
                     << "no row for " << w.key().toStdString() << "/" << k.key().toStdString() << " \""
                     << k->toStdString() << "\"";
+            }
         }
     for (const QString &k : errorKeys)
         EXPECT_TRUE(covered.contains(QStringLiteral("err\t") + k)) << k.toStdString();

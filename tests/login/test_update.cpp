@@ -24,7 +24,7 @@ struct ServedFile
     QString name;
     QByteArray content;
     qint64 announcedSize = -1;     // -1: the real size
-    QByteArray announcedSha;       // empty: the real digest
+    QByteArray announcedSha = {};  // empty: the real digest
 };
 
 QByteArray readAll(const QString &path)

@@ -663,8 +663,9 @@ TEST_F(MapTilesInBrowser, TilesSeenOnceComeFromTheDiskCacheAndNameTheProgram)
         delete profile;
     }
     for (const QString &line : server.lines())
-        if (line.startsWith("GET "))
+        if (line.startsWith("GET ")) {
             EXPECT_TRUE(line.contains("UA=" + mapUserAgent() + " Mozilla/")) << line.toStdString();
+        }
     EXPECT_FALSE(QDir(cache.path()).isEmpty());
 }
 

@@ -107,8 +107,9 @@ GpxCheck checkGpx(const QByteArray &bytes)
     seen.removeIf([](const QString &s) { return s.startsWith(QLatin1String("trkseg/")) || s.startsWith(QLatin1String("trkpt/")); });
     EXPECT_EQ(seen, expected);
     for (int i = 0; i < order.size(); ++i)
-        if (order[i] == QLatin1String("trkpt/time") && i > 0 && order[i - 1].startsWith(QLatin1String("trkpt/")))
+        if (order[i] == QLatin1String("trkpt/time") && i > 0 && order[i - 1].startsWith(QLatin1String("trkpt/"))) {
             EXPECT_EQ(order[i - 1], QStringLiteral("trkpt/ele"));
+        }
     return out;
 }
 

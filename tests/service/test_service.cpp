@@ -159,8 +159,9 @@ TEST_F(ServiceTemplates, EveryClientStatement)
         auto ds = query(q.sql, &qerr);
         ASSERT_TRUE(ds) << q.what << ": " << qerr.toStdString();
         EXPECT_EQ(ds->RecordCount(), q.rows) << q.what;
-        if (q.field)
+        if (q.field) {
             EXPECT_EQ(rowsText(*ds, q.field).toStdString(), q.values.toStdString()) << q.what;
+        }
     }
 
     const struct { const char *what; QString sql; const char *usr; int code; } statements[] = {
@@ -224,8 +225,9 @@ TEST_F(ServiceTemplates, EveryClientStatement)
         auto ds = query(a.sql);
         ASSERT_TRUE(ds) << a.sql.toStdString();
         EXPECT_EQ(ds->RecordCount(), a.rows) << a.sql.toStdString();
-        if (a.field)
+        if (a.field) {
             EXPECT_EQ(rowsText(*ds, a.field).toStdString(), a.values) << a.sql.toStdString();
+        }
     }
 }
 
@@ -241,8 +243,9 @@ TEST_F(ServiceTemplates, ReplyFieldsAreTypedFromTheSchema)
         TField *f = ds->FindField(c.field);
         ASSERT_TRUE(f) << c.field;
         EXPECT_EQ(f->DataType(), c.type) << c.field;
-        if (c.size)
+        if (c.size) {
             EXPECT_EQ(f->Size(), c.size) << c.field;
+        }
     }
     EXPECT_EQ(ds->FieldByName("Cas")->AsString(), "10.03.2026 09:00:00");
     auto h = query("select *,cast(x as float) xf from loggps where uporabnik='9001' and cas>='" + DL + "'");
