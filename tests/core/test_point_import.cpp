@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 #include <vector>
 
 using namespace flotar;
@@ -158,6 +160,23 @@ TEST_F(PointImport, FolderMissingOrUnreadableFileImportsNothing)
         EXPECT_EQ(points.RecordCount(), 0);
         EXPECT_EQ(window->edat->text(), c.file);
     }
+}
+
+TEST_F(PointImport, ARowThatCannotBePostedStopsTheImportAndKeepsItsEdit)
+{
+    points.Append();
+    points.FieldByName("descr1")->SetAsString("v delu");
+    points.BeforePost = [](TClientDataSet &, DataSetState) { throw std::runtime_error("manjka pozicija"); };
+    window->show();
+    window->edat->setText(write("wx;wy;descr1\n46.05;14.51;A\n"));
+    window->EzRgnBtn4Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("manjka pozicija")) << messages[0].toStdString();
+    EXPECT_TRUE(window->isVisible());
+    // the user's row is still open as typed, and nothing was added
+    EXPECT_EQ(points.State(), DataSetState::Insert);
+    EXPECT_EQ(points.FieldByName("descr1")->AsString(), QStringLiteral("v delu"));
+    EXPECT_EQ(points.RecordCount(), 0);
 }
 
 TEST(PointImportText, ManySkippedLinesListTheFirstOnes)
