@@ -142,6 +142,9 @@ TFsporocila::TFsporocila(QWidget *parent)
     // window is released then.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { SaveStorage(); });
+    // Losing the focus puts the main window's toggle off; the window stays.
+    if (Fflotar)
+        connect(this, &TFsporocila::Deactivated, Fflotar, [] { Fflotar->ToolWindowClosed(Fflotar->btnSporocila); });
 }
 
 TFsporocila::~TFsporocila()

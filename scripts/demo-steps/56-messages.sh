@@ -9,7 +9,8 @@
 # ("POTRJEN"); its answer follows about 30 s later and stands first on
 # "prejeto" (89, 53), read by the window's refresh. An answer
 # raises the alarm window, which is put away before each click and picture.
-# The toggle closes the messages window again.
+# The window's own hide button puts it away again (having lost the focus,
+# it has put the toggle off).
 messages_front() {
   hide_window Alarm
   xdotool search --onlyvisible --name '^Sporočila$' windowraise 2>/dev/null
@@ -61,5 +62,5 @@ else
   echo "demo: the messages window did not come up" >&2
 fi
 hide_window Alarm
-click 651 89
+hide_window Sporočila
 sleep 1

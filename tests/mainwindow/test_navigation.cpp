@@ -301,6 +301,13 @@ TEST_F(Navigation, ToolTogglesShowAndHideTheirWindows)
         EXPECT_EQ(c.toggle->pictureSetName(), QStringLiteral("checkss"));
         EXPECT_FALSE(c.window->isVisible());
     }
+    // The messages window losing the focus puts its toggle off; it stays shown.
+    click(f->btnSporocila);
+    ASSERT_EQ(Tag(f->btnSporocila), 1);
+    Fsporocila->FormDeactivate();
+    EXPECT_EQ(Tag(f->btnSporocila), 0);
+    EXPECT_EQ(f->btnSporocila->pictureSetName(), QStringLiteral("checkss"));
+    EXPECT_TRUE(Fsporocila->isVisible());
 }
 
 TEST_F(Navigation, LinkLabelsOpenOnlyWebAddresses)
