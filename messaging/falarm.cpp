@@ -254,7 +254,10 @@ bool TfAlarm::SaveStorage()
 
 bool TfAlarm::AddAlarm(const QString &cas, const QString &type, const QString &descr, const QVariant &status)
 {
-    if (calarmi->Locate(QStringLiteral("cas;type;descr"), QVariantList{cas, type, descr}))
+    // Looked up without moving the cursor: the query finds its events again
+    // every tick, and the buttons act on the row the user chose.
+    if (calarmi->LookupText(QStringLiteral("cas;type;descr"), QVariantList{cas, type, descr}, QStringLiteral("cas"), {},
+                            true))
         return false;
     calarmi->Append();
     calarmi->FieldByName(QStringLiteral("cas"))->SetAsString(cas);

@@ -163,6 +163,10 @@ TEST_F(AlarmWindow, ConfirmTurnsTheRowBlackDeleteRemovesItBothReachTheFile)
 
     fAlarm->grdiEvents->selectRow(1);
     ASSERT_EQ(fAlarm->calarmi->RecNo(), 2);
+    // The query finds its events again every tick; the chosen row stays chosen.
+    EXPECT_FALSE(fAlarm->AddAlarm(QStringLiteral("10.12.2025 11:00:00"), QStringLiteral("alarm"),
+                                  QStringLiteral("alarm: 1003")));
+    ASSERT_EQ(fAlarm->calarmi->RecNo(), 2);
     fAlarm->AdvGlassButton1Click();
     EXPECT_EQ(textColor(1), QColor(Qt::black));
     restart();
