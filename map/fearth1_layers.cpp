@@ -102,6 +102,7 @@ void TFEarth1::buildLayerMenu()
         a->setObjectName(QString::fromLatin1(names[i]));
         SetTag(a, i + 1);
         a->setCheckable(true);
+        a->setVisible(false); // until the layer window names a layer of its list here
         connect(a, &QAction::triggered, this, [this, a] { plast1Click(a); });
         *items[i] = a;
     }

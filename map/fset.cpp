@@ -441,9 +441,26 @@ void TFset::EshraniClick()
 {
     guarded([this] {
         postLayers();
+        adoptNewLayer();
         LoadAllLayerPoints();
         SyncLayerMenu();
     });
+}
+
+// A layer saved while no layer's positions are loaded (the first one of a new
+// list) becomes the loaded layer, with the positions typed so far: otherwise
+// they could not be saved, and choosing the layer would empty them.
+void TFset::adoptNewLayer()
+{
+    if (!LoadedLayerId.isEmpty() || clayers->IsEmpty())
+        return;
+    const QString id = fieldText(clayers, "ID");
+    const QString file = LayerPointsFile(id);
+    if (file.isEmpty() || QFileInfo::exists(file))
+        return; // a layer of its own file, perhaps one that could not be read
+    clayersp->CheckBrowseMode();
+    LoadedLayerId = id;
+    savePoints();
 }
 
 void TFset::EzRgnBtn8Click()

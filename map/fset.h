@@ -165,6 +165,7 @@ private:
     void buildLocalTab();
     void buildGlobalTab();
     void postLayers();
+    void adoptNewLayer();
     // SaveLayerPoints, throwing its error.
     void savePoints();
     // Geocoding of a dataset's rows, one at a time, each answer awaited with

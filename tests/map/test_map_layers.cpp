@@ -318,6 +318,27 @@ TEST_F(MapLayers, GridCellsGoIntoTheRecordWhichIsPostedWhenTheRowIsLeft)
     EXPECT_EQ(column(*readDataSet(path("layers.cds")), "ID"), (QStringList{"1", "2", "7"}));
 }
 
+TEST_F(MapLayers, TheFirstLayerOfANewListKeepsThePositionsTypedForIt)
+{
+    open(); // no list yet: the map menu names no layer
+    for (QAction *a : {w->plast1, w->plast2, w->plast51, w->plast101})
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    QAbstractItemModel *m = Fset->RXGridnaprave->model();
+    Fset->EzRgnBtn1Click();
+    ASSERT_TRUE(m->setData(m->index(0, 0), "4"));
+    ASSERT_TRUE(m->setData(m->index(0, 2), "Nova"));
+    addPosition(46.1, 14.6, "prva");
+    Fset->EshraniClick();
+    EXPECT_EQ(Fset->LoadedLayerId, "4");
+    addPosition(46.2, 14.7, "druga");
+    Fset->EzRgnBtn4Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    clickLayer(4);
+    EXPECT_EQ(column(*Fset->clayersp, "descr1"), (QStringList{"prva", "druga"}));
+    EXPECT_EQ(column(*readDataSet(path("layers/4.lay")), "descr1"), (QStringList{"prva", "druga"}));
+    EXPECT_TRUE(w->plast4->isVisible());
+}
+
 TEST_F(MapLayers, ReadingTheListNeverWritesIt)
 {
     // A list written by someone else, with a field of its own: a save would
