@@ -55,9 +55,9 @@ W *named(W *w, const QString &name)
     return w;
 }
 
-QLabel *label(const QString &text, QWidget *parent)
+QLabel *label(const QString &name, const QString &text, QWidget *parent)
 {
-    return new QLabel(text, parent);
+    return named(new QLabel(text, parent), name);
 }
 
 QSpinBox *spin(const char *name, int min, int max, int value, QWidget *parent)
@@ -106,9 +106,9 @@ chrome::FlatCheckBox *flatBox(const char *name, const QString &text, QWidget *pa
     return named(new chrome::FlatCheckBox(text, parent), QString::fromLatin1(name));
 }
 
-QGroupBox *group(const QString &title, QWidget *parent)
+QGroupBox *group(const QString &name, const QString &title, QWidget *parent)
 {
-    return new QGroupBox(title, parent);
+    return named(new QGroupBox(title, parent), name);
 }
 
 QDate dayFromNumber(int days)
@@ -190,7 +190,7 @@ TFnaprava::TFnaprava(QWidget *parent)
 void TFnaprava::buildBasics(QWidget *page)
 {
     auto *lay = new QVBoxLayout(page);
-    QGroupBox *name = group(QStringLiteral("ime naprave"), page);
+    QGroupBox *name = group(QStringLiteral("GName"), QStringLiteral("ime naprave"), page);
     auto *form = new QFormLayout(name);
     Eidnaprava = edit("Eidnaprava", QString(), name);
     Eidnaprava->setReadOnly(true);
@@ -199,12 +199,12 @@ void TFnaprava::buildBasics(QWidget *page)
     Eopis->setAutoFillBackground(true);
     EComent = named(new QPlainTextEdit(name), QStringLiteral("EComent"));
     EComent->setMaximumHeight(80);
-    form->addRow(label(QStringLiteral("ID naprave"), name), Eidnaprava);
-    form->addRow(label(QStringLiteral("Opis naprave"), name), Eopis);
-    form->addRow(label(QStringLiteral("Opomba"), name), EComent);
+    form->addRow(label(QStringLiteral("LDeviceId"), QStringLiteral("ID naprave"), name), Eidnaprava);
+    form->addRow(label(QStringLiteral("LDescription"), QStringLiteral("Opis naprave"), name), Eopis);
+    form->addRow(label(QStringLiteral("LNote"), QStringLiteral("Opomba"), name), EComent);
     lay->addWidget(name);
 
-    QGroupBox *colours = group(QStringLiteral("barvi opisa"), page);
+    QGroupBox *colours = group(QStringLiteral("GColours"), QStringLiteral("barvi opisa"), page);
     auto *row = new QHBoxLayout(colours);
     BtnGeneralBackground = named(new chrome::GlassButton(QStringLiteral("ozdaje"), colours),
                                  QStringLiteral("BtnGeneralBackground"));
@@ -221,22 +221,23 @@ void TFnaprava::buildBasics(QWidget *page)
 void TFnaprava::buildAnalog(QWidget *page)
 {
     auto *lay = new QVBoxLayout(page);
-    QGroupBox *box = group(QStringLiteral("konfiguracija  vhodov v napravo"), page);
+    QGroupBox *box = group(QStringLiteral("GInputs"), QStringLiteral("konfiguracija  vhodov v napravo"), page);
     auto *grid = new QGridLayout(box);
     ancnt = spin("ancnt", 1, 2, 1, box);
-    grid->addWidget(label(QStringLiteral("Število analognih vhodov"), box), 0, 0, 1, 2);
+    grid->addWidget(label(QStringLiteral("LAnalogCount"), QStringLiteral("Število analognih vhodov"), box), 0, 0, 1,
+                    2);
     grid->addWidget(ancnt, 0, 2);
-    grid->addWidget(label(QStringLiteral("ime"), box), 1, 1);
-    grid->addWidget(label(QStringLiteral("faktor"), box), 1, 2);
-    grid->addWidget(label(QStringLiteral("enota"), box), 1, 3);
+    grid->addWidget(label(QStringLiteral("LAnalogName"), QStringLiteral("ime"), box), 1, 1);
+    grid->addWidget(label(QStringLiteral("LAnalogFactor"), QStringLiteral("faktor"), box), 1, 2);
+    grid->addWidget(label(QStringLiteral("LAnalogUnit"), QStringLiteral("enota"), box), 1, 3);
     an1 = edit("an1", QStringLiteral("Višina"), box);
     anf1 = factor("anf1", box);
     anem1 = edit("anem1", QStringLiteral("m"), box);
-    grid->addWidget(label(QStringLiteral("1."), box), 2, 0);
+    grid->addWidget(label(QStringLiteral("LAnalog1"), QStringLiteral("1."), box), 2, 0);
     grid->addWidget(an1, 2, 1);
     grid->addWidget(anf1, 2, 2);
     grid->addWidget(anem1, 2, 3);
-    l2 = named(label(QStringLiteral("2."), box), QStringLiteral("l2"));
+    l2 = label(QStringLiteral("l2"), QStringLiteral("2."), box);
     an2 = edit("an2", QStringLiteral("Višina"), box);
     anf2 = factor("anf2", box);
     anem2 = edit("anem2", QStringLiteral("m"), box);
@@ -251,7 +252,7 @@ void TFnaprava::buildAnalog(QWidget *page)
 void TFnaprava::buildDigital(QWidget *page)
 {
     auto *lay = new QVBoxLayout(page);
-    QGroupBox *in = group(QStringLiteral("digitalni vhodi v napravo"), page);
+    QGroupBox *in = group(QStringLiteral("GDigitalIn"), QStringLiteral("digitalni vhodi v napravo"), page);
     auto *inGrid = new QGridLayout(in);
     for (int i = 0; i < 4; ++i) {
         const QString n = QString::number(i + 1);
@@ -261,7 +262,7 @@ void TFnaprava::buildDigital(QWidget *page)
         inGrid->addWidget(evh[size_t(i)], i, 1);
     }
     lay->addWidget(in);
-    QGroupBox *out = group(QStringLiteral("digitalni izhodi iz naprave"), page);
+    QGroupBox *out = group(QStringLiteral("GDigitalOut"), QStringLiteral("digitalni izhodi iz naprave"), page);
     auto *outGrid = new QGridLayout(out);
     for (int i = 0; i < 2; ++i) {
         const QString n = QString::number(i + 1);
@@ -277,20 +278,22 @@ void TFnaprava::buildDigital(QWidget *page)
 void TFnaprava::buildIntervals(QWidget *page)
 {
     auto *lay = new QVBoxLayout(page);
-    lsms = named(label(QString(), page), QStringLiteral("lsms"));
+    lsms = label(QStringLiteral("lsms"), QString(), page);
     QFont f = lsms->font();
     f.setBold(true);
     f.setItalic(true);
     lsms->setFont(f);
     lay->addWidget(lsms);
-    QGroupBox *box = group(QStringLiteral("dogodek PREMIK vozila se aktivira v naslednjih intervalih: "), page);
+    QGroupBox *box = group(QStringLiteral("GMoveIntervals"),
+                           QStringLiteral("dogodek PREMIK vozila se aktivira v naslednjih intervalih: "), page);
     auto *grid = new QGridLayout(box);
     chklist = named(new QListWidget(box), QStringLiteral("chklist"));
     chklist->setMinimumWidth(130);
     grid->addWidget(chklist, 1, 0, 7, 1);
     const char *titles[] = {"od", "do", "od", "do"};
     for (int col = 0; col < 4; ++col)
-        grid->addWidget(label(QString::fromLatin1(titles[col]), box), 0, col + 1);
+        grid->addWidget(label(QStringLiteral("LMoveCol%1").arg(col + 1), QString::fromLatin1(titles[col]), box), 0,
+                        col + 1);
     for (int day = 0; day < 7; ++day) {
         for (int col = 0; col < 4; ++col) {
             auto *te = named(new QTimeEdit(box), QStringLiteral("t%1%2").arg(day).arg(col + 1));
@@ -302,9 +305,9 @@ void TFnaprava::buildIntervals(QWidget *page)
     }
     aod = named(new chrome::CheckedDateEdit(box), QStringLiteral("aod"));
     ado = named(new chrome::CheckedDateEdit(box), QStringLiteral("ado"));
-    grid->addWidget(label(QStringLiteral("startni datum alarm."), box), 8, 0);
+    grid->addWidget(label(QStringLiteral("LAlarmFrom"), QStringLiteral("startni datum alarm."), box), 8, 0);
     grid->addWidget(aod, 8, 1, 1, 2);
-    grid->addWidget(label(QStringLiteral("končni datum alarm."), box), 9, 0);
+    grid->addWidget(label(QStringLiteral("LAlarmTo"), QStringLiteral("končni datum alarm."), box), 9, 0);
     grid->addWidget(ado, 9, 1, 1, 2);
     lay->addWidget(box);
     lay->addStretch();
@@ -313,12 +316,12 @@ void TFnaprava::buildIntervals(QWidget *page)
 void TFnaprava::buildReports(QWidget *page)
 {
     auto *lay = new QVBoxLayout(page);
-    QGroupBox *box = group(QStringLiteral("Parametri za izračun postankov"), page);
+    QGroupBox *box = group(QStringLiteral("GStops"), QStringLiteral("Parametri za izračun postankov"), page);
     auto *grid = new QGridLayout(box);
     Estopduration = spin("Estopduration", 2, 30, 5, box);
-    grid->addWidget(label(QStringLiteral("min.čas postanka"), box), 0, 0);
+    grid->addWidget(label(QStringLiteral("LStopMin"), QStringLiteral("min.čas postanka"), box), 0, 0);
     grid->addWidget(Estopduration, 0, 1);
-    grid->addWidget(label(QStringLiteral("minut"), box), 0, 2);
+    grid->addWidget(label(QStringLiteral("LStopMinutes"), QStringLiteral("minut"), box), 0, 2);
     epst = named(new QPlainTextEdit(box), QStringLiteral("epst"));
     grid->addWidget(epst, 1, 0, 1, 4);
     grid->setColumnStretch(3, 1);
@@ -329,23 +332,23 @@ void TFnaprava::buildReports(QWidget *page)
 void TFnaprava::buildEvents(QWidget *page)
 {
     auto *lay = new QVBoxLayout(page);
-    QGroupBox *notice = group(QStringLiteral("obveščanje"), page);
+    QGroupBox *notice = group(QStringLiteral("GNotice"), QStringLiteral("obveščanje"), page);
     auto *form = new QGridLayout(notice);
     atel = edit("atel", QString(), notice);
     aemail = edit("aemail", QString(), notice);
-    form->addWidget(label(QStringLiteral("mobilni tel."), notice), 0, 0);
+    form->addWidget(label(QStringLiteral("LPhone"), QStringLiteral("mobilni tel."), notice), 0, 0);
     form->addWidget(atel, 0, 1);
-    form->addWidget(label(QStringLiteral("npr. 38641123456"), notice), 0, 2);
-    form->addWidget(label(QStringLiteral("email"), notice), 1, 0);
+    form->addWidget(label(QStringLiteral("LPhoneExample"), QStringLiteral("npr. 38641123456"), notice), 0, 2);
+    form->addWidget(label(QStringLiteral("LEmail"), QStringLiteral("email"), notice), 1, 0);
     form->addWidget(aemail, 1, 1);
-    form->addWidget(label(QStringLiteral("npr. ime@podjetje.si"), notice), 1, 2);
+    form->addWidget(label(QStringLiteral("LEmailExample"), QStringLiteral("npr. ime@podjetje.si"), notice), 1, 2);
     lay->addWidget(notice);
 
-    QGroupBox *events = group(QString(), page);
+    QGroupBox *events = group(QStringLiteral("GEvents"), QString(), page);
     auto *g = new QGridLayout(events);
-    g->addWidget(label(QStringLiteral("DOGODEK"), events), 0, 0);
-    g->addWidget(label(QStringLiteral("POGOJI DOGODKA"), events), 0, 1);
-    g->addWidget(label(QStringLiteral("OBVESTILO NA"), events), 0, 2, 1, 2);
+    g->addWidget(label(QStringLiteral("LEvent"), QStringLiteral("DOGODEK"), events), 0, 0);
+    g->addWidget(label(QStringLiteral("LEventConditions"), QStringLiteral("POGOJI DOGODKA"), events), 0, 1);
+    g->addWidget(label(QStringLiteral("LEventNotice"), QStringLiteral("OBVESTILO NA"), events), 0, 2, 1, 2);
     cswEvents = plainBox("cswEvents", QStringLiteral("omogoči dogodke"), events);
     g->addWidget(cswEvents, 1, 0);
 
@@ -377,8 +380,8 @@ void TFnaprava::buildEvents(QWidget *page)
     calsms = plainBox("calsms", QStringLiteral("sms"), events);
     Calemail = plainBox("Calemail", QStringLiteral("email"), events);
     addRow(cal,
-           conditions(label(QStringLiteral("vhod"), events), calvh,
-                      conditions(label(QStringLiteral("vrednost"), events), calval)),
+           conditions(label(QStringLiteral("LAlarmInput"), QStringLiteral("vhod"), events), calvh,
+                      conditions(label(QStringLiteral("LAlarmValue"), QStringLiteral("vrednost"), events), calval)),
            calsms, Calemail);
 
     cmove = flatBox("cmove", QStringLiteral("premik vozila - tabela intervalov"), events);
@@ -390,10 +393,11 @@ void TFnaprava::buildEvents(QWidget *page)
     CoverSpeed = spin("CoverSpeed", 1, 500, 130, events);
     CoverSMS = plainBox("CoverSMS", QStringLiteral("sms"), events);
     CoverEmail = plainBox("CoverEmail", QStringLiteral("email"), events);
-    addRow(Cover, conditions(CoverSpeed, label(QStringLiteral("km/h"), events)), CoverSMS, CoverEmail);
+    addRow(Cover, conditions(CoverSpeed, label(QStringLiteral("LOverSpeedUnit"), QStringLiteral("km/h"), events)),
+           CoverSMS, CoverEmail);
 
     Cfirstmove = flatBox("Cfirstmove", QStringLiteral("prvi PREMIK"), events);
-    EfirstMoveDateTime = named(label(QString(), events), QStringLiteral("EfirstMoveDateTime"));
+    EfirstMoveDateTime = label(QStringLiteral("EfirstMoveDateTime"), QString(), events);
     Cfirstmovesms = plainBox("Cfirstmovesms", QStringLiteral("sms"), events);
     cfirstmoveemail = plainBox("cfirstmoveemail", QStringLiteral("email"), events);
     addRow(Cfirstmove, EfirstMoveDateTime, Cfirstmovesms, cfirstmoveemail);
@@ -408,14 +412,14 @@ void TFnaprava::buildEvents(QWidget *page)
     cgeof = named(new chrome::RadioGroup(QStringLiteral("oblika"), geo), QStringLiteral("cgeof"));
     cgeof->setItems({QStringLiteral("krog"), QStringLiteral("kvadrat")});
     cgeof->setItemIndex(0);
-    QGroupBox *centre = group(QStringLiteral("center"), geo);
+    QGroupBox *centre = group(QStringLiteral("GCentre"), QStringLiteral("center"), geo);
     auto *cform = new QFormLayout(centre);
     cgeowy = edit("cgeowy", QStringLiteral("0"), centre);
     cgeowx = edit("cgeowx", QStringLiteral("0"), centre);
     cgeod = edit("cgeod", QStringLiteral("0"), centre);
-    cform->addRow(label(QStringLiteral("širina/lat/wy"), centre), cgeowy);
-    cform->addRow(label(QStringLiteral("dolž./lon/wx"), centre), cgeowx);
-    cform->addRow(label(QStringLiteral("premer/d [m]"), centre), cgeod);
+    cform->addRow(label(QStringLiteral("LCentreLat"), QStringLiteral("širina/lat/wy"), centre), cgeowy);
+    cform->addRow(label(QStringLiteral("LCentreLon"), QStringLiteral("dolž./lon/wx"), centre), cgeowx);
+    cform->addRow(label(QStringLiteral("LCentreDiameter"), QStringLiteral("premer/d [m]"), centre), cgeod);
     Eshape = named(new chrome::ShapePreview(geo), QStringLiteral("Eshape"));
     Eshape->setMinimumSize(48, 48);
     geoLay->addWidget(cgeoa);
@@ -441,7 +445,7 @@ void TFnaprava::buildEvents(QWidget *page)
 void TFnaprava::buildService(QWidget *page)
 {
     auto *lay = new QVBoxLayout(page);
-    QGroupBox *last = group(QStringLiteral("zadnji servis"), page);
+    QGroupBox *last = group(QStringLiteral("GLastService"), QStringLiteral("zadnji servis"), page);
     auto *lastForm = new QFormLayout(last);
     eserdat = named(new QDateTimeEdit(last), QStringLiteral("eserdat"));
     eserdat->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -449,43 +453,45 @@ void TFnaprava::buildService(QWidget *page)
     eserdat->setMinimumDateTime(fromDayCount(0));
     eserdat->setMaximumWidth(140);
     esercounter = number("esercounter", last);
-    lastForm->addRow(label(QStringLiteral("datum"), last), eserdat);
-    lastForm->addRow(label(QStringLiteral("stanje števca (km)"), last), esercounter);
+    lastForm->addRow(label(QStringLiteral("LServiceDate"), QStringLiteral("datum"), last), eserdat);
+    lastForm->addRow(label(QStringLiteral("LServiceCounter"), QStringLiteral("stanje števca (km)"), last),
+                     esercounter);
     lay->addWidget(last);
 
-    QGroupBox *interval = group(QStringLiteral("servisni interval za vozilo je"), page);
+    QGroupBox *interval =
+        group(QStringLiteral("GServiceInterval"), QStringLiteral("servisni interval za vozilo je"), page);
     auto *ih = new QHBoxLayout(interval);
     Eserper = number("Eserper", interval);
     Eserdist = number("Eserdist", interval);
-    ih->addWidget(label(QStringLiteral("vsakih"), interval));
+    ih->addWidget(label(QStringLiteral("LEvery"), QStringLiteral("vsakih"), interval));
     ih->addWidget(Eserper);
-    ih->addWidget(label(QStringLiteral("mesecev"), interval));
-    ih->addWidget(label(QStringLiteral("ALI"), interval));
+    ih->addWidget(label(QStringLiteral("LMonths"), QStringLiteral("mesecev"), interval));
+    ih->addWidget(label(QStringLiteral("LOr1"), QStringLiteral("ALI"), interval));
     ih->addWidget(Eserdist);
-    ih->addWidget(label(QStringLiteral("prevoženih km"), interval));
+    ih->addWidget(label(QStringLiteral("LKilometres"), QStringLiteral("prevoženih km"), interval));
     ih->addStretch();
     lay->addWidget(interval);
 
-    QGroupBox *notice = group(QStringLiteral("obveščanje"), page);
+    QGroupBox *notice = group(QStringLiteral("GServiceNotice"), QStringLiteral("obveščanje"), page);
     auto *ng = new QGridLayout(notice);
     Erepdays = number("Erepdays", notice);
     Erepdist = number("Erepdist", notice);
     Erepemail = edit("Erepemail", QString(), notice);
     Erepemail->setMaxLength(50);
-    ng->addWidget(label(QStringLiteral("obvesti me "), notice), 0, 0);
+    ng->addWidget(label(QStringLiteral("LNotifyMe"), QStringLiteral("obvesti me "), notice), 0, 0);
     ng->addWidget(Erepdays, 0, 1);
-    ng->addWidget(label(QStringLiteral("dni"), notice), 0, 2);
-    ng->addWidget(label(QStringLiteral("ALI"), notice), 0, 3);
+    ng->addWidget(label(QStringLiteral("LDays"), QStringLiteral("dni"), notice), 0, 2);
+    ng->addWidget(label(QStringLiteral("LOr2"), QStringLiteral("ALI"), notice), 0, 3);
     ng->addWidget(Erepdist, 0, 4);
-    ng->addWidget(label(QStringLiteral("kilometrov pred servisom"), notice), 0, 5);
-    ng->addWidget(label(QStringLiteral("na email: "), notice), 1, 0);
+    ng->addWidget(label(QStringLiteral("LKmBefore"), QStringLiteral("kilometrov pred servisom"), notice), 0, 5);
+    ng->addWidget(label(QStringLiteral("LNotifyEmail"), QStringLiteral("na email: "), notice), 1, 0);
     ng->addWidget(Erepemail, 1, 1, 1, 5);
     lay->addWidget(notice);
 
     auto *now = new QHBoxLayout;
     EvehicleCounter = number("EvehicleCounter", page);
     EvehicleCounter->setReadOnly(true);
-    now->addWidget(label(QStringLiteral("trenutno stanje"), page));
+    now->addWidget(label(QStringLiteral("LCurrentState"), QStringLiteral("trenutno stanje"), page));
     now->addWidget(EvehicleCounter);
     now->addStretch();
     lay->addLayout(now);

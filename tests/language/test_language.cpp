@@ -13,6 +13,7 @@
 #include "ferr.h"
 #include "flatcheckbox.h"
 #include "flogin.h"
+#include "fnaprava.h"
 #include "fupdate.h"
 #include "inifile.h"
 #include "langhooks.h"
@@ -399,6 +400,36 @@ TEST_F(Language, EditButtonShowsTheEditor)
     Flng->hide();
 }
 
+namespace {
+
+// The texts a window translates, by key (folded "name\tproperty"); every
+// translatable control has a name, and no key fits two controls.
+QHash<QString, QString> TranslatedTexts(QWidget *window, const std::vector<LngPass> &passes)
+{
+    QHash<QString, QString> own;
+    QSet<QString> seen;
+    for (const LngPass &pass : passes) {
+        for (const QString &cls : pass.classes) {
+            for (const LngCaption &c : CollectCaptions(window, pass.property, cls)) {
+                const QString key = (c.name + QLatin1Char('\t') + pass.property).toCaseFolded();
+                const QString id = c.type + QLatin1Char('\t') + key;
+                if (seen.contains(id))
+                    continue; // the same control under a base and a derived class
+                seen.insert(id);
+                EXPECT_FALSE(own.contains(key)) << window->objectName().toStdString() << ": two controls "
+                                                << c.name.toStdString();
+                own.insert(key, c.text);
+            }
+            for (QObject *o : LngControls(window, cls))
+                EXPECT_FALSE(o->objectName().isEmpty())
+                    << window->objectName().toStdString() << ": an unnamed " << o->metaObject()->className();
+        }
+    }
+    return own;
+}
+
+} // namespace
+
 // The demo table against the windows it translates: every row names a window
 // and a control that window translates, with the text that control shows
 // built in; no key of a window fits two controls; every English text is there.
@@ -421,30 +452,12 @@ TEST_F(Language, DemoTableFitsTheWindows)
     };
     // Per window: key (folded "name\tproperty") -> built-in text.
     QHash<QString, QHash<QString, QString>> keys;
-    for (const auto &[window, passes] : windows) {
-        QHash<QString, QString> &own = keys[window->objectName()];
-        QSet<QString> seen;
-        for (const LngPass &pass : *passes) {
-            for (const QString &cls : pass.classes) {
-                for (const LngCaption &c : CollectCaptions(window, pass.property, cls)) {
-                    const QString key = (c.name + QLatin1Char('\t') + pass.property).toCaseFolded();
-                    const QString id = c.type + QLatin1Char('\t') + key;
-                    if (seen.contains(id))
-                        continue; // the same control under a base and a derived class
-                    seen.insert(id);
-                    EXPECT_FALSE(own.contains(key)) << window->objectName().toStdString() << ": two controls "
-                                                    << c.name.toStdString();
-                    own.insert(key, c.text);
-                }
-            }
-        }
-        // No translatable control of ours is left without a name.
-        for (const LngPass &pass : *passes)
-            for (const QString &cls : pass.classes)
-                for (QObject *o : LngControls(window, cls))
-                    EXPECT_FALSE(o->objectName().isEmpty())
-                        << window->objectName().toStdString() << ": an unnamed " << o->metaObject()->className();
-    }
+    for (const auto &[window, passes] : windows)
+        keys[window->objectName()] = TranslatedTexts(window, *passes);
+    // The device settings window has no rows in the demo table, but a
+    // translator's table can reach every text of it.
+    TFnaprava device;
+    TranslatedTexts(&device, kDeviceSettingsTexts);
     const QSet<QString> errorKeys = {"main_1", "main_5", "main_7", "login_x", "login_1", "login_2", "login_3",
                                      "login_4", "login_5", "login_7", "map_1", "map_2", "map_3", "map_4"};
     const QSet<QString> constants = {"Fzgodovina\tfrom", "Fzgodovina\tto", "Fzgodovina\tCaption", "Fnaprava\tCaption",
