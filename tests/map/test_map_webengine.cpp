@@ -558,10 +558,15 @@ TEST_F(MapTilesInBrowser, RoadTilesLieWhereTheirNumbersPutThemAndOnlyThoseAreFet
         return asked == expected;
     }, 5000);
     raster = grabUntil([&](const QImage &r) {
+        // every tile drawn over the part of it the raster shows (the
+        // attribution's strip at the foot aside), not only those whose
+        // middle is inside
+        const QRect usable(0, 0, r.width(), r.height() - 40);
         for (const QString &t : expected) {
             const QStringList n = t.split('/');
-            const int x = int(n[1].toInt() * 256 - f.RasterX0 + 128), y = int(n[2].toInt() * 256 - f.RasterY0 + 128);
-            if (r.rect().contains(x, y) && (r.pixel(x, y) & 0xFFFFFF) != tileColour(n[1].toInt(), n[2].toInt()))
+            const QRect tile(int(n[1].toInt() * 256 - f.RasterX0), int(n[2].toInt() * 256 - f.RasterY0), 256, 256);
+            const QRect seen = tile.adjusted(2, 2, -2, -2) & usable;
+            if (!seen.isEmpty() && (r.pixel(seen.center()) & 0xFFFFFF) != tileColour(n[1].toInt(), n[2].toInt()))
                 return false;
         }
         return true;
