@@ -20,11 +20,8 @@ void TFflotar::CheckAlarms()
 
 void TFflotar::BtnAlarmClick()
 {
-    if (!fAlarm)
-        return;
-    fAlarm->show();
-    fAlarm->raise();
-    fAlarm->activateWindow();
+    if (fAlarm)
+        fAlarm->showAlarms();
 }
 
 void TFflotar::AlarmRowsLoaded(TBMDThread *request)

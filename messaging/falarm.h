@@ -55,6 +55,8 @@ public:
     // sets NewAlarm and saves the list. A null status leaves the field empty.
     // True when the row was added.
     bool AddAlarm(const QString &cas, const QString &type, const QString &descr, const QVariant &status = {});
+    // Brings the window up in front, also from a minimized state.
+    void showAlarms();
     // Writes the whole list to "alarmi.cds"; every writer calls it right after
     // its change. A failure is written to the debug log; the list stays.
     bool SaveAlarmList();
@@ -93,7 +95,6 @@ private:
     void buildLayout();
     void setupStorage();
     void restoreApplication();
-    void showAlarms();
     void play(const QString &path);
 
     QSoundEffect *m_sound = nullptr; // made at the first sound, then kept
