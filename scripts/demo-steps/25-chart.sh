@@ -6,9 +6,8 @@ click 45 103
 sleep 1
 click 739 89
 sleep 3
-chart=$(xdotool search --name "^grafi\$" 2>/dev/null | head -n 1)
+chart=$(place_window "grafi" 290 110)
 if [ -n "$chart" ]; then
-  xdotool windowmove "$chart" 290 110
   sleep 1
   xdotool mousemove --window "$chart" 88 42 click 1
 fi

@@ -8,10 +8,8 @@
 click 55 104
 sleep 2
 click 1019 123
-sleep 1.5
-search_win=$(find_window "lokacija in iskanje")
+search_win=$(place_window "lokacija in iskanje" 900 170)
 if [ -n "$search_win" ]; then
-  xdotool windowmove "$search_win" 900 170
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$search_win")"
   xdotool windowfocus --sync "$search_win" 2>/dev/null

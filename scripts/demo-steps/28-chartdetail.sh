@@ -12,9 +12,8 @@ click 45 103
 sleep 1
 click 739 89
 sleep 3
-chart=$(find_window "grafi")
+chart=$(place_window "grafi" 290 110)
 if [ -n "$chart" ]; then
-  xdotool windowmove "$chart" 290 110
   sleep 1
   xdotool mousemove --window "$chart" 13 42 click 1
   sleep 1

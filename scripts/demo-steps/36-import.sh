@@ -10,10 +10,8 @@ open_layer_window
 click 341 198
 sleep 1
 click 600 591
-sleep 1.5
-import_win=$(find_window "Uvozi")
+import_win=$(place_window "Uvozi" 300 630)
 if [ -n "$import_win" ]; then
-  xdotool windowmove "$import_win" 300 630
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$import_win")"
   xdotool windowfocus --sync "$import_win" 2>/dev/null

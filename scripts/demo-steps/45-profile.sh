@@ -12,16 +12,12 @@ done
 raise_window Flotar
 stops_last_week
 click 927 357
-profile_win=$(wait_window "aktivnost vozila")
+profile_win=$(place_window "aktivnost vozila" 60 120)
 if [ -n "$profile_win" ]; then
-  xdotool windowmove "$profile_win" 60 120
-  xdotool windowraise "$profile_win"
   sleep 1.5
   # A new terminal message meanwhile brings up the alarm window and the main
   # window over the profile: the alarm put away, the profile raised again.
-  hide_window Alarm
-  xdotool windowraise "$profile_win"
-  sleep 0.5
+  to_front "$profile_win"
   shot screenshot-profile
   eval "$(xdotool getwindowgeometry --shell "$profile_win")"
   click $((X + WIDTH - 86 + 62 + 10)) $((Y + 12))

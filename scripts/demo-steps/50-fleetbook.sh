@@ -6,10 +6,8 @@
 click 55 161
 sleep 2
 click 206 373
-book_win=$(wait_window "vozni park")
+book_win=$(place_window "vozni park" 40 60)
 if [ -n "$book_win" ]; then
-  xdotool windowmove "$book_win" 40 60
-  xdotool windowraise "$book_win"
   sleep 1
   click 278 98
   sleep 0.5
@@ -23,16 +21,13 @@ if [ -n "$book_win" ]; then
   sleep 0.5
   click 622 129
   sleep 4
-  xdotool windowraise "$book_win"
-  sleep 0.5
+  to_front "$book_win"
   shot screenshot-fleetbook
   click 811 129
   sleep 3
-  preview_win=$(find_window "Poročila o porabi")
+  preview_win=$(place_window "Poročila o porabi" 0 0)
   if [ -n "$preview_win" ]; then
-    xdotool windowmove "$preview_win" 0 0
     xdotool windowsize "$preview_win" 1280 800
-    xdotool windowraise "$preview_win"
     sleep 2
     shot screenshot-fleetbook-print
     xdotool windowfocus --sync "$preview_win" 2>/dev/null

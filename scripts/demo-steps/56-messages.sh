@@ -11,29 +11,21 @@
 # raises the alarm window, which is put away before each click and picture.
 # The window's own hide button puts it away again (having lost the focus,
 # it has put the toggle off).
-messages_front() {
-  hide_window Alarm
-  xdotool search --onlyvisible --name '^Sporočila$' windowraise 2>/dev/null
-  sleep 0.5
-}
 hide_window Alarm
 click 45 103
 sleep 2
 click 651 89
-msg_win=$(wait_window "Sporočila")
+msg_win=$(place_window "Sporočila" 300 120)
 if [ -n "$msg_win" ]; then
-  xdotool windowmove "$msg_win" 300 120
   sleep 1
-  messages_front
+  to_front "$msg_win"
   shot screenshot-messages
   click 389 192
   sleep 1
-  messages_front
+  to_front "$msg_win"
   click 481 195
-  new_win=$(wait_window "sporočilo")
+  new_win=$(place_window "sporočilo" 830 400)
   if [ -n "$new_win" ]; then
-    xdotool windowmove "$new_win" 830 400
-    xdotool windowraise "$new_win"
     sleep 0.5
     click $((830 + 258)) $((400 + 43))
     sleep 1
@@ -46,14 +38,14 @@ if [ -n "$msg_win" ]; then
     shot screenshot-new-message
     click $((830 + 298)) $((400 + 312))
     sleep 3
-    messages_front
+    to_front "$msg_win"
     shot screenshot-message-waiting
     sleep 55
-    messages_front
+    to_front "$msg_win"
     shot screenshot-message-confirmed
     click 389 173
     sleep 2
-    messages_front
+    to_front "$msg_win"
     shot screenshot-message-answer
   else
     echo "demo: the new-message window did not come up" >&2
