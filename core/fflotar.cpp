@@ -534,7 +534,7 @@ void TFflotar::FormCreate()
             QFile::remove(aside);
             QFile::copy(lngPath, aside);
             WriteDebugLog(QStringLiteral("lng.cds: ") + err);
-            lngDamage = QStringLiteral("lng.cds: ") + err;
+            lngDamage = err;
         }
     } else {
         showMessage(QStringLiteral("language file does not exists - lng.cds"));

@@ -358,7 +358,7 @@ TEST_F(Startup, DamagedLanguageTableIsKeptAsideAndReportedOnce)
     TFflotar *f = create();
     ASSERT_FALSE(ApplicationTerminated());
     ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char(';')).toStdString();
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Jezikovne datoteke ni mogoče prebrati (lng.cds: ")))
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Jezikovne datoteke ni mogoče prebrati (") + path("lng.cds")))
         << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("lng.cds.bak")));
     EXPECT_EQ(f->LNG->RecordCount(), 0);
