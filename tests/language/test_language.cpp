@@ -462,7 +462,9 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "login_4", "login_5", "login_7", "map_1", "map_2", "map_3", "map_4"};
     const QSet<QString> constants = {"Fzgodovina\tfrom", "Fzgodovina\tto", "Fzgodovina\tCaption", "Fnaprava\tCaption",
                                      "Flogin\tpw0", "Flogin\tpw1", "Flogin\tpw2", "Flogin\tpwaddr", "Flogin\tpwbody",
-                                     "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt"};
+                                     "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
+                                     "FUpdate\tupdnourl", "FUpdate\tupdhttps", "FUpdate\tupdwrite",
+                                     "FUpdate\tupdfolder"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
