@@ -12,7 +12,7 @@ namespace flotar {
 QUrl WebAddress(const QString &caption);
 
 // Whether host names this machine's loopback ("localhost", 127.0.0.0/8, ::1):
-// the one place where the client talks without TLS (the tests' servers).
+// the update and the mail go without TLS only to such a host (the tests' servers).
 bool IsLoopbackHost(const QString &host);
 
 } // namespace flotar

@@ -126,7 +126,7 @@ QString appPath(const QString &relative)
     return appDir() + QLatin1Char('/') + rel;
 }
 
-QString programFilePath(const QString &name)
+QString besideProgramFile(const QString &name)
 {
     return executableDir() + QLatin1Char('/') + name;
 }

@@ -935,14 +935,14 @@ TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)
     Fset->AdvGlassButton16Click();
     EXPECT_EQ(readDataSet(path("poi.cds"))->RecordCount(), count - 1);
     EXPECT_TRUE(started.isEmpty());
-    for (const QString &where : {path("exp.exe"), programFilePath("exp.exe")}) {
+    for (const QString &where : {path("exp.exe"), besideProgramFile("exp.exe")}) {
         QFile exe(where);
         ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
         exe.close();
         Fset->AdvGlassButton16Click();
     }
-    QFile::remove(programFilePath("exp.exe"));
-    EXPECT_EQ(started, QStringList{programFilePath("exp.exe") + " poi.cds"});
+    QFile::remove(besideProgramFile("exp.exe"));
+    EXPECT_EQ(started, QStringList{besideProgramFile("exp.exe") + " poi.cds"});
     EXPECT_TRUE(messages.isEmpty());
 }
 

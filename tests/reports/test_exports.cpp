@@ -249,7 +249,7 @@ TEST_F(Exports, XmlAndDatasetFileHoldTheChartedRows)
     };
     Fchart->BtnIzvozClick();
     TFchart::StartProgram = nullptr;
-    EXPECT_EQ(program, programFilePath(QStringLiteral("exp.exe")));   // never from the program folder
+    EXPECT_EQ(program, besideProgramFile(QStringLiteral("exp.exe")));   // never from the program folder
     EXPECT_EQ(args, QStringList{QStringLiteral("exp.cds")});
     EXPECT_EQ(workDir, folder());
     TClientDataSet cds;
