@@ -1,5 +1,7 @@
 #include "smtpmail.h"
 
+#include "weblink.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
@@ -130,7 +132,9 @@ bool sendMail(const MailAccount &account, const MailMessage &message, QString *e
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     }
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // The login and the mail go over TLS, or not at all; only a server on
+    // this machine (the tests' sink) is spoken to in clear.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(IsLoopbackHost(account.host.trimmed()) ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readChunk);
     curl_easy_setopt(curl, CURLOPT_READDATA, &upload);

@@ -1,5 +1,6 @@
 #include "weblink.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace flotar {
@@ -19,6 +20,14 @@ QUrl WebAddress(const QString &caption)
     if (!url.isValid() || (s != QLatin1String("http") && s != QLatin1String("https")) || url.host().isEmpty())
         return QUrl();
     return url;
+}
+
+bool IsLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
 }
 
 } // namespace flotar

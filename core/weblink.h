@@ -11,4 +11,8 @@ namespace flotar {
 
 QUrl WebAddress(const QString &caption);
 
+// Whether host names this machine's loopback ("localhost", 127.0.0.0/8, ::1):
+// the update and the mail go without TLS only to such a host (the tests' servers).
+bool IsLoopbackHost(const QString &host);
+
 } // namespace flotar

@@ -270,7 +270,7 @@ void TFset::AdvGlassButton16Click()
         QString error;
         if (!points()->SaveToFile(appPath(QStringLiteral("poi.cds")), &error))
             throw std::runtime_error(error.toStdString());
-        const QString program = appPath(QStringLiteral("exp.exe"));
+        const QString program = besideProgramFile(QStringLiteral("exp.exe"));
         if (!QFileInfo::exists(program))
             WriteDebugLog(QStringLiteral(" fset.. izvoz: no ") + program);
         else if (!StartProgram(program, {QStringLiteral("poi.cds")}))

@@ -705,7 +705,7 @@ void TFchart::BtnIzvozClick()
         if (!cgraf->SaveToFile(ProgramFolder + QStringLiteral("exp.cds"), false, nullptr))
             return;
         // The bare name "exp.cds" resolves in the program folder.
-        const QString program = ProgramFolder + QStringLiteral("exp.exe");
+        const QString program = besideProgramFile(QStringLiteral("exp.exe"));
         const QStringList args{QStringLiteral("exp.cds")};
         if (StartProgram)
             StartProgram(program, args, ProgramFolder);

@@ -439,4 +439,12 @@ TEST_F(MasterData, TheOutsideMapLinkCarriesTheDeviceAsOneQueryValue)
     EXPECT_EQ(items[0], qMakePair(QStringLiteral("q"), expected));
     EXPECT_EQ(items[1], qMakePair(QStringLiteral("iwloc"), QStringLiteral("A")));
     EXPECT_EQ(items[2], qMakePair(QStringLiteral("hl"), QStringLiteral("en")));
+
+    // as the link labels: a web address, never a file, a share or a script
+    for (const char *base : {"file:///usr/bin/xterm", "smb://server/share/run.exe", "javascript:alert(1)"}) {
+        SCOPED_TRACE(base);
+        configure(service_->port, QString::fromLatin1(base));
+        f->googlelokacija1Click();
+        EXPECT_EQ(opened.size(), 1);
+    }
 }

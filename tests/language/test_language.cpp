@@ -463,7 +463,9 @@ TEST_F(Language, DemoTableFitsTheWindows)
     const QSet<QString> constants = {"Fzgodovina\tfrom", "Fzgodovina\tto", "Fzgodovina\tCaption", "Fnaprava\tCaption",
                                      "Flogin\tpw0", "Flogin\tpw1", "Flogin\tpw2", "Flogin\tpwaddr", "Flogin\tpwbody",
                                      "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
-                                     "Fflotar\tlngdamaged", "Fflotar\tconfdamaged"};
+                                     "Fflotar\tlngdamaged", "Fflotar\tconfdamaged",
+                                     "FUpdate\tupdnourl", "FUpdate\tupdhttps", "FUpdate\tupdwrite",
+                                     "FUpdate\tupdfolder"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

@@ -26,6 +26,8 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace flotar;
 using testpeers::TempHome;
 
@@ -310,6 +312,31 @@ TEST_F(LoginFixture, RememberedLoginKeepsThePasswordOnlyWhenSwitchedOn)
     EXPECT_FALSE(ini.readBool("Flogin", "cprijava.Checked", true));
 }
 
+TEST_F(LoginFixture, TheRememberedPasswordIsReadableByItsOwnerOnly)
+{
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over a file others could read" : "in a fresh folder");
+        const QString ini = home.path("Flotar.ini");
+        QFile::remove(ini);
+        if (existed) {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Flogin]\r\n");
+            f.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+        }
+        auto w = window();
+        if (!w->cprijava->isChecked())
+            w->cpClick();
+        login(*w, "ana", "skrivno");
+        ASSERT_EQ(w->result(), QDialog::Accepted);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(IniFile(ini).readString("Flogin", "Epw.Text"), "skrivno");
+    }
+}
+
 TEST_F(LoginFixture, FailedLoginWithRememberOffLeavesNoPasswordOnDisk)
 {
     {
@@ -484,6 +511,30 @@ TEST_F(ReminderFixture, LookUpErrorEndsTheProgramAfterTheMessage)
     EXPECT_EQ(messages[0], "Napaka pri dostopu do strežnika: Timeout expired");
     EXPECT_TRUE(w->EndRequested());
     EXPECT_EQ(w->result(), QDialog::Rejected);
+}
+
+TEST(MailText, ARemoteServerWithoutTlsGetsNeitherLoginNorMail)
+{
+    const QString address = testpeers::outsideAddress();
+    if (address.isEmpty())
+        GTEST_SKIP() << "no address but loopback";
+    QTemporaryDir mailDir;
+    testpeers::PythonPeer sink;
+    ASSERT_TRUE(sink.start({QStringLiteral(FLOTAR_SMTP_SINK), mailDir.path(), "flotarmail", "abcdefg1", address},
+                           QStringLiteral("PORT (\\d+)")))
+        << sink.output.toStdString();
+    const MailAccount account{address, sink.port, "flotarmail", "abcdefg1"};
+    const MailMessage message{"flotar@example.com", {"ana@example.com"}, "Geslo", "<p>ana/skrivno</p>"};
+    QString error;
+    EXPECT_FALSE(sendMail(account, message, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QDir(mailDir.path()).isEmpty());
+    // the same server on loopback takes it
+    testpeers::PythonPeer local;
+    ASSERT_TRUE(local.start({QStringLiteral(FLOTAR_SMTP_SINK), mailDir.path(), "flotarmail", "abcdefg1"},
+                            QStringLiteral("PORT (\\d+)")));
+    EXPECT_TRUE(sendMail({"127.0.0.1", local.port, "flotarmail", "abcdefg1"}, message, &error))
+        << error.toStdString();
 }
 
 TEST(MailText, AddressCheck)

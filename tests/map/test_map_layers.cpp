@@ -925,7 +925,8 @@ TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)
     EXPECT_EQ(f->cpoi->FieldByName("id")->AsString(), next);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 
-    // "izvoz": the points as "poi.cds", handed to "exp.exe" when it is there.
+    // "izvoz": the points as "poi.cds", handed to "exp.exe" when it is
+    // there, beside the running program; never one from the program folder.
     QStringList started;
     Fset->StartProgram = [&](const QString &program, const QStringList &arguments) {
         started << program + ' ' + arguments.join(' ');
@@ -934,11 +935,14 @@ TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)
     Fset->AdvGlassButton16Click();
     EXPECT_EQ(readDataSet(path("poi.cds"))->RecordCount(), count - 1);
     EXPECT_TRUE(started.isEmpty());
-    QFile exe(path("exp.exe"));
-    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
-    exe.close();
-    Fset->AdvGlassButton16Click();
-    EXPECT_EQ(started, QStringList{path("exp.exe") + " poi.cds"});
+    for (const QString &where : {path("exp.exe"), besideProgramFile("exp.exe")}) {
+        QFile exe(where);
+        ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+        exe.close();
+        Fset->AdvGlassButton16Click();
+    }
+    QFile::remove(besideProgramFile("exp.exe"));
+    EXPECT_EQ(started, QStringList{besideProgramFile("exp.exe") + " poi.cds"});
     EXPECT_TRUE(messages.isEmpty());
 }
 
