@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,16 +21,6 @@ namespace testpeers {
 inline void pumpFor(int ms)
 {
     pumpUntil([] { return false; }, ms);
-}
-
-// An address of this machine that is not its loopback (a server the client
-// must treat as remote); empty when it has none.
-inline QString outsideAddress()
-{
-    for (const QHostAddress &a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal())
-            return a.toString();
-    return QString();
 }
 
 // A fresh program folder (FLOTAR_HOME) for one test.

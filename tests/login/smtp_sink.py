@@ -1,5 +1,5 @@
-"""SMTP sink for the tests: accepts mail on 127.0.0.1 or the address given
-fourth, without TLS (ephemeral port, printed as "PORT n"), requires AUTH with the given account and writes every message
+"""SMTP sink for the tests: accepts mail on 127.0.0.1 (ephemeral port, printed
+as "PORT n"), requires AUTH with the given account and writes every message
 into the output folder as mailN.eml with mailN.json (envelope and login)."""
 import asyncio
 import json
@@ -9,7 +9,6 @@ import sys
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 OUT, USER, PASSWORD = sys.argv[1], sys.argv[2], sys.argv[3]
-BIND = sys.argv[4] if len(sys.argv) > 4 else "127.0.0.1"
 COUNT = [0]
 
 
@@ -44,7 +43,7 @@ async def main():
     server = await loop.create_server(
         lambda: SMTP(Handler(), authenticator=authenticator, auth_require_tls=False,
                      auth_required=True, hostname="sink.test"),
-        BIND, 0)
+        "127.0.0.1", 0)
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()
 

@@ -513,26 +513,21 @@ TEST_F(ReminderFixture, LookUpErrorEndsTheProgramAfterTheMessage)
     EXPECT_EQ(w->result(), QDialog::Rejected);
 }
 
-TEST(MailText, ARemoteServerWithoutTlsGetsNeitherLoginNorMail)
+TEST(MailText, OnlyAServerOnThisMachineIsSpokenToWithoutTls)
 {
-    const QString address = testpeers::outsideAddress();
-    if (address.isEmpty())
-        GTEST_SKIP() << "no address but loopback";
+    // a remote server gets the login and the mail only over TLS (curl then
+    // refuses a server that offers no STARTTLS); tests never reach one
+    for (const char *remote : {"smtp.example.com", "10.0.0.5", "192.168.1.1", "mail.localhost.example.com", ""})
+        EXPECT_TRUE(mailNeedsTls(remote)) << remote;
+    for (const char *local : {"127.0.0.1", " 127.0.0.1 ", "127.1.2.3", "localhost", "LOCALHOST", "::1"})
+        EXPECT_FALSE(mailNeedsTls(local)) << local;
+    // and the sink on loopback takes the mail in clear
     QTemporaryDir mailDir;
-    testpeers::PythonPeer sink;
-    ASSERT_TRUE(sink.start({QStringLiteral(FLOTAR_SMTP_SINK), mailDir.path(), "flotarmail", "abcdefg1", address},
-                           QStringLiteral("PORT (\\d+)")))
-        << sink.output.toStdString();
-    const MailAccount account{address, sink.port, "flotarmail", "abcdefg1"};
-    const MailMessage message{"flotar@example.com", {"ana@example.com"}, "Geslo", "<p>ana/skrivno</p>"};
-    QString error;
-    EXPECT_FALSE(sendMail(account, message, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(QDir(mailDir.path()).isEmpty());
-    // the same server on loopback takes it
     testpeers::PythonPeer local;
     ASSERT_TRUE(local.start({QStringLiteral(FLOTAR_SMTP_SINK), mailDir.path(), "flotarmail", "abcdefg1"},
                             QStringLiteral("PORT (\\d+)")));
+    const MailMessage message{"flotar@example.com", {"ana@example.com"}, "Geslo", "<p>ana/skrivno</p>"};
+    QString error;
     EXPECT_TRUE(sendMail({"127.0.0.1", local.port, "flotarmail", "abcdefg1"}, message, &error))
         << error.toStdString();
 }

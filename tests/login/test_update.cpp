@@ -276,15 +276,9 @@ TEST_F(UpdateFixture, AnAddressWithoutCheckedCertificateIsRefusedAndNothingFetch
     publish("3.01", {{"readme.txt", "new"}, {"flotar", "#!/bin/sh\n"}});
     QStringList refused = {QStringLiteral("ftp://127.0.0.1:%1/%2").arg(http->port).arg(caseName),
                            QStringLiteral("file://%1/%2").arg(served->path(), caseName)};
-    // the same server, reached on an address that is not loopback
-    testpeers::PythonPeer outside;
-    const QString address = testpeers::outsideAddress();
-    if (!address.isEmpty()) {
-        ASSERT_TRUE(outside.start({"-m", "http.server", "0", "--bind", address, "--directory", served->path()},
-                                  "port (\\d+)"))
-            << outside.output.toStdString();
-        refused.prepend(QStringLiteral("http://%1:%2/%3").arg(address).arg(outside.port).arg(caseName));
-    }
+    // plain http to another machine (a name that never resolves: the refusal
+    // comes before any look-up)
+    refused.prepend(QStringLiteral("http://updates.invalid/%1").arg(caseName));
     for (const QString &url : refused) {
         SCOPED_TRACE(url.toStdString());
         w->Settings().baseUrl = url;
@@ -305,9 +299,7 @@ TEST_F(UpdateFixture, AnAddressWithoutCheckedCertificateIsRefusedAndNothingFetch
     EXPECT_TRUE(status().startsWith("Not a secure (https://) address,Code:8")) << status().toStdString();
     EXPECT_FALSE(QFileInfo::exists(home.path("tmp")));
     EXPECT_FALSE(QFile::exists(program("readme.txt")));
-    if (!address.isEmpty()) {
-        EXPECT_FALSE(outside.lines().join('\n').contains("GET")) << outside.output.toStdString();
-    }
+    EXPECT_FALSE(http->lines().join('\n').contains(caseName)) << http->output.toStdString();
 }
 
 TEST_F(UpdateFixture, AServerWhoseCertificateDoesNotCheckSendsNothing)
