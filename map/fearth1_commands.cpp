@@ -39,7 +39,6 @@
 
 namespace flotar {
 
-
 namespace {
 
 const QColor kLabelHover(0x00, 0x00, 0x00);
