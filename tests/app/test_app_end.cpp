@@ -1,6 +1,7 @@
 // The program ended by the system (SIGTERM, SIGINT) ends as its main window's
-// close does: the settings a user changed in the window are in "Flotar.ini"
-// and the process exits with 0.
+// close does: the settings a user changed in the window (and the language
+// editor's column layout, whose window goes before the main window's storage
+// is written) are in "Flotar.ini" and the process exits with 0.
 #include "pumpuntil.h"
 
 #include "database.h"

@@ -1,7 +1,8 @@
 // Navigation and chrome of the main window: the left menu, the window
-// buttons with their pictures and the restore height, activation after a
-// tool window, the restricted demo user, the wheel, undocking the map, the
-// layer window and the tool toggles, and the link labels.
+// buttons with their pictures and the restore height, minimizing the
+// application, the drag areas, activation after a tool window, the
+// restricted demo user, the wheel, undocking the map, the layer window and
+// the tool toggles, and the link labels.
 #include "mainwindowfixture.h"
 
 #include "appflags.h"
