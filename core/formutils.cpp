@@ -1,9 +1,12 @@
 #include "formutils.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStyle>
+
+#include <vector>
 
 namespace flotar {
 
@@ -38,6 +41,47 @@ bool CheckFileWritable(const QString &fileName)
         return QMessageBox::question(nullptr, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes;
     });
+}
+
+namespace {
+
+struct MinimizedWindow
+{
+    QPointer<QWidget> window;
+    Qt::WindowStates before;
+};
+std::vector<MinimizedWindow> &minimizedWindows()
+{
+    static std::vector<MinimizedWindow> list;
+    return list;
+}
+
+} // namespace
+
+void MinimizeApplication()
+{
+    auto &list = minimizedWindows();
+    list.clear();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (!w->isVisible() || w->isMinimized() || type == Qt::Popup || type == Qt::ToolTip
+            || type == Qt::SplashScreen)
+            continue;
+        list.push_back({w, w->windowState()});
+        w->showMinimized();
+    }
+}
+
+void RestoreMinimizedWindows()
+{
+    auto list = std::move(minimizedWindows());
+    minimizedWindows().clear();
+    for (const MinimizedWindow &m : list) {
+        if (!m.window || !m.window->isMinimized())
+            continue;
+        m.window->setWindowState(m.before & ~Qt::WindowMinimized);
+        m.window->show();
+    }
 }
 
 namespace {

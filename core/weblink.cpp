@@ -1,5 +1,10 @@
 #include "weblink.h"
 
+#include "debuglog.h"
+#include "langhooks.h"
+
+#include <QDesktopServices>
+#include <QDir>
 #include <QHostAddress>
 #include <QRegularExpression>
 
@@ -28,6 +33,25 @@ bool IsLoopbackHost(const QString &host)
         return true;
     QHostAddress address;
     return address.setAddress(host) && address.isLoopback();
+}
+
+std::function<bool(const QUrl &)> DesktopOpen = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+void OpenWrittenFile(const QString &path, const std::function<void(const QString &)> &tell)
+{
+    if (path.isEmpty())
+        return;
+    if (DesktopOpen && DesktopOpen(QUrl::fromLocalFile(path)))
+        return;
+    WriteDebugLog(QStringLiteral(" flotar.. no program opens ") + path);
+    if (tell)
+        tell(WrittenFileText(path));
+}
+
+QString WrittenFileText(const QString &path)
+{
+    return lngConst(QStringLiteral("Fflotar"), QStringLiteral("fileWritten"), QDir::toNativeSeparators(path),
+                    QStringLiteral("Datoteke ni mogoče odpreti, shranjena je: <par>"));
 }
 
 } // namespace flotar

@@ -119,7 +119,8 @@ public:
     // The shown local point layers, one vector layer each named after the
     // layer (fearth1_layers.cpp); LayerNames lists every layer of the list.
     // Map layers of local layers that were deleted or renamed since the last
-    // drawing go too. Then the searched position again.
+    // drawing go too. Then the searched position again. Nothing at all
+    // without the layer window (Fset).
     void DrawLocalLayers();
 
     // ---- device states, stops, searched position (fearth1_overlays.cpp) -----
@@ -213,7 +214,7 @@ public:
     // The partner's point-of-interest groups are loaded again, and the layer window shown.
     void btnPOIClick();
     // The print button: the viewer as shown (raster and overlays) into
-    // "print.bmp" of the program folder, which is then opened (OpenFileHook).
+    // "print.bmp" of the program folder, which is then opened (OpenWrittenFile).
     void btnscrClick();
     // The dock button: a floating map goes back into the main window, a docked one out.
     void btnscree();
@@ -227,9 +228,6 @@ public:
     void LmapFixDblClick();
     // A double click on "karta": the statement "klop;".
     void lmaptypeDblClick();
-    // Opens a file as the desktop does; unset: QDesktopServices. Tests replace it.
-    static std::function<void(const QString &path)> OpenFileHook;
-
     // ---- the local-layer entries of pmap (fearth1_layers.cpp) -------------------
     // The separator N1 and the entries plast1 ... plast101 with the Tags 1 to
     // 10: the layer window shows, checks and captions them from its layer list

@@ -18,13 +18,13 @@
 #include "pagebuilder.h"
 #include "positiontext.h"
 #include "radvance.h"
+#include "weblink.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -38,8 +38,6 @@
 #include <QUrl>
 
 namespace flotar {
-
-std::function<void(const QString &)> TFEarth1::OpenFileHook;
 
 namespace {
 
@@ -315,10 +313,7 @@ void TFEarth1::btnscrClick()
         showMessage(QStringLiteral("napaka: ") + path + QStringLiteral(": ") + writer.errorString());
         return;
     }
-    if (OpenFileHook)
-        OpenFileHook(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenWrittenFile(path, [this](const QString &m) { showMessage(m); });
 }
 
 void TFEarth1::btnscree()

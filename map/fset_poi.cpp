@@ -11,6 +11,7 @@
 #include "fflotar.h"
 #include "formutils.h"
 #include "utils.h"
+#include "weblink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -268,13 +269,18 @@ void TFset::AdvGlassButton16Click()
         if (!points())
             return;
         QString error;
-        if (!points()->SaveToFile(appPath(QStringLiteral("poi.cds")), &error))
+        const QString file = appPath(QStringLiteral("poi.cds"));
+        if (!points()->SaveToFile(file, &error))
             throw std::runtime_error(error.toStdString());
         const QString program = besideProgramFile(QStringLiteral("exp.exe"));
         if (!QFileInfo::exists(program))
             WriteDebugLog(QStringLiteral(" fset.. izvoz: no ") + program);
         else if (!StartProgram(program, {QStringLiteral("poi.cds")}))
             WriteDebugLog(QStringLiteral(" fset.. izvoz: ") + program + QStringLiteral(" did not start"));
+        else
+            return;
+        // Nothing opens the file: the user is told where it is.
+        ShowMessage(WrittenFileText(file));
     });
 }
 

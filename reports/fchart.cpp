@@ -256,11 +256,7 @@ QWidget *TFchart::buildTopStrip()
     rows->addLayout(caption);
     connect(BtnHide, &QToolButton::clicked, this, &QWidget::hide);
     connect(btnclose, &QAbstractButton::clicked, this, &QWidget::close);
-    connect(BtnMin, &QToolButton::clicked, this, [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                w->showMinimized();
-    });
+    connect(BtnMin, &QToolButton::clicked, this, &MinimizeApplication);
     connect(BtnMax, &QToolButton::clicked, this, &TFchart::BtnMaxClick);
 
     // Tool row: toggles, channel selectors, "prikaži".

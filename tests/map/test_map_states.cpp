@@ -12,6 +12,7 @@
 #include "fflotar.h"
 #include "fleg.h"
 #include "formtag.h"
+#include "fset.h"
 #include "giscolor.h"
 #include "gisviewer.h"
 #include "maprastercycle.h"
@@ -457,7 +458,14 @@ TEST_F(MapStates, GoToPositionTakesTwoNumbersOnly)
         EXPECT_NEAR(s->point(0).x(), p.x(), 1e-6);
     }
 
-    // The next raster (another zoom) places the searched position anew.
+    // The next raster (another zoom) places the searched position anew:
+    // the local-layer drawing does, with the layer window the program has.
+    struct LayerWindow
+    {
+        TFset window;
+        LayerWindow() { Fset = &window; }
+        ~LayerWindow() { Fset = nullptr; }
+    } layers;
     w->GoToPosition("46.05;14.51", "iskano");
     w->State.Zoom = 10;
     w->State.ForceRedraw = true;

@@ -736,14 +736,15 @@ TEST(ForeignStops, OnlyStopsWithoutALocationButWithAPositionAreNamed)
 
 // ---- period profile, recomputation request, designer -----------------------------------------------
 
-TEST_F(StopsTab, ThePeriodButtonIsForSingleDeviceTablesAndOpensTheirProfile)
+TEST_F(StopsTab, ThePeriodButtonShowsOnceNoRunGoesOnAndOpensTheProfile)
 {
     Fprofil = new TFprofil;
     start();
     runAll(kMay7);
     ASSERT_TRUE(pumpUntil([this] { return f->StopDetailsReady; }));
     pumpUntil([] { return false; }, 300); // the master-detail timer redraws the picture
-    EXPECT_TRUE(f->btnPeriod->isHidden());
+    EXPECT_EQ(f->ReportMode, QStringLiteral("0"));
+    EXPECT_FALSE(f->btnPeriod->isHidden()); // also over an all-devices run's tables
     runDevice(QStringLiteral("1001"), kMay1, kMay7);
     pumpUntil([] { return false; }, 300);
     EXPECT_FALSE(f->btnPeriod->isHidden());
