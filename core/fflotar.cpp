@@ -27,6 +27,7 @@
 #include "flogin.h"
 #include "fupdate.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -381,9 +382,11 @@ bool TFflotar::runUpdate()
 {
     if (UpdateRunner)
         return UpdateRunner(this);
-    auto *update = new TFUpdate(nullptr);
+    QPointer<TFUpdate> update = new TFUpdate(nullptr);
     update->show();
-    const bool ok = update->RunStartupUpdate();
+    const bool ok = update->RunStartupUpdate(); // waits, processing events
+    if (!update)
+        return false;
     const bool restart = update->RestartRequested();
     delete update;
     return ok && !restart;

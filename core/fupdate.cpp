@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -116,7 +117,10 @@ void TFUpdate::showEvent(QShowEvent *e)
 
 void TFUpdate::wupStatus(const QString &text, int errorCode, int statusCode)
 {
+    QPointer<TFUpdate> self(this);
     QCoreApplication::processEvents();
+    if (!self)
+        return; // closed meanwhile (the manual update goes with its window)
     Memo1->setText(text + QStringLiteral(",Code:") + QString::number(statusCode) + QStringLiteral(",errcode:")
                    + QString::number(errorCode));
 }
@@ -170,9 +174,12 @@ bool TFUpdate::RunStartupUpdate()
             previous(s, w, d);
         loop.quit();
     };
+    QPointer<TFUpdate> self(this);
     t1->Start();
     if (t1->Running())
         loop.exec();
+    if (!self)
+        return false;
     t1->OnTerminate = previous;
 
     QEventLoop pause;
