@@ -15,6 +15,7 @@
 #include "mapgeocoder.h"
 #include "mappagebridge.h"
 #include "maprastercycle.h"
+#include "numbers.h"
 #include "projection.h"
 #include "rasterfiles.h"
 
@@ -964,7 +965,7 @@ void TFEarth1::gisMouseMove(const QPointF &map, Qt::MouseButtons buttons, Qt::Ke
         LeftDragTick = tick();
     if (gis->layerCount() == 0)
         return;
-    hoverHint(map);
+    hoverHint(map, formatFloat(CursorLat) + QStringLiteral(", ") + formatFloat(CursorLon));
     double lat = 0, lon = 0;
     FromViewer(map, lat, lon);
     MouseLat = lat;

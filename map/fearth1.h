@@ -370,7 +370,8 @@ private:
     void showDeviceInfo();
     // Hover over the viewer: false when the map must leave the mouse alone.
     bool hoverTakesFocus();
-    void hoverHint(const QPointF &map);
+    // cursor: the position text a hint without a place of its own names.
+    void hoverHint(const QPointF &map, const QString &cursor);
     // The geocoder's address of a position came: a hint still waiting for
     // it is built again, its shape found anew where the mouse rests.
     void hintAnswered(const QString &key);
@@ -381,6 +382,7 @@ private:
         QString key;   // the position asked of the geocoder
         QString shape; // hintShapeKey
         QPointF at;    // where the mouse rested
+        QString cursor;
     };
     std::optional<HintWait> m_hintWait;
     qint64 tick() const;

@@ -480,10 +480,10 @@ void TFEarth1::hintAnswered(const QString &key)
     // The layer may have been drawn anew since: the shape is looked for again.
     const GisShape *shape = gis->locateShape(wait.at, 10);
     if (shape && hintShapeKey(*shape) == wait.shape)
-        hoverHint(wait.at);
+        hoverHint(wait.at, wait.cursor);
 }
 
-void TFEarth1::hoverHint(const QPointF &map)
+void TFEarth1::hoverHint(const QPointF &map, const QString &cursor)
 {
     m_hintWait.reset();
     GisShape *shape = gis->locateShape(map, 10);
@@ -495,14 +495,13 @@ void TFEarth1::hoverHint(const QPointF &map)
     }
     auto v = [shape](const char *name) { return shape->fieldText(QString::fromLatin1(name)); };
     const QString layer = shape->layer()->name();
-    const QString cursor = formatFloat(CursorLat) + QStringLiteral(", ") + formatFloat(CursorLon);
     // The cursor's place now; when the geocoder's address is still to come,
     // the hint is built again on its arrival.
     auto place = [&]() {
         double lat = 0, lon = 0;
         const MapGeocoder::Naming n = positionOf(cursor, lat, lon) ? m_geocoder->reverse(lat, lon) : MapGeocoder::Naming();
         if (n.coming)
-            m_hintWait = HintWait{n.key, hintShapeKey(*shape), map};
+            m_hintWait = HintWait{n.key, hintShapeKey(*shape), map, cursor};
         return n;
     };
     QString text;
