@@ -477,6 +477,8 @@ void TFEarth1::hintAnswered(const QString &key)
     if (!m_hintWait || m_hintWait->key != key)
         return;
     const HintWait wait = *std::exchange(m_hintWait, std::nullopt);
+    if (!gis->isVisible())
+        return;
     // The layer may have been drawn anew since: the shape is looked for again.
     const GisShape *shape = gis->locateShape(wait.at, 10);
     if (shape && hintShapeKey(*shape) == wait.shape)
@@ -499,7 +501,9 @@ void TFEarth1::hoverHint(const QPointF &map, const QString &cursor)
     // the hint is built again on its arrival.
     auto place = [&]() {
         double lat = 0, lon = 0;
-        const MapGeocoder::Naming n = positionOf(cursor, lat, lon) ? m_geocoder->reverse(lat, lon) : MapGeocoder::Naming();
+        MapGeocoder::Naming n;
+        if (positionOf(cursor, lat, lon))
+            n = m_geocoder->reverse(lat, lon);
         if (n.coming)
             m_hintWait = HintWait{n.key, hintShapeKey(*shape), map, cursor};
         return n;

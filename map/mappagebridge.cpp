@@ -257,7 +257,7 @@ QString MapPageBridge::Geocode(const QString &address, int timeoutMs)
     // The answer may come after this wait has ended: it is kept apart.
     auto found = std::make_shared<std::optional<std::optional<GeoPoint>>>();
     m_geocoder->search(address, [found](const std::optional<GeoPoint> &hit) { *found = hit; });
-    while (!*found && tick() - start <= timeoutMs - kGazetteerReserveMs) {
+    while (!*found && m_geocoder && tick() - start <= timeoutMs - kGazetteerReserveMs) {
         if (!waitStep() || !self)
             return QString();
     }
