@@ -14,10 +14,10 @@
 #include "formtag.h"
 #include "giscolor.h"
 #include "gisviewer.h"
+#include "lategeocoder.h"
 #include "mapgeocoder.h"
 #include "maprastercycle.h"
 #include "pumpuntil.h"
-#include "pythonpeer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -417,13 +417,7 @@ TEST_F(MapStates, HoverHintTakesTheGeocodersAddressWhenItComesThoughTheStatesWer
     // A reverse geocoder that answers after 1.5 s, asked by a map window
     // made for it.
     testpeers::PythonPeer stub;
-    ASSERT_TRUE(stub.start({QStringLiteral(FLOTAR_MAP_SERVERS), QStringLiteral("geocoder"), QStringLiteral("1.5")},
-                           "PORT (\\d+)"));
-    ASSERT_TRUE(QFile::copy(FLOTAR_BINARY_DIR "/app/places.js", home.filePath("places.js")));
-    AppConfig config = appConfig();
-    config.map.offline = false;
-    config.map.reverseGeocoderUrl = QStringLiteral("http://127.0.0.1:%1/reverse").arg(stub.port);
-    setAppConfig(config);
+    ASSERT_TRUE(useLateGeocoder(stub, home.path()));
     delete w;
     openWindow();
     constexpr int ceiling = 60000;

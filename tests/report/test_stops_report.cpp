@@ -3,9 +3,9 @@
 // statements taken from the service's call log, failures of each call, the
 // linked grids, the printed report's template, variables and files, the
 // hourly profile, the device list print and the weekend colours.
+#include "lategeocoder.h"
 #include "programfolder.h"
 #include "pumpuntil.h"
-#include "pythonpeer.h"
 #include "qtprint.h"
 #include "standin.h"
 #include "testapp.h"
@@ -741,12 +741,7 @@ TEST_F(StopsTab, ForeignStopsAreNamedAtOnceAndASecondRunMeanwhileIsComplete)
     // A reverse geocoder that answers after 1.5 s, and a week of stops of
     // 1001 without a place (the shared fleet gets its places back at the end).
     testpeers::PythonPeer stub;
-    ASSERT_TRUE(stub.start({QStringLiteral(FLOTAR_MAP_SERVERS), QStringLiteral("geocoder"), QStringLiteral("1.5")},
-                           "PORT (\\d+)"));
-    ASSERT_TRUE(QFile::copy(FLOTAR_BINARY_DIR "/app/places.js", home.filePath("places.js")));
-    AppConfig cfg = appConfig();
-    cfg.map.reverseGeocoderUrl = QStringLiteral("http://127.0.0.1:%1/reverse").arg(stub.port);
-    setAppConfig(cfg);
+    ASSERT_TRUE(useLateGeocoder(stub, home.path()));
     struct Places
     {
         ReportService &s;
