@@ -17,7 +17,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
