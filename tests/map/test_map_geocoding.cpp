@@ -1,6 +1,7 @@
 // The map's sources from "flotar.conf", the offline gazetteer on the shipped
 // places file, the geocoder's answers, and the geocoder against a stub of the
-// open geocoding API on loopback (answering, silent, stopped, switched off).
+// open geocoding API on loopback (answering, late, silent, stopped, switched
+// off): one question per position on its way, one question a second.
 #include <gtest/gtest.h>
 
 #include "gazetteer.h"
@@ -11,7 +12,6 @@
 #include "pythonpeer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
