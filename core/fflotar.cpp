@@ -44,6 +44,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -384,9 +385,11 @@ bool TFflotar::runUpdate()
 {
     if (UpdateRunner)
         return UpdateRunner(this);
-    auto *update = new TFUpdate(nullptr);
+    QPointer<TFUpdate> update = new TFUpdate(nullptr);
     update->show();
-    const bool ok = update->RunStartupUpdate();
+    const bool ok = update->RunStartupUpdate(); // waits, processing events
+    if (!update)
+        return false;
     const bool restart = update->RestartRequested();
     delete update;
     return ok && !restart;

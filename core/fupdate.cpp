@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
@@ -124,7 +125,10 @@ void TFUpdate::showEvent(QShowEvent *e)
 
 void TFUpdate::wupStatus(const QString &text, int errorCode, int statusCode)
 {
+    QPointer<TFUpdate> self(this);
     QCoreApplication::processEvents();
+    if (!self)
+        return; // closed meanwhile (the manual update goes with its window)
     Memo1->setText(text + QStringLiteral(",Code:") + QString::number(statusCode) + QStringLiteral(",errcode:")
                    + QString::number(errorCode));
 }
@@ -183,9 +187,12 @@ bool TFUpdate::RunStartupUpdate()
             previous(s, w, d);
         loop.quit();
     };
+    QPointer<TFUpdate> self(this);
     t1->Start();
     if (t1->Running())
         loop.exec();
+    if (!self)
+        return false;
     t1->OnTerminate = previous;
 
     QEventLoop pause;

@@ -278,14 +278,10 @@ void TFEarth1::isipostankenatejlokaciji1Click()
 
 void TFEarth1::gisDblClick()
 {
-    // The answer is awaited with events running: the mouse may move meanwhile.
-    const double lat = CursorLat, lon = CursorLon;
-    QPointer<TFEarth1> self(this);
-    const QString place = ReverseGeocode(GeocodePositionText(lat, lon));
-    if (!self || !Fsearch)
+    if (!Fsearch)
         return;
-    Fsearch->Eloc->setText(place);
-    Fsearch->Epos->setText(SearchPositionText(lat, lon));
+    Fsearch->Eloc->setText(ReverseGeocode(GeocodePositionText(CursorLat, CursorLon)));
+    Fsearch->Epos->setText(SearchPositionText(CursorLat, CursorLon));
     Fsearch->show();
 }
 

@@ -257,7 +257,8 @@ void TFset::btnGooglePOIClick()
         cpoi->FieldByName(QStringLiteral("gkx"))->SetAsInteger(x);
         cpoi->FieldByName(QStringLiteral("gky"))->SetAsInteger(y);
     };
-    job.stillSame = [] { return true; };
+    // The points are the main window's: after a wait they must still be there.
+    job.stillSame = [cpoi] { return points() == cpoi; };
     job.processEventsOnce = true;
     job.pauseMs = 1000;
     geocodeRows(job);
