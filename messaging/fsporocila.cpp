@@ -109,23 +109,25 @@ TFsporocila::TFsporocila(QWidget *parent)
             return QString();
         return Fflotar->cnap->FieldByName(QStringLiteral("opis"))->AsString();
     };
-    Records.RaiseAlarm = [](const QString &cas, const QString &descr) {
+    Records.RaiseAlarm = [](const QList<AlarmKey> &newestFirst) {
         if (fAlarm)
-            fAlarm->AddAlarm(cas, QStringLiteral("gd-in"), descr, 1);
+            fAlarm->AddMessageAlarm(newestFirst);
     };
 
     buildLayout();
     setupWorkers();
 
-    // Creation: logo, stored layout, today's dates but "od" of the message
-    // pages, no caption bar, the kind toggles on, the events filter hidden.
+    // Creation: logo, no caption bar, stored layout, today's dates but "od"
+    // of the message pages, the kind toggles on, the events filter hidden.
+    // The caption comes off before the stored size is put back: that size was
+    // taken without one.
     TopStrip->loadLogo(appPath(QStringLiteral("logo2.bmp")));
-    setupStorage();
-    const QDate today = fromDayCount(Now()).date();
-    epdo->setDate(today);
-    epod1->setDate(today);
-    epdo1->setDate(today);
     HideCaptionBar(this);
+    setupStorage();
+    m_today = fromDayCount(Now()).date();
+    epdo->setDate(m_today);
+    epod1->setDate(m_today);
+    epdo1->setDate(m_today);
     CmsgStop->setOn(true);
     cmsg->setOn(true);
     FilterOutbox();
@@ -473,6 +475,7 @@ void TFsporocila::BuildDeviceLists()
 
 void TFsporocila::BtnShowClick(bool quiet)
 {
+    followToday();
     const QDate today = fromDayCount(Now()).date();
     const PeriodCheck check = CheckPeriod(epod->date(), epdo->date(), today);
     if (check == PeriodCheck::FromAfterToday)
@@ -487,6 +490,7 @@ void TFsporocila::BtnShowClick(bool quiet)
 
 void TFsporocila::BtnShow1Click()
 {
+    followToday();
     const QDate today = fromDayCount(Now()).date();
     const PeriodCheck check = CheckPeriod(epod1->date(), epdo1->date(), today);
     if (check == PeriodCheck::FromAfterToday)
@@ -496,6 +500,14 @@ void TFsporocila::BtnShow1Click()
         return;
     }
     startReader(t4);
+}
+
+void TFsporocila::followToday()
+{
+    const QDate today = fromDayCount(Now()).date();
+    for (QDateEdit *to : {epdo, epdo1})
+        to->setDate(FollowToday(to->date(), m_today, today));
+    m_today = today;
 }
 
 void TFsporocila::btndClick()

@@ -519,7 +519,7 @@ TEST_F(Messages, NothingIsAskedWithoutDevicesOrAMessageToArchive)
 
 // ---- alarms ------------------------------------------------------------------------------
 
-TEST_F(Messages, EachNewUnreadMessageRaisesOneAlarmRowAlsoAcrossARestart)
+TEST_F(Messages, NewUnreadMessagesRaiseOneAlarmRowAndADeletedOneStaysAwayAcrossARestart)
 {
     auto alarmRows = [] {
         QStringList rows;
@@ -529,43 +529,62 @@ TEST_F(Messages, EachNewUnreadMessageRaisesOneAlarmRowAlsoAcrossARestart)
                         + fAlarm->calarmi->TextAt(row, 3);
         return rows;
     };
+    auto restart = [this] {
+        // The alarm list from its files, a new messages window.
+        delete Fsporocila;
+        delete fAlarm;
+        fAlarm = new TfAlarm;
+        fAlarm->timeralarm->stop();
+        createMessagesWindow();
+        Fflotar->dxButton1Click(); // the next poll fills the new window's device selectors
+        ASSERT_TRUE(pumpUntil([] { return !Fflotar->t1->Running(); }));
+        w->BuildDeviceLists();
+        ASSERT_EQ(w->MsgDeviceIds, QStringLiteral("1001,1002"));
+    };
+    auto rowOf = [this](const QString &id) {
+        const double t = server->values(QStringLiteral("SELECT msgtime FROM msgin WHERE id=?1"), {id}).toDouble();
+        return formatDateTime(t) + QStringLiteral("|gd-in|garmin sporočilo: ")
+               + server->values(QStringLiteral("SELECT msgdevice FROM msgin WHERE id=?1"), {id}) + QStringLiteral("|1");
+    };
     refresh();
-    const QString unread = QStringLiteral(" FROM msgin WHERE readsta=0 AND arhsta=0 ORDER BY msgtime DESC");
-    QStringList expected;
-    for (const QString &r : server->values(QStringLiteral("SELECT id") + unread).split(QLatin1Char(','))) {
-        const double t = server->values(QStringLiteral("SELECT msgtime FROM msgin WHERE id=?1"), {r}).toDouble();
-        expected << formatDateTime(t) + QStringLiteral("|gd-in|garmin sporočilo: ")
-                        + server->values(QStringLiteral("SELECT msgdevice FROM msgin WHERE id=?1"), {r})
-                        + QStringLiteral("|1");
-    }
-    ASSERT_EQ(expected.size(), 2);
-    EXPECT_EQ(alarmRows(), expected);
+    // The demo's unread messages at the first start: one row, the newest's.
+    const QStringList unread =
+        server->values(QStringLiteral("SELECT id FROM msgin WHERE readsta=0 AND arhsta=0 ORDER BY id DESC")).split(QLatin1Char(','));
+    ASSERT_EQ(unread.size(), 2);
+    EXPECT_EQ(alarmRows(), QStringList{rowOf(unread[0])});
     EXPECT_TRUE(fAlarm->NewAlarm);
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("alarmi.cds"))));
 
-    // A restart: the alarm list from its file, a new messages window.
-    delete Fsporocila;
-    delete fAlarm;
-    fAlarm = new TfAlarm;
-    fAlarm->timeralarm->stop();
-    createMessagesWindow();
-    Fflotar->dxButton1Click(); // the next poll fills the new window's device selectors
-    ASSERT_TRUE(pumpUntil([] { return !Fflotar->t1->Running(); }));
-    w->BuildDeviceLists();
-    ASSERT_EQ(w->MsgDeviceIds, QStringLiteral("1001,1002"));
+    restart();
+    fAlarm->NewAlarm = false;
     refresh();
-    EXPECT_EQ(alarmRows(), expected);
+    EXPECT_EQ(alarmRows(), QStringList{rowOf(unread[0])});
     EXPECT_FALSE(fAlarm->NewAlarm);
 
-    // Reading one raises nothing; a new message raises its row.
-    server->run(QStringLiteral("UPDATE msgin SET readsta=1 WHERE id=(SELECT max(id) FROM msgin WHERE readsta=0)"));
+    // Reading the newest raises nothing for the one left; a new message raises its row.
+    server->run(QStringLiteral("UPDATE msgin SET readsta=1 WHERE id=?1"), {unread[0]});
     refresh();
-    EXPECT_EQ(alarmRows().size(), 2);
-    server->receive(QStringLiteral("1001"), kNow + 30 * kSecond);
+    EXPECT_EQ(alarmRows().size(), 1);
+    EXPECT_FALSE(fAlarm->NewAlarm);
+    const QString fresh = QString::number(server->receive(QStringLiteral("1001"), kNow + 30 * kSecond));
     refresh();
-    EXPECT_EQ(alarmRows().first(), QStringLiteral("11.03.2026 12:00:30|gd-in|garmin sporočilo: 1001|1"));
-    EXPECT_EQ(alarmRows().size(), 3);
+    EXPECT_EQ(alarmRows(), (QStringList{QStringLiteral("11.03.2026 12:00:30|gd-in|garmin sporočilo: 1001|1"),
+                                        rowOf(unread[0])}));
     EXPECT_TRUE(fAlarm->NewAlarm);
+
+    // The user deletes the new one, still unread: neither the next refresh
+    // nor the next start brings it back.
+    fAlarm->grdiEvents->selectRow(0);
+    fAlarm->BtnNewClick();
+    fAlarm->NewAlarm = false;
+    server->run(QStringLiteral("UPDATE msgin SET readsta=0 WHERE id=?1"), {unread[0]}); // the list changes
+    refresh();
+    EXPECT_EQ(alarmRows(), QStringList{rowOf(unread[0])});
+    restart();
+    refresh();
+    EXPECT_EQ(alarmRows(), QStringList{rowOf(unread[0])});
+    EXPECT_FALSE(fAlarm->NewAlarm);
+    EXPECT_EQ(server->values(QStringLiteral("SELECT readsta FROM msgin WHERE id=?1"), {fresh}), QStringLiteral("0"));
 }
 
 // The alarm window's ticks on the whole road: the first tick with the device
@@ -604,7 +623,7 @@ TEST_F(Messages, AlarmTicksStartTheMessagesAndTurnAnInputEventIntoAnAlarm)
     EXPECT_EQ(column(fAlarm->alarmLst, "uporabnik") + QLatin1Char('|') + column(fAlarm->alarmLst, "field") + QLatin1Char('|')
                   + column(fAlarm->alarmLst, "value"),
               QStringLiteral("1003|izhod2|1"));
-    EXPECT_EQ(rows(QStringLiteral("gd-in")).size(), 2);
+    EXPECT_EQ(rows(QStringLiteral("gd-in")).size(), 1);
     EXPECT_TRUE(fAlarm->NewAlarm);
     EXPECT_FALSE(fAlarm->isVisible());
 
@@ -628,6 +647,27 @@ TEST_F(Messages, AlarmTicksStartTheMessagesAndTurnAnInputEventIntoAnAlarm)
     EXPECT_EQ(server->statements(alarmQuery).size(), 2);
     EXPECT_EQ(rows(QStringLiteral("alarm")), inputAlarms);
     EXPECT_FALSE(fAlarm->NewAlarm);
+
+    // Deleted, the alarm stays away on the ticks after; the device's next event comes.
+    fAlarm->hide();
+    for (int row = fAlarm->calarmi->RecordCount() - 1; row >= 0; --row) {
+        if (fAlarm->calarmi->TextAt(row, 1) != QLatin1String("alarm"))
+            continue;
+        fAlarm->grdiEvents->selectRow(row);
+        fAlarm->BtnNewClick();
+    }
+    ASSERT_TRUE(rows(QStringLiteral("alarm")).isEmpty());
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(alarmTick());
+    EXPECT_EQ(server->statements(alarmQuery).size(), 4);
+    EXPECT_TRUE(rows(QStringLiteral("alarm")).isEmpty());
+    EXPECT_FALSE(fAlarm->isVisible());
+    EXPECT_EQ(sounds.size(), 2); // the two alerts above, none since
+    server->run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,fakt2,izhod1,izhod2) VALUES ('1003',?1,3,0,1)"),
+                {at + 5 * kSecond});
+    ASSERT_TRUE(alarmTick());
+    EXPECT_EQ(rows(QStringLiteral("alarm")), QStringList{formatDateTime(at + 5 * kSecond) + QStringLiteral("|alarm: 1003")});
+    EXPECT_TRUE(fAlarm->NewAlarm);
 }
 
 // ---- the new-message window --------------------------------------------------------------
