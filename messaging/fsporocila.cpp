@@ -349,6 +349,8 @@ void TFsporocila::buildFilterPanels()
     EnapravaS = new TDeviceSelector(Pfilter);
     EnapravaS->setObjectName(QStringLiteral("EnapravaS"));
     EnapravaS->setMinimumWidth(170);
+    // A long description widens neither selector beyond its row.
+    EnapravaS->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     eid = label(QStringLiteral("00000"), Pfilter, "eid");
     BtnShow = button(QStringLiteral("prikaži"), "BtnShow", Pfilter);
     pin = new chrome::BusySpinner(Pfilter);
@@ -374,7 +376,11 @@ void TFsporocila::buildFilterPanels()
     cnapr1 = toggleImage("cnapr1", pfilter1);
     Enapravas1 = new TDeviceSelector(pfilter1);
     Enapravas1->setObjectName(QStringLiteral("Enapravas1"));
-    Enapravas1->setMinimumWidth(150);
+    // The events row is full: the selector takes the room the others leave
+    // (the id beside it names the device anyway).
+    Enapravas1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Enapravas1->setMinimumContentsLength(8);
+    Enapravas1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     eid1 = label(QStringLiteral("00000"), pfilter1, "eid1");
     cevent = toggleImage("cevent", pfilter1);
     einput = new QSpinBox(pfilter1);
@@ -383,7 +389,8 @@ void TFsporocila::buildFilterPanels()
     einput->setValue(1);
     evalue = new QSpinBox(pfilter1);
     evalue->setObjectName(QStringLiteral("evalue"));
-    evalue->setRange(-999999999, 999999999);
+    // Input values are small; a wider range would widen the box past its row.
+    evalue->setRange(-9999999, 9999999);
     evalue->setValue(1);
     BtnShow1 = button(QStringLiteral("prikaži"), "BtnShow1", pfilter1);
     pe = new chrome::BusySpinner(pfilter1);
@@ -393,11 +400,9 @@ void TFsporocila::buildFilterPanels()
     b->addWidget(epod1);
     b->addWidget(odLabel(pfilter1, "Ldo1", QStringLiteral("do")));
     b->addWidget(epdo1);
-    b->addSpacing(6);
     b->addWidget(cnapr1);
-    b->addWidget(Enapravas1);
+    b->addWidget(Enapravas1, 1);
     b->addWidget(eid1);
-    b->addSpacing(6);
     b->addWidget(cevent);
     b->addWidget(label(QStringLiteral("vhod"), pfilter1, "Lvhod"));
     b->addWidget(einput);
@@ -405,7 +410,6 @@ void TFsporocila::buildFilterPanels()
     b->addWidget(evalue);
     b->addWidget(BtnShow1);
     b->addWidget(pe);
-    b->addStretch();
 
     connect(BtnShow, &QAbstractButton::clicked, this, [this] { BtnShowClick(); });
     connect(BtnShow1, &QAbstractButton::clicked, this, &TFsporocila::BtnShow1Click);

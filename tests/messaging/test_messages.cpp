@@ -28,6 +28,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -670,6 +671,44 @@ TEST_F(Messages, AlarmTicksStartTheMessagesAndTurnAnInputEventIntoAnAlarm)
     EXPECT_TRUE(fAlarm->NewAlarm);
 }
 
+// An alarm brings its window to the front without taking the keyboard from
+// the window the user types in; a minimized main window comes back from the
+// taskbar. (The alarm window is up already: the offscreen platform activates
+// every window it shows, whatever the window asks.)
+TEST_F(Messages, AnAlarmLeavesTheKeyboardWithTheWindowInUse)
+{
+    fAlarm->SoundPlayer = [](const QString &) {};
+    Fflotar->show();
+    fAlarm->show();
+    FSporocilo->show();
+    FSporocilo->activateWindow();
+    FSporocilo->emsgcontent->setFocus();
+    ASSERT_TRUE(pumpUntil([] { return QApplication::activeWindow() == FSporocilo; }));
+    auto alert = [this](const QString &cas) {
+        ASSERT_TRUE(fAlarm->AddAlarm(cas, QStringLiteral("alarm"), QStringLiteral("alarm: 1003")));
+        fAlarm->timeralarmTimer();
+        ASSERT_FALSE(fAlarm->NewAlarm);
+        ASSERT_TRUE(idle());
+        QApplication::processEvents();
+    };
+
+    alert(QStringLiteral("11.03.2026 11:59:00"));
+    EXPECT_EQ(QApplication::activeWindow(), FSporocilo);
+    EXPECT_EQ(QApplication::focusWidget(), FSporocilo->emsgcontent);
+    EXPECT_TRUE(fAlarm->isVisible());
+    EXPECT_FALSE(Fflotar->isMinimized());
+
+    Fflotar->showMinimized();
+    ASSERT_TRUE(Fflotar->isMinimized());
+    alert(QStringLiteral("11.03.2026 11:59:30"));
+    EXPECT_FALSE(Fflotar->isMinimized());
+    EXPECT_TRUE(Fflotar->isVisible());
+
+    // Asked for by the user, the window takes the keyboard.
+    Fflotar->BtnAlarmClick();
+    EXPECT_TRUE(pumpUntil([] { return QApplication::activeWindow() == fAlarm; }));
+}
+
 // ---- the new-message window --------------------------------------------------------------
 
 TEST_F(Messages, NewMessageWindowChecksItsInputBeforeHandingItOver)
@@ -803,6 +842,105 @@ TEST_F(Messages, SimulatedTerminalTakesTheMessageConfirmsItAndAnswers)
     EXPECT_EQ(server->values(QStringLiteral("SELECT count(*) FROM msgin WHERE id>(SELECT max(id)-2 FROM msgin) AND "
                                             "msgtype='01' AND readsta=0 AND substr(msgcontent,1,2) BETWEEN '03' AND '13'")),
               QStringLiteral("2"));
+}
+
+// ---- the window's shape --------------------------------------------------------------------
+
+// Where a control of the window falls short: no room, or under a sibling.
+QStringList crowded(QWidget *parent)
+{
+    QStringList out;
+    QList<QWidget *> shown;
+    for (QWidget *c : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && !c->isWindow())
+            shown << c;
+    auto name = [](const QWidget *c) {
+        return (c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName())
+               + QStringLiteral(" (%1,%2 %3x%4)").arg(c->x()).arg(c->y()).arg(c->width()).arg(c->height());
+    };
+    for (int i = 0; i < shown.size(); ++i) {
+        const QRect r = shown[i]->geometry();
+        if (r.isEmpty() || !parent->rect().contains(r))
+            out << name(shown[i]) + QStringLiteral(" in ") + name(parent);
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (r.intersects(shown[j]->geometry()))
+                out << name(shown[i]) + QStringLiteral(" under ") + name(shown[j]);
+    }
+    return out;
+}
+
+// A value cut by its column: "grid.field row: text".
+QStringList cutValues(TMessageGrid *grid)
+{
+    QStringList out;
+    const TClientDataSet *ds = grid->dataSet();
+    for (int col = 0; col < grid->model()->columnCount(); ++col) {
+        const TField *field = ds->FindField(grid->fieldAt(col));
+        // Free texts (messages, places, descriptions) may be longer than any column.
+        if (!field || (field->DataType() == FieldType::String && field->Size() > 20))
+            continue;
+        for (int row = 0; row < ds->RecordCount(); ++row) {
+            const MessageCell cell = grid->cellAt(row, col);
+            QFont f = grid->font();
+            f.setBold(cell.bold);
+            const int needed = cell.textOffset.x() + QFontMetrics(f).horizontalAdvance(cell.text) + 2;
+            if (needed > grid->columnWidth(col)) {
+                out << grid->objectName() + QLatin1Char('.') + field->FieldName() + QStringLiteral(" %1: ").arg(row)
+                           + cell.text + QStringLiteral(" (%1 > %2)").arg(needed).arg(grid->columnWidth(col));
+                break; // one a column is enough to tell
+            }
+        }
+    }
+    return out;
+}
+
+// Every start puts back the size the last one left; at that size every
+// control of the events page has its room, and every grid shows its
+// numbers and times whole.
+TEST_F(Messages, WindowKeepsItsSizeAndEveryControlAndValueItsRoom)
+{
+    const QSize made = w->size();
+    EXPECT_EQ(made.width(), 920);
+    for (int start = 0; start < 3; ++start) {
+        w->show();
+        ASSERT_TRUE(pumpUntil([this] { return w->isVisible(); }));
+        w->close();
+        delete Fsporocila;
+        createMessagesWindow();
+        EXPECT_EQ(w->size(), made) << "start " << start + 1;
+    }
+
+    // The selectors filled (the poll) before the window is shown, as in the program.
+    Fflotar->dxButton1Click();
+    ASSERT_TRUE(pumpUntil([] { return !Fflotar->t1->Running(); }));
+    ASSERT_GT(w->Enapravas1->count(), 10);
+    w->show();
+    w->ShowTreePage(4);
+    ASSERT_TRUE(pumpUntil([this] { return w->pfilter1->isVisible(); }));
+    QApplication::processEvents();
+    for (QWidget *parent : {static_cast<QWidget *>(w), static_cast<QWidget *>(w->pfilter1), w->tabEvents}) {
+        const QStringList c = crowded(parent);
+        EXPECT_TRUE(c.isEmpty()) << c.join(QLatin1Char('\n')).toStdString();
+    }
+    w->ShowTreePage(1);
+    QApplication::processEvents();
+    for (QWidget *parent : {static_cast<QWidget *>(w), static_cast<QWidget *>(w->Pfilter), w->tabInbox}) {
+        const QStringList c = crowded(parent);
+        EXPECT_TRUE(c.isEmpty()) << c.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // The lists with the demo's messages and the day's events.
+    w->BuildDeviceLists();
+    tick();
+    w->epod1->setDate(QDate(2026, 3, 10));
+    w->BtnShow1Click();
+    ASSERT_TRUE(idle());
+    ASSERT_GT(w->Cevents->RecordCount(), 0);
+    ASSERT_GT(w->CMsgIn->RecordCount(), 0);
+    for (TMessageGrid *g : {w->GridAll, w->GridReceived, w->GridSent, w->gridArh, w->grdiEvents}) {
+        const QStringList cut = cutValues(g);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace
