@@ -63,7 +63,7 @@ bool loadOrKeepAside(TClientDataSet *ds, const QString &path, std::vector<TAlarm
     const bool moved = QFile::rename(path, aside) || QFile::copy(path, aside);
     WriteDebugLog(QStringLiteral(" falarm. ") + QFileInfo(path).fileName() + QStringLiteral(" not loaded (") + error
                   + (moved ? QStringLiteral("), kept as ") + aside : QStringLiteral("), could not be kept aside")));
-    kept.push_back({path, moved ? aside : path, error});
+    kept.push_back({moved ? aside : path, error});
     return moved;
 }
 

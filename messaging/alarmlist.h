@@ -48,10 +48,10 @@ public:
     // cas S20, type S5, descr S50.
     TClientDataSet *cskriti = nullptr;
 
-    // A file that could not be read, and the name it was moved to.
+    // A file that could not be read: the name it was moved to (its own
+    // name when it could not be moved) and why it did not load.
     struct KeptAside
     {
-        QString file;
         QString aside;
         QString error;
     };

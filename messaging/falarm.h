@@ -77,8 +77,9 @@ public:
     void timeralarmTimer();
     // A file of the program folder, when the sound is on and the file exists.
     void PlaySound(const QString &name);
-    // "briši alarm": deletes the current row, which then stays away. "potrdi alarm": confirms it
-    // (status 2) and shows the messages window. Without rows neither does anything.
+    // "briši alarm": deletes the current row, which then stays away. "potrdi
+    // alarm": confirms it (status 2) and shows the messages window. Without
+    // rows neither does anything.
     void BtnNewClick();
     void AdvGlassButton1Click();
     void Panel1DblClick();

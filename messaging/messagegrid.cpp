@@ -248,6 +248,7 @@ void TMessageGrid::setMessageColumns(const QList<TDataSetModel::Column> &columns
         if (!sample.isEmpty())
             width = values.horizontalAdvance(sample) + padding;
         const QString title = m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        // The title with its padding on both sides and its border.
         setColumnWidth(i, std::max(width, titles.horizontalAdvance(title) + 2 * 4 + 2));
     }
     followCursor(m_model->currentRow());
