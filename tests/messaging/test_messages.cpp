@@ -303,6 +303,27 @@ TEST_F(Messages, DateChecksStopTheQueryAndResetAFromDateAfterToday)
     }
 }
 
+// Left running past midnight, the window keeps asking up to today: a message
+// of the new day is listed. A "do" the user set stays.
+TEST_F(Messages, DoFollowsTheDayPastMidnight)
+{
+    // As the window made on the test's day shows it (its clock is set after it is made).
+    w->epdo->setDate(QDate(2026, 3, 11));
+    refresh();
+    clock = kNow + 0.5 + 60 * kSecond; // 00:01 the next day
+    const qint64 id = server->receive(QStringLiteral("1001"), clock - 30 * kSecond);
+    tick();
+    EXPECT_EQ(w->epdo->date(), QDate(2026, 3, 12));
+    EXPECT_EQ(w->epdo1->date(), QDate(2026, 3, 12));
+    EXPECT_TRUE(locate(w->CMsgIn, id));
+
+    w->epdo->setDate(QDate(2026, 3, 11));
+    clock += 1;
+    tick();
+    EXPECT_EQ(w->epdo->date(), QDate(2026, 3, 11));
+    EXPECT_EQ(w->epdo1->date(), QDate(2026, 3, 13));
+}
+
 TEST_F(Messages, RefreshKeepsTheListWhenNothingChangedAndTheCurrentMessageWhenItDid)
 {
     refresh();
