@@ -271,7 +271,7 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
                                  Col{QStringLiteral("driverName"), QStringLiteral("voznik"), {}},
                                  Col{QStringLiteral("wx"), QStringLiteral("lon."), {}},
                                  Col{QStringLiteral("wy"), QStringLiteral("lat."), {}}},
-                                {64, 50, 120, 64, 240, 64, 64, 54, 54, 110, 70, 70});
+                                {84, 50, 150, 64, 240, 64, 64, 54, 54, 110, 130, 130});
     RxGridpostanki->CellParams = [this](int row) {
         const int f = ClogPst1->FieldIndex(QStringLiteral("DATUM"));
         const QVariant v = ClogPst1->ValueAt(row, f);

@@ -6,10 +6,13 @@
 #include "chrome.h"
 #include "clientdataset.h"
 #include "datasetmodel.h"
+#include "datetime.h"
 #include "debuglog.h"
+#include "ferr.h"
 #include "fflotar.h"
 #include "formutils.h"
 #include "fsporocila.h"
+#include "langhooks.h"
 #include "toolstrip.h"
 
 #include <QAudioDevice>
@@ -28,13 +31,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace flotar {
 
 TfAlarm *fAlarm = nullptr;
 
 namespace {
 
-const QString kAlarmFile = QStringLiteral("alarmi.cds");
 const QString kSoundFile = QStringLiteral("notify.wav");
 
 // The list in the grid: text red (255) for a new row (status 1), black
@@ -82,37 +86,21 @@ void setChecked(QCheckBox *box, const QString &text)
 } // namespace
 
 TfAlarm::TfAlarm(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QWidget(parent, Qt::Window), Alarms(appDir(), this)
 {
     setObjectName(QStringLiteral("fAlarm"));
     setWindowTitle(QStringLiteral("Alarm"));
     resize(560, 360);
+    // An alarm shows the window; the keyboard stays where the user is typing.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    ShowMessage = [this](const QString &text) {
+        Tferr::showerror(windowTitle(), text, false, false, QString());
+    };
 
-    calarmi = new TClientDataSet(QStringLiteral("calarmi"), this);
-    calarmi->AddField(QStringLiteral("cas"), FieldType::String, 20);
-    calarmi->AddField(QStringLiteral("type"), FieldType::String, 5);
-    calarmi->AddField(QStringLiteral("descr"), FieldType::String, 50);
-    calarmi->AddField(QStringLiteral("status"), FieldType::Integer);
-    // Newest first by the time the text names: as text, 31.01 would come
-    // above 01.02. The field stays text, so stored lists and the key hold.
-    TIndexDef newestFirst;
-    newestFirst.name = QStringLiteral("calarmiIndex1");
-    newestFirst.fields = QStringLiteral("cas");
-    newestFirst.descFields = QStringLiteral("cas");
-    newestFirst.dateTextFields = QStringLiteral("cas");
-    calarmi->AddIndex(newestFirst);
-    calarmi->CreateDataSet();
-    const QString file = appPath(kAlarmFile);
-    if (QFileInfo::exists(file)) {
-        QString error;
-        if (!calarmi->LoadFromFile(file, &error)) {
-            WriteDebugLog(QStringLiteral(" falarm. alarmi.cds not loaded: ") + error);
-            calarmi->Close();
-            calarmi->CreateDataSet();
-        }
-    }
-    calarmi->SetIndexName(QStringLiteral("calarmiIndex1"));
-    calarmi->First();
+    m_keptAside = Alarms.Load(fromDayCount(nowDayCount()).date());
+    calarmi = Alarms.calarmi;
+    if (!m_keptAside.empty())
+        QTimer::singleShot(0, this, &TfAlarm::reportKeptAside);
 
     alarmLst = new TClientDataSet(QStringLiteral("alarmLst"), this);
     alarmLst->AddField(QStringLiteral("uporabnik"), FieldType::String, 20);
@@ -254,38 +242,28 @@ bool TfAlarm::SaveStorage()
 
 bool TfAlarm::AddAlarm(const QString &cas, const QString &type, const QString &descr, const QVariant &status)
 {
-    // Looked up without moving the cursor: the query finds its events again
-    // every tick, and the buttons act on the row the user chose.
-    if (calarmi->LookupText(QStringLiteral("cas;type;descr"), QVariantList{cas, type, descr}, QStringLiteral("cas"), {},
-                            true))
+    if (!Alarms.Add({cas, type, descr}, status))
         return false;
-    calarmi->Append();
-    calarmi->FieldByName(QStringLiteral("cas"))->SetAsString(cas);
-    calarmi->FieldByName(QStringLiteral("type"))->SetAsString(type);
-    calarmi->FieldByName(QStringLiteral("descr"))->SetAsString(descr);
-    if (status.isValid() && !status.isNull())
-        calarmi->FieldByName(QStringLiteral("status"))->SetAsInteger(status.toInt());
-    calarmi->Post();
     NewAlarm = true;
-    SaveAlarmList();
+    return true;
+}
+
+bool TfAlarm::AddMessageAlarm(const QList<AlarmKey> &newestFirst)
+{
+    if (!Alarms.AddNewest(newestFirst, 1))
+        return false;
+    NewAlarm = true;
     return true;
 }
 
 bool TfAlarm::SaveAlarmList()
 {
-    QString error;
-    if (calarmi->SaveToFile(appPath(kAlarmFile), &error))
-        return true;
-    WriteDebugLog(QStringLiteral(" falarm. alarmi.cds not saved: ") + error);
-    return false;
+    return Alarms.Save();
 }
 
 void TfAlarm::BtnNewClick()
 {
-    if (calarmi->IsEmpty())
-        return;
-    calarmi->Delete();
-    SaveAlarmList();
+    Alarms.DeleteCurrent();
 }
 
 void TfAlarm::AdvGlassButton1Click()
@@ -301,6 +279,17 @@ void TfAlarm::AdvGlassButton1Click()
         Fsporocila->raise();
         Fsporocila->activateWindow();
     }
+}
+
+void TfAlarm::reportKeptAside()
+{
+    QStringList names;
+    for (const TAlarmList::KeptAside &k : std::exchange(m_keptAside, {}))
+        names << QFileInfo(k.aside).fileName();
+    // One notice: the error window shows one text at a time.
+    ShowMessage(lngConst(objectName(), QStringLiteral("KeptAside"), names.join(QStringLiteral(", ")),
+                         QStringLiteral("Datoteke z alarmi ni bilo mogoče prebrati, shranjena je kot <par>. "
+                                        "Program nadaljuje s praznim seznamom.")));
 }
 
 // ---- rules and tick ---------------------------------------------------------------------
@@ -333,32 +322,28 @@ void TfAlarm::timeralarmTimer()
     if (steps.alert) {
         restoreApplication();
         PlaySound(kSoundFile);
-        showAlarms();
+        showAlert();
     }
 }
 
 void TfAlarm::restoreApplication()
 {
-    QWidget *main = Fflotar;
-    if (!main)
-        return;
-    // A minimized main window that was maximized comes back maximized (its
-    // own restore handling).
-    if (main->isMinimized())
-        main->showNormal();
-    if (!main->isVisible())
-        return;
-    main->raise();
-    // A window manager may keep the focus where it is; the window is in front anyway.
-    main->activateWindow();
+    // From the taskbar only: a window in front stays where it is.
+    if (Fflotar && Fflotar->isMinimized())
+        Fflotar->showNormal();
 }
 
-void TfAlarm::showAlarms()
+void TfAlarm::showAlert()
 {
     if (isMinimized())
         showNormal();
     show();
     raise();
+}
+
+void TfAlarm::showAlarms()
+{
+    showAlert();
     activateWindow();
 }
 

@@ -109,23 +109,25 @@ TFsporocila::TFsporocila(QWidget *parent)
             return QString();
         return Fflotar->cnap->FieldByName(QStringLiteral("opis"))->AsString();
     };
-    Records.RaiseAlarm = [](const QString &cas, const QString &descr) {
+    Records.RaiseAlarm = [](const QList<AlarmKey> &newestFirst) {
         if (fAlarm)
-            fAlarm->AddAlarm(cas, QStringLiteral("gd-in"), descr, 1);
+            fAlarm->AddMessageAlarm(newestFirst);
     };
 
     buildLayout();
     setupWorkers();
 
-    // Creation: logo, stored layout, today's dates but "od" of the message
-    // pages, no caption bar, the kind toggles on, the events filter hidden.
+    // Creation: logo, no caption bar, stored layout, today's dates but "od"
+    // of the message pages, the kind toggles on, the events filter hidden.
+    // The caption comes off before the stored size is put back: that size was
+    // taken without one.
     TopStrip->loadLogo(appPath(QStringLiteral("logo2.bmp")));
-    setupStorage();
-    const QDate today = fromDayCount(Now()).date();
-    epdo->setDate(today);
-    epod1->setDate(today);
-    epdo1->setDate(today);
     HideCaptionBar(this);
+    setupStorage();
+    m_today = fromDayCount(Now()).date();
+    epdo->setDate(m_today);
+    epod1->setDate(m_today);
+    epdo1->setDate(m_today);
     CmsgStop->setOn(true);
     cmsg->setOn(true);
     FilterOutbox();
@@ -347,6 +349,8 @@ void TFsporocila::buildFilterPanels()
     EnapravaS = new TDeviceSelector(Pfilter);
     EnapravaS->setObjectName(QStringLiteral("EnapravaS"));
     EnapravaS->setMinimumWidth(170);
+    // A long description widens neither selector beyond its row.
+    EnapravaS->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     eid = label(QStringLiteral("00000"), Pfilter, "eid");
     BtnShow = button(QStringLiteral("prikaži"), "BtnShow", Pfilter);
     pin = new chrome::BusySpinner(Pfilter);
@@ -372,7 +376,11 @@ void TFsporocila::buildFilterPanels()
     cnapr1 = toggleImage("cnapr1", pfilter1);
     Enapravas1 = new TDeviceSelector(pfilter1);
     Enapravas1->setObjectName(QStringLiteral("Enapravas1"));
-    Enapravas1->setMinimumWidth(150);
+    // The events row is full: the selector takes the room the others leave
+    // (the id beside it names the device anyway).
+    Enapravas1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Enapravas1->setMinimumContentsLength(8);
+    Enapravas1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     eid1 = label(QStringLiteral("00000"), pfilter1, "eid1");
     cevent = toggleImage("cevent", pfilter1);
     einput = new QSpinBox(pfilter1);
@@ -381,7 +389,8 @@ void TFsporocila::buildFilterPanels()
     einput->setValue(1);
     evalue = new QSpinBox(pfilter1);
     evalue->setObjectName(QStringLiteral("evalue"));
-    evalue->setRange(-999999999, 999999999);
+    // Input values are small; a wider range would widen the box past its row.
+    evalue->setRange(-9999999, 9999999);
     evalue->setValue(1);
     BtnShow1 = button(QStringLiteral("prikaži"), "BtnShow1", pfilter1);
     pe = new chrome::BusySpinner(pfilter1);
@@ -391,11 +400,9 @@ void TFsporocila::buildFilterPanels()
     b->addWidget(epod1);
     b->addWidget(odLabel(pfilter1, "Ldo1", QStringLiteral("do")));
     b->addWidget(epdo1);
-    b->addSpacing(6);
     b->addWidget(cnapr1);
-    b->addWidget(Enapravas1);
+    b->addWidget(Enapravas1, 1);
     b->addWidget(eid1);
-    b->addSpacing(6);
     b->addWidget(cevent);
     b->addWidget(label(QStringLiteral("vhod"), pfilter1, "Lvhod"));
     b->addWidget(einput);
@@ -403,7 +410,6 @@ void TFsporocila::buildFilterPanels()
     b->addWidget(evalue);
     b->addWidget(BtnShow1);
     b->addWidget(pe);
-    b->addStretch();
 
     connect(BtnShow, &QAbstractButton::clicked, this, [this] { BtnShowClick(); });
     connect(BtnShow1, &QAbstractButton::clicked, this, &TFsporocila::BtnShow1Click);
@@ -473,6 +479,7 @@ void TFsporocila::BuildDeviceLists()
 
 void TFsporocila::BtnShowClick(bool quiet)
 {
+    followToday();
     const QDate today = fromDayCount(Now()).date();
     const PeriodCheck check = CheckPeriod(epod->date(), epdo->date(), today);
     if (check == PeriodCheck::FromAfterToday)
@@ -487,6 +494,7 @@ void TFsporocila::BtnShowClick(bool quiet)
 
 void TFsporocila::BtnShow1Click()
 {
+    followToday();
     const QDate today = fromDayCount(Now()).date();
     const PeriodCheck check = CheckPeriod(epod1->date(), epdo1->date(), today);
     if (check == PeriodCheck::FromAfterToday)
@@ -496,6 +504,14 @@ void TFsporocila::BtnShow1Click()
         return;
     }
     startReader(t4);
+}
+
+void TFsporocila::followToday()
+{
+    const QDate today = fromDayCount(Now()).date();
+    for (QDateEdit *to : {epdo, epdo1})
+        to->setDate(FollowToday(to->date(), m_today, today));
+    m_today = today;
 }
 
 void TFsporocila::btndClick()

@@ -20,6 +20,7 @@
 #include "messagewriter.h"
 #include "servicelink.h"
 
+#include <QDate>
 #include <QSet>
 #include <QWidget>
 
@@ -175,8 +176,11 @@ private:
     void showMemo(QPlainTextEdit *memo, const QString &text);
     void toggle(chrome::ToggleImage *t);
     void restoreCaptionBar();
+    // Both "do" dates follow the day while they show it (FollowToday).
+    void followToday();
 
     QSet<TBMDThread *> m_startAgain;
+    QDate m_today; // the day followToday last saw
     bool m_storageRestored = false;
     bool m_storageSaved = false;
 };

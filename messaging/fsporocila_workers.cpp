@@ -165,6 +165,7 @@ void TFsporocila::startReader(TBMDThread *t, bool restart)
 {
     if (!t) // released at shutdown
         return;
+    followToday();
     if (t->Running()) {
         if (restart)
             t->Stop();

@@ -7,6 +7,7 @@
 #include "formutils.h"
 #include "fsporocila.h"
 #include "gdprefix.h"
+#include "textlimit.h"
 #include "toolstrip.h"
 
 #include <QCheckBox>
@@ -16,9 +17,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
-
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 #include <exception>
 #include <stdexcept>
@@ -135,15 +135,24 @@ void TFSporocilo::rrrCloseUp()
 
 void TFSporocilo::emsgcontentChange()
 {
-    QString text = emsgcontent->toPlainText();
-    if (text.size() > kMaxLength) {
-        // The memo takes no more than its length; a paste is cut there.
+    const QString now = emsgcontent->toPlainText();
+    QTextCursor cursor = emsgcontent->textCursor();
+    const LimitedEdit kept = LimitEdit(m_text, now, cursor.position(), kMaxLength);
+    if (kept.text != now) {
+        // Only the refused characters go, so the undo history stays whole.
         const QSignalBlocker block(emsgcontent);
-        text.truncate(kMaxLength);
-        emsgcontent->setPlainText(text);
-        emsgcontent->moveCursor(QTextCursor::End);
+        const int end = cursor.position();
+        cursor.setPosition(kept.cursor);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (emsgcontent->toPlainText() != kept.text)
+            emsgcontent->setPlainText(kept.text);
+        cursor = emsgcontent->textCursor();
+        cursor.setPosition(kept.cursor);
+        emsgcontent->setTextCursor(cursor);
     }
-    Lznakov->setText(QStringLiteral("Znakov: (%1/%2)").arg(kMaxLength - text.size()).arg(kMaxLength));
+    m_text = kept.text;
+    Lznakov->setText(QStringLiteral("Znakov: (%1/%2)").arg(kMaxLength - m_text.size()).arg(kMaxLength));
 }
 
 void TFSporocilo::rgClick()

@@ -50,6 +50,7 @@ public:
     void AdvGlassButton1Click();
     // A device picked in rrr: its id and its description as the text.
     void rrrCloseUp();
+    // The counter; at the limit an edit keeps only what fits (textlimit.h).
     void emsgcontentChange();
     // The coordinates are shown exactly when "dodaj lokacijo" is checked.
     void rgClick();
@@ -60,6 +61,9 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString m_text; // the text as last accepted
 };
 
 extern TFSporocilo *FSporocilo;

@@ -3,11 +3,14 @@
 #include "chrome.h"
 #include "devicegrid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace flotar {
 
@@ -211,19 +214,42 @@ TMessageGrid::TMessageGrid(MessageGridKind kind, TDataSetModel *model, QWidget *
 void TMessageGrid::setMessageColumns(const QList<TDataSetModel::Column> &columns)
 {
     m_model->setColumns(columns);
+    // Wide enough for the longest value of its kind in bold (unread
+    // messages) and for its title; free texts get a fixed share.
+    QFont bold = gridFont();
+    bold.setBold(true);
+    const QFontMetrics values(bold), titles(horizontalHeader()->font());
+    const int padding = 2 + 2 + 4; // the text's offset, its right margin, a little air
     for (int i = 0; i < columns.size(); ++i) {
         const QString &f = columns[i].field;
         const TField *field = dataSet()->FindField(f);
-        int width = 70;
+        const FieldType type = field ? field->DataType() : FieldType::String;
+        QString sample;
+        int width = 0;
         if (f.compare(QLatin1String("MSGCONTENT"), Qt::CaseInsensitive) == 0)
             width = 260;
         else if (f == QLatin1String("delsta"))
             width = 18;
-        else if (field && field->DataType() == FieldType::DateTime)
-            width = 128;
-        else if (f.startsWith(QLatin1String("kraj")) || f == QLatin1String("MSGUSER"))
+        else if (type == FieldType::DateTime)
+            sample = QStringLiteral("88.88.8888 88:88:88");
+        else if (type == FieldType::Float) // degrees with their ten decimals
+            sample = QStringLiteral("-888.8888888888");
+        else if (type == FieldType::BCD)
+            sample = QString(std::min(field->Def().size - field->Def().scale, 6), QLatin1Char('8')) + QLatin1Char('.')
+                     + QString(field->Def().scale, QLatin1Char('8'));
+        else if (f.compare(QLatin1String("MSGDEVICE"), Qt::CaseInsensitive) == 0 || f == QLatin1String("uporabnik"))
+            sample = QStringLiteral("8888888888"); // a device id
+        else if (type == FieldType::String && field && field->Size() <= 20)
+            sample = QString(field->Size(), QLatin1Char('n'));
+        else if (type == FieldType::String)
             width = 120;
-        setColumnWidth(i, width);
+        else
+            sample = QStringLiteral("88888888");
+        if (!sample.isEmpty())
+            width = values.horizontalAdvance(sample) + padding;
+        const QString title = m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        // The title with its padding on both sides and its border.
+        setColumnWidth(i, std::max(width, titles.horizontalAdvance(title) + 2 * 4 + 2));
     }
     followCursor(m_model->currentRow());
 }

@@ -309,21 +309,20 @@ void TMessageRecords::raiseAlarms()
 {
     if (!RaiseAlarm)
         return;
-    const TField *id = cin->FindField(QStringLiteral("id"));
     const TField *readsta = cin->FindField(QStringLiteral("readsta"));
     const TField *time = cin->FindField(QStringLiteral("msgtime"));
-    if (!id || !readsta)
+    if (!readsta)
         return;
+    // The reply comes newest first ("order by id desc").
+    QList<AlarmKey> unread;
     for (cin->First(); !cin->Eof(); cin->Next()) {
-        if (id->IsNull() || readsta->IsNull() || readsta->AsInteger() != 0)
+        if (readsta->IsNull() || readsta->AsInteger() != 0)
             continue;
-        const qint64 messageId = id->AsLargeInt();
-        if (AlarmedIds.contains(messageId))
-            continue;
-        AlarmedIds.insert(messageId);
-        const QString cas = time && !time->IsNull() ? formatDateTime(time->AsDateTime()) : QString();
-        RaiseAlarm(cas, QStringLiteral("garmin sporočilo: ") + text(cin, "msgdevice"));
+        unread.push_back({time && !time->IsNull() ? formatDateTime(time->AsDateTime()) : QString(),
+                          QStringLiteral("gd-in"), QStringLiteral("garmin sporočilo: ") + text(cin, "msgdevice")});
     }
+    if (!unread.isEmpty())
+        RaiseAlarm(unread);
 }
 
 void TMessageRecords::SynchroArchive(QByteArray &reply)

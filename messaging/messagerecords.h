@@ -12,16 +12,16 @@
 //
 // While rebuilding, received and sent messages get their status texts and
 // the device's description, the list of all messages is made again from both
-// replies, and every unread received message that has not raised one yet
-// raises a "gd-in" alarm.
+// replies, and the unread received messages are handed to the alarm list,
+// which raises one "gd-in" alarm for the newest it has not had.
 //
 // Main thread only. The datasets are children of the owner given.
+#include "alarmlist.h"
 #include "clientdataset.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -56,18 +56,16 @@ public:
 
     // The description of a device; empty when it is not known.
     std::function<QString(const QString &deviceId)> DeviceName;
-    // Adds a "gd-in" alarm row (cas "DD.MM.YYYY hh:mm:ss", descr); unset: no alarms.
-    std::function<void(const QString &cas, const QString &descr)> RaiseAlarm;
+    // After a rebuild of the received list: its unread messages, newest first,
+    // as "gd-in" alarm keys (cas "DD.MM.YYYY hh:mm:ss", descr "garmin
+    // sporočilo: " + device); not called without one. Unset: no alarms.
+    std::function<void(const QList<AlarmKey> &newestFirst)> RaiseAlarm;
 
     // The completions of the readers; each consumes its buffers. A buffer of
     // 3 bytes or less, or one that is no dataset packet, leaves its list as it was.
     void SynchroMessages(QByteArray &received, QByteArray &sent);
     void SynchroArchive(QByteArray &reply);
     void SynchroEvents(QByteArray &reply);
-
-    // Received messages that have raised their alarm in this run. After a
-    // restart the alarm list itself keeps a message from raising a second row.
-    QSet<qint64> AlarmedIds;
 
 private:
     struct RowKey

@@ -111,6 +111,11 @@ QString PeriodCheckText(PeriodCheck check)
     return QString();
 }
 
+QDate FollowToday(const QDate &shown, const QDate &lastToday, const QDate &today)
+{
+    return shown == lastToday ? today : shown;
+}
+
 QString OutboxFilter(bool messages, bool stopMessages)
 {
     QString filter;

@@ -44,6 +44,11 @@ enum class PeriodCheck { Ok, FromAfterTo, FromAfterToday };
 PeriodCheck CheckPeriod(const QDate &from, const QDate &to, const QDate &today);
 QString PeriodCheckText(PeriodCheck check);
 
+// The "do" date of a filter panel for the day today: today when it stood at
+// lastToday (the day when it was last looked at), else as the user set it. A
+// window left running past midnight keeps asking up to today.
+QDate FollowToday(const QDate &shown, const QDate &lastToday, const QDate &today);
+
 // The kind filter of the sent list: "messages" shows gd 1, "stop messages"
 // gd 2; both off shows every row (an empty filter).
 QString OutboxFilter(bool messages, bool stopMessages);

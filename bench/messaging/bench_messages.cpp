@@ -91,7 +91,7 @@ struct Lists
     Lists()
     {
         records.DeviceName = [](const QString &id) { return QStringLiteral("Vozilo ") + id; };
-        records.RaiseAlarm = [](const QString &, const QString &) {};
+        records.RaiseAlarm = [](const QList<AlarmKey> &) {};
     }
 };
 

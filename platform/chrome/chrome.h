@@ -164,7 +164,10 @@ public:
     int Tag() const { return property("Tag").toInt(); }
     // Sets the state without emitting clicked.
     void setOn(bool on);
+    // The picture's size, never less: a layout short of room must not shrink
+    // the toggle out of sight.
     QSize sizeHint() const override { return QSize(18, 18); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 signals:
     void clicked();

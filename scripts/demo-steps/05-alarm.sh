@@ -1,9 +1,10 @@
 # The alarm window comes up by itself: the first refresh of the messages
-# window finds new messages ("gd-in" rows), and the simulated input of 1003
-# raises an "alarm: 1003" row soon after (waited for up to 45 s). The tick
-# after the newest row brings the window to the front once more; then its
-# picture, and its hide button (20 px right of the close picture, 46 px from
-# the right edge) puts it away before the main window's pictures.
+# window finds new messages (one "gd-in" row, the newest's), and the
+# simulated input of 1003 raises an "alarm: 1003" row soon after (waited for
+# up to 45 s). The tick after the newest row brings the window to the front
+# once more; then its picture, and its hide button (20 px right of the close
+# picture, 46 px from the right edge) puts it away before the main window's
+# pictures.
 alarm_win=""
 for _ in $(seq 1 90); do
   alarm_win=$(find_window "Alarm")

@@ -1,6 +1,8 @@
 # The messages window: its toggle "sporočila" at (651, 89) on the map page
 # ("zemljevid" at (45, 103)). The window is put at (300, 120), clear of the
 # toggle; its first page "prejeto" holds the demo terminals' messages.
+# "dogodki" (50, 110 in the window) and its "prikaži" (862, 41) show the
+# day's input events; "prejeto" (89, 53) leads back.
 # "poslano" (89, 72 in the window) and "novo spročilo" (181, 75) open the
 # new-message window, put at (830, 400) over the sent messages: terminal 1001
 # typed into its device list (258, 43 in that window), a short text into the
@@ -20,6 +22,16 @@ if [ -n "$msg_win" ]; then
   sleep 1
   to_front "$msg_win"
   shot screenshot-messages
+  click 350 230
+  sleep 1
+  to_front "$msg_win"
+  click 1162 161
+  sleep 2
+  to_front "$msg_win"
+  shot screenshot-events
+  click 389 173
+  sleep 1
+  to_front "$msg_win"
   click 389 192
   sleep 1
   to_front "$msg_win"

@@ -7,6 +7,7 @@
 #include "clientdataset.h"
 #include "falarm.h"
 #include "inifile.h"
+#include "langhooks.h"
 #include "programfolder.h"
 #include "testapp.h"
 
@@ -33,6 +34,7 @@ struct AlarmWindow : ::testing::Test
 
     QTemporaryDir home;
     QStringList sounds;
+    QStringList shown; // notices to the user
 
     void SetUp() override
     {
@@ -41,6 +43,7 @@ struct AlarmWindow : ::testing::Test
     }
     void TearDown() override
     {
+        LngLookup = nullptr;
         delete fAlarm;
         fAlarm = nullptr;
         resetAppDirForTests();
@@ -51,6 +54,8 @@ struct AlarmWindow : ::testing::Test
         fAlarm = new TfAlarm;
         fAlarm->timeralarm->stop();
         fAlarm->SoundPlayer = [this](const QString &path) { sounds << path; };
+        fAlarm->ShowMessage = [this](const QString &text) { shown << text; };
+        QCoreApplication::processEvents(); // what the window tells after its creation
     }
     void restart()
     {
@@ -192,6 +197,50 @@ TEST_F(AlarmWindow, ConfirmTurnsTheRowBlackDeleteRemovesItBothReachTheFile)
     fAlarm->BtnNewClick();
     EXPECT_EQ(fAlarm->calarmi->RecordCount(), 0);
     EXPECT_FALSE(QFile::exists(appPath(QStringLiteral("alarmi.cds"))));
+}
+
+// A list that does not load is moved aside before a writer can save over
+// it; the user is told once, in the language of the table.
+TEST_F(AlarmWindow, ADamagedListIsKeptAsideAndToldOnce)
+{
+    fAlarm->AddAlarm(QStringLiteral("10.12.2025 10:00:00"), QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
+    fAlarm->AddAlarm(QStringLiteral("10.12.2025 11:00:00"), QStringLiteral("gd-in"), QStringLiteral("garmin sporočilo: 1001"), 1);
+    const QString file = appPath(QStringLiteral("alarmi.cds"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray cut = f.readAll().chopped(9);
+    f.resize(cut.size());
+    f.close();
+    restart();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Datoteke z alarmi ni bilo mogoče prebrati, shranjena je kot "
+                                                "alarmi.cds.bak. Program nadaljuje s praznim seznamom.")});
+    EXPECT_EQ(fAlarm->calarmi->RecordCount(), 0);
+    QFile aside(file + QStringLiteral(".bak"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), cut);
+    aside.close();
+
+    // The first new alarm writes a new list; the damaged one stays aside, and
+    // nothing more is told.
+    shown.clear();
+    fAlarm->AddAlarm(QStringLiteral("10.12.2025 12:00:00"), QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
+    restart();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("10.12.2025 12:00:00|alarm|alarm: 1003|")});
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), cut);
+
+    // With a translation in the table.
+    LngLookup = [](const QString &form, const QString &control, const QString &property, bool) -> std::optional<QString> {
+        if (form == QLatin1String("fAlarm") && control == QLatin1String("const") && property == QLatin1String("KeptAside"))
+            return QStringLiteral("The alarm list could not be read; it is kept as <par>.");
+        return std::nullopt;
+    };
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    restart();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("The alarm list could not be read; it is kept as alarmi.cds.1.bak.")});
 }
 
 // ---- order and settings ---------------------------------------------------------------------

@@ -1,12 +1,14 @@
 // The messages window's logic without a window or a service: the position
-// prefix, the status texts, and how replies become the lists (change
-// detection, kept row, alarms, the list of all messages).
+// prefix, the new message's length, the "do" date over midnight, the status
+// texts, and how replies become the lists (change detection, kept row,
+// alarms, the list of all messages).
 #include <gtest/gtest.h>
 
 #include "datetime.h"
 #include "gdprefix.h"
 #include "messagerecords.h"
 #include "messagesql.h"
+#include "textlimit.h"
 
 #include <array>
 
@@ -54,6 +56,59 @@ TEST(GdPrefix, OnlyFiniteDecimalNumbersAreCoordinates)
     EXPECT_EQ(GdCoordinateHex(v), QStringLiteral("E49AB320"));
     EXPECT_TRUE(ParseCoordinate(QStringLiteral("1.5e1"), v));
     EXPECT_EQ(v, 15);
+}
+
+// ---- the new message's text ---------------------------------------------------------------
+
+// At the limit an edit keeps what fits and nothing of what was there is lost;
+// the cursor stays after what was taken. Limit 10 here.
+TEST(MessageText, EditsBeyondTheLimitKeepTheTextAndTheCursor)
+{
+    const struct
+    {
+        const char *before, *after;
+        int cursor;
+        const char *text;
+        int kept;
+    } cases[] = {
+        {"abcdefghij", "abcdXefghij", 5, "abcdefghij", 4},   // typed in the middle of a full text
+        {"abcdefghij", "abcdefghijX", 11, "abcdefghij", 10}, // typed at the end
+        {"aaaaaaaaaa", "aaaaaaaaaaa", 3, "aaaaaaaaaa", 2},   // the same letter: still refused
+        {"abcdefgh", "abcdXYZWefgh", 8, "abcdXYefgh", 6},    // a paste: what fits of it
+        {"abcdefgh", "XYZWabcdefgh", 4, "XYabcdefgh", 2},    // a paste at the start
+        {"abcdefghij", "abXYZefghij", 5, "abXYefghij", 4},   // "cd" replaced by a paste
+        {"abcdefghi", "abcdefghiX", 10, "abcdefghiX", 10},   // the last one that fits
+        {"abcdefghij", "abcdefghi", 9, "abcdefghi", 9},      // a deletion
+        {"", "0123456789abc", 0, "0123456789", 0},           // set whole, cursor at the start
+    };
+    for (const auto &c : cases) {
+        const LimitedEdit e = LimitEdit(QString::fromLatin1(c.before), QString::fromLatin1(c.after), c.cursor, 10);
+        EXPECT_EQ(e.text.toStdString(), c.text) << c.before << " -> " << c.after;
+        EXPECT_EQ(e.cursor, c.kept) << c.before << " -> " << c.after;
+    }
+}
+
+// ---- "do" and the day ------------------------------------------------------------------------
+
+// "do" follows the clock past midnight while it shows the day it was; a date
+// the user set stays.
+TEST(MessageFilters, DoStaysAtTodayPastMidnightUnlessTheUserChangedIt)
+{
+    const QDate mon(2026, 3, 9), tue(2026, 3, 10), wed(2026, 3, 11);
+    const struct
+    {
+        QDate shown, lastToday, today, expected;
+    } cases[] = {
+        {mon, mon, tue, tue}, // past midnight
+        {mon, mon, wed, wed}, // left running for two days
+        {tue, tue, tue, tue}, // the same day
+        {mon, tue, tue, mon}, // set back by the user
+        {mon, tue, wed, mon}, //   and kept there the next day
+        {wed, tue, tue, wed}, // set ahead by the user
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FollowToday(c.shown, c.lastToday, c.today), c.expected)
+            << c.shown.toString().toStdString() << " " << c.lastToday.toString().toStdString();
 }
 
 // ---- status texts ------------------------------------------------------------------------
@@ -162,12 +217,17 @@ struct Records : ::testing::Test
 {
     QObject owner;
     TMessageRecords r{&owner};
-    QStringList alarms; // "cas|descr"
+    QStringList alarms; // per rebuild: "cas|type|descr" of its unread messages, joined by ","
 
     Records()
     {
         r.DeviceName = [](const QString &id) { return id == QLatin1String("1001") ? QStringLiteral("Kombi") : QString(); };
-        r.RaiseAlarm = [this](const QString &cas, const QString &descr) { alarms << cas + QLatin1Char('|') + descr; };
+        r.RaiseAlarm = [this](const QList<AlarmKey> &keys) {
+            QStringList one;
+            for (const AlarmKey &k : keys)
+                one << k.cas + QLatin1Char('|') + k.type + QLatin1Char('|') + k.descr;
+            alarms << one.join(QLatin1Char(','));
+        };
     }
 
     void reply(const std::vector<In> &in, const std::vector<Out> &out = {})
@@ -292,18 +352,24 @@ TEST_F(Records, SentListStatusTextsAndTheListOfAllMessages)
     }
 }
 
-TEST_F(Records, EveryUnreadReceivedMessageRaisesOneAlarm)
+// The alarm list picks the one to raise (alarmlist.h); the records hand it
+// what is unread whenever the received list is rebuilt.
+TEST_F(Records, EachRebuildHandsTheAlarmListItsUnreadMessagesNewestFirst)
 {
     reply({{3, 0, "1002"}, {2, 1}, {1, 0}});
-    EXPECT_EQ(alarms, (QStringList{QStringLiteral("11.03.2026 08:03:00|garmin sporočilo: 1002"),
-                                   QStringLiteral("11.03.2026 08:01:00|garmin sporočilo: 1001")}));
+    EXPECT_EQ(alarms, QStringList{QStringLiteral("11.03.2026 08:03:00|gd-in|garmin sporočilo: 1002,"
+                                                 "11.03.2026 08:01:00|gd-in|garmin sporočilo: 1001")});
     alarms.clear();
-    // Reading one and archiving another raises nothing for the one left.
-    reply({{3, 1, "1002"}, {1, 0}});
+    // The same reply: no rebuild, nothing handed over.
+    reply({{3, 0, "1002"}, {2, 1}, {1, 0}});
     EXPECT_TRUE(alarms.isEmpty());
-    // The ids add up as before (3 + 1 = 4): the new unread message raises its alarm all the same.
-    reply({{4, 0}});
-    EXPECT_EQ(alarms, QStringList{QStringLiteral("11.03.2026 08:04:00|garmin sporočilo: 1001")});
+    // Reading one and archiving another: the one left.
+    reply({{3, 1, "1002"}, {1, 0}});
+    EXPECT_EQ(alarms, QStringList{QStringLiteral("11.03.2026 08:01:00|gd-in|garmin sporočilo: 1001")});
+    alarms.clear();
+    // Nothing unread: no call.
+    reply({{3, 1, "1002"}});
+    EXPECT_TRUE(alarms.isEmpty());
 }
 
 TEST_F(Records, ArchiveAndEventsFollowTheirKeys)

@@ -28,6 +28,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -302,6 +303,27 @@ TEST_F(Messages, DateChecksStopTheQueryAndResetAFromDateAfterToday)
     }
 }
 
+// Left running past midnight, the window keeps asking up to today: a message
+// of the new day is listed. A "do" the user set stays.
+TEST_F(Messages, DoFollowsTheDayPastMidnight)
+{
+    // As the window made on the test's day shows it (its clock is set after it is made).
+    w->epdo->setDate(QDate(2026, 3, 11));
+    refresh();
+    clock = kNow + 0.5 + 60 * kSecond; // 00:01 the next day
+    const qint64 id = server->receive(QStringLiteral("1001"), clock - 30 * kSecond);
+    tick();
+    EXPECT_EQ(w->epdo->date(), QDate(2026, 3, 12));
+    EXPECT_EQ(w->epdo1->date(), QDate(2026, 3, 12));
+    EXPECT_TRUE(locate(w->CMsgIn, id));
+
+    w->epdo->setDate(QDate(2026, 3, 11));
+    clock += 1;
+    tick();
+    EXPECT_EQ(w->epdo->date(), QDate(2026, 3, 11));
+    EXPECT_EQ(w->epdo1->date(), QDate(2026, 3, 13));
+}
+
 TEST_F(Messages, RefreshKeepsTheListWhenNothingChangedAndTheCurrentMessageWhenItDid)
 {
     refresh();
@@ -519,7 +541,7 @@ TEST_F(Messages, NothingIsAskedWithoutDevicesOrAMessageToArchive)
 
 // ---- alarms ------------------------------------------------------------------------------
 
-TEST_F(Messages, EachNewUnreadMessageRaisesOneAlarmRowAlsoAcrossARestart)
+TEST_F(Messages, NewUnreadMessagesRaiseOneAlarmRowAndADeletedOneStaysAwayAcrossARestart)
 {
     auto alarmRows = [] {
         QStringList rows;
@@ -529,43 +551,62 @@ TEST_F(Messages, EachNewUnreadMessageRaisesOneAlarmRowAlsoAcrossARestart)
                         + fAlarm->calarmi->TextAt(row, 3);
         return rows;
     };
+    auto restart = [this] {
+        // The alarm list from its files, a new messages window.
+        delete Fsporocila;
+        delete fAlarm;
+        fAlarm = new TfAlarm;
+        fAlarm->timeralarm->stop();
+        createMessagesWindow();
+        Fflotar->dxButton1Click(); // the next poll fills the new window's device selectors
+        ASSERT_TRUE(pumpUntil([] { return !Fflotar->t1->Running(); }));
+        w->BuildDeviceLists();
+        ASSERT_EQ(w->MsgDeviceIds, QStringLiteral("1001,1002"));
+    };
+    auto rowOf = [this](const QString &id) {
+        const double t = server->values(QStringLiteral("SELECT msgtime FROM msgin WHERE id=?1"), {id}).toDouble();
+        return formatDateTime(t) + QStringLiteral("|gd-in|garmin sporočilo: ")
+               + server->values(QStringLiteral("SELECT msgdevice FROM msgin WHERE id=?1"), {id}) + QStringLiteral("|1");
+    };
     refresh();
-    const QString unread = QStringLiteral(" FROM msgin WHERE readsta=0 AND arhsta=0 ORDER BY msgtime DESC");
-    QStringList expected;
-    for (const QString &r : server->values(QStringLiteral("SELECT id") + unread).split(QLatin1Char(','))) {
-        const double t = server->values(QStringLiteral("SELECT msgtime FROM msgin WHERE id=?1"), {r}).toDouble();
-        expected << formatDateTime(t) + QStringLiteral("|gd-in|garmin sporočilo: ")
-                        + server->values(QStringLiteral("SELECT msgdevice FROM msgin WHERE id=?1"), {r})
-                        + QStringLiteral("|1");
-    }
-    ASSERT_EQ(expected.size(), 2);
-    EXPECT_EQ(alarmRows(), expected);
+    // The demo's unread messages at the first start: one row, the newest's.
+    const QStringList unread =
+        server->values(QStringLiteral("SELECT id FROM msgin WHERE readsta=0 AND arhsta=0 ORDER BY id DESC")).split(QLatin1Char(','));
+    ASSERT_EQ(unread.size(), 2);
+    EXPECT_EQ(alarmRows(), QStringList{rowOf(unread[0])});
     EXPECT_TRUE(fAlarm->NewAlarm);
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("alarmi.cds"))));
 
-    // A restart: the alarm list from its file, a new messages window.
-    delete Fsporocila;
-    delete fAlarm;
-    fAlarm = new TfAlarm;
-    fAlarm->timeralarm->stop();
-    createMessagesWindow();
-    Fflotar->dxButton1Click(); // the next poll fills the new window's device selectors
-    ASSERT_TRUE(pumpUntil([] { return !Fflotar->t1->Running(); }));
-    w->BuildDeviceLists();
-    ASSERT_EQ(w->MsgDeviceIds, QStringLiteral("1001,1002"));
+    restart();
+    fAlarm->NewAlarm = false;
     refresh();
-    EXPECT_EQ(alarmRows(), expected);
+    EXPECT_EQ(alarmRows(), QStringList{rowOf(unread[0])});
     EXPECT_FALSE(fAlarm->NewAlarm);
 
-    // Reading one raises nothing; a new message raises its row.
-    server->run(QStringLiteral("UPDATE msgin SET readsta=1 WHERE id=(SELECT max(id) FROM msgin WHERE readsta=0)"));
+    // Reading the newest raises nothing for the one left; a new message raises its row.
+    server->run(QStringLiteral("UPDATE msgin SET readsta=1 WHERE id=?1"), {unread[0]});
     refresh();
-    EXPECT_EQ(alarmRows().size(), 2);
-    server->receive(QStringLiteral("1001"), kNow + 30 * kSecond);
+    EXPECT_EQ(alarmRows().size(), 1);
+    EXPECT_FALSE(fAlarm->NewAlarm);
+    const QString fresh = QString::number(server->receive(QStringLiteral("1001"), kNow + 30 * kSecond));
     refresh();
-    EXPECT_EQ(alarmRows().first(), QStringLiteral("11.03.2026 12:00:30|gd-in|garmin sporočilo: 1001|1"));
-    EXPECT_EQ(alarmRows().size(), 3);
+    EXPECT_EQ(alarmRows(), (QStringList{QStringLiteral("11.03.2026 12:00:30|gd-in|garmin sporočilo: 1001|1"),
+                                        rowOf(unread[0])}));
     EXPECT_TRUE(fAlarm->NewAlarm);
+
+    // The user deletes the new one, still unread: neither the next refresh
+    // nor the next start brings it back.
+    fAlarm->grdiEvents->selectRow(0);
+    fAlarm->BtnNewClick();
+    fAlarm->NewAlarm = false;
+    server->run(QStringLiteral("UPDATE msgin SET readsta=0 WHERE id=?1"), {unread[0]}); // the list changes
+    refresh();
+    EXPECT_EQ(alarmRows(), QStringList{rowOf(unread[0])});
+    restart();
+    refresh();
+    EXPECT_EQ(alarmRows(), QStringList{rowOf(unread[0])});
+    EXPECT_FALSE(fAlarm->NewAlarm);
+    EXPECT_EQ(server->values(QStringLiteral("SELECT readsta FROM msgin WHERE id=?1"), {fresh}), QStringLiteral("0"));
 }
 
 // The alarm window's ticks on the whole road: the first tick with the device
@@ -604,7 +645,7 @@ TEST_F(Messages, AlarmTicksStartTheMessagesAndTurnAnInputEventIntoAnAlarm)
     EXPECT_EQ(column(fAlarm->alarmLst, "uporabnik") + QLatin1Char('|') + column(fAlarm->alarmLst, "field") + QLatin1Char('|')
                   + column(fAlarm->alarmLst, "value"),
               QStringLiteral("1003|izhod2|1"));
-    EXPECT_EQ(rows(QStringLiteral("gd-in")).size(), 2);
+    EXPECT_EQ(rows(QStringLiteral("gd-in")).size(), 1);
     EXPECT_TRUE(fAlarm->NewAlarm);
     EXPECT_FALSE(fAlarm->isVisible());
 
@@ -628,6 +669,65 @@ TEST_F(Messages, AlarmTicksStartTheMessagesAndTurnAnInputEventIntoAnAlarm)
     EXPECT_EQ(server->statements(alarmQuery).size(), 2);
     EXPECT_EQ(rows(QStringLiteral("alarm")), inputAlarms);
     EXPECT_FALSE(fAlarm->NewAlarm);
+
+    // Deleted, the alarm stays away on the ticks after; the device's next event comes.
+    fAlarm->hide();
+    for (int row = fAlarm->calarmi->RecordCount() - 1; row >= 0; --row) {
+        if (fAlarm->calarmi->TextAt(row, 1) != QLatin1String("alarm"))
+            continue;
+        fAlarm->grdiEvents->selectRow(row);
+        fAlarm->BtnNewClick();
+    }
+    ASSERT_TRUE(rows(QStringLiteral("alarm")).isEmpty());
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(alarmTick());
+    EXPECT_EQ(server->statements(alarmQuery).size(), 4);
+    EXPECT_TRUE(rows(QStringLiteral("alarm")).isEmpty());
+    EXPECT_FALSE(fAlarm->isVisible());
+    EXPECT_EQ(sounds.size(), 2); // the two alerts above, none since
+    server->run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,fakt2,izhod1,izhod2) VALUES ('1003',?1,3,0,1)"),
+                {at + 5 * kSecond});
+    ASSERT_TRUE(alarmTick());
+    EXPECT_EQ(rows(QStringLiteral("alarm")), QStringList{formatDateTime(at + 5 * kSecond) + QStringLiteral("|alarm: 1003")});
+    EXPECT_TRUE(fAlarm->NewAlarm);
+}
+
+// An alarm brings its window to the front without taking the keyboard from
+// the window the user types in; a minimized main window comes back from the
+// taskbar. (The alarm window is up already: the offscreen platform activates
+// every window it shows, whatever the window asks.)
+TEST_F(Messages, AnAlarmLeavesTheKeyboardWithTheWindowInUse)
+{
+    fAlarm->SoundPlayer = [](const QString &) {};
+    Fflotar->show();
+    fAlarm->show();
+    FSporocilo->show();
+    FSporocilo->activateWindow();
+    FSporocilo->emsgcontent->setFocus();
+    ASSERT_TRUE(pumpUntil([] { return QApplication::activeWindow() == FSporocilo; }));
+    auto alert = [this](const QString &cas) {
+        ASSERT_TRUE(fAlarm->AddAlarm(cas, QStringLiteral("alarm"), QStringLiteral("alarm: 1003")));
+        fAlarm->timeralarmTimer();
+        ASSERT_FALSE(fAlarm->NewAlarm);
+        ASSERT_TRUE(idle());
+        QApplication::processEvents();
+    };
+
+    alert(QStringLiteral("11.03.2026 11:59:00"));
+    EXPECT_EQ(QApplication::activeWindow(), FSporocilo);
+    EXPECT_EQ(QApplication::focusWidget(), FSporocilo->emsgcontent);
+    EXPECT_TRUE(fAlarm->isVisible());
+    EXPECT_FALSE(Fflotar->isMinimized());
+
+    Fflotar->showMinimized();
+    ASSERT_TRUE(Fflotar->isMinimized());
+    alert(QStringLiteral("11.03.2026 11:59:30"));
+    EXPECT_FALSE(Fflotar->isMinimized());
+    EXPECT_TRUE(Fflotar->isVisible());
+
+    // Asked for by the user, the window takes the keyboard.
+    Fflotar->BtnAlarmClick();
+    EXPECT_TRUE(pumpUntil([] { return QApplication::activeWindow() == fAlarm; }));
 }
 
 // ---- the new-message window --------------------------------------------------------------
@@ -763,6 +863,105 @@ TEST_F(Messages, SimulatedTerminalTakesTheMessageConfirmsItAndAnswers)
     EXPECT_EQ(server->values(QStringLiteral("SELECT count(*) FROM msgin WHERE id>(SELECT max(id)-2 FROM msgin) AND "
                                             "msgtype='01' AND readsta=0 AND substr(msgcontent,1,2) BETWEEN '03' AND '13'")),
               QStringLiteral("2"));
+}
+
+// ---- the window's shape --------------------------------------------------------------------
+
+// Where a control of the window falls short: no room, or under a sibling.
+QStringList crowded(QWidget *parent)
+{
+    QStringList out;
+    QList<QWidget *> shown;
+    for (QWidget *c : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && !c->isWindow())
+            shown << c;
+    auto name = [](const QWidget *c) {
+        return (c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName())
+               + QStringLiteral(" (%1,%2 %3x%4)").arg(c->x()).arg(c->y()).arg(c->width()).arg(c->height());
+    };
+    for (int i = 0; i < shown.size(); ++i) {
+        const QRect r = shown[i]->geometry();
+        if (r.isEmpty() || !parent->rect().contains(r))
+            out << name(shown[i]) + QStringLiteral(" in ") + name(parent);
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (r.intersects(shown[j]->geometry()))
+                out << name(shown[i]) + QStringLiteral(" under ") + name(shown[j]);
+    }
+    return out;
+}
+
+// A value cut by its column: "grid.field row: text".
+QStringList cutValues(TMessageGrid *grid)
+{
+    QStringList out;
+    const TClientDataSet *ds = grid->dataSet();
+    for (int col = 0; col < grid->model()->columnCount(); ++col) {
+        const TField *field = ds->FindField(grid->fieldAt(col));
+        // Free texts (messages, places, descriptions) may be longer than any column.
+        if (!field || (field->DataType() == FieldType::String && field->Size() > 20))
+            continue;
+        for (int row = 0; row < ds->RecordCount(); ++row) {
+            const MessageCell cell = grid->cellAt(row, col);
+            QFont f = grid->font();
+            f.setBold(cell.bold);
+            const int needed = cell.textOffset.x() + QFontMetrics(f).horizontalAdvance(cell.text) + 2;
+            if (needed > grid->columnWidth(col)) {
+                out << grid->objectName() + QLatin1Char('.') + field->FieldName() + QStringLiteral(" %1: ").arg(row)
+                           + cell.text + QStringLiteral(" (%1 > %2)").arg(needed).arg(grid->columnWidth(col));
+                break; // one a column is enough to tell
+            }
+        }
+    }
+    return out;
+}
+
+// Every start puts back the size the last one left; at that size every
+// control of the events page has its room, and every grid shows its
+// numbers and times whole.
+TEST_F(Messages, WindowKeepsItsSizeAndEveryControlAndValueItsRoom)
+{
+    const QSize made = w->size();
+    EXPECT_EQ(made.width(), 920);
+    for (int start = 0; start < 3; ++start) {
+        w->show();
+        ASSERT_TRUE(pumpUntil([this] { return w->isVisible(); }));
+        w->close();
+        delete Fsporocila;
+        createMessagesWindow();
+        EXPECT_EQ(w->size(), made) << "start " << start + 1;
+    }
+
+    // The selectors filled (the poll) before the window is shown, as in the program.
+    Fflotar->dxButton1Click();
+    ASSERT_TRUE(pumpUntil([] { return !Fflotar->t1->Running(); }));
+    ASSERT_GT(w->Enapravas1->count(), 10);
+    w->show();
+    w->ShowTreePage(4);
+    ASSERT_TRUE(pumpUntil([this] { return w->pfilter1->isVisible(); }));
+    QApplication::processEvents();
+    for (QWidget *parent : {static_cast<QWidget *>(w), static_cast<QWidget *>(w->pfilter1), w->tabEvents}) {
+        const QStringList c = crowded(parent);
+        EXPECT_TRUE(c.isEmpty()) << c.join(QLatin1Char('\n')).toStdString();
+    }
+    w->ShowTreePage(1);
+    QApplication::processEvents();
+    for (QWidget *parent : {static_cast<QWidget *>(w), static_cast<QWidget *>(w->Pfilter), w->tabInbox}) {
+        const QStringList c = crowded(parent);
+        EXPECT_TRUE(c.isEmpty()) << c.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // The lists with the demo's messages and the day's events.
+    w->BuildDeviceLists();
+    tick();
+    w->epod1->setDate(QDate(2026, 3, 10));
+    w->BtnShow1Click();
+    ASSERT_TRUE(idle());
+    ASSERT_GT(w->Cevents->RecordCount(), 0);
+    ASSERT_GT(w->CMsgIn->RecordCount(), 0);
+    for (TMessageGrid *g : {w->GridAll, w->GridReceived, w->GridSent, w->gridArh, w->grdiEvents}) {
+        const QStringList cut = cutValues(g);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace
