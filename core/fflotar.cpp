@@ -536,11 +536,9 @@ void TFflotar::FormCreate()
             LngFileName = lngPath;
         } else {
             // A later save of the table would replace the unreadable file: keep it aside.
-            const QString aside = lngPath + QStringLiteral(".bak");
-            QFile::remove(aside);
-            QFile::copy(lngPath, aside);
             WriteDebugLog(QStringLiteral("lng.cds: ") + err);
-            lngDamage = err;
+            const QString aside = keepDamagedFileAside(lngPath);
+            lngDamage = QFileInfo(aside.isEmpty() ? lngPath : aside).fileName();
         }
     } else {
         showMessage(QStringLiteral("language file does not exists - lng.cds"));
@@ -550,8 +548,8 @@ void TFflotar::FormCreate()
     const QString form = QStringLiteral("Fflotar");
     if (!lngDamage.isEmpty())
         showMessage(lngConst(form, QStringLiteral("lngdamaged"), lngDamage,
-                             QStringLiteral("Jezikovne datoteke ni mogoče prebrati (<par>). Shranjena je kot "
-                                            "lng.cds.bak, program uporablja vgrajena besedila.")));
+                             QStringLiteral("Jezikovne datoteke lng.cds ni mogoče prebrati. Shranjena je kot "
+                                            "<par>, program uporablja vgrajena besedila.")));
     if (!appConfig().fileDamage.isEmpty())
         showMessage(lngConst(form, QStringLiteral("confdamaged"), appConfig().fileDamage,
                              QStringLiteral("Datoteka z nastavitvami je poškodovana (<par>). Kar v njej ni "

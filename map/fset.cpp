@@ -245,9 +245,7 @@ void TFset::FormCreate()
     QString error;
     if (!tmplayers->LoadFromFile(list, &error)) {
         // The next save would replace the unreadable list: keep it aside.
-        const QString aside = list + QStringLiteral(".bak");
-        QFile::remove(aside);
-        QFile::copy(list, aside);
+        keepDamagedFileAside(list);
         ShowMessage(QStringLiteral("napaka: layers.cds: ") + error);
         return;
     }

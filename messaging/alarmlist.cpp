@@ -1,5 +1,6 @@
 #include "alarmlist.h"
 
+#include "appdir.h"
 #include "debuglog.h"
 
 #include <QDir>
@@ -38,18 +39,9 @@ void appendKey(TClientDataSet *ds, const AlarmKey &key)
     ds->FieldByName(QStringLiteral("descr"))->SetAsString(key.descr);
 }
 
-// A name beside path that no file has: "<path>.bak", else "<path>.1.bak", ...
-QString freeAsideName(const QString &path)
-{
-    QString aside = path + QStringLiteral(".bak");
-    for (int n = 1; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".%1.bak").arg(n);
-    return aside;
-}
-
-// Loads path into ds when it exists. One that does not load is moved aside
-// (copied when it cannot be moved) and ds is emptied; false when it could
-// be neither, so that nothing is written over it.
+// Loads path into ds when it exists. One that does not load is copied aside
+// and ds is emptied; false when no copy could be made, so that nothing is
+// written over it.
 bool loadOrKeepAside(TClientDataSet *ds, const QString &path, std::vector<TAlarmList::KeptAside> &kept)
 {
     if (!QFileInfo::exists(path))
@@ -59,12 +51,11 @@ bool loadOrKeepAside(TClientDataSet *ds, const QString &path, std::vector<TAlarm
         return true;
     ds->EmptyDataSet();
     ds->MergeChangeLog();
-    const QString aside = freeAsideName(path);
-    const bool moved = QFile::rename(path, aside) || QFile::copy(path, aside);
+    const QString aside = keepDamagedFileAside(path);
     WriteDebugLog(QStringLiteral(" falarm. ") + QFileInfo(path).fileName() + QStringLiteral(" not loaded (") + error
-                  + (moved ? QStringLiteral("), kept as ") + aside : QStringLiteral("), could not be kept aside")));
-    kept.push_back({moved ? aside : path, error});
-    return moved;
+                  + (aside.isEmpty() ? QStringLiteral("), could not be kept aside") : QStringLiteral("), kept as ") + aside));
+    kept.push_back({aside.isEmpty() ? path : aside, error});
+    return !aside.isEmpty();
 }
 
 bool saveList(const TClientDataSet *ds, const QString &path, bool allowed)

@@ -48,8 +48,8 @@ public:
     // cas S20, type S5, descr S50.
     TClientDataSet *cskriti = nullptr;
 
-    // A file that could not be read: the name it was moved to (its own
-    // name when it could not be moved) and why it did not load.
+    // A file that could not be read: the name of its copy (its own name
+    // when no copy could be made) and why it did not load.
     struct KeptAside
     {
         QString aside;

@@ -52,7 +52,7 @@ namespace {
 
 const QString kNotOpen = QStringLiteral("prikaz grafa je mogoče pri pregledovanju zgodovine ...");
 const QString kReportListDamaged =
-    QStringLiteral("Seznam izpisov \"reports/reports.xml\" ni berljiv (<par>). Shranjen je kot \"reports.xml.bak\", "
+    QStringLiteral("Seznam izpisov \"reports/reports.xml\" ni berljiv. Shranjen je kot \"<par>\", "
                    "seznam je zdaj prazen.");
 
 // A toggle with its caption to the right; a click on either switches it.
@@ -568,10 +568,9 @@ void TFchart::loadCustomReports()
             // The list goes on empty and the user's next change would
             // replace the unreadable file: keep it aside.
             WriteDebugLog(QStringLiteral(" fchart.. reports.xml not read: ") + error);
-            const QString aside = list + QStringLiteral(".bak");
-            QFile::remove(aside);
-            QFile::copy(list, aside);
-            showMessage(lngConst(objectName(), QStringLiteral("reportsbad"), error, kReportListDamaged));
+            const QString aside = keepDamagedFileAside(list);
+            showMessage(lngConst(objectName(), QStringLiteral("reportsbad"),
+                                 QFileInfo(aside.isEmpty() ? list : aside).fileName(), kReportListDamaged));
         }
     }
     FillReportCombo();

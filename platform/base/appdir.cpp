@@ -131,6 +131,14 @@ QString besideProgramFile(const QString &name)
     return executableDir() + QLatin1Char('/') + name;
 }
 
+QString keepDamagedFileAside(const QString &path)
+{
+    QString aside = path + QStringLiteral(".bak");
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".%1.bak").arg(n);
+    return QFile::copy(path, aside) ? aside : QString();
+}
+
 void resetAppDirForTests()
 {
     std::lock_guard<std::mutex> lock(g_mutex);

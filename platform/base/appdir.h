@@ -24,6 +24,11 @@ QString appPath(const QString &relative);
 // client starts ("exp.exe") comes from, never from the (writable) program
 // folder of an installed program.
 QString besideProgramFile(const QString &name);
+// Copies a file that did not load to a free name beside it ("<path>.bak",
+// else "<path>.1.bak", ...) before a later save can replace it; an earlier
+// copy is never overwritten. Returns the copy's path, empty when none could
+// be made: then nothing may be written over path.
+QString keepDamagedFileAside(const QString &path);
 // Copies every file under from (recursively) that is missing under to; never
 // overwrites. Used by initAppDir() to seed the folder.
 void seedFromResources(const QString &from, const QString &to);

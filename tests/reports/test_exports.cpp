@@ -391,9 +391,8 @@ TEST_F(Exports, ADamagedCustomReportListIsKeptAsideAndReportedOnce)
     delete Fchart;
     Fchart = new TFchart;
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Seznam izpisov \"reports/reports.xml\" ni berljiv ")))
-        << messages.first().toStdString();
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("reports.xml.bak")));
+    EXPECT_EQ(messages.first(), QStringLiteral("Seznam izpisov \"reports/reports.xml\" ni berljiv. Shranjen je kot "
+                                               "\"reports.xml.bak\", seznam je zdaj prazen."));
     EXPECT_EQ(readFile(list + QStringLiteral(".bak")), damaged);
     EXPECT_EQ(Fchart->creport->RecordCount(), 0);
     EXPECT_EQ(Fchart->Ereports->count(), 1) << "only the default";

@@ -358,9 +358,8 @@ TEST_F(Startup, DamagedLanguageTableIsKeptAsideAndReportedOnce)
     TFflotar *f = create();
     ASSERT_FALSE(ApplicationTerminated());
     ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char(';')).toStdString();
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Jezikovne datoteke ni mogoče prebrati (") + path("lng.cds")))
-        << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("lng.cds.bak")));
+    EXPECT_EQ(messages[0], QStringLiteral("Jezikovne datoteke lng.cds ni mogoče prebrati. Shranjena je kot lng.cds.bak, "
+                                          "program uporablja vgrajena besedila."));
     EXPECT_EQ(f->LNG->RecordCount(), 0);
     EXPECT_TRUE(f->LngFileName.isEmpty());
     for (const char *name : {"lng.cds", "lng.cds.bak"}) {
