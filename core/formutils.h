@@ -31,6 +31,9 @@ W *MakeNamed(const char *name, Args &&...args)
 // hint), are left alone.
 void HideCaptionBar(QWidget *form);
 
+// A Yes/No question in a message box titled ConfirmTitle(); true for Yes.
+bool AskYesNo(QWidget *parent, const QString &question);
+
 // CheckFileWritable asking the read-only question in a Yes/No message box.
 bool CheckFileWritable(const QString &fileName);
 

@@ -60,6 +60,12 @@ std::optional<QString> lngFind(const QString &form, const QString &control, cons
     return LngLookup(form, control, property, exactCase);
 }
 
+QString ConfirmTitle()
+{
+    return lngFind(QStringLiteral("err"), QStringLiteral("confirm"), QStringLiteral("Caption"), true)
+        .value_or(QStringLiteral("Potrditev"));
+}
+
 QString lngConst(const QString &form, const QString &name, const QString &param, const QString &builtin)
 {
     QString text = lngFind(form, QStringLiteral("const"), name, false).value_or(builtin);
