@@ -188,7 +188,7 @@ void TFlng::BtnUpdateClick()
     // Rows the filter hides would be appended again.
     const bool filtered = lng->Filtered();
     lng->SetFiltered(false);
-    for (const QString &c : {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::FlatCheckBox})
+    for (const QString &c : {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::CheckBox})
         m_main->HarvestCaptions(Fnaprava, kCaption, c);
     m_main->HarvestCaptions(Fnaprava, QStringLiteral("Items"), lngclass::RadioGroup);
     m_main->HarvestCaptions(Fnaprava, kCaption, lngclass::RadioGroup);

@@ -28,7 +28,8 @@ const std::vector<LngPass> kMapWindowTexts = {{kCaption, {lngclass::Label, lngcl
 const std::vector<LngPass> kHistoryDialogTexts = {
     {kCaption, {lngclass::GlassButton, lngclass::GroupBox, lngclass::Label}}};
 const std::vector<LngPass> kDeviceSettingsTexts = {
-    {kCaption, {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::FlatCheckBox}},
+    // Every check box, the plain "omogoči dogodke", "sms" and "email" too.
+    {kCaption, {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::CheckBox}},
     {QStringLiteral("Items"), {lngclass::RadioGroup}},
     {kCaption, {lngclass::RadioGroup, lngclass::TabSheet}},
 };
