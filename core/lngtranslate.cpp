@@ -61,7 +61,7 @@ constexpr int kRowGap = 4;
 void fitText(QWidget *w)
 {
     QWidget *parent = w->parentWidget();
-    if (!parent || (parent->layout() && managedBy(parent->layout(), w)))
+    if (!PlacedByHand(w))
         return;
     const int wanted = std::min(w->sizeHint().width(), w->maximumWidth());
     if (wanted <= w->width())
@@ -151,6 +151,12 @@ QList<Text> textsOf(QObject *control, const QString &property)
 }
 
 } // namespace
+
+bool PlacedByHand(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    return parent && !(parent->layout() && managedBy(parent->layout(), w));
+}
 
 QList<QObject *> LngControls(QWidget *window, const QString &className)
 {

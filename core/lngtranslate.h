@@ -28,6 +28,9 @@ class QWidget;
 
 namespace flotar {
 
+// No layout of its parent sizes the control (a child placed by hand).
+bool PlacedByHand(const QWidget *w);
+
 // The event a window gets once its texts were changed by TranslateControls.
 QEvent::Type LngTextsChanged();
 

@@ -135,6 +135,17 @@ struct Language : MainWindowFixture
         file.write(text + more);
     }
 
+    // The demo table, read from its source as the build reads it.
+    static void readDemoTable(TClientDataSet &lng)
+    {
+        DefineLngFields(lng);
+        lng.CreateDataSet();
+        QFile source(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/language/lng.tsv"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QString err;
+        ASSERT_TRUE(ReadLngSource(source.readAll(), lng, &err)) << err.toStdString();
+    }
+
     // "lng.cds" with the main menu's map entry, a map label and an error key.
     void writeLngCds()
     {
@@ -480,12 +491,7 @@ QHash<QString, QString> TranslatedTexts(QWidget *window, const std::vector<LngPa
 TEST_F(Language, DemoTableFitsTheWindows)
 {
     TClientDataSet lng;
-    DefineLngFields(lng);
-    lng.CreateDataSet();
-    QFile source(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/language/lng.tsv"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QString err;
-    ASSERT_TRUE(ReadLngSource(source.readAll(), lng, &err)) << err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(readDemoTable(lng));
 
     open();
     TFlogin login(f->Cusr, {});
@@ -561,16 +567,6 @@ QString shownText(const QWidget *w)
     return w->property("text").toString();
 }
 
-bool inLayout(const QLayout *layout, const QWidget *w)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
-        if (item->widget() == w || (item->layout() && inLayout(item->layout(), w)))
-            return true;
-    }
-    return false;
-}
-
 // A picture without text drawn under the control (a strip's background).
 bool backgroundOf(const QWidget *picture, const QWidget *w)
 {
@@ -607,7 +603,7 @@ QStringList faultsOnScreen(QWidget *window, const std::vector<LngPass> &passes)
     const QString form = window->objectName();
     for (QWidget *w : shownTextControls(window, passes)) {
         const QWidget *parent = w->parentWidget();
-        const bool byHand = !parent->layout() || !inLayout(parent->layout(), w);
+        const bool byHand = PlacedByHand(w);
         // Placed by hand and filled by its text, touching counts too: the
         // texts would run into each other.
         const QRect reach = byHand && w->sizeHint().width() >= w->width() ? w->geometry().adjusted(-1, 0, 1, 0)
@@ -666,12 +662,7 @@ TEST_F(Language, EnglishWindowsAt1280x800KeepTheirControlsApartAndShowTheTable)
 {
     {
         TClientDataSet lng;
-        DefineLngFields(lng);
-        lng.CreateDataSet();
-        QFile source(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/language/lng.tsv"));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        QString err;
-        ASSERT_TRUE(ReadLngSource(source.readAll(), lng, &err)) << err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(readDemoTable(lng));
         ASSERT_TRUE(lng.SaveToFile(home.filePath(QStringLiteral("lng.cds"))));
     }
     writeLngPar(QStringLiteral("LNG0"));
