@@ -60,9 +60,9 @@ constexpr int kRowGap = 4;
 // on LngTextsChanged().
 void fitText(QWidget *w)
 {
-    QWidget *parent = w->parentWidget();
     if (!PlacedByHand(w))
         return;
+    const QWidget *parent = w->parentWidget();
     const int wanted = std::min(w->sizeHint().width(), w->maximumWidth());
     if (wanted <= w->width())
         return;
