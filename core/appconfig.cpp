@@ -6,11 +6,39 @@
 #include "channel.h"
 #include "inifile.h"
 
+#include <QFile>
+
 namespace flotar {
+
+namespace {
+
+// Where the file stops being an INI file: its path and the first line that is
+// neither blank, a comment, a [section] nor a key=value; empty when whole.
+QString damageOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return QString();
+    if (!f.open(QIODevice::ReadOnly))
+        return path + QStringLiteral(": ") + f.errorString();
+    const QByteArray bytes = f.readAll();
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const bool setting = line.isEmpty() || line.startsWith(';') || line.startsWith('#')
+                             || (line.startsWith('[') && line.contains(']')) || line.contains('=');
+        if (!setting || line.contains('\0'))
+            return path + QStringLiteral(", vrstica %1").arg(i + 1);
+    }
+    return QString();
+}
+
+} // namespace
 
 AppConfig AppConfig::load(const QString &path)
 {
     AppConfig c;
+    c.fileDamage = damageOf(path);
     const IniFile ini(path);
     c.serviceHost = ini.readString("Service", "Host", c.serviceHost);
     c.fallbackHost = ini.readString("Service", "FallbackHost", c.fallbackHost);

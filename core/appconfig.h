@@ -63,6 +63,11 @@ struct AppConfig
     QString exportCreator = QStringLiteral("Flotar");
     QString exportRightsHolder = QStringLiteral("Flotar");
 
+    // Set by load when the file exists but cannot be read, or holds a line
+    // that is no setting: the file's path and where or why. What could be
+    // read is used, the defaults stand in for the rest.
+    QString fileDamage;
+
     // Reads path; a missing file gives the defaults.
     static AppConfig load(const QString &path);
 };

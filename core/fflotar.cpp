@@ -523,16 +523,33 @@ void TFflotar::FormCreate()
 
     // 13
     const QString lngPath = AppDir + QStringLiteral("lng.cds");
+    QString lngDamage;
     if (QFileInfo::exists(lngPath)) {
         QString err;
-        if (LNG->LoadFromFile(lngPath, &err))
+        if (LNG->LoadFromFile(lngPath, &err)) {
             LngFileName = lngPath;
-        else
+        } else {
+            // A later save of the table would replace the unreadable file: keep it aside.
+            const QString aside = lngPath + QStringLiteral(".bak");
+            QFile::remove(aside);
+            QFile::copy(lngPath, aside);
             WriteDebugLog(QStringLiteral("lng.cds: ") + err);
+            lngDamage = err;
+        }
     } else {
         showMessage(QStringLiteral("language file does not exists - lng.cds"));
     }
     setLanguageHooks();
+    // Told once the table is in place, through it where it can be read.
+    const QString form = QStringLiteral("Fflotar");
+    if (!lngDamage.isEmpty())
+        showMessage(lngConst(form, QStringLiteral("lngdamaged"), lngDamage,
+                             QStringLiteral("Jezikovne datoteke ni mogoče prebrati (<par>). Shranjena je kot "
+                                            "lng.cds.bak, program uporablja vgrajena besedila.")));
+    if (!appConfig().fileDamage.isEmpty())
+        showMessage(lngConst(form, QStringLiteral("confdamaged"), appConfig().fileDamage,
+                             QStringLiteral("Datoteka z nastavitvami je poškodovana (<par>). Kar v njej ni "
+                                            "mogoče prebrati, nadomestijo privzete nastavitve.")));
 
     // 14 (its creation translates this window)
     if (!Flng)

@@ -239,7 +239,24 @@ void TFflotar::loadHistoryRows(bool whole)
     if (!whole && src->IsEmpty())
         return;
     if (!czg->Active() || czg->FieldCount() == 0) {
-        czg->CopyStructure(*src);
+        // The reply's fields, but ID numbered by czg itself: the copy leaves
+        // the reply's ID out, and a row keeps the number it got when it came
+        // in, through every later reply of the day (the charts find their
+        // row by it).
+        if (!czg->HasDeclaredFields() && src->FieldCount() > 0) {
+            for (TFieldDef def : src->FieldDefs()) {
+                if (def.name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
+                    def.type = FieldType::AutoInc;
+                    def.size = 0;
+                    def.readOnly = true;
+                }
+                czg->AddField(def);
+            }
+        }
+        if (czg->HasDeclaredFields())
+            czg->CreateDataSet();
+        else
+            czg->CopyStructure(*src);
         // Newest fix first, whatever order the rows come in.
         if (czg->FindField(QStringLiteral("cas"))) {
             czg->AddIndex(QStringLiteral("1"), QStringLiteral("cas"), QStringLiteral("cas"));
@@ -255,9 +272,9 @@ void TFflotar::loadHistoryRows(bool whole)
         if ((first ? first->AsString() : QString()) != currentUser)
             czg->EmptyDataSet();
     }
-    // The copy keeps every field but ID. When czg has the reply's very
-    // fields (the usual case) the values are taken as they are, not as text,
-    // and a whole day goes into the memory of the day it replaces.
+    // The copy keeps every field but ID, which czg numbers. When czg has the
+    // reply's fields (the usual case) the values are taken as they are, not
+    // as text, and a whole day goes into the memory of the day it replaces.
     int idField = -1;
     for (int i = 0; i < src->FieldCount(); ++i)
         if (src->Fields(i)->FieldName().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)

@@ -175,10 +175,11 @@ void ChartModel::build(const TClientDataSet &ds, const ChartInput &input)
     for (ChartPane &p : panes)
         p.series.clear();
 
-    // Legends. Pane 0 names its own channel (it shows speed unless chosen
-    // otherwise); pane 3 always shows analog input 2.
+    // Legends: the selectors' texts once "prikaži" asked for them (pane 3
+    // takes graph 3's), before that the analog inputs' names and units.
     const QString analog1 = legendText(s.an1, s.anem1);
     const QString analog2 = legendText(s.an2, s.anem2);
+    const bool own = input.selectorLegends;
     const auto area = [](const QString &legend) {
         ChartSerie serie;
         serie.legend = legend;
@@ -186,9 +187,9 @@ void ChartModel::build(const TClientDataSet &ds, const ChartInput &input)
         serie.area = true;
         return serie;
     };
-    panes[0].series.push_back(area(input.cgraf1Text));
-    panes[2].series.push_back(area(input.selectorLegends ? input.cgraf3Text : analog1));
-    panes[3].series.push_back(area(analog2));
+    panes[0].series.push_back(area(own ? input.cgraf1Text : analog1));
+    panes[2].series.push_back(area(own ? input.cgraf3Text : analog1));
+    panes[3].series.push_back(area(own ? input.cgraf3Text : analog2));
 
     const bool twoAnalog = s.ancnt == 2;
     const std::array<int, 4> heights = twoAnalog ? std::array<int, 4>{35, 10, 30, 25} : std::array<int, 4>{35, 15, 49, 1};

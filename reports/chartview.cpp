@@ -204,7 +204,7 @@ void TChartView::makeAxes(int i)
         p.chart->removeAxis(a), delete a;
     QFont small = p.chart->legend()->font();
     p.x = new QDateTimeAxis;
-    p.x->setFormat(QStringLiteral("hh:mm:ss"));
+    p.x->setFormat(QStringLiteral("dd.MM hh:mm:ss"));
     p.x->setTickCount(7);
     p.x->setLabelsFont(small);
     p.x->setLabelsVisible(i != 1);
@@ -254,6 +254,9 @@ void TChartView::SetupDigitalSerie(QXYSeries *serie, bool rightAxis)
 void TChartView::rebuild(const ChartModel &model)
 {
     m_model = &model;
+    // Its values were the old drawing's; the next hover fills it anew.
+    m_tracker->clear();
+    m_tracker->hide();
     for (size_t i = 0; i < 4; ++i) {
         Pane &p = m_panes[i];
         p.chart->removeAllSeries();

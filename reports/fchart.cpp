@@ -13,6 +13,7 @@
 #include "fflotar.h"
 #include "fgraf.h"
 #include "fnaprava.h"
+#include "langhooks.h"
 #include "formutils.h"
 #include "gpxtrack.h"
 #include "picturebutton.h"
@@ -50,6 +51,9 @@ std::function<bool(const QString &, const QStringList &, const QString &)> TFcha
 namespace {
 
 const QString kNotOpen = QStringLiteral("prikaz grafa je mogoče pri pregledovanju zgodovine ...");
+const QString kReportListDamaged =
+    QStringLiteral("Seznam izpisov \"reports/reports.xml\" ni berljiv (<par>). Shranjen je kot \"reports.xml.bak\", "
+                   "seznam je zdaj prazen.");
 
 // A toggle with its caption to the right; a click on either switches it.
 chrome::ToggleImage *toggle(QWidget *parent, QHBoxLayout *row, const QString &name, const QString &caption)
@@ -214,7 +218,7 @@ QWidget *TFchart::buildTopStrip()
     rows->setContentsMargins(4, 2, 4, 4);
     rows->setSpacing(2);
 
-    // Caption row: logo, caption, window buttons.
+    // Caption row: logo, caption, the clicked time, window buttons.
     auto *caption = new QHBoxLayout;
     auto *logo = new QLabel(strip);
     logo->setObjectName(QStringLiteral("ImageLeft"));
@@ -234,7 +238,14 @@ QWidget *TFchart::buildTopStrip()
     bold.setBold(true);
     Lcaption->setFont(bold);
     Lcaption->installEventFilter(this);
-    caption->addWidget(Lcaption, 1);
+    caption->addWidget(Lcaption);
+    // The clicked point's time, in the room the caption row has left; it
+    // never widens the window.
+    Panel1 = new QLabel(strip);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    caption->addWidget(Panel1, 1);
     BtnHide = windowButton(strip, QStringLiteral("BtnHide"), QStyle::SP_TitleBarShadeButton, QStringLiteral("skrij"));
     BtnMin = windowButton(strip, QStringLiteral("BtnMin"), QStyle::SP_TitleBarMinButton, QStringLiteral("pomanjšaj"));
     BtnMax = windowButton(strip, QStringLiteral("BtnMax"), QStyle::SP_TitleBarMaxButton, QStringLiteral("povečaj"));
@@ -252,7 +263,7 @@ QWidget *TFchart::buildTopStrip()
     });
     connect(BtnMax, &QToolButton::clicked, this, &TFchart::BtnMaxClick);
 
-    // Tool row: toggles, channel selectors, "prikaži", the clicked time.
+    // Tool row: toggles, channel selectors, "prikaži".
     auto *tools = new QHBoxLayout;
     btndata = toggle(strip, tools, QStringLiteral("btndata"), QStringLiteral("podatki"));
     cupdate = toggle(strip, tools, QStringLiteral("cupdate"), QStringLiteral("sledenje"));
@@ -279,10 +290,7 @@ QWidget *TFchart::buildTopStrip()
     Button1 = glass(strip, QStringLiteral("Button1"), QStringLiteral("prikaži"));
     tools->addWidget(Button1);
     connect(Button1, &QAbstractButton::clicked, this, &TFchart::Button1Click);
-    Panel1 = new QLabel(strip);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setAlignment(Qt::AlignCenter);
-    tools->addWidget(Panel1, 1);
+    tools->addStretch(1);
     rows->addLayout(tools);
     return strip;
 }
@@ -560,8 +568,15 @@ void TFchart::loadCustomReports()
     const QString list = ProgramFolder + QStringLiteral("reports/reports.xml");
     if (QFileInfo::exists(list)) {
         QString error;
-        if (!creport->LoadFromFile(list, &error))
+        if (!creport->LoadFromFile(list, &error)) {
+            // The list goes on empty and the user's next change would
+            // replace the unreadable file: keep it aside.
             WriteDebugLog(QStringLiteral(" fchart.. reports.xml not read: ") + error);
+            const QString aside = list + QStringLiteral(".bak");
+            QFile::remove(aside);
+            QFile::copy(list, aside);
+            showMessage(lngConst(objectName(), QStringLiteral("reportsbad"), error, kReportListDamaged));
+        }
     }
     FillReportCombo();
     showReportRow();
@@ -610,8 +625,12 @@ void TFchart::creportNavigate(NavigatorButton button)
         case NavDelete:
             if (creport->State() != DataSetState::Browse)
                 creport->Cancel();
-            else if (!creport->IsEmpty())
+            else if (!creport->IsEmpty()) {
                 creport->Delete();
+                QString error;
+                if (!StoreCustomReports(*creport, ProgramFolder, QString(), &error))
+                    showMessage(error);
+            }
             FillReportCombo();
             showReportRow();
             break;

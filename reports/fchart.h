@@ -92,8 +92,8 @@ public:
 
     // ---- exports and custom reports -------------------------------------------
     void FillReportCombo();
-    // The list's navigator: a new row, delete, post the edits "opis" and
-    // "datoteka" into the row, cancel.
+    // The list's navigator: a new row, delete (written to the list file at
+    // once), post the edits "opis" and "datoteka" into the row, cancel.
     enum NavigatorButton { NavAdd, NavDelete, NavPost, NavCancel };
     void creportNavigate(NavigatorButton button);
     void creportAfterPost();
@@ -155,6 +155,8 @@ private:
     QWidget *buildDataTab();
     QWidget *buildReportsTab();
     void setupStorage();
+    // "reports/reports.xml"; an unreadable one is copied aside as ".bak" and
+    // reported, and the list starts empty.
     void loadCustomReports();
     ChartInput chartInput() const;
     void showMessage(const QString &text) const;

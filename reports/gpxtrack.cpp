@@ -57,7 +57,23 @@ GpxHeader GpxHeaderFromConfig()
 QString GpxUtcTime(double dayCount, const QTimeZone &zone)
 {
     const QDateTime wall = fromDayCount(dayCount);
-    const QDateTime utc = QDateTime(wall.date(), wall.time(), zone).toUTC();
+    // The wall clock read as UTC, less the zone's offset. Near a change of
+    // the clocks the offsets of the day before and the day after are both
+    // candidates; one fits where the zone has that offset at the result.
+    // Both fit in the repeated autumn hour: the first pass (summer time).
+    // None fits in the spring gap: the offset before the change, which moves
+    // the time forward by the gap (02:30 is taken as 03:30 summer time).
+    const QDateTime asUtc(wall.date(), wall.time(), Qt::UTC);
+    const int before = zone.offsetFromUtc(asUtc.addDays(-1));
+    const int after = zone.offsetFromUtc(asUtc.addDays(1));
+    QDateTime utc;
+    for (const int offset : {before, after}) {
+        const QDateTime candidate = asUtc.addSecs(-offset);
+        if (zone.offsetFromUtc(candidate) == offset && (!utc.isValid() || candidate < utc))
+            utc = candidate;
+    }
+    if (!utc.isValid())
+        utc = asUtc.addSecs(-before);
     return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 

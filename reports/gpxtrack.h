@@ -5,7 +5,9 @@
 // The file is UTF-8 with CR LF after every line: the header on one line, one
 // line per point, the closing line. Rows keep their times as the device's
 // wall clock; GPX wants UTC, so each time is converted with the given zone
-// (the system's) before it is marked with "Z".
+// (the system's) before it is marked with "Z". A time in the hour the clocks
+// skip in spring is moved forward by that hour; one in the hour they repeat
+// in autumn is taken as summer time (the first pass).
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

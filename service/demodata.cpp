@@ -589,7 +589,8 @@ bool addBulkDevices(Database &db, const QString &kodanar, const QString &idPrefi
             if (!db.run(QStringLiteral(
                             "INSERT INTO naprave (idnaprava,datvpisa,datpodatka,usr,kodanar,opis,Cas,dv,kraj1,kraj2,wx,"
                             "wy,z,gkx,gky,tipnaprave,izhod1,izhod2,params,smsparams,stopduration,vehicleCounter) "
-                            "VALUES (?1,?2,?3,'bulk',?4,?5,?3,?6,?7,?8,?9,?10,300,?11,?12,'TELTFM40',0,0,?13,?14,5,?15)"),
+                            "SELECT ?1,?2,?3,'bulk',?4,?5,?3,?6,?7,?8,?9,?10,300,?11,?12,'TELTFM40',0,0,?13,?14,5,?15 "
+                            "WHERE NOT EXISTS (SELECT 1 FROM naprave WHERE idnaprava=?1)"),
                         {idPrefix + QString::number(i + 1), now - 300, now - (i % 600) * kSec, kodanar,
                          QStringLiteral("Vozilo %1").arg(i + 1), double(i % 90), kraj1, kraj2, lon, lat, gkx, gky,
                          paramsFor(kVehicles[i % kVehicleCount], 0), kSmsParams, 10000 + i},

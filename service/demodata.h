@@ -27,7 +27,9 @@ struct DemoOptions
 bool fillDemo(Database &db, const DemoOptions &options, QString *error = nullptr);
 
 // Adds count parked devices with customer code kodanar (ids prefix + number),
-// each with a latest state: a big customer for load tests.
+// each with a latest state: a big customer for load tests. An id the
+// database holds already is left as it is, so a restart on the file adds
+// only what is missing.
 bool addBulkDevices(Database &db, const QString &kodanar, const QString &idPrefix, int count,
                     QString *error = nullptr);
 

@@ -104,8 +104,9 @@ int main(int argc, char **argv)
         return 1;
     }
     if (demo) {
+        // The bulk customer's devices are no demo fleet.
         ResultSet rs;
-        db.select(QStringLiteral("SELECT count(*) FROM naprave"), {}, rs);
+        db.select(QStringLiteral("SELECT count(*) FROM naprave WHERE coalesce(kodanar,'')<>'BULK'"), {}, rs);
         if (!rs.rows.isEmpty() && rs.rows[0][0].toLongLong() == 0) {
             // Two weeks of history with their stops and day statistics computed,
             // so reports over a week or two show every day.

@@ -54,6 +54,16 @@ QString shortText(const QString &s, int max = 300)
     return s.size() > max ? s.left(max) + QStringLiteral("...") : s;
 }
 
+// The client's recomputation request, the one statement it sends as user
+// "flotar": one device's day statistics of one day deleted, nothing else.
+bool isRecomputation(const QString &sql)
+{
+    const QRegularExpression re(QStringLiteral(R"(^\s*delete\s+from\s+statusr\s+where\s+uporabnik\s*=\s*'(?:[^']|'')*')"
+                                               R"(\s+and\s+datum\s*=\s*'[^']*'\s*$)"),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
 } // namespace
 
 TrackingService::TrackingService(Database &db, ServiceConfig config) : m_db(db), m_config(std::move(config)) {}
@@ -87,6 +97,12 @@ int TrackingService::execSql(const QString &Usr, const QString &Sql, QString *er
     if (!userAllowed(Usr, true)) {
         if (error)
             *error = QStringLiteral("Dostop zavrnjen");
+        return -1;
+    }
+    if (Usr == QLatin1String("flotar") && !isRecomputation(Sql)) {
+        if (error)
+            *error = QStringLiteral("Dostop zavrnjen: uporabnik \"flotar\" sme le izbrisati dnevno statistiko "
+                                    "(delete from statusr where uporabnik='...' and datum='...')");
         return -1;
     }
     return m_db.execute(Sql, error) ? 0 : -1;

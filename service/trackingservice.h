@@ -19,7 +19,8 @@ namespace flotar::service {
 struct ServiceConfig
 {
     // When set, GetSqlDataClt and ExecSQL refuse any other user text
-    // (ExecSQL also takes "flotar", the recomputation request's user).
+    // (ExecSQL also takes "flotar", the recomputation request's user, and
+    // from it, set or not, only the recomputation's delete from statusr).
     QString accessCode;
     // Where PostFile keeps the files it receives.
     QString uploadDir;

@@ -885,22 +885,34 @@ void TClientDataSet::CopyFrom(const TClientDataSet &src)
         raise(objectName() + QStringLiteral(": ") + err);
 }
 
-bool TClientDataSet::sameFieldsAs(const TClientDataSet &src) const
+bool TClientDataSet::sameFieldsAs(const TClientDataSet &src, int skipField) const
 {
     if (src.m_fields.size() != m_fields.size())
         return false;
     for (size_t f = 0; f < m_fields.size(); ++f) {
         const TField &a = *m_fields[f], &b = *src.m_fields[f];
-        if (a.FieldName() != b.FieldName() || a.DataType() != b.DataType() || a.Size() != b.Size())
+        if (a.FieldName() != b.FieldName())
+            return false;
+        // The skipped field's values are not taken: its type may differ.
+        if (int(f) != skipField && (a.DataType() != b.DataType() || a.Size() != b.Size()))
             return false;
     }
     return true;
 }
 
+void TClientDataSet::numberSkipped(size_t first, int skipField)
+{
+    if (skipField < 0 || size_t(skipField) >= m_fields.size()
+        || m_fields[size_t(skipField)]->DataType() != FieldType::AutoInc)
+        return;
+    for (size_t i = first; i < m_rows.size(); ++i)
+        m_rows[i][size_t(skipField)] = m_autoIncNext++;
+}
+
 bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
 {
     checkActive();
-    if (&src == this || !sameFieldsAs(src))
+    if (&src == this || !sameFieldsAs(src, skipField))
         return false;
     Cancel();
     if (src.m_rows.empty())
@@ -912,6 +924,7 @@ bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
         if (skipField >= 0 && size_t(skipField) < m_fields.size())
             m_rows.back()[size_t(skipField)] = Cell();
     }
+    numberSkipped(first, skipField);
     afterBulkRows(first);
     return true;
 }
@@ -919,7 +932,7 @@ bool TClientDataSet::AppendRowsFrom(const TClientDataSet &src, int skipField)
 bool TClientDataSet::ReplaceRowsFrom(const TClientDataSet &src, int skipField)
 {
     checkActive();
-    if (&src == this || !sameFieldsAs(src))
+    if (&src == this || !sameFieldsAs(src, skipField))
         return false;
     if (src.m_rows.empty()) {
         EmptyDataSet();
@@ -955,6 +968,7 @@ bool TClientDataSet::ReplaceRowsFrom(const TClientDataSet &src, int skipField)
     });
     m_serial.clear();
     m_changeCount = 0;
+    numberSkipped(0, skipField);
     afterBulkRows(0);
     return true;
 }

@@ -286,9 +286,10 @@ public:
     void CopyFrom(const TClientDataSet &src);
     // Appends a copy of every row of src, whose fields must be these very
     // fields (names, types and sizes in the same order; false otherwise,
-    // nothing appended). skipField stays null in the copies (-1: none). The
-    // index is rebuilt once and the cursor ends on the last appended row, as
-    // after appending and posting them one by one; much faster for whole days.
+    // nothing appended). skipField is not copied (-1: none): it stays null, or
+    // is numbered when it is auto-increment here, whatever its type in src.
+    // The index is rebuilt once and the cursor ends on the last appended row,
+    // as after appending and posting them one by one; much faster for whole days.
     bool AppendRowsFrom(const TClientDataSet &src, int skipField = -1);
     // The same as EmptyDataSet, MergeChangeLog and AppendRowsFrom in a row,
     // but reusing the memory of the rows it replaces: reloading a whole day
@@ -359,7 +360,12 @@ private:
     void applyRows(std::vector<RowCells> &&rows, int changeCount);
     bool loadDataPacket(DataPacket &p, QString *error);
     bool rowLess(int a, int b) const;
-    bool sameFieldsAs(const TClientDataSet &src) const;
+    // The same field names, types and sizes in the same order; skipField
+    // (not copied) needs only its name.
+    bool sameFieldsAs(const TClientDataSet &src, int skipField = -1) const;
+    // An auto-increment skipField of the rows from first on is numbered as
+    // posting them one by one would number it.
+    void numberSkipped(size_t first, int skipField);
     // After rows from first on were added in bulk: counters, index, view, cursor.
     void afterBulkRows(size_t first);
     bool passes(int phys) const;

@@ -4,6 +4,7 @@
 
 #include "cp1250.h"
 #include "numbers.h"
+#include "xmlentities.h"
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -275,6 +276,9 @@ bool decodeXmlPacket(const QByteArray &xml, DataPacket &out, QString *error)
     RowCells original;
     while (!r.atEnd()) {
         r.readNext();
+        const QString refused = refusedEntities(r);
+        if (!refused.isEmpty())
+            return failWith(QStringLiteral("XML error at line %1: %2").arg(r.lineNumber()).arg(refused));
         if (r.isStartElement()) {
             const auto name = r.name();
             if (name == QLatin1String("DATAPACKET")) {

@@ -69,6 +69,19 @@ QByteArray xmpPacket(const QString &title)
         .toUtf8();
 }
 
+// A CSS string between single quotes: every character but letters, digits,
+// blanks, "-" and "_" as a hex escape, so that a template's text can end
+// neither the string, the declaration nor the attribute it stands in.
+QString cssString(const QString &s)
+{
+    QString out = QStringLiteral("'");
+    for (const char32_t c : s.toUcs4()) {
+        const bool plain = c == ' ' || c == '-' || c == '_' || QChar::isLetterOrNumber(c);
+        out += plain ? QString::fromUcs4(&c, 1) : QStringLiteral("\\%1 ").arg(uint(c), 0, 16);
+    }
+    return out + QLatin1Char('\'');
+}
+
 QString mm(double v)
 {
     return QString::number(v, 'f', 2) + QStringLiteral("mm");
@@ -136,8 +149,8 @@ bool writeHtml(const PreparedReport &report, const QString &path, QString *error
                                 + mm(r.height());
             switch (it.kind) {
             case ReportItem::Text: {
-                QString style = box + QStringLiteral(";font-family:'") + it.font.family
-                                + QStringLiteral("';font-size:") + QString::number(it.font.size)
+                QString style = box + QStringLiteral(";font-family:") + cssString(it.font.family)
+                                + QStringLiteral(";font-size:") + QString::number(it.font.size)
                                 + QStringLiteral("pt;color:") + cssColour(it.color);
                 if (it.font.bold)
                     style += QStringLiteral(";font-weight:bold");
@@ -161,7 +174,7 @@ bool writeHtml(const PreparedReport &report, const QString &path, QString *error
                             style += QLatin1String(s.css) + border;
                 }
                 h += QStringLiteral("<div class=\"t") + (it.wrap ? QStringLiteral(" w") : QString())
-                     + QStringLiteral("\" style=\"") + style + QStringLiteral("\">") + xmlEscape(it.text)
+                     + QStringLiteral("\" style=\"") + xmlEscape(style) + QStringLiteral("\">") + xmlEscape(it.text)
                      + QStringLiteral("</div>\n");
                 break;
             }

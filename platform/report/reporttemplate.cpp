@@ -1,6 +1,7 @@
 #include "reporttemplate.h"
 
 #include "numbers.h"
+#include "xmlentities.h"
 
 #include <QSet>
 #include <QXmlStreamReader>
@@ -160,8 +161,12 @@ public:
 
     void read(ReportTemplate &t)
     {
-        while (!m_xml.atEnd() && !m_xml.isStartElement())
+        while (!m_xml.atEnd() && !m_xml.isStartElement()) {
             m_xml.readNext();
+            const QString refused = refusedEntities(m_xml);
+            if (!refused.isEmpty())
+                fail(refused);
+        }
         checkXml();
         if (m_xml.name() != QLatin1String("report"))
             fail(QStringLiteral("the document must be a <report>"));

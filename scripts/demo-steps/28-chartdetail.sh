@@ -4,8 +4,7 @@
 # toggle "podatki" (13, 42 in the window) shows the record detail, which is
 # put at the screen's bottom left, clear of the toggle; a click on the speed
 # pane's curve (810, 220 in the window) puts that record into it and its
-# time over the panes, which widens the window: it is moved left as far as
-# needed. Then "lastnosti" from the speed pane's context menu:
+# time into the caption row. Then "lastnosti" from the speed pane's context menu:
 # the dialog pictured and cancelled with Escape. The detail and the charts
 # window are closed again by their toggles.
 click 45 103
@@ -23,12 +22,6 @@ if [ -n "$chart" ]; then
   sleep 1
   xdotool mousemove --window "$chart" 810 220 click 1
   sleep 2
-  # The time over the panes widens the window: its right edge back on the screen.
-  eval "$(xdotool getwindowgeometry --shell "$chart")"
-  if [ $((X + WIDTH)) -gt 1280 ]; then
-    xdotool windowmove "$chart" $((1280 - WIDTH > 0 ? 1280 - WIDTH : 0)) 110
-    sleep 1
-  fi
   hide_window Alarm
   shot screenshot-chart-detail
   xdotool mousemove --window "$chart" 700 190 click 3

@@ -159,6 +159,40 @@ TEST(AppendRowsFrom, BulkAppendKeepsIndexOrderAndEndsOnTheLastRow)
     EXPECT_FALSE(dst.ReplaceRowsFrom(other));
 }
 
+TEST(AppendRowsFrom, AnAutoIncrementIdLeftOutOfTheCopyIsNumberedAsPostingWould)
+{
+    // The source's ID is a plain integer; here it is auto-increment.
+    TClientDataSet src, dst;
+    src.AddField("ID", FieldType::Integer);
+    dst.AddField("ID", FieldType::AutoInc);
+    for (TClientDataSet *d : {&src, &dst}) {
+        d->AddField("cas", FieldType::Integer);
+        d->CreateDataSet();
+    }
+    for (int i = 0; i < 2; ++i) {
+        src.Append();
+        src.FieldByName("ID")->SetAsInteger(70 + i);
+        src.FieldByName("cas")->SetAsInteger(i);
+        src.Post();
+    }
+    dst.Append();
+    dst.Post(); // numbered 1 by posting
+    const auto ids = [&dst] {
+        QStringList out;
+        for (dst.First(); !dst.Eof(); dst.Next())
+            out << dst.FieldByName("ID")->AsString() + ":" + dst.FieldByName("cas")->AsString();
+        return out;
+    };
+    ASSERT_TRUE(dst.AppendRowsFrom(src, 0));
+    EXPECT_EQ(ids(), QStringList({"1:", "2:0", "3:1"}));
+    // Replacing numbers on, as emptying and appending would; the rows keep
+    // their numbers when more are appended.
+    ASSERT_TRUE(dst.ReplaceRowsFrom(src, 0));
+    ASSERT_TRUE(dst.AppendRowsFrom(src, 0));
+    EXPECT_EQ(ids(), QStringList({"4:0", "5:1", "6:0", "7:1"}));
+    EXPECT_FALSE(dst.AppendRowsFrom(src)) << "an ID copied must have the same type";
+}
+
 TEST(DisplayFormat, Masks)
 {
     const struct { const char *mask; double v; const char *out; } numbers[] = {

@@ -3,6 +3,7 @@
 #include "binarypacket.h"
 #include "clientdataset.h"
 #include "datetime.h"
+#include "hostilexml.h"
 #include "testutil.h"
 
 #include <QTemporaryDir>
@@ -398,6 +399,28 @@ TEST(Packet, XmlTextForm)
         EXPECT_FALSE(err.isEmpty());
         EXPECT_EQ(rep.RecordCount(), 2) << b.what;
     }
+}
+
+TEST(Packet, XmlThatDeclaresEntitiesIsRefusedBeforeTheyExpand)
+{
+    TClientDataSet ds;
+    ds.AddField("a", FieldType::String, 30);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("a")->SetAsString("kept");
+    ds.Post();
+    const long peak = hostilexml::peakRssMb();
+    for (const auto &d : hostilexml::documents(
+             "DATAPACKET", "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"string\" "
+                           "WIDTH=\"30\"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW a=\"@\"/></ROWDATA></DATAPACKET>")) {
+        QString err;
+        EXPECT_FALSE(ds.LoadFromXml(d.xml, &err)) << d.what;
+        EXPECT_TRUE(err.contains("declares entities")) << d.what << " -> " << err.toStdString();
+        ASSERT_EQ(ds.RecordCount(), 1) << d.what;
+        EXPECT_EQ(ds.FieldByName("a")->AsString(), "kept");
+    }
+    // Expanded, the first one alone took hundreds of megabytes.
+    EXPECT_LT(hostilexml::peakRssMb() - peak, 200);
 }
 
 // A decimal field without a DECIMALS property keeps the places its values carry.

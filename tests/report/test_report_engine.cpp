@@ -305,8 +305,10 @@ TEST_F(ReportEngine, HtmlIsOneWellFormedUtf8PageWithoutPictures)
     QImage logo(20, 10, QImage::Format_RGB32);
     logo.fill(Qt::red);
     ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    // The second text's font name tries to end the font, the style and the element.
     ASSERT_TRUE(rep.loadFromText(tpl(QStringLiteral(
                                      R"(<title height="20"><image w="20" h="10" src="logo.png"/><text y="10" h="5" frame="all">A &amp; B &lt;č&gt;</text>
+                                        <text y="15" h="5" size="7" font="x'&quot;&gt;&lt;/div&gt;&lt;script&gt;alert(1)&lt;/script&gt;';color:red;\">Z</text>
                                         <line y="15" w="100" h="0"/></title>)")),
                                  dir.path()))
         << rep.errorString().toStdString();
@@ -321,18 +323,27 @@ TEST_F(ReportEngine, HtmlIsOneWellFormedUtf8PageWithoutPictures)
     EXPECT_TRUE(bytes.contains("A &amp; B &lt;\xC4\x8D&gt;"));
     EXPECT_TRUE(bytes.contains("charset=\"utf-8\""));
     EXPECT_FALSE(bytes.contains("<img"));
+    EXPECT_FALSE(bytes.contains("<script"));
     QXmlStreamReader xml(bytes);
-    int pages = 0, texts = 0;
+    int pages = 0;
+    QStringList styles;
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("div")) {
             const QString cls = xml.attributes().value(QLatin1String("class")).toString();
             pages += cls == QLatin1String("page");
-            texts += cls.startsWith(QLatin1Char('t'));
+            if (cls.startsWith(QLatin1Char('t')))
+                styles << xml.attributes().value(QLatin1String("style")).toString();
         }
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(pages, 1);
-    EXPECT_EQ(texts, 1);
+    ASSERT_EQ(styles.size(), 2);
+    // The hostile name stays one CSS string: the declarations after it hold.
+    const QString family = styles[1].section(QStringLiteral("font-family:"), 1).section(QLatin1Char(';'), 0, 0);
+    EXPECT_EQ(family.count(QLatin1Char('\'')), 2) << styles[1].toStdString();
+    EXPECT_TRUE(family.startsWith(QLatin1Char('\'')) && family.endsWith(QLatin1Char('\''))) << family.toStdString();
+    EXPECT_TRUE(styles[1].contains(QStringLiteral(";font-size:7pt;color:#000000"))) << styles[1].toStdString();
+    EXPECT_FALSE(styles[1].contains(QStringLiteral("color:red")));
 }
 
 TEST_F(ReportEngine, WorkbookHoldsTypedCellsInRowsAndColumns)

@@ -1,5 +1,6 @@
 // Reading report templates, without a screen (also under the sanitizers):
 // faults name their line, placeholders compile into their parts.
+#include "hostilexml.h"
 #include "qtprint.h"
 #include <gtest/gtest.h>
 
@@ -46,6 +47,25 @@ TEST(ReportTemplateFaults, TheFaultNamesItsLine)
                                       &t, nullptr));
     EXPECT_EQ(t.page, QSizeF(160, 80));
     EXPECT_EQ(t.marginTop, 2);
+}
+
+TEST(ReportTemplateFaults, DeclaredEntitiesAreRefusedBeforeTheyExpand)
+{
+    const long peak = hostilexml::peakRssMb();
+    for (const auto &d : hostilexml::documents("report", "<report><title height=\"5\"><text>@</text></title></report>")) {
+        ReportTemplate t;
+        TemplateError e;
+        EXPECT_FALSE(ReportTemplate::parse(QString::fromUtf8(d.xml), &t, &e)) << d.what;
+        EXPECT_TRUE(e.message.contains("declares entities")) << d.what << " -> " << e.message.toStdString();
+        EXPECT_TRUE(e.line >= 2 && e.line <= 4) << d.what << " -> " << e.line;
+        EXPECT_TRUE(t.isEmpty());
+    }
+    // Expanded, the first one alone took over a gigabyte.
+    EXPECT_LT(hostilexml::peakRssMb() - peak, 200);
+
+    // A DTD that declares nothing does no harm.
+    ReportTemplate t;
+    EXPECT_TRUE(ReportTemplate::parse(QStringLiteral("<!DOCTYPE report>\n<report page=\"A5\"/>"), &t, nullptr));
 }
 
 TEST(ReportTemplateText, PlaceholdersCompileIntoTheirParts)

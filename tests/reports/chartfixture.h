@@ -9,6 +9,7 @@
 #include "clientdataset.h"
 #include "datetime.h"
 #include "fchart.h"
+#include "fearth1.h"
 #include "fflotar.h"
 #include "fgraf.h"
 #include "fnaprava.h"
@@ -76,6 +77,9 @@ protected:
     }
     void TearDown() override
     {
+        delete FEarth1;
+        FEarth1 = nullptr;
+        TFEarth1::BrowserFactory = nullptr;
         delete Fchart;
         delete Fgraf;
         Fgraf = nullptr;
@@ -122,6 +126,25 @@ protected:
         auto ds = std::make_unique<TClientDataSet>(QStringLiteral("czg"));
         EXPECT_TRUE(ds->LoadFromPacket(data, &err)) << err.toStdString();
         return ds;
+    }
+
+    // A history reply of the device through the main window's packet loader:
+    // the whole day, or with after (a time "DD.MM.YYYY hh:mm:ss") the rows
+    // after it, as tracking asks. The loader copies it into the map's history
+    // and hands that to the charts.
+    void historyReply(const QString &device, const QString &after = QString())
+    {
+        if (!FEarth1) {
+            TFEarth1::BrowserFactory = [](TFEarth1 *, MapPageState &) { return MapBrowserParts(); };
+            FEarth1 = new TFEarth1;
+        }
+        const bool append = !after.isEmpty();
+        QByteArray data;
+        QString err;
+        m_proxy->GetSqlDataClt(QStringLiteral("chartcodes"), HistoryStatement(device, chartDay(), append, after), data,
+                               err);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        main->Setdata(data, append ? main->CZgodovinaAdd : main->Czgodovina);
     }
 
     // The history handed over as the main window does, then charted whole.

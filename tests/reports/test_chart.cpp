@@ -12,8 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QChart>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QDateTimeAxis>
 #include <QChartView>
 #include <QXYSeries>
 
@@ -147,16 +151,37 @@ TEST_F(Chart, AnalogPanesFollowTheInputCountTheSelectorsAndAveraging)
 TEST_F(Chart, LegendsComeFromTheSettingsUntilPrikaziThenFromTheSelectors)
 {
     addFixes(QStringLiteral("L1"), {{"09:00:00", 40, 300}});
-    setDevice(QStringLiteral("L1"), QStringLiteral("ancnt=2\r\nan1=obrati\r\nanem1=rpm\r\nan2=tlak\r\nanem2=bar\r\n"));
+    const QString names = QStringLiteral("an1=obrati\r\nanem1=rpm\r\nan2=tlak\r\nanem2=bar\r\n");
+    struct Case
+    {
+        const char *ancnt;
+        bool prikazi;
+        const char *pane0, *pane2, *pane3;
+    };
+    // Pane 3's legend shows only with two analog inputs, but has its text either way.
+    const Case cases[] = {
+        {"ancnt=2\r\n", false, "obrati [rpm]", "obrati [rpm]", "tlak [bar]"},
+        {"ancnt=1\r\n", false, "obrati [rpm]", "obrati [rpm]", "tlak [bar]"},
+        {"ancnt=2\r\n", true, "višina [m] - gps", "temperatura [st.C] - 1-Wire", "temperatura [st.C] - 1-Wire"},
+        {"ancnt=1\r\n", true, "višina [m] - gps", "temperatura [st.C] - 1-Wire", "temperatura [st.C] - 1-Wire"},
+    };
     chart(QStringLiteral("L1"));
-    EXPECT_EQ(serie(0).legend, QStringLiteral("hitrost [km/h] - gps"));
-    EXPECT_EQ(serie(2).legend, QStringLiteral("obrati [rpm]"));
-    EXPECT_EQ(serie(3).legend, QStringLiteral("tlak [bar]"));
+    Fchart->cgraf1->setCurrentIndex(1);
     Fchart->cgraf3->setCurrentIndex(13);
-    Fchart->Button1Click();
-    EXPECT_TRUE(Fchart->SelectorLegends);
-    EXPECT_EQ(serie(2).legend, QStringLiteral("temperatura [st.C] - 1-Wire"));
-    EXPECT_EQ(serie(3).legend, QStringLiteral("tlak [bar]"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.ancnt) + (c.prikazi ? " prikaži" : ""));
+        setDevice(QStringLiteral("L1"), QString::fromLatin1(c.ancnt) + names);
+        if (c.prikazi)
+            Fchart->Button1Click();
+        else
+            Fchart->BuildChart(Fchart->cgraf);
+        EXPECT_EQ(Fchart->SelectorLegends, c.prikazi);
+        EXPECT_EQ(serie(0).legend, QString::fromUtf8(c.pane0));
+        EXPECT_EQ(serie(2).legend, QString::fromUtf8(c.pane2));
+        EXPECT_EQ(serie(3).legend, QString::fromUtf8(c.pane3));
+        EXPECT_EQ(Fchart->AdvChartView2->legendVisible(3), QByteArray(c.ancnt) == "ancnt=2\r\n");
+        EXPECT_EQ(Fchart->AdvChartView2->paneSeries(0).at(0)->name(), QString::fromUtf8(c.pane0));
+    }
 }
 
 TEST_F(Chart, FollowModeAppendsNewerRowsOfTheSameDeviceAndRebuildsForAnother)
@@ -201,18 +226,38 @@ TEST_F(Chart, HistoryHandOverCopiesTheMapsHistoryAndKeepsTheGridRow)
 {
     addFixes(QStringLiteral("H1"), {{"06:00:00", 5}, {"06:00:10", 6}, {"06:00:20", 7}});
     setDevice(QStringLiteral("H1"), kNoDigital);
-    Fchart->CopyHistory(*history(QStringLiteral("H1")));
+    Fgraf->SetDataSet(Fchart->cgraf);
+    historyReply(QStringLiteral("H1"));
     TClientDataSet *cgraf = Fchart->cgraf;
-    EXPECT_EQ(cgraf->RecordCount(), 3);
+    ASSERT_EQ(cgraf->RecordCount(), 3);
     EXPECT_EQ(cgraf->IndexName(), QStringLiteral("1")) << "oldest first";
     EXPECT_EQ(cgraf->FieldByName(QStringLiteral("dv"))->AsFloat(), 5);
+    // Every row has its record id, in the grid and in the detail window.
+    const int idColumn = 0;
+    ASSERT_EQ(Fchart->dgraf->columns().at(idColumn).field, QStringLiteral("ID"));
+    QSet<QString> ids;
+    for (int row = 0; row < 3; ++row)
+        ids << Fchart->dgraf->data(Fchart->dgraf->index(row, idColumn)).toString();
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_FALSE(ids.contains(QString()));
     cgraf->SetRecNo(2);
     const QString id = cgraf->FieldByName(QStringLiteral("ID"))->AsString();
+    EXPECT_EQ(Fgraf->Edit(QStringLiteral("ID"))->text(), id);
+
+    // A tracking reply brings the newer row; the user's row stays current,
+    // with the id it had.
     addFixes(QStringLiteral("H1"), {{"06:00:30", 8}});
-    Fchart->CopyHistory(*history(QStringLiteral("H1")));
-    EXPECT_EQ(cgraf->RecordCount(), 4);
+    historyReply(QStringLiteral("H1"), QStringLiteral("10.03.2026 06:00:20"));
+    ASSERT_EQ(cgraf->RecordCount(), 4);
+    EXPECT_EQ(cgraf->RecNo(), 2);
     EXPECT_EQ(cgraf->FieldByName(QStringLiteral("ID"))->AsString(), id);
+    EXPECT_EQ(cgraf->FieldByName(QStringLiteral("dv"))->AsFloat(), 6);
+    EXPECT_EQ(Fchart->griddata->currentIndex().row(), 1);
+    EXPECT_EQ(Fgraf->Edit(QStringLiteral("ID"))->text(), id);
     EXPECT_EQ(cgraf->Tag(), 0);
+    for (int row = 0; row < 4; ++row)
+        ids << Fchart->dgraf->data(Fchart->dgraf->index(row, idColumn)).toString();
+    EXPECT_EQ(ids.size(), 4) << "the old rows keep their ids, the new one has its own";
 }
 
 TEST_F(Chart, PointClickShowsTheTimeAndMovesTheCursorUnlessTheRowsAreRefilled)
@@ -244,6 +289,44 @@ TEST_F(Chart, PointClickShowsTheTimeAndMovesTheCursorUnlessTheRowsAreRefilled)
     Fchart->AdvChartView2SerieMouseUp(1000);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Izjemna napaka: ")));
+}
+
+TEST_F(Chart, AClickedTimeKeepsTheWindowWidthAndARebuildEmptiesTheTracker)
+{
+    addFixes(QStringLiteral("W1"), {{"11:00:00", 10, 300}, {"11:00:10", 20, 301}});
+    addFixes(QStringLiteral("W2"), {{"12:00:00", 70, 100}});
+    setDevice(QStringLiteral("W1"), kNoDigital);
+    chart(QStringLiteral("W1"));
+    Fchart->show();
+    QCoreApplication::processEvents();
+    const int width = Fchart->width();
+    const int least = Fchart->minimumSizeHint().width();
+    Fchart->AdvChartView2SerieMouseUp(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Fchart->Panel1->text(), QStringLiteral("10.03.2026 11:00:10"));
+    EXPECT_EQ(Fchart->minimumSizeHint().width(), least);
+    EXPECT_EQ(Fchart->width(), width);
+    EXPECT_GE(Fchart->Panel1->width(), Fchart->Panel1->sizeHint().width()) << "room for the whole time";
+
+    // The time axis names the day as well.
+    const auto axes = Fchart->AdvChartView2->chart(0)->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    EXPECT_EQ(static_cast<QDateTimeAxis *>(axes.first())->format(), QStringLiteral("dd.MM hh:mm:ss"));
+
+    // The mouse over pane 0 shows the values there; another device's
+    // drawing takes them away.
+    QChartView *pane = Fchart->AdvChartView2->pane(0);
+    const QPointF at = pane->mapFromScene(pane->chart()->mapToScene(pane->chart()->plotArea().center()));
+    QMouseEvent move(QEvent::MouseMove, at, pane->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(pane->viewport(), &move);
+    QLabel *tracker = Fchart->AdvChartView2->tracker();
+    ASSERT_TRUE(tracker->isVisible());
+    EXPECT_TRUE(tracker->text().startsWith(QStringLiteral("10.03.2026 "))) << tracker->text().toStdString();
+    setDevice(QStringLiteral("W2"), kNoDigital);
+    chart(QStringLiteral("W2"));
+    EXPECT_FALSE(tracker->isVisible());
+    EXPECT_TRUE(tracker->text().isEmpty());
 }
 
 TEST_F(Chart, PanesHoldOnlyThePointsAroundTheShownRangeAndScrollTogether)

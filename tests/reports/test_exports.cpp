@@ -209,6 +209,32 @@ TEST_F(Exports, GpxTimesAreConvertedFromTheWallClockWithTheSystemZone)
     EXPECT_EQ(GpxFileName(ds), QStringLiteral(".._a_b_070524.gpx"));
 }
 
+TEST(GpxTime, LocalTimesAroundTheClockChangesFollowOneRule)
+{
+    const QTimeZone zone("Europe/Ljubljana");
+    ASSERT_TRUE(zone.isValid());
+    const struct
+    {
+        QDate day;
+        const char *local, *utc;
+    } cases[] = {
+        {QDate(2024, 3, 31), "01:59:59", "2024-03-31T00:59:59Z"},
+        {QDate(2024, 3, 31), "02:00:00", "2024-03-31T01:00:00Z"}, // skipped: as 03:00 summer time
+        {QDate(2024, 3, 31), "02:30:00", "2024-03-31T01:30:00Z"},
+        {QDate(2024, 3, 31), "03:00:00", "2024-03-31T01:00:00Z"},
+        {QDate(2024, 10, 27), "01:59:59", "2024-10-26T23:59:59Z"},
+        {QDate(2024, 10, 27), "02:30:00", "2024-10-27T00:30:00Z"}, // repeated: the first pass, summer time
+        {QDate(2024, 10, 27), "03:00:00", "2024-10-27T02:00:00Z"},
+        {QDate(2024, 1, 15), "12:00:00", "2024-01-15T11:00:00Z"},
+        {QDate(2024, 7, 15), "12:00:00", "2024-07-15T10:00:00Z"},
+    };
+    for (const auto &c : cases) {
+        const QTime t = QTime::fromString(QString::fromLatin1(c.local), QStringLiteral("hh:mm:ss"));
+        EXPECT_EQ(GpxUtcTime(toDayCount(c.day, t), zone), QString::fromLatin1(c.utc)) << c.local;
+    }
+    EXPECT_EQ(GpxUtcTime(toDayCount(QDate(2024, 3, 31), QTime(2, 30)), QTimeZone::utc()), QStringLiteral("2024-03-31T02:30:00Z"));
+}
+
 TEST_F(Exports, GpxOfNoRowsHoldsTheHeaderAndIsNamedFromTheZeroDate)
 {
     AppConfig config;
@@ -226,9 +252,20 @@ TEST_F(Exports, GpxOfNoRowsHoldsTheHeaderAndIsNamedFromTheZeroDate)
 
 TEST_F(Exports, XmlAndDatasetFileHoldTheChartedRows)
 {
-    Fchart->CopyHistory(*history(QStringLiteral("1003")));
-    const int rows = Fchart->cgraf->RecordCount();
+    historyReply(QStringLiteral("1003"));
+    TClientDataSet *cgraf = Fchart->cgraf;
+    const int rows = cgraf->RecordCount();
     ASSERT_GT(rows, 0);
+    // Both files carry the record ids the rows have in the grid.
+    const auto ids = [](const TClientDataSet &ds) {
+        QStringList out;
+        for (int row = 0; row < ds.RecordCount(); ++row)
+            out << ds.TextAt(row, ds.FieldIndex(QStringLiteral("ID")));
+        out.sort();
+        return out;
+    };
+    ASSERT_FALSE(ids(*cgraf).contains(QString()));
+    const auto sameIds = [&](const TClientDataSet &file) { return ids(file) == ids(*cgraf); };
 
     Fchart->AdvGlassButton2Click();
     ASSERT_EQ(messages.size(), 1);
@@ -236,7 +273,8 @@ TEST_F(Exports, XmlAndDatasetFileHoldTheChartedRows)
     TClientDataSet xml;
     ASSERT_TRUE(xml.LoadFromFile(folder() + QStringLiteral("data.xml")));
     EXPECT_EQ(xml.RecordCount(), rows);
-    EXPECT_EQ(xml.FieldNames(), Fchart->cgraf->FieldNames());
+    EXPECT_EQ(xml.FieldNames(), cgraf->FieldNames());
+    EXPECT_TRUE(sameIds(xml));
 
     QString program, workDir;
     QStringList args;
@@ -254,6 +292,7 @@ TEST_F(Exports, XmlAndDatasetFileHoldTheChartedRows)
     TClientDataSet cds;
     ASSERT_TRUE(cds.LoadFromFile(QDir(workDir).filePath(args.first())));
     EXPECT_EQ(cds.RecordCount(), rows);
+    EXPECT_TRUE(sameIds(cds));
     EXPECT_EQ(messages.size(), 1) << "the converter's failure is not reported";
 }
 
@@ -315,6 +354,59 @@ TEST_F(Exports, CustomReportTemplatesAreCopiedOnceAndTheListSurvives)
     ASSERT_EQ(Fchart->creport->RecordCount(), 1);
     EXPECT_EQ(Fchart->creport->FieldByName(QStringLiteral("datoteka"))->AsString(), QStringLiteral("moj.fr3"));
     EXPECT_EQ(Fchart->Ereports->itemText(1), QStringLiteral("Moj izpis 2"));
+}
+
+TEST_F(Exports, ADeletedCustomReportStaysDeletedAtTheNextStart)
+{
+    for (const char *name : {"prvi", "drugi"}) {
+        Fchart->creportNavigate(TFchart::NavAdd);
+        Fchart->eopis->setText(QString::fromLatin1(name));
+        Fchart->edatoteka->setText(QString::fromLatin1(name) + QStringLiteral(".fr3"));
+        Fchart->creportNavigate(TFchart::NavPost);
+    }
+    Fchart->creport->First();
+    Fchart->creportNavigate(TFchart::NavDelete);
+    EXPECT_EQ(Fchart->Ereports->count(), 2);
+
+    delete Fchart;
+    Fchart = new TFchart;
+    ASSERT_EQ(Fchart->creport->RecordCount(), 1);
+    EXPECT_EQ(Fchart->creport->FieldByName(QStringLiteral("opis"))->AsString(), QStringLiteral("drugi"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Exports, ADamagedCustomReportListIsKeptAsideAndReportedOnce)
+{
+    Fchart->creportNavigate(TFchart::NavAdd);
+    Fchart->eopis->setText(QStringLiteral("Moj izpis"));
+    Fchart->edatoteka->setText(QStringLiteral("moj.fr3"));
+    Fchart->creportNavigate(TFchart::NavPost);
+    const QString list = folder() + QStringLiteral("reports/reports.xml");
+    const QByteArray whole = readFile(list);
+    const QByteArray damaged = whole.left(whole.size() / 2);
+    writeFile(list, damaged);
+    messages.clear();
+
+    delete Fchart;
+    Fchart = new TFchart;
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Seznam izpisov \"reports/reports.xml\" ni berljiv ")))
+        << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("reports.xml.bak")));
+    EXPECT_EQ(readFile(list + QStringLiteral(".bak")), damaged);
+    EXPECT_EQ(Fchart->creport->RecordCount(), 0);
+    EXPECT_EQ(Fchart->Ereports->count(), 1) << "only the default";
+    // Nothing writes the list until the user changes it.
+    Fchart->creportNavigate(TFchart::NavDelete);
+    Fchart->creportNavigate(TFchart::NavCancel);
+    EXPECT_EQ(readFile(list), damaged);
+    Fchart->creportNavigate(TFchart::NavAdd);
+    Fchart->eopis->setText(QStringLiteral("Nov"));
+    Fchart->edatoteka->setText(QStringLiteral("nov.fr3"));
+    Fchart->creportNavigate(TFchart::NavPost);
+    EXPECT_NE(readFile(list), damaged);
+    EXPECT_EQ(readFile(list + QStringLiteral(".bak")), damaged);
+    EXPECT_EQ(messages.size(), 1);
 }
 
 TEST_F(Exports, AFaultyOrMissingTemplateIsReportedOrOpensEmpty)

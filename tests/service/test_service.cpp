@@ -4,8 +4,10 @@
 #include "numbers.h"
 #include "sqltext.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -229,6 +231,96 @@ TEST_F(ServiceTemplates, EveryClientStatement)
             EXPECT_EQ(rowsText(*ds, a.field).toStdString(), a.values) << a.sql.toStdString();
         }
     }
+}
+
+// The user "flotar" is the client's recomputation request and nothing more,
+// also where the service asks everyone else for the access code.
+TEST_F(ServiceTemplates, FlotarMayOnlyDeleteOneDevicesDayStatistics)
+{
+    ServiceConfig cfg;
+    cfg.accessCode = "abcdefghij";
+    TrackingService coded(*s_db, cfg);
+    CallLog log(s_dir->filePath("flotar.log"));
+    coded.setCallLog(&log);
+    ServiceHost host(coded);
+    remoting::TcpChannel channel(QStringLiteral("127.0.0.1"), host.listen());
+    channel.setReadTimeout(20000);
+    remoting::BinMessage message;
+    const remoting::IService0Ptr proxy = remoting::CoService0::Create(message, channel);
+    const auto count = [](const QString &sql) {
+        ResultSet rs;
+        EXPECT_TRUE(s_db->select(sql, {}, rs)) << sql.toStdString();
+        return rs.rows.value(0).value(0).toString();
+    };
+    const QString day = "uporabnik='1001' and datum='" + DL + "'";
+    const QString web = "select pw || count(*) from web where un='fix'";
+    const QString stats = "select count(*) from statusr";
+    ASSERT_NE(count("select count(*) from statusr where uporabnik='1001' and datum=" + formatFloat(fixtureDayCount())),
+              "0");
+    const QString webBefore = count(web), statsBefore = count(stats);
+
+    const QString refused[] = {
+        "update web set pw='x' where un='fix'",
+        "delete from web where un='fix'",
+        "delete from statusr",
+        "delete from statusr where uporabnik='1001' or 1=1 and datum='" + DL + "'",
+        "delete from statusr where " + day + " or 1=1",
+        "delete from statusr where " + day + "; update web set pw='x' where un='fix'",
+        "delete from statusrp where " + day,
+    };
+    for (const QString &sql : refused)
+        EXPECT_EQ(proxy->ExecSQL("flotar", sql), -1) << sql.toStdString();
+    EXPECT_EQ(count(web), webBefore);
+    EXPECT_EQ(count(stats), statsBefore);
+    QFile f(s_dir->filePath("flotar.log"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).count("Dostop zavrnjen: uporabnik \"flotar\""), 7);
+
+    // The statement the client sends: that one day of that one device.
+    EXPECT_EQ(proxy->ExecSQL("flotar", "delete from statusr where " + day), 0);
+    EXPECT_EQ(count("select count(*) from statusr where uporabnik='1001' and datum=" + formatFloat(fixtureDayCount())),
+              "0");
+    EXPECT_NE(count(stats), "0");
+    host.stop();
+}
+
+// The program started again on the database it filled adds only what is
+// missing: the bulk customer's devices are there, the demo fleet is not yet.
+TEST(ServiceProgram, RestartsOnItsOwnBulkDatabase)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bulk.db");
+    const auto run = [&](const QStringList &more) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(TRACKING_SERVICE),
+                QStringList{"--port", "0", "--quiet", "--db", file, "--bulk", "5"} + more);
+        QByteArray out;
+        const QDeadlineTimer ceiling(60000);
+        while (!out.contains("listening on") && p.state() != QProcess::NotRunning && !ceiling.hasExpired()) {
+            p.waitForReadyRead(1000);
+            out += p.readAll();
+        }
+        p.terminate();
+        p.waitForFinished(60000);
+        out += p.readAll();
+        EXPECT_TRUE(out.contains("listening on")) << more.join(' ').toStdString() << ": " << out.toStdString();
+    };
+    const auto devices = [&](const char *where) {
+        Database db;
+        ResultSet rs;
+        EXPECT_TRUE(db.open(file));
+        EXPECT_TRUE(db.select(QStringLiteral("SELECT count(*) FROM naprave WHERE ") + where, {}, rs));
+        return rs.rows.value(0).value(0).toInt();
+    };
+    run({});
+    run({});
+    EXPECT_EQ(devices("kodanar='BULK'"), 5);
+    EXPECT_EQ(devices("kodanar<>'BULK'"), 0);
+    run({"--demo"});
+    run({"--demo"});
+    EXPECT_EQ(devices("kodanar='BULK'"), 5);
+    EXPECT_GT(devices("kodanar<>'BULK'"), 0);
 }
 
 TEST_F(ServiceTemplates, ReplyFieldsAreTypedFromTheSchema)

@@ -349,6 +349,63 @@ TEST_F(Startup, WithEveryFileRestoresTheLayoutAndImportsTheLanguageTableOnce)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// A language table that cannot be read: kept aside, told once, and the
+// program goes on with its built-in texts, leaving the file as it is.
+TEST_F(Startup, DamagedLanguageTableIsKeptAsideAndReportedOnce)
+{
+    const QByteArray damaged = QByteArray("\x96\x00\x00\x00truncated", 13);
+    writeFile(path(QStringLiteral("lng.cds")), damaged);
+    TFflotar *f = create();
+    ASSERT_FALSE(ApplicationTerminated());
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Jezikovne datoteke ni mogoče prebrati (") + path("lng.cds")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("lng.cds.bak")));
+    EXPECT_EQ(f->LNG->RecordCount(), 0);
+    EXPECT_TRUE(f->LngFileName.isEmpty());
+    for (const char *name : {"lng.cds", "lng.cds.bak"}) {
+        QFile file(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll(), damaged) << name;
+    }
+}
+
+// A configuration file that is not whole is named in a message at the start;
+// what it holds whole still counts.
+TEST_F(Startup, DamagedConfigurationIsNamedInItsMessage)
+{
+    const QString conf = path(QStringLiteral("flotar.conf"));
+    const QByteArray service = "[Service]\nHost=127.0.0.1\nPort=" + QByteArray::number(service_->port)
+                               + "\nAccessCode=" + kAccessCode.toLatin1() + "\n";
+    const struct { const char *what; QByteArray more; const char *where; } cases[] = {
+        {"whole", "; comment\n\n[Update]\nUrl=\n", nullptr},
+        {"cut in a section name", "[Upd", ", vrstica 5"},
+        {"a line without a value", "[Update]\nUrl\n", ", vrstica 6"},
+        {"binary", QByteArray("[Update]\nUrl=\0\x01\x02", 16), ", vrstica 6"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(conf, service + c.more);
+        const AppConfig cfg = AppConfig::load(conf);
+        EXPECT_EQ(cfg.fileDamage, c.where ? conf + QString::fromLatin1(c.where) : QString());
+        EXPECT_EQ(servicePort(cfg), service_->port);
+    }
+    QFile::remove(conf);
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("flotar.conf")));
+    EXPECT_TRUE(AppConfig::load(conf).fileDamage.startsWith(conf + QStringLiteral(": ")));
+    ASSERT_TRUE(QDir(home.path()).rmdir(QStringLiteral("flotar.conf")));
+
+    // At the start: one message that names the file, and the service is reached.
+    writeFile(conf, service + "[Upd");
+    setAppConfig(AppConfig::load(conf));
+    TFflotar *f = create();
+    ASSERT_FALSE(ApplicationTerminated());
+    const QStringList told = messages.filter(QStringLiteral("nastavitvami"));
+    ASSERT_EQ(told.size(), 1) << messages.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(told[0].contains(conf + QStringLiteral(", vrstica 5"))) << told[0].toStdString();
+    EXPECT_TRUE(pumpUntil([f] { return f->DevicesLoaded; }));
+}
+
 TEST_F(Startup, SavedSortFieldThatIsNotAFieldFallsBackToTime)
 {
     writeFile(path(QStringLiteral("Flotar.ini")), "[SORTSAVE]\r\nFIELDNAME=nosuchfield\r\nORDER=DESC\r\n");
