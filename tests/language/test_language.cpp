@@ -595,8 +595,8 @@ QList<QWidget *> shownTextControls(QWidget *window, const std::vector<LngPass> &
 }
 
 // Where a shown text control of the window overlaps a shown sibling (or,
-// placed by hand, touches it), or a control placed by hand is narrower than
-// its text.
+// placed by hand, touches it), or a control placed by hand runs past its
+// parent's left or right edge or is narrower than its text.
 QStringList faultsOnScreen(QWidget *window, const std::vector<LngPass> &passes)
 {
     QStringList out;
@@ -617,6 +617,9 @@ QStringList faultsOnScreen(QWidget *window, const std::vector<LngPass> &passes)
                            + QStringLiteral("\" overlaps ") + sibling->objectName();
         }
         auto *label = qobject_cast<QLabel *>(w);
+        if (byHand && (w->x() < 0 || w->geometry().right() >= parent->width()))
+            out << form + QLatin1Char('/') + w->objectName() + QStringLiteral(" \"") + shownText(w)
+                       + QStringLiteral("\" runs past the edge of ") + parent->objectName();
         if (byHand && (!label || !label->wordWrap()) && !qobject_cast<QGroupBox *>(w)
             && w->width() < w->sizeHint().width())
             out << form + QLatin1Char('/') + w->objectName() + QStringLiteral(" \"") + shownText(w)
