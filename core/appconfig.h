@@ -10,11 +10,13 @@
 //   Port=8889
 //   AccessCode=    the fixed access code (ten lower-case letters)
 //   [Update]
-//   Url=           base address of the update server ("" = no update)
+//   Url=           base address of the update server ("" = no update),
+//                  https:// (http:// only to loopback)
 //   [Smtp]
 //   Host=  Port=25  User=  Password=  Sender=  OperatorCopy=
+//                  the server must offer STARTTLS, unless on loopback
 //   [Links]
-//   OutsideMap=    search page of the outside web map
+//   OutsideMap=    search page of the outside web map (a web address)
 //   News=          the change-log page
 //   InfoWeb1=      the two web pages on the information page
 //   InfoWeb2=

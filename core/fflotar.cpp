@@ -12,6 +12,7 @@
 #include "fearth1.h"
 #include "flng.h"
 #include "formtag.h"
+#include "formutils.h"
 #include "inifile.h"
 #include "langhooks.h"
 #include "lngtable.h"
@@ -43,12 +44,14 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace flotar {
@@ -127,6 +130,7 @@ TFflotar::TFflotar(QWidget *parent)
     Arguments = QCoreApplication::arguments();
     Now = [] { return nowDayCount(); };
     TickCount = [] { return defaultTick(); };
+    StartWindowMove = [this] { return windowHandle() && windowHandle()->startSystemMove(); };
     m_lastState = windowState();
     setupDatasets();
     buildLayout();
@@ -381,9 +385,11 @@ bool TFflotar::runUpdate()
 {
     if (UpdateRunner)
         return UpdateRunner(this);
-    auto *update = new TFUpdate(nullptr);
+    QPointer<TFUpdate> update = new TFUpdate(nullptr);
     update->show();
-    const bool ok = update->RunStartupUpdate();
+    const bool ok = update->RunStartupUpdate(); // waits, processing events
+    if (!update)
+        return false;
     const bool restart = update->RestartRequested();
     delete update;
     return ok && !restart;
@@ -840,6 +846,9 @@ void TFflotar::changeEvent(QEvent *event)
         FormActivate();
     if (event->type() == QEvent::WindowStateChange) {
         const Qt::WindowStates now = windowState();
+        // Back from the taskbar: the windows minimized with the application come back too.
+        if ((m_lastState & Qt::WindowMinimized) && !(now & Qt::WindowMinimized))
+            RestoreMinimizedWindows();
         // Restored from the taskbar: a minimized main window comes back maximized.
         if (m_appHookInstalled && (m_lastState & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)
             && !(now & Qt::WindowMaximized) && (m_lastState & Qt::WindowMaximized)) {
@@ -874,12 +883,23 @@ Qt::Edges TFflotar::edgesAt(const QPoint &pos) const
     return e;
 }
 
+bool TFflotar::IsDragArea(const QWidget *pressed) const
+{
+    const QWidget *areas[] = {Image3, lrefresh, lver, imlogo, Image1, Image16};
+    for (const QWidget *w = pressed; w && w != this; w = w->parentWidget())
+        if (std::find(std::begin(areas), std::end(areas), w) != std::end(areas))
+            return true;
+    return false;
+}
+
 void TFflotar::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle()) {
-        const Qt::Edges e = edgesAt(event->position().toPoint());
-        // The sizing frame, else a drag from anywhere in the client area.
-        if (e ? windowHandle()->startSystemResize(e) : windowHandle()->startSystemMove()) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        const Qt::Edges e = edgesAt(at);
+        // The sizing frame, else a drag from one of the drag areas.
+        if (e ? windowHandle() && windowHandle()->startSystemResize(e)
+              : IsDragArea(childAt(at)) && StartWindowMove()) {
             event->accept();
             return;
         }

@@ -275,6 +275,11 @@ public:
     void ApplyUserStatus();
     // Opens a web address; unset, the desktop's browser does.
     static std::function<void(const QUrl &url)> OpenUrlHook;
+    // The window is dragged only from Image3, lrefresh, lver, imlogo, Image1
+    // and Image16 (or a part of them that lets the press through).
+    bool IsDragArea(const QWidget *pressed) const;
+    // Starts the window system's move of the window (tests replace it).
+    std::function<bool()> StartWindowMove;
 
     // ---- track replay (fflotar_replay.cpp) --------------------------------------
     void SstartClick();
@@ -496,7 +501,10 @@ public:
     void CpoiBeforePost(DataSetState state);
     // The current driver's save; the list is reloaded once it has run.
     void UpdateDriver(const QString &description, const QString &emso, const QString &defaultDevice);
+    // The 30 s refresh of the SMS account; not while the user edits it.
     void tsmsTimer();
+    // "osveži" of the SMS account: the account as stored, typing dropped.
+    void btnosveziClick();
     void btnpotrdiClick();
     void btnVozniParkClick();
     // Opens the current device's position in the outside web map.

@@ -3,9 +3,11 @@
 // the settings and reports pages, the tool-window toggles, the wheel over
 // the window, the undocking of the map and the restricted user.
 //
-// The window is dragged by its top strip and menu pictures: a press on a
-// plain label or picture there goes on to the window's own press handler,
-// which moves the window through the window system.
+// The window is dragged by its drag areas only (the menu strip picture
+// Image3, lrefresh, lver, imlogo, the window buttons' picture Image1 and the
+// reports page's Image16): a press there that no control takes goes on to
+// the window's own press handler, which moves the window through the window
+// system. Minimizing minimizes the application, every shown window with it.
 #include "fflotar.h"
 
 #include "appconfig.h"
@@ -18,6 +20,7 @@
 #include "fdriverlist.h"
 #include "fearth1.h"
 #include "formtag.h"
+#include "formutils.h"
 #include "fset.h"
 #include "fsporocila.h"
 #include "fstevec.h"
@@ -108,7 +111,7 @@ void TFflotar::ShowStateControls()
 
 void TFflotar::btnMinClick()
 {
-    showMinimized();
+    MinimizeApplication();
 }
 
 void TFflotar::BtnMaxClick()

@@ -99,7 +99,7 @@ void TFflotar::BtnSpremeniiClick()
 
     // 4, 5.
     w.setWindowTitle(lngConst(QStringLiteral("Fnaprava"), QStringLiteral("Caption"), QString(),
-                              QStringLiteral("Spremeni opis naprave"))
+                              QStringLiteral("not defined"))
                      + QStringLiteral(" (") + id + QStringLiteral(")"));
     w.update();
     const bool confirmed = DeviceDialogRunner ? DeviceDialogRunner(&w) : w.exec() == QDialog::Accepted;

@@ -6,6 +6,7 @@
 #include "fflotar.h"
 
 #include "appconfig.h"
+#include "appdir.h"
 #include "chrome.h"
 #include "formutils.h"
 #include "clicklabel.h"
@@ -526,7 +527,11 @@ void TFflotar::buildReportsPage()
     auto *repLay = new QVBoxLayout(TabPostanki);
     auto *head = new QHBoxLayout;
     Image16 = MakeNamed<QLabel>("Image16", TabPostanki);
-    Image16->setPixmap(chrome::glyphPicture(chrome::Glyph::None, QSize(28, 28), face(), ink()));
+    // The picture of the program folder; an empty frame without it.
+    const QPixmap reportsPicture(appPath(QStringLiteral("porocila.png")));
+    Image16->setPixmap(reportsPicture.isNull()
+                           ? chrome::glyphPicture(chrome::Glyph::None, QSize(28, 28), face(), ink())
+                           : reportsPicture);
     BtnAdvanced = MakeNamed<chrome::GlassButton>("BtnAdvanced", u8(" napredna poročila"), TabPostanki);
     connect(BtnAdvanced, &QAbstractButton::clicked, this, &TFflotar::BtnAdvancedClick);
     head->addWidget(Image16);

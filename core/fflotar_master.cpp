@@ -183,7 +183,7 @@ void TFflotar::setupMasterData()
     smsButtons->addWidget(btnosvezi);
     smsButtons->addWidget(btnpotrdi);
     form->addRow(smsButtons);
-    connect(btnosvezi, &QAbstractButton::clicked, this, &TFflotar::LoadPartner);
+    connect(btnosvezi, &QAbstractButton::clicked, this, &TFflotar::btnosveziClick);
     connect(btnpotrdi, &QAbstractButton::clicked, this, &TFflotar::btnpotrdiClick);
     btnVozniPark = new chrome::GlassButton(QStringLiteral("vozni park"), Tabnastavitve);
     btnVozniPark->setObjectName(QStringLiteral("btnVozniPark"));
@@ -302,7 +302,8 @@ void TFflotar::DriversLoaded(TBMDThread *request)
 
 void TFflotar::PartnerLoaded(TBMDThread *request)
 {
-    // The user is typing the account: the reply would throw the typing away.
+    // The user began typing since the account was asked for ("osveži" drops
+    // the typing before it asks): the reply would throw the typing away.
     if (editing(csms))
         return;
     refill(csms, request, false, false);
@@ -436,6 +437,13 @@ void TFflotar::tsmsTimer()
     // Not while the user edits the account: the refill would undo the typing.
     if (editing(csms))
         return;
+    LoadPartner();
+}
+
+void TFflotar::btnosveziClick()
+{
+    if (editing(csms))
+        csms->Cancel();
     LoadPartner();
 }
 

@@ -20,11 +20,11 @@
 #include "reportpreview.h"
 #include "stopsreport.h"
 #include "templatefile.h"
+#include "weblink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -542,9 +542,8 @@ void TFflotar::GeocodeForeignStops()
 
 void TFflotar::ShowHourlyProfile()
 {
-    // The period profile is one device's: not while an all-devices run goes
-    // on, nor over its tables (their stops are every device's of one day).
-    btnPeriod->setVisible(ReportMode == QLatin1String("0") && ReportAllDevices == QLatin1String("0"));
+    // Not while an all-devices run goes on.
+    btnPeriod->setVisible(ReportMode == QLatin1String("0"));
     if (!c->Active())
         return;
     const QString temp = AppDir + QStringLiteral("temp");
@@ -740,35 +739,25 @@ void TFflotar::BtnPrintreportClick()
     btntiskajClick();
 }
 
-namespace {
-
-void openFile(const QString &path)
-{
-    if (!path.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-} // namespace
-
 void TFflotar::btntpdfClick()
 {
     ReportPreview = false;
     btntiskajClick();
-    openFile(ExportPdf);
+    OpenWrittenFile(ExportPdf, [this](const QString &m) { showMessage(m); });
 }
 
 void TFflotar::btnxlsClick()
 {
     ReportPreview = false;
     btntiskajClick();
-    openFile(ExportXls);
+    OpenWrittenFile(ExportXls, [this](const QString &m) { showMessage(m); });
 }
 
 void TFflotar::btnhtmClick()
 {
     ReportPreview = false;
     btntiskajClick();
-    openFile(ExportHtm);
+    OpenWrittenFile(ExportHtm, [this](const QString &m) { showMessage(m); });
 }
 
 void TFflotar::BtnPrintDevicesClick()

@@ -154,7 +154,8 @@ TFlng::TFlng(TFflotar *main, QWidget *parent) : QWidget(parent, Qt::Window), m_m
     });
     QPointer<TDataGrid> grid(lnggrid);
     main->fs.addProperty(
-        QStringLiteral("lnggrid.Columns"), [grid] { return grid ? grid->columnLayout() : QString(); },
+        QStringLiteral("lnggrid.Columns"),
+        [grid, handed = m_handedLayout] { return grid ? grid->columnLayout() : *handed; },
         [grid](const QString &v) {
             if (grid)
                 grid->setColumnLayout(v);
@@ -164,6 +165,11 @@ TFlng::TFlng(TFflotar *main, QWidget *parent) : QWidget(parent, Qt::Window), m_m
     HideCaptionBar(this);
     // How the main window gets its texts at start-up.
     main->TranslateMainForm();
+}
+
+TFlng::~TFlng()
+{
+    *m_handedLayout = lnggrid->columnLayout();
 }
 
 // ---- the table ----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -35,6 +36,9 @@ class TFlng : public QWidget
     Q_OBJECT
 public:
     explicit TFlng(TFflotar *main, QWidget *parent = nullptr);
+    // Hands the grid's column layout to the main window's form storage,
+    // which is written after the windows are gone.
+    ~TFlng() override;
 
     void BtnClearClick();    // "Clear": every row deleted (the file changes at the next save)
     // "Update": the device settings window's texts harvested into the table
@@ -67,6 +71,8 @@ public:
 
 private:
     TFflotar *m_main;
+    // The layout as the form storage reads it once the grid is gone.
+    std::shared_ptr<QString> m_handedLayout = std::make_shared<QString>();
 };
 
 extern TFlng *Flng;

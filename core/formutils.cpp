@@ -2,10 +2,13 @@
 
 #include "langhooks.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStyle>
+
+#include <vector>
 
 namespace flotar {
 
@@ -45,6 +48,47 @@ bool CheckFileWritable(const QString &fileName)
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return AskYesNo(nullptr, text);
     });
+}
+
+namespace {
+
+struct MinimizedWindow
+{
+    QPointer<QWidget> window;
+    Qt::WindowStates before;
+};
+std::vector<MinimizedWindow> &minimizedWindows()
+{
+    static std::vector<MinimizedWindow> list;
+    return list;
+}
+
+} // namespace
+
+void MinimizeApplication()
+{
+    auto &list = minimizedWindows();
+    list.clear();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (!w->isVisible() || w->isMinimized() || type == Qt::Popup || type == Qt::ToolTip
+            || type == Qt::SplashScreen)
+            continue;
+        list.push_back({w, w->windowState()});
+        w->showMinimized();
+    }
+}
+
+void RestoreMinimizedWindows()
+{
+    auto list = std::move(minimizedWindows());
+    minimizedWindows().clear();
+    for (const MinimizedWindow &m : list) {
+        if (!m.window || !m.window->isMinimized())
+            continue;
+        m.window->setWindowState(m.before & ~Qt::WindowMinimized);
+        m.window->show();
+    }
 }
 
 namespace {

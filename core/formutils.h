@@ -34,6 +34,14 @@ void HideCaptionBar(QWidget *form);
 // A Yes/No question in a message box titled ConfirmTitle(); true for Yes.
 bool AskYesNo(QWidget *parent, const QString &question);
 
+// Minimizes the application: every shown window of the program goes down
+// with the one the user minimized (popups and tool tips aside).
+void MinimizeApplication();
+// Brings back, in the state each had, the windows the last
+// MinimizeApplication took down that are still minimized; the window that
+// came back first (the main window, from the taskbar) calls it.
+void RestoreMinimizedWindows();
+
 // CheckFileWritable asking the read-only question in a Yes/No message box.
 bool CheckFileWritable(const QString &fileName);
 

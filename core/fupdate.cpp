@@ -15,12 +15,23 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 
 namespace flotar {
+
+namespace {
+
+// The update's refusals, from the language table (main thread only).
+QString updateText(const QString &name, const QString &builtin)
+{
+    return lngConst(QStringLiteral("FUpdate"), name, QString(), builtin);
+}
+
+} // namespace
 
 TFUpdate::TFUpdate(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -32,7 +43,7 @@ TFUpdate::TFUpdate(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     m_settings.programDir = appDir();
     m_settings.updateDir = appPath(QStringLiteral("tmp"));
     m_settings.currentVersion = AppVersion;
-    m_settings.executableName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    m_settings.programFile = QCoreApplication::applicationFilePath();
 
     AdvShaper1 = new chrome::Shaper(this);
     AdvShaper1->setObjectName(QStringLiteral("AdvShaper1"));
@@ -90,9 +101,7 @@ TFUpdate::TFUpdate(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     };
     ShowMessage = [this](const QString &t) { QMessageBox::information(this, QStringLiteral("Flotar"), t); };
     RestartProgram = [this] {
-        const QString exe = QDir(m_settings.programDir).filePath(m_settings.executableName);
-        QProcess::startDetached(QFileInfo::exists(exe) ? exe : QCoreApplication::applicationFilePath(),
-                                QCoreApplication::arguments().mid(1));
+        QProcess::startDetached(m_settings.programFile, QCoreApplication::arguments().mid(1));
     };
 
     t1 = new TBMDThread(this);
@@ -116,7 +125,10 @@ void TFUpdate::showEvent(QShowEvent *e)
 
 void TFUpdate::wupStatus(const QString &text, int errorCode, int statusCode)
 {
+    QPointer<TFUpdate> self(this);
     QCoreApplication::processEvents();
+    if (!self)
+        return; // closed meanwhile (the manual update goes with its window)
     Memo1->setText(text + QStringLiteral(",Code:") + QString::number(statusCode) + QStringLiteral(",errcode:")
                    + QString::number(errorCode));
 }
@@ -160,6 +172,11 @@ bool TFUpdate::RunStartupUpdate()
             worker->Synchronize([this, &allow](TBMDThread *) { allow = wupAppRestart(); });
             return allow;
         };
+        wup.OnText = [worker](const QString &name, const QString &builtin) {
+            QString text;
+            worker->Synchronize([&](TBMDThread *) { text = updateText(name, builtin); });
+            return text;
+        };
         wup.run();
         WriteDebugLog(QStringLiteral("fupdate .. doupdate..."));
     };
@@ -170,9 +187,12 @@ bool TFUpdate::RunStartupUpdate()
             previous(s, w, d);
         loop.quit();
     };
+    QPointer<TFUpdate> self(this);
     t1->Start();
     if (t1->Running())
         loop.exec();
+    if (!self)
+        return false;
     t1->OnTerminate = previous;
 
     QEventLoop pause;
@@ -187,6 +207,7 @@ void TFUpdate::runInMainThread()
     wup.OnStatus = [this](const QString &text, int err, int code) { wupStatus(text, err, code); };
     wup.OnFileProgress = [this](const QString &file, qint64 size, qint64 pos) { wupFileProgress(file, size, pos); };
     wup.OnAppRestart = [this] { return wupAppRestart(); };
+    wup.OnText = updateText;
     pr->show();
     wup.run();
     pr->hide();
@@ -205,6 +226,7 @@ void TFUpdate::BtnCheckClick()
     struct Done { bool &flag; ~Done() { flag = false; } } done{m_checking};
     WebUpdate wup(m_settings);
     wup.OnStatus = [this](const QString &text, int err, int code) { wupStatus(text, err, code); };
+    wup.OnText = updateText;
     bool newer = false;
     if (wup.check(&newer) != WebUpdate::NoUpdate)
         return;   // the status text says why

@@ -4,6 +4,7 @@
 #include "datetime.h"
 #include "numbers.h"
 #include "sqltext.h"
+#include "weblink.h"
 
 #include <QStringList>
 
@@ -246,8 +247,9 @@ QString SmsAccountStatement(const QString &id, const QString &smsUN, const QStri
 
 QUrl OutsideMapUrl(const QString &base, double wy, double wx, const QString &opis, const QString &cas)
 {
-    QUrl url(base.trimmed(), QUrl::TolerantMode);
-    if (base.trimmed().isEmpty() || !url.isValid())
+    // the link labels' rule: web addresses only, never a file or a program
+    QUrl url = WebAddress(base);
+    if (!url.isValid())
         return QUrl();
     const QString place = formatFloat(wy) + QLatin1Char(',') + formatFloat(wx) + QLatin1Char('(') + opis
                           + QStringLiteral(" ob ") + cas + QLatin1Char(')');

@@ -48,7 +48,8 @@ QString SmsAccountStatement(const QString &id, const QString &smsUN, const QStri
 
 // ---- outside map ------------------------------------------------------------
 // base with the query q = wy + "," + wx + "(" + opis + " ob " + cas + ")",
-// percent-encoded, then iwloc=A and hl=en; invalid for an empty base.
+// percent-encoded, then iwloc=A and hl=en; invalid for a base that is not a
+// web address (WebAddress: empty, a file, another scheme).
 QUrl OutsideMapUrl(const QString &base, double wy, double wx, const QString &opis, const QString &cas);
 
 } // namespace flotar

@@ -16,8 +16,10 @@ std::unique_ptr<IniFile> g_settings;
 IniFile &SettingsFile()
 {
     const QString path = appPath(QStringLiteral("Flotar.ini"));
-    if (!g_settings || g_settings->fileName() != path)
+    if (!g_settings || g_settings->fileName() != path) {
         g_settings = std::make_unique<IniFile>(path);
+        g_settings->setOwnerOnly(true);   // the remembered password
+    }
     return *g_settings;
 }
 

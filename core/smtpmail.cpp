@@ -1,5 +1,7 @@
 #include "smtpmail.h"
 
+#include "weblink.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
@@ -96,6 +98,11 @@ size_t readChunk(char *buffer, size_t size, size_t n, void *user)
 
 } // namespace
 
+bool mailNeedsTls(const QString &host)
+{
+    return !IsLoopbackHost(host.trimmed());
+}
+
 bool sendMail(const MailAccount &account, const MailMessage &message, QString *error)
 {
     static std::once_flag once;
@@ -130,7 +137,7 @@ bool sendMail(const MailAccount &account, const MailMessage &message, QString *e
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     }
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(mailNeedsTls(account.host) ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readChunk);
     curl_easy_setopt(curl, CURLOPT_READDATA, &upload);

@@ -35,7 +35,12 @@ QString bareAddress(const QString &mailbox);
 // The whole message as sent (headers and base64 body, CR LF line ends).
 QByteArray buildMimeMessage(const MailMessage &message, const QDateTime &when);
 
-// Sends message; false and the reason in error on failure. Waits up to 30 s
+// The login and the mail go over TLS, or not at all; only a server on this
+// machine (the tests' sink) is spoken to in clear.
+bool mailNeedsTls(const QString &host);
+
+// Sends message; false and the reason in error on failure. The server must
+// speak TLS (STARTTLS), unless it is on loopback. Waits up to 30 s
 // for the connection and 120 s for the whole exchange.
 bool sendMail(const MailAccount &account, const MailMessage &message, QString *error);
 

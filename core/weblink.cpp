@@ -1,5 +1,11 @@
 #include "weblink.h"
 
+#include "debuglog.h"
+#include "langhooks.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace flotar {
@@ -19,6 +25,33 @@ QUrl WebAddress(const QString &caption)
     if (!url.isValid() || (s != QLatin1String("http") && s != QLatin1String("https")) || url.host().isEmpty())
         return QUrl();
     return url;
+}
+
+bool IsLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+std::function<bool(const QUrl &)> DesktopOpen = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+void OpenWrittenFile(const QString &path, const std::function<void(const QString &)> &tell)
+{
+    if (path.isEmpty())
+        return;
+    if (DesktopOpen && DesktopOpen(QUrl::fromLocalFile(path)))
+        return;
+    WriteDebugLog(QStringLiteral(" flotar.. no program opens ") + path);
+    if (tell)
+        tell(WrittenFileText(path));
+}
+
+QString WrittenFileText(const QString &path)
+{
+    return lngConst(QStringLiteral("Fflotar"), QStringLiteral("fileWritten"), QDir::toNativeSeparators(path),
+                    QStringLiteral("Datoteke ni mogoče odpreti, shranjena je: <par>"));
 }
 
 } // namespace flotar

@@ -7,8 +7,26 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace flotar {
 
 QUrl WebAddress(const QString &caption);
+
+// Whether host names this machine's loopback ("localhost", 127.0.0.0/8, ::1):
+// the update and the mail go without TLS only to such a host (the tests' servers).
+bool IsLoopbackHost(const QString &host);
+
+// The desktop's opener of an address; false when it found no program for it
+// (no desktop opener on the system). Tests replace it.
+extern std::function<bool(const QUrl &)> DesktopOpen;
+
+// Opens a file the program has written (a picture, a report copy) with the
+// desktop's opener. When that cannot, tell gets WrittenFileText: the file
+// is there, the user is told where. An empty path opens nothing.
+void OpenWrittenFile(const QString &path, const std::function<void(const QString &)> &tell);
+// "The file is in ...": the language table's constant "fileWritten" of the
+// main window (form "Fflotar"), the path in place of "<par>".
+QString WrittenFileText(const QString &path);
 
 } // namespace flotar

@@ -2,6 +2,7 @@
 
 #include "debuglog.h"
 #include "inifile.h"
+#include "weblink.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -17,6 +18,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace flotar {
 
@@ -55,6 +58,14 @@ bool cleanUpdateFileName(const QString &name, QString *clean)
             return false;
     *clean = n;
     return true;
+}
+
+bool updateAddressAllowed(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && IsLoopbackHost(url.host()));
 }
 
 int compareVersions(const QString &a, const QString &b)
@@ -128,19 +139,52 @@ void WebUpdate::status(const QString &text, int err, int code)
         OnStatus(text, err, code);
 }
 
+QString WebUpdate::text(const QString &name, const QString &builtin) const
+{
+    return OnText ? OnText(name, builtin) : builtin;
+}
+
+bool WebUpdate::replacesProgram(const UpdateFile &f) const
+{
+    return f.name == QFileInfo(m_s.programFile).fileName();
+}
+
 bool WebUpdate::ready()
 {
     if (m_s.baseUrl.trimmed().isEmpty()) {
-        status(QStringLiteral("Naslov strežnika za posodobitve ni nastavljen - posodabljanje je izključeno"),
+        status(text(QStringLiteral("updnourl"),
+                    QStringLiteral("Naslov strežnika za posodobitve ni nastavljen - posodabljanje je izključeno")),
                ErrNotConfigured, StDisabled);
         return false;
     }
+    // The files are checked against a digest from the same server: only a
+    // server whose certificate is checked may send them.
+    if (!updateAddressAllowed(QUrl(m_s.baseUrl.trimmed(), QUrl::StrictMode))) {
+        status(text(QStringLiteral("updhttps"),
+                    QStringLiteral("Naslov strežnika za posodobitve ni varen (https://) - posodabljanje je izključeno")),
+               ErrInsecureAddress, StDisabled);
+        return false;
+    }
+    auto notWritable = [this] {
+        status(text(QStringLiteral("updwrite"),
+                    QStringLiteral("Mapa programa ni zapisljiva - program posodablja upravitelj paketov sistema")),
+               ErrNotWritable, StDisabled);
+        return false;
+    };
     const QFileInfo dir(m_s.programDir);
-    if (!dir.isDir() || !dir.isWritable() || !QDir().mkpath(m_s.updateDir)) {
-        status(QStringLiteral("Mapa programa ni zapisljiva - program posodablja upravitelj paketov sistema"),
+    if (!dir.isDir() || !dir.isWritable())
+        return notWritable();
+    // An installed program keeps its data elsewhere (a writable folder of
+    // the user's): the update goes only where the running program file is.
+    const QString own = QFileInfo(m_s.programFile).absoluteDir().canonicalPath();
+    if (m_s.programFile.isEmpty() || own.isEmpty() || own != dir.canonicalFilePath()) {
+        status(text(QStringLiteral("updfolder"),
+                    QStringLiteral("Program ni v mapi programa - program posodablja upravitelj paketov sistema")),
                ErrNotWritable, StDisabled);
         return false;
     }
+    if (!QDir().mkpath(m_s.updateDir))
+        return notWritable();
     return true;
 }
 
@@ -166,6 +210,8 @@ bool fetch(const QUrl &url, int timeoutMs, const std::function<bool(const QByteA
     req.setTransferTimeout(timeoutMs);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Flotar-Update"));
+    // a redirect elsewhere would bypass the address check
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(nam.get(req));
     QEventLoop loop;
     bool sinkOk = true;
@@ -334,7 +380,7 @@ bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging
         QFile::Permissions perms = QFileInfo::exists(to)
                                        ? QFile::permissions(to)
                                        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        if (QFileInfo(f.name).fileName() == m_s.executableName)
+        if (replacesProgram(f))
             perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
         QFile::remove(aside);
         qint64 size = -1;
@@ -346,11 +392,17 @@ bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging
             return fail(f.name);
         }
     }
-    // Then rename each over its target (a running program keeps its old
-    // file); the old files are kept aside until all are in place, so a
-    // failure puts them back.
+    // Then rename each over its target: one rename, so the target's name
+    // always holds a file, old or new (a running program keeps its old
+    // file). The old files stay reachable under a second name (a hard link)
+    // until all are in place, so a failure puts them back.
     auto move = [](const QString &from, const QString &to) {
         return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    auto keepOld = [](const QString &to, const QString &old) {
+        QFile::remove(old);
+        return ::link(QFile::encodeName(to).constData(), QFile::encodeName(old).constData()) == 0
+               || QFile::copy(to, old);
     };
     QVector<bool> hadOld(files.size(), false);
     auto putBack = [&](int last) {
@@ -363,16 +415,10 @@ bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging
     };
     for (int i = 0; i < files.size(); ++i) {
         const QString &to = targets[i];
-        QFile::remove(to + oldSuffix);
         hadOld[i] = QFileInfo::exists(to);
-        if (hadOld[i] && !move(to, to + oldSuffix)) {
-            putBack(i - 1);
-            removeAsides();
-            return fail(files[i].name);
-        }
-        if (!move(to + newSuffix, to)) {
+        if ((hadOld[i] && !keepOld(to, to + oldSuffix)) || !move(to + newSuffix, to)) {
             if (hadOld[i])
-                move(to + oldSuffix, to);
+                QFile::remove(to + oldSuffix);
             putBack(i - 1);
             removeAsides();
             return fail(files[i].name);
@@ -426,7 +472,7 @@ WebUpdate::Result WebUpdate::run()
     }
     status(QStringLiteral("Posodobitev je nameščena, verzija ") + control.version, ErrNone, StInstalled);
     for (const UpdateFile &f : files) {
-        if (QFileInfo(f.name).fileName() == m_s.executableName && f.name == QFileInfo(f.name).fileName()) {
+        if (replacesProgram(f)) {
             m_restartAsked = true;
             m_restartAllowed = OnAppRestart ? OnAppRestart() : false;
             break;

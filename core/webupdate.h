@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <QUrl>
 #include <QVector>
 
 #include <functional>
@@ -37,6 +38,9 @@ bool parseUpdateControl(const QString &path, UpdateControl &out, QString *error)
 int compareVersions(const QString &a, const QString &b);
 // A relative name without "..", drive, leading "/" or control characters; "\" becomes "/".
 bool cleanUpdateFileName(const QString &name, QString *clean);
+// Whether the update may be fetched from url: https (its certificate is
+// checked), or plain http to a loopback address only (tests).
+bool updateAddressAllowed(const QUrl &url);
 
 class WebUpdate
 {
@@ -44,10 +48,10 @@ public:
     struct Settings
     {
         QString baseUrl;         // update server address ("" = no update)
-        QString programDir;      // where the files are installed
+        QString programDir;      // where the files are installed: must hold programFile
         QString updateDir;       // "tmp" of the program folder: downloads, upd.ini, WUPDATE.LOG
         QString currentVersion;  // this program's version
-        QString executableName;  // the program file's name: replacing it needs a restart
+        QString programFile;     // the running program file: replacing it needs a restart
         int transferTimeoutMs = 30000;
     };
 
@@ -58,7 +62,8 @@ public:
     };
     // Error codes (the first number of a status; 0 = none).
     enum Error {
-        ErrNone = 0, ErrNetwork, ErrControlFile, ErrMismatch, ErrInstall, ErrNotConfigured, ErrNotWritable
+        ErrNone = 0, ErrNetwork, ErrControlFile, ErrMismatch, ErrInstall, ErrNotConfigured, ErrNotWritable,
+        ErrInsecureAddress
     };
     enum Result { NoUpdate, Installed, Disabled, Failed };
 
@@ -68,6 +73,8 @@ public:
     std::function<void(const QString &file, qint64 size, qint64 position)> OnFileProgress;
     // Asked after an update that replaced the program file; answers whether to restart.
     std::function<bool()> OnAppRestart;
+    // The text of a refusal by its name (language table); builtin when unset.
+    std::function<QString(const QString &name, const QString &builtin)> OnText;
 
     // Reads the control file and answers in *newer whether an update would
     // install anything. Disabled or Failed when it cannot tell.
@@ -90,6 +97,8 @@ private:
     bool download(const UpdateFile &f, const QString &target);
     bool install(const QVector<UpdateFile> &files, const QString &staging);
     void status(const QString &text, int err, int code);
+    QString text(const QString &name, const QString &builtin) const;
+    bool replacesProgram(const UpdateFile &f) const;
 
     Settings m_s;
     bool m_restartAsked = false;

@@ -16,6 +16,7 @@
 #include "mapgeocoder.h"
 #include "mappagebridge.h"
 #include "maprastercycle.h"
+#include "numbers.h"
 #include "projection.h"
 #include "rasterfiles.h"
 
@@ -168,6 +169,11 @@ TFEarth1::TFEarth1(QWidget *parent)
             googleTimer->stop();
             QObject::disconnect(googleTimer, nullptr, m_cycle.get(), nullptr);
             m_page = &m_ownPage;
+            // A page wait running now reads the flags after this.
+            if (m_bridge)
+                m_bridge->setPage(m_ownPage);
+            if (m_cycle)
+                m_cycle->setPage(m_ownPage);
         });
 
     Gpsdata1 = new TClientDataSet(QStringLiteral("Gpsdata1"), this);
@@ -195,6 +201,8 @@ TFEarth1::TFEarth1(QWidget *parent)
     m_cycle = std::make_unique<MapRasterCycle>(State, *m_page, *m_bridge, *m_browser, *m_viewer, hooks, appDir(), this);
     m_geocoder = std::make_unique<MapGeocoder>(appConfig().map, appPath(QStringLiteral("places.js")));
     m_bridge->setGeocoder(m_geocoder.get());
+    connect(m_geocoder.get(), &MapGeocoder::reverseAnswered, this,
+            [this](const QString &key, const QString &) { hintAnswered(key); });
     googleTimer = &m_cycle->googleTimer();
     googleTimer->stop();
     googleTimer->setInterval(1);
@@ -665,7 +673,7 @@ void TFEarth1::BtInicClick()
 {
     if (Cltstanje->Active())
         Cltstanje->EmptyDataSet();
-    Setmapg();
+    Setmapg(); // may wait for the page: nothing of the window is touched after it
     FirstState = false;
 }
 
@@ -968,7 +976,7 @@ void TFEarth1::gisMouseMove(const QPointF &map, Qt::MouseButtons buttons, Qt::Ke
         LeftDragTick = tick();
     if (gis->layerCount() == 0)
         return;
-    hoverHint(map);
+    hoverHint(map, formatFloat(CursorLat) + QStringLiteral(", ") + formatFloat(CursorLon));
     double lat = 0, lon = 0;
     FromViewer(map, lat, lon);
     MouseLat = lat;

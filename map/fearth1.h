@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -42,6 +43,7 @@ namespace flotar {
 
 class GisViewer;
 class GisMapRasterViewer;
+class GisShape;
 class MapGeocoder;
 class MapPageBridge;
 class MapRasterCycle;
@@ -106,6 +108,7 @@ public:
     void bClick();
     MapPageBridge *Bridge() const { return m_bridge.get(); }
     MapRasterCycle *Cycle() const { return m_cycle.get(); }
+    MapGeocoder *Geocoder() const { return m_geocoder.get(); }
     MapBrowser *Browser() const { return m_browser.get(); }
     bool HasBrowser() const;
 
@@ -119,7 +122,8 @@ public:
     // The shown local point layers, one vector layer each named after the
     // layer (fearth1_layers.cpp); LayerNames lists every layer of the list.
     // Map layers of local layers that were deleted or renamed since the last
-    // drawing go too. Then the searched position again.
+    // drawing go too. Then the searched position again. Nothing at all
+    // without the layer window (Fset).
     void DrawLocalLayers();
 
     // ---- device states, stops, searched position (fearth1_overlays.cpp) -----
@@ -137,8 +141,10 @@ public:
     // (processing events: the window may be gone afterwards); empty when the
     // page did not answer.
     QString Geocode(const QString &address);
-    // "lat, lon": the reverse geocoder's address, else the nearest place
-    // within 10 km, else empty; within 2000 ms, processing events.
+    // "lat, lon": at once, what is known of the position: the reverse
+    // geocoder's address from this run, else the nearest place within 10 km,
+    // else empty. The geocoder is asked meanwhile when it has not answered
+    // it yet (its answer is there for the next call).
     QString ReverseGeocode(const QString &position);
     static constexpr int GeocodeWaitMs = 2000;
     // The speed gauge (TFstevec::SetGauge unless a test plugs in its own):
@@ -213,7 +219,7 @@ public:
     // The partner's point-of-interest groups are loaded again, and the layer window shown.
     void btnPOIClick();
     // The print button: the viewer as shown (raster and overlays) into
-    // "print.bmp" of the program folder, which is then opened (OpenFileHook).
+    // "print.bmp" of the program folder, which is then opened (OpenWrittenFile).
     void btnscrClick();
     // The dock button: a floating map goes back into the main window, a docked one out.
     void btnscree();
@@ -227,9 +233,6 @@ public:
     void LmapFixDblClick();
     // A double click on "karta": the statement "klop;".
     void lmaptypeDblClick();
-    // Opens a file as the desktop does; unset: QDesktopServices. Tests replace it.
-    static std::function<void(const QString &path)> OpenFileHook;
-
     // ---- the local-layer entries of pmap (fearth1_layers.cpp) -------------------
     // The separator N1 and the entries plast1 ... plast101 with the Tags 1 to
     // 10: the layer window shows, checks and captions them from its layer list
@@ -366,7 +369,21 @@ private:
     void showDeviceInfo();
     // Hover over the viewer: false when the map must leave the mouse alone.
     bool hoverTakesFocus();
-    void hoverHint(const QPointF &map);
+    // cursor: the position text a hint without a place of its own names.
+    void hoverHint(const QPointF &map, const QString &cursor);
+    // The geocoder's address of a position came: a hint still waiting for
+    // it is built again, its shape found anew where the mouse rests.
+    void hintAnswered(const QString &key);
+    // What tells one shape of the hint from another, kept across redraws.
+    static QString hintShapeKey(const GisShape &shape);
+    struct HintWait
+    {
+        QString key;   // the position asked of the geocoder
+        QString shape; // hintShapeKey
+        QPointF at;    // where the mouse rested
+        QString cursor;
+    };
+    std::optional<HintWait> m_hintWait;
     qint64 tick() const;
     // The speed gauge with the selected device's counter and a speed.
     void feedGauge(double speed) const;

@@ -18,13 +18,13 @@
 #include "pagebuilder.h"
 #include "positiontext.h"
 #include "radvance.h"
+#include "weblink.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -38,8 +38,6 @@
 #include <QUrl>
 
 namespace flotar {
-
-std::function<void(const QString &)> TFEarth1::OpenFileHook;
 
 namespace {
 
@@ -280,14 +278,10 @@ void TFEarth1::isipostankenatejlokaciji1Click()
 
 void TFEarth1::gisDblClick()
 {
-    // The answer is awaited with events running: the mouse may move meanwhile.
-    const double lat = CursorLat, lon = CursorLon;
-    QPointer<TFEarth1> self(this);
-    const QString place = ReverseGeocode(GeocodePositionText(lat, lon));
-    if (!self || !Fsearch)
+    if (!Fsearch)
         return;
-    Fsearch->Eloc->setText(place);
-    Fsearch->Epos->setText(SearchPositionText(lat, lon));
+    Fsearch->Eloc->setText(ReverseGeocode(GeocodePositionText(CursorLat, CursorLon)));
+    Fsearch->Epos->setText(SearchPositionText(CursorLat, CursorLon));
     Fsearch->show();
 }
 
@@ -315,10 +309,7 @@ void TFEarth1::btnscrClick()
         showMessage(QStringLiteral("napaka: ") + path + QStringLiteral(": ") + writer.errorString());
         return;
     }
-    if (OpenFileHook)
-        OpenFileHook(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenWrittenFile(path, [this](const QString &m) { showMessage(m); });
 }
 
 void TFEarth1::btnscree()

@@ -121,56 +121,56 @@ void TFEarth1::plast1Click(QAction *item)
 
 void TFEarth1::DrawLocalLayers()
 {
-    if (Fset) {
-        const TClientDataSet *list = Fset->clayers;
-        const int fId = list->FieldIndex(QStringLiteral("ID"));
-        const int fIme = list->FieldIndex(QStringLiteral("ime"));
-        const int fPrikaz = list->FieldIndex(QStringLiteral("prikaz"));
-        const QStringList before = LayerNames;
-        LayerNames.clear();
-        QHash<QString, DecodedLayerPoints> drawn; // the files of this drawing only
-        for (int row = 0; row < list->RecordCount(); ++row) {
-            const QString name = list->TextAt(row, fIme);
-            LayerNames << name + QLatin1Char(';');
-            gis->removeLayer(name);
-            if (list->TextAt(row, fPrikaz) != QLatin1String("1"))
-                continue;
-            auto owned = std::make_unique<GisLayerVector>(name);
-            GisLayerVector *layer = owned.get();
-            for (const char *field : {"descr1", "descr2", "descr3"})
-                layer->addField(QString::fromLatin1(field), GisFieldType::String, 400);
-            layer->addField(QStringLiteral("dist"), GisFieldType::String, 10);
-            layer->setOpacity(70);
-            QString why;
-            const QString style = LayerStyleFile(name, &why);
-            if (style.isEmpty())
-                WriteDebugLog(QStringLiteral(" fearth1.. no style file: ") + why);
-            else if (QFileInfo::exists(style))
-                layer->loadStyleFile(style);
+    if (!Fset)
+        return;
+    const TClientDataSet *list = Fset->clayers;
+    const int fId = list->FieldIndex(QStringLiteral("ID"));
+    const int fIme = list->FieldIndex(QStringLiteral("ime"));
+    const int fPrikaz = list->FieldIndex(QStringLiteral("prikaz"));
+    const QStringList before = LayerNames;
+    LayerNames.clear();
+    QHash<QString, DecodedLayerPoints> drawn; // the files of this drawing only
+    for (int row = 0; row < list->RecordCount(); ++row) {
+        const QString name = list->TextAt(row, fIme);
+        LayerNames << name + QLatin1Char(';');
+        gis->removeLayer(name);
+        if (list->TextAt(row, fPrikaz) != QLatin1String("1"))
+            continue;
+        auto owned = std::make_unique<GisLayerVector>(name);
+        GisLayerVector *layer = owned.get();
+        for (const char *field : {"descr1", "descr2", "descr3"})
+            layer->addField(QString::fromLatin1(field), GisFieldType::String, 400);
+        layer->addField(QStringLiteral("dist"), GisFieldType::String, 10);
+        layer->setOpacity(70);
+        QString why;
+        const QString style = LayerStyleFile(name, &why);
+        if (style.isEmpty())
+            WriteDebugLog(QStringLiteral(" fearth1.. no style file: ") + why);
+        else if (QFileInfo::exists(style))
+            layer->loadStyleFile(style);
 
-            const QString file = LayerPointsFile(list->TextAt(row, fId));
-            if (!file.isEmpty() && QFileInfo::exists(file)) {
-                const DecodedLayerPoints &decoded = layerPoints(file, drawn);
-                if (decoded.error.isEmpty()) {
-                    for (const LayerPoint &p : decoded.points) {
-                        GisShape *shape = layer->addPoint(ToViewer(p.lat, p.lon));
-                        for (int k = 0; k < 3; ++k)
-                            if (decoded.hasDescr[k])
-                                shape->setField(layer->field(k).name, p.descr[k]);
-                    }
-                } else {
-                    WriteDebugLog(QStringLiteral(" fearth1.. ") + file + QStringLiteral(": ") + decoded.error);
+        const QString file = LayerPointsFile(list->TextAt(row, fId));
+        if (!file.isEmpty() && QFileInfo::exists(file)) {
+            const DecodedLayerPoints &decoded = layerPoints(file, drawn);
+            if (decoded.error.isEmpty()) {
+                for (const LayerPoint &p : decoded.points) {
+                    GisShape *shape = layer->addPoint(ToViewer(p.lat, p.lon));
+                    for (int k = 0; k < 3; ++k)
+                        if (decoded.hasDescr[k])
+                            shape->setField(layer->field(k).name, p.descr[k]);
                 }
+            } else {
+                WriteDebugLog(QStringLiteral(" fearth1.. ") + file + QStringLiteral(": ") + decoded.error);
             }
-            gis->addLayer(std::move(owned));
         }
-        m_layerPoints = std::move(drawn);
-        // A layer deleted or renamed since the last drawing leaves the map too.
-        for (QString gone : before) {
-            gone.chop(1);
-            if (!LayerNames.contains(gone + QLatin1Char(';'), Qt::CaseInsensitive))
-                gis->removeLayer(gone);
-        }
+        gis->addLayer(std::move(owned));
+    }
+    m_layerPoints = std::move(drawn);
+    // A layer deleted or renamed since the last drawing leaves the map too.
+    for (QString gone : before) {
+        gone.chop(1);
+        if (!LayerNames.contains(gone + QLatin1Char(';'), Qt::CaseInsensitive))
+            gis->removeLayer(gone);
     }
     // The searched position is placed anew for the new raster, once there is one.
     if (gis->findLayer(kPosition))

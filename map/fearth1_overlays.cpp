@@ -36,6 +36,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace flotar {
 
@@ -444,7 +445,7 @@ QString TFEarth1::Geocode(const QString &address)
 QString TFEarth1::ReverseGeocode(const QString &position)
 {
     double lat = 0, lon = 0;
-    return positionOf(position, lat, lon) ? m_geocoder->reverse(lat, lon, GeocodeWaitMs) : QString();
+    return positionOf(position, lat, lon) ? m_geocoder->reverse(lat, lon).text : QString();
 }
 
 // ---- hover ----------------------------------------------------------------------------------
@@ -464,8 +465,29 @@ bool TFEarth1::hoverTakesFocus()
     return true;
 }
 
-void TFEarth1::hoverHint(const QPointF &map)
+QString TFEarth1::hintShapeKey(const GisShape &shape)
 {
+    const QPointF p = shape.pointCount() > 0 ? shape.point(0) : QPointF();
+    return shape.layer()->name() + QLatin1Char('|') + shape.fieldText(QStringLiteral("uporabnik")) + QLatin1Char('|')
+        + QString::number(p.x(), 'g', 17) + QLatin1Char(',') + QString::number(p.y(), 'g', 17);
+}
+
+void TFEarth1::hintAnswered(const QString &key)
+{
+    if (!m_hintWait || m_hintWait->key != key)
+        return;
+    const HintWait wait = *std::exchange(m_hintWait, std::nullopt);
+    if (!gis->isVisible())
+        return;
+    // The layer may have been drawn anew since: the shape is looked for again.
+    const GisShape *shape = gis->locateShape(wait.at, 10);
+    if (shape && hintShapeKey(*shape) == wait.shape)
+        hoverHint(wait.at, wait.cursor);
+}
+
+void TFEarth1::hoverHint(const QPointF &map, const QString &cursor)
+{
+    m_hintWait.reset();
     GisShape *shape = gis->locateShape(map, 10);
     if (!shape) {
         HintText.clear();
@@ -475,20 +497,35 @@ void TFEarth1::hoverHint(const QPointF &map)
     }
     auto v = [shape](const char *name) { return shape->fieldText(QString::fromLatin1(name)); };
     const QString layer = shape->layer()->name();
-    const QString cursor = formatFloat(CursorLat) + QStringLiteral(", ") + formatFloat(CursorLon);
+    // The cursor's place now; when the geocoder's address is still to come,
+    // the hint is built again on its arrival.
+    auto place = [&]() {
+        double lat = 0, lon = 0;
+        MapGeocoder::Naming n;
+        if (positionOf(cursor, lat, lon))
+            n = m_geocoder->reverse(lat, lon);
+        if (n.coming)
+            m_hintWait = HintWait{n.key, hintShapeKey(*shape), map, cursor};
+        return n;
+    };
     QString text;
     if (LayerNames.contains(layer + QLatin1Char(';'), Qt::CaseInsensitive)) {
         if (!v("descr1").isEmpty())
             text = v("descr1") + kCrLf + v("descr2") + kCrLf + v("descr3") + kCrLf;
         else
-            text = ReverseGeocode(cursor);
+            text = place().text;
     } else if (sameName(layer, kHistory)) {
         text = v("cas") + kCrLf + v("kraj1") + kCrLf + v("kraj2") + kCrLf + QStringLiteral("hitrost: ") + v("VELOCITY")
                + QStringLiteral(" km/h") + kCrLf + QStringLiteral("višina: ") + v("z") + QStringLiteral(" m");
     } else if (sameName(layer, kStates)) {
-        if (v("kraj2").isEmpty())
-            shape->setField(QStringLiteral("kraj2"), ReverseGeocode(cursor));
-        text = v("uporabnik") + kCrLf + v("cas") + kCrLf + v("kraj2") + kCrLf + v("VELOCITY") + QStringLiteral(" km/h")
+        QString kraj2 = v("kraj2");
+        if (kraj2.isEmpty()) {
+            const MapGeocoder::Naming n = place();
+            kraj2 = n.text;
+            if (!n.coming) // the shape keeps only the last word on its place
+                shape->setField(QStringLiteral("kraj2"), kraj2);
+        }
+        text = v("uporabnik") + kCrLf + v("cas") + kCrLf + kraj2 + kCrLf + v("VELOCITY") + QStringLiteral(" km/h")
                + kCrLf;
         auto line = [&](const char *field, const QString &before, const QString &after) {
             const QString value = v(field);

@@ -18,6 +18,7 @@
 #include "formutils.h"
 #include "fuvoz.h"
 #include "gisviewer.h"
+#include "langhooks.h"
 #include "layerfiles.h"
 #include "layerstyleedit.h"
 #include "mapgeocoder.h"
@@ -111,6 +112,7 @@ TFset::TFset(QWidget *parent) : QWidget(parent, Qt::Window)
     custompostanki->AddField(QStringLiteral("dist"), FieldType::Float);
     custompostanki->AddField(QStringLiteral("realdist"), FieldType::Float);
     custompostanki->CreateDataSet();
+    clayers->BeforePost = [this](TClientDataSet &, DataSetState state) { clayersBeforePost(state); };
     clayers->AfterPost = [this](TClientDataSet &, DataSetState) { clayersAfterPost(); };
     clayersp->BeforePost = [this](TClientDataSet &, DataSetState) { clayerspBeforePost(); };
 
@@ -266,6 +268,21 @@ void TFset::FormCreate()
     SyncLayerMenu();
     LoadLayerPoints(clayers->IsEmpty() ? QString() : fieldText(clayers, "ID"));
     LoadAllLayerPoints();
+}
+
+void TFset::clayersBeforePost(DataSetState state)
+{
+    if (m_loading)
+        return; // a list written before IDs were checked is read as it is
+    const QString id = fieldText(clayers, "ID");
+    const int own = state == DataSetState::Edit ? clayers->RecNo() - 1 : -1;
+    if (own >= 0 && clayers->TextAt(own, clayers->FieldIndex(QStringLiteral("ID"))) == id)
+        return; // its ID unchanged
+    if (LayerIdRows(*clayers, id, own) > 0)
+        throw std::runtime_error(
+            lngConst(QStringLiteral("Fset"), QStringLiteral("layerIdTaken"), id,
+                     QStringLiteral("plast z ID <par> že obstaja, vpišite drugo številko"))
+                .toStdString());
 }
 
 void TFset::clayersAfterPost()
@@ -436,12 +453,15 @@ void TFset::postLayers()
 
 void TFset::EshraniClick()
 {
-    guarded([this] {
-        postLayers();
-        adoptNewLayer();
-        LoadAllLayerPoints();
-        SyncLayerMenu();
-    });
+    guarded([this] { saveLayerList(); });
+}
+
+void TFset::saveLayerList()
+{
+    postLayers();
+    adoptNewLayer();
+    LoadAllLayerPoints();
+    SyncLayerMenu();
 }
 
 // A layer saved while no layer's positions are loaded (the first one of a new
@@ -476,11 +496,12 @@ void TFset::EzRgnBtn8Click()
         clayers->Cancel();
         const QString id = fieldText(clayers, "ID");
         // The deleted layer's own file is emptied (it stays), whichever
-        // layer's positions are loaded.
-        if (id == LoadedLayerId) {
+        // layer's positions are loaded; not while another row of the list
+        // (one read from an older list) still names it.
+        const bool shared = LayerIdRows(*clayers, id, clayers->RecNo() - 1) > 0;
+        if (id == LoadedLayerId && !shared)
             clayersp->EmptyDataSet();
-        }
-        if (!id.isEmpty()) {
+        if (!id.isEmpty() && !shared) {
             TClientDataSet none;
             DeclarePointFields(none);
             none.CreateDataSet();
@@ -509,9 +530,7 @@ void TFset::EzRgnBtn6Click()
             clayers->Post();
         }
         // 2.
-        postLayers();
-        LoadAllLayerPoints();
-        SyncLayerMenu();
+        saveLayerList();
         // 3. A layer shown only now is not on the map yet: the dialog fails,
         // and the next drawing shows it.
         EditLayerStyle(FEarth1 ? FEarth1->gis : nullptr, fieldText(clayers, "ime"), this);

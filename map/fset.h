@@ -95,6 +95,9 @@ public:
     // first sets gkx and gky from wx and wy. The point import appends rows to
     // clayersp through them.
     void clayersAfterPost();
+    // A post of clayers is refused (throws, nothing saved) when its ID is
+    // new to the row and another row has it: the ID names the positions file.
+    void clayersBeforePost(DataSetState state);
     void clayerspBeforePost();
 
     // ---- handlers: local layers -----------------------------------------------------
@@ -166,6 +169,8 @@ private:
     void buildGlobalTab();
     void postLayers();
     void adoptNewLayer();
+    // What "shrani" of the layers does (also step 2 of "lastnosti").
+    void saveLayerList();
     // SaveLayerPoints, throwing its error.
     void savePoints();
     // Geocoding of a dataset's rows, one at a time, each answer awaited with

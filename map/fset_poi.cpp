@@ -11,6 +11,7 @@
 #include "fflotar.h"
 #include "formutils.h"
 #include "utils.h"
+#include "weblink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -256,7 +257,8 @@ void TFset::btnGooglePOIClick()
         cpoi->FieldByName(QStringLiteral("gkx"))->SetAsInteger(x);
         cpoi->FieldByName(QStringLiteral("gky"))->SetAsInteger(y);
     };
-    job.stillSame = [] { return true; };
+    // The points are the main window's: after a wait they must still be there.
+    job.stillSame = [cpoi] { return points() == cpoi; };
     job.processEventsOnce = true;
     job.pauseMs = 1000;
     geocodeRows(job);
@@ -268,13 +270,18 @@ void TFset::AdvGlassButton16Click()
         if (!points())
             return;
         QString error;
-        if (!points()->SaveToFile(appPath(QStringLiteral("poi.cds")), &error))
+        const QString file = appPath(QStringLiteral("poi.cds"));
+        if (!points()->SaveToFile(file, &error))
             throw std::runtime_error(error.toStdString());
-        const QString program = appPath(QStringLiteral("exp.exe"));
+        const QString program = besideProgramFile(QStringLiteral("exp.exe"));
         if (!QFileInfo::exists(program))
             WriteDebugLog(QStringLiteral(" fset.. izvoz: no ") + program);
         else if (!StartProgram(program, {QStringLiteral("poi.cds")}))
             WriteDebugLog(QStringLiteral(" fset.. izvoz: ") + program + QStringLiteral(" did not start"));
+        else
+            return;
+        // Nothing opens the file: the user is told where it is.
+        ShowMessage(WrittenFileText(file));
     });
 }
 

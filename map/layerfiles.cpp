@@ -35,6 +35,17 @@ QString LayerListFile()
     return appPath(QStringLiteral("layers.cds"));
 }
 
+int LayerIdRows(const TClientDataSet &layers, const QString &id, int skipRow)
+{
+    if (id.isEmpty())
+        return 0;
+    const int fId = layers.FieldIndex(QStringLiteral("ID"));
+    int n = 0;
+    for (int row = 0; row < layers.RecordCount(); ++row)
+        n += row != skipRow && layers.TextAt(row, fId) == id;
+    return n;
+}
+
 QString LayerPointsFile(const QString &id)
 {
     return id.isEmpty() ? QString() : appPath(QStringLiteral("layers/") + id + QStringLiteral(".lay"));

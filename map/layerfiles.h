@@ -21,6 +21,10 @@ void DeclareLayerFields(TClientDataSet &ds);
 void DeclarePointFields(TClientDataSet &ds);
 
 QString LayerListFile();
+// The rows of the layer list whose ID reads id, the row at view index
+// skipRow (-1: none) left out. Each ID names one positions file, so a
+// second row of the same ID would share (and its delete empty) the file.
+int LayerIdRows(const TClientDataSet &layers, const QString &id, int skipRow = -1);
 // The positions file of a layer id; empty for an empty id (no file).
 QString LayerPointsFile(const QString &id);
 // The style file of a layer name. A name that could name a file outside the

@@ -3,7 +3,6 @@
 #include "numbers.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,16 +13,12 @@
 #include <QUrlQuery>
 
 #include <cmath>
+#include <utility>
 
 namespace flotar {
 
 namespace {
 
-// What the gazetteer needs of the time given, so that the answer is in time
-// even when the geocoder used all the rest.
-constexpr int kOfflineReserveMs = 150;
-// A question is not sent with less time than this left.
-constexpr int kLeastAskMs = 200;
 constexpr int kCacheSize = 500;
 
 bool jsonNumber(const QJsonValue &v, double &out)
@@ -110,12 +105,25 @@ bool answerHasPosition(const QString &answer)
 MapGeocoder::MapGeocoder(const MapSources &sources, const QString &placesPath, QObject *parent)
     : QObject(parent), m_sources(sources), m_placesPath(placesPath), m_net(new QNetworkAccessManager(this))
 {
+    m_pace.setSingleShot(true);
+    m_pace.setTimerType(Qt::PreciseTimer);
+    connect(&m_pace, &QTimer::timeout, this, &MapGeocoder::sendNext);
 }
 
-MapGeocoder::~MapGeocoder() = default;
+MapGeocoder::~MapGeocoder()
+{
+    // Replies still on their way end without reaching a geocoder half gone.
+    for (QNetworkReply *reply : m_net->findChildren<QNetworkReply *>()) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+    delete m_net;
+}
 
 qint64 MapGeocoder::now() const
 {
+    if (m_clock)
+        return m_clock();
     static QElapsedTimer clock;
     if (!clock.isValid())
         clock.start();
@@ -131,113 +139,149 @@ const Gazetteer &MapGeocoder::gazetteer()
     return *m_gazetteer;
 }
 
-bool MapGeocoder::fetch(const QString &address, const QList<QPair<QString, QString>> &items, qint64 deadline,
-                        QByteArray *body)
+QString MapGeocoder::positionKey(double lat, double lon)
 {
-    if (address.isEmpty() || now() < m_quietUntil)
+    return QString::asprintf("%.4f,%.4f", lat, lon);
+}
+
+bool MapGeocoder::ask(const QString &address, const QString &key, const QList<QPair<QString, QString>> &items,
+                      bool first)
+{
+    if (address.isEmpty() || (m_quietUntil && now() < *m_quietUntil))
         return false;
+    if (m_asking.contains(key))
+        return true;
+    if (!first && m_queue.size() >= kCacheSize)
+        return false; // more than the run keeps anyway
     QUrl url(address);
     QUrlQuery query(url);
     for (const auto &item : items)
         query.addQueryItem(item.first, item.second);
     url.setQuery(query);
-    QPointer<MapGeocoder> self(this);
-    // The public service takes one question a second.
-    const qint64 next = m_lastAsked + MinIntervalMs;
-    if (now() < next) {
-        if (next + kLeastAskMs > deadline)
-            return false;
-        QEventLoop pause;
-        connect(this, &QObject::destroyed, &pause, &QEventLoop::quit);
-        QTimer::singleShot(int(next - now()), &pause, &QEventLoop::quit);
-        pause.exec();
-        if (!self)
-            return false;
-    }
-    if (deadline - now() < kLeastAskMs)
-        return false;
-
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, mapUserAgent());
-    request.setRawHeader("Accept", "application/json");
-    m_lastAsked = now();
-    QNetworkReply *reply = m_net->get(request);
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QTimer::singleShot(int(std::max<qint64>(0, deadline - now())), &loop, &QEventLoop::quit);
-    loop.exec();
-    if (!self)
-        return false; // the geocoder went away with its replies
-    const bool answered = reply->isFinished() && reply->error() == QNetworkReply::NoError;
-    if (answered)
-        *body = reply->readAll();
+    m_asking.insert(key);
+    if (first)
+        m_queue.prepend({key, url});
     else
-        m_quietUntil = now() + QuietAfterFailureMs;
-    reply->abort();
-    reply->deleteLater();
-    return answered;
+        m_queue.append({key, url});
+    sendNext();
+    return true;
 }
 
-std::optional<GeoPoint> MapGeocoder::search(const QString &address, int timeoutMs)
+void MapGeocoder::sendNext()
 {
-    const qint64 deadline = now() + timeoutMs - kOfflineReserveMs;
-    const Gazetteer &places = gazetteer(); // read before the geocoder takes the time
-    const QString key = address.simplified().toLower();
-    if (key.isEmpty())
-        return std::nullopt;
+    if (m_queue.isEmpty())
+        return;
+    const qint64 t = now();
+    if (m_lastAsked && t < *m_lastAsked + m_minInterval) {
+        // The public service takes one question a second. The clock is
+        // looked at again when the timer fires (a test's clock may stand).
+        if (!m_pace.isActive())
+            m_pace.start(int(std::min<qint64>(*m_lastAsked + m_minInterval - t, m_minInterval)));
+        return;
+    }
+    const Question q = m_queue.takeFirst();
+    QNetworkRequest request(q.url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, mapUserAgent());
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(m_answerTimeout);
+    m_lastAsked = t;
+    QNetworkReply *reply = m_net->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, key = q.key] {
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        const QByteArray body = ok ? reply->readAll() : QByteArray();
+        reply->deleteLater();
+        answered(key, ok, body);
+    });
+    if (!m_queue.isEmpty())
+        m_pace.start(m_minInterval);
+    emit sent(q.url, t);
+}
+
+void MapGeocoder::answered(const QString &key, bool ok, const QByteArray &body)
+{
+    m_asking.remove(key);
+    QList<std::function<void(const std::optional<GeoPoint> &)>> searchers;
     std::optional<GeoPoint> hit;
-    if (const auto cached = m_found.constFind(key); cached != m_found.constEnd()) {
-        hit = *cached;
-    } else {
-        QPointer<MapGeocoder> self(this);
-        QByteArray body;
-        const bool answered = fetch(m_sources.searchUrl(),
-                                    {{QStringLiteral("q"), queryValue(address.simplified())},
-                                     {QStringLiteral("format"), QStringLiteral("json")},
-                                     {QStringLiteral("limit"), QStringLiteral("1")}},
-                                    deadline, &body);
-        if (!self)
-            return std::nullopt;
-        if (answered) {
+    if (!ok) {
+        // The questions still waiting would fail the same way.
+        m_quietUntil = now() + QuietAfterFailureMs;
+        m_pace.stop();
+        for (const Question &q : std::exchange(m_queue, {})) {
+            m_asking.remove(q.key);
+            searchers += m_searchers.take(q.key);
+        }
+    }
+    if (key.startsWith(QLatin1Char('s'))) {
+        if (ok) {
             hit = firstSearchHit(body);
             remember(m_found, key, hit);
         }
+        searchers += m_searchers.take(key);
     }
-    if (hit)
-        return hit;
-    if (const GazetteerPlace *p = places.findAddress(address))
+    const bool named = ok && key.startsWith(QLatin1Char('r'));
+    QString address;
+    if (named) {
+        address = reverseAddress(body);
+        remember(m_named, key.mid(1), address);
+    }
+    // What the waiters do may end the geocoder.
+    QPointer<MapGeocoder> self(this);
+    for (const auto &searcher : searchers) {
+        searcher(hit);
+        if (!self)
+            return;
+    }
+    if (named)
+        emit reverseAnswered(key.mid(1), address);
+}
+
+void MapGeocoder::search(const QString &address, std::function<void(const std::optional<GeoPoint> &)> done)
+{
+    const QString text = address.simplified();
+    if (text.isEmpty() || !done) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    auto finish = [this, address, done](const std::optional<GeoPoint> &hit) { done(hit ? hit : place(address)); };
+    const QString key = QStringLiteral("s") + text.toLower();
+    if (const auto cached = m_found.constFind(key); cached != m_found.constEnd())
+        return finish(*cached);
+    if (!ask(m_sources.searchUrl(), key,
+             {{QStringLiteral("q"), queryValue(text)},
+              {QStringLiteral("format"), QStringLiteral("json")},
+              {QStringLiteral("limit"), QStringLiteral("1")}},
+             true))
+        return finish(std::nullopt);
+    m_searchers[key].append(finish);
+}
+
+std::optional<GeoPoint> MapGeocoder::place(const QString &address)
+{
+    if (const GazetteerPlace *p = gazetteer().findAddress(address))
         return GeoPoint{p->lat, p->lon};
     return std::nullopt;
 }
 
-QString MapGeocoder::reverse(double lat, double lon, int timeoutMs)
+MapGeocoder::Naming MapGeocoder::reverse(double lat, double lon)
 {
     if (!std::isfinite(lat) || !std::isfinite(lon) || std::abs(lat) > 90 || std::abs(lon) > 180)
-        return QString();
-    const qint64 deadline = now() + timeoutMs - kOfflineReserveMs;
-    const Gazetteer &places = gazetteer();
-    const QString key = QString::asprintf("%.5f,%.5f", lat, lon);
-    QString address = m_named.value(key);
-    if (address.isEmpty() && !m_named.contains(key)) {
-        QPointer<MapGeocoder> self(this);
-        QByteArray body;
-        const bool answered = fetch(m_sources.reverseUrl(),
-                                    {{QStringLiteral("lat"), formatFloat(lat)},
-                                     {QStringLiteral("lon"), formatFloat(lon)},
-                                     {QStringLiteral("format"), QStringLiteral("json")}},
-                                    deadline, &body);
-        if (!self)
-            return QString();
-        if (answered) {
-            address = reverseAddress(body);
-            remember(m_named, key, address);
-        }
-    }
-    if (!address.isEmpty())
-        return address;
-    const GazetteerPlace *p = places.nearest(lat, lon, NearestPlaceKm);
-    return p ? p->name : QString();
+        return {};
+    const QString key = positionKey(lat, lon);
+    const auto known = m_named.constFind(key);
+    if (known != m_named.constEnd() && !known->isEmpty())
+        return {*known, false, key};
+    Naming n;
+    n.key = key;
+    if (known == m_named.constEnd())
+        n.coming = ask(m_sources.reverseUrl(), QStringLiteral("r") + key,
+                       {{QStringLiteral("lat"), formatFloat(lat)},
+                        {QStringLiteral("lon"), formatFloat(lon)},
+                        {QStringLiteral("format"), QStringLiteral("json")}},
+                       false);
+    const GazetteerPlace *p = gazetteer().nearest(lat, lon, NearestPlaceKm);
+    n.text = p ? p->name : QString();
+    return n;
 }
 
 } // namespace flotar

@@ -3,13 +3,13 @@
 // configured geocoder (the open geocoding API's JSON: a search by free text
 // answers a list with lat, lon and display_name, a reverse search by position
 // an object with display_name and address), and the offline gazetteer
-// wherever the geocoder is switched off, unreachable or too slow.
+// wherever the geocoder is switched off, unreachable or has not answered yet.
 //
-// Both calls wait for the geocoder on the main thread, processing events,
-// and end within the time they are given. The geocoder is asked at most once
-// a second (the public service's rule), a question asked before is answered
-// from memory, and after a geocoder failed to answer it is left alone for a
-// minute, so that a machine without network does not wait at every call.
+// Nothing here waits: every question goes into one queue that sends at most
+// one a second (the public service's rule, whoever asks), asks once for a
+// position or address while an answer for it is on its way, and keeps the
+// answers for the run. After the geocoder failed to answer it is left alone
+// for a minute, so that a machine without network does not ask at every call.
 #include "gazetteer.h"
 #include "mapsources.h"
 
@@ -17,7 +17,11 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,31 +42,77 @@ public:
     MapGeocoder(const MapSources &sources, const QString &placesPath, QObject *parent = nullptr);
     ~MapGeocoder() override;
 
-    // The geocoder's first hit; else the gazetteer's place of that name.
-    std::optional<GeoPoint> search(const QString &address, int timeoutMs);
-    // The geocoder's address of the position; else the name of the nearest
-    // place within 10 km; else empty.
-    QString reverse(double lat, double lon, int timeoutMs);
+    // Asks for the address; done gets the geocoder's first hit, else the
+    // gazetteer's place of that name, else none: at once when the answer is
+    // known or the geocoder is not to be asked, otherwise from the event loop
+    // once it answered or failed (never after the geocoder is gone). An
+    // address goes ahead of the positions waiting in the queue.
+    void search(const QString &address, std::function<void(const std::optional<GeoPoint> &)> done);
+    // The gazetteer's place of that name.
+    std::optional<GeoPoint> place(const QString &address);
+
+    // The name of a position known now: the geocoder's address from this
+    // run, else the nearest place within 10 km, else empty. coming: the
+    // geocoder has been asked; reverseAnswered brings its address.
+    struct Naming
+    {
+        QString text;
+        bool coming = false;
+        QString key; // positionKey
+    };
+    Naming reverse(double lat, double lon);
+    // The position as the answers are kept: rounded to about ten metres.
+    static QString positionKey(double lat, double lon);
 
     const Gazetteer &gazetteer();
+
+    // The pacing: the least time between two questions, and the clock it is
+    // measured on (monotonic ms).
+    void setMinInterval(int ms) { m_minInterval = ms; }
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // How long an answer is waited for before the question failed.
+    void setAnswerTimeout(int ms) { m_answerTimeout = ms; }
 
     static constexpr double NearestPlaceKm = 10;
     static constexpr int MinIntervalMs = 1000; // between two questions to the geocoder
     static constexpr int QuietAfterFailureMs = 60000;
+    static constexpr int AnswerTimeoutMs = 10000;
+
+signals:
+    // The geocoder answered a position asked by reverse (its Naming's key);
+    // address is empty where it knows none (the gazetteer's name stands).
+    void reverseAnswered(const QString &key, const QString &address);
+    // Each question as it goes out, at its time on the pacing clock.
+    void sent(const QUrl &url, qint64 at);
 
 private:
-    // GET address with the query items within deadline (monotonic ms); false
-    // when no good answer came.
-    bool fetch(const QString &address, const QList<QPair<QString, QString>> &items, qint64 deadline,
-               QByteArray *body);
+    struct Question
+    {
+        QString key; // "s" + the address as kept, or "r" + the position key
+        QUrl url;
+    };
+    // Queues the question unless it is already asked; false when the
+    // geocoder is not to be asked (none, switched off or quiet).
+    bool ask(const QString &address, const QString &key, const QList<QPair<QString, QString>> &items, bool first);
+    void sendNext();
+    void answered(const QString &key, bool ok, const QByteArray &body);
     qint64 now() const;
 
     MapSources m_sources;
     QString m_placesPath;
     QNetworkAccessManager *m_net;
     std::unique_ptr<Gazetteer> m_gazetteer;
-    qint64 m_lastAsked = -MinIntervalMs;
-    qint64 m_quietUntil = 0;
+    int m_minInterval = MinIntervalMs;
+    int m_answerTimeout = AnswerTimeoutMs;
+    std::function<qint64()> m_clock;
+    QTimer m_pace;
+    QList<Question> m_queue;
+    QSet<QString> m_asking; // queued or on their way
+    // The waiters of each search on its way; they take none as "not found
+    // by the geocoder" and look in the gazetteer themselves.
+    QHash<QString, QList<std::function<void(const std::optional<GeoPoint> &)>>> m_searchers;
+    std::optional<qint64> m_lastAsked;
+    std::optional<qint64> m_quietUntil;
     QHash<QString, std::optional<GeoPoint>> m_found;
     QHash<QString, QString> m_named;
 };

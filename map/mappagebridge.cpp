@@ -16,6 +16,9 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <memory>
+#include <optional>
+
 namespace flotar {
 
 QRecursiveMutex &MapLock()
@@ -25,6 +28,10 @@ QRecursiveMutex &MapLock()
 }
 
 namespace {
+
+// What the gazetteer needs of the time given, so that its answer is in time
+// when the geocoder used all the rest.
+constexpr int kGazetteerReserveMs = 150;
 
 qint64 monotonicMs()
 {
@@ -58,7 +65,7 @@ QString guardedStatement(const QString &statement)
 
 MapPageBridge::MapPageBridge(MapWindowState &fields, MapPageState &page, MapBrowser &browser,
                              const MapWindowHooks &hooks, const QString &programDir, QObject *parent)
-    : QObject(parent), m_f(fields), m_page(page), m_browser(browser), m_hooks(hooks), m_dir(programDir)
+    : QObject(parent), m_f(fields), m_page(&page), m_browser(browser), m_hooks(hooks), m_dir(programDir)
 {
     QPointer<MapPageBridge> self(this);
     m_browser.downloadComplete = [self] {
@@ -132,7 +139,7 @@ void MapPageBridge::Setmapg()
     v.zoom = m_f.Zoom;
     v.provider = m_f.Provider;
     v.mapType = m_f.MapType;
-    v.latLngClass = m_page.LatLngClass;
+    v.latLngClass = m_page->LatLngClass;
     v.doubleClick = m_f.DoubleClick;
     if (m_f.PageRebuild) {
         m_f.SentLat = m_f.CenterLat;
@@ -174,7 +181,7 @@ void MapPageBridge::Setmapg()
 
     m_waiting = true;
     QPointer<MapPageBridge> self(this);
-    while (!(qAbs(tick() - start) >= FirstLoadWaitMs || m_page.PageLoaded || m_f.DownloadCount > 1)) {
+    while (!(qAbs(tick() - start) >= FirstLoadWaitMs || m_page->PageLoaded || m_f.DownloadCount > 1)) {
         const bool loopRuns = waitStep();
         if (!self)
             return; // the window went away while its page loaded
@@ -185,7 +192,7 @@ void MapPageBridge::Setmapg()
     }
     m_waiting = false;
 
-    m_page.PageLoaded = true;
+    m_page->PageLoaded = true;
     if (m_hooks.setBusy)
         m_hooks.setBusy(false);
     m_f.PageBuilding = false;
@@ -199,7 +206,7 @@ void MapPageBridge::Setmapg()
 
 QString MapPageBridge::CenterScript(int zoom, double lat, double lon) const
 {
-    return centerScript(m_page.LatLngClass, zoom, lat, lon);
+    return centerScript(m_page->LatLngClass, zoom, lat, lon);
 }
 
 void MapPageBridge::CenterMap(int zoom, double lat, double lon)
@@ -209,7 +216,7 @@ void MapPageBridge::CenterMap(int zoom, double lat, double lon)
 
 void MapPageBridge::RunScript(const QString &statement)
 {
-    if (!m_page.PageLoaded || m_f.PageBuilding || statement.isEmpty())
+    if (!m_page->PageLoaded || m_f.PageBuilding || statement.isEmpty())
         return;
     QPointer<MapPageBridge> self(this);
     QMutexLocker lock(&MapLock());
@@ -230,23 +237,37 @@ void MapPageBridge::RunScript(const QString &statement)
     });
 }
 
+void MapPageBridge::setGeocoder(MapGeocoder *geocoder)
+{
+    m_geocoder = geocoder;
+}
+
 QString MapPageBridge::Geocode(const QString &address, int timeoutMs)
 {
-    m_page.PageAnswer.clear();
+    m_page->PageAnswer.clear();
     RunScript(geocodeScript(address));
     const qint64 start = tick();
     QPointer<MapPageBridge> self(this);
-    while (m_page.PageAnswer.isEmpty() && tick() - start <= timeoutMs) {
+    while (m_page->PageAnswer.isEmpty() && tick() - start <= timeoutMs) {
         if (!waitStep() || !self)
             return QString();
     }
-    if (!m_geocoder || m_page.PageAnswer.isEmpty() || answerHasPosition(m_page.PageAnswer))
-        return m_page.PageAnswer;
-    const std::optional<GeoPoint> hit = m_geocoder->search(address, int(timeoutMs - (tick() - start)));
-    if (!self)
-        return QString();
-    m_page.PageAnswer = positionAnswer(hit);
-    return m_page.PageAnswer;
+    if (!m_geocoder || m_page->PageAnswer.isEmpty() || answerHasPosition(m_page->PageAnswer))
+        return m_page->PageAnswer;
+    // The answer may come after this wait has ended: it is kept apart.
+    auto found = std::make_shared<std::optional<std::optional<GeoPoint>>>();
+    m_geocoder->search(address, [found](const std::optional<GeoPoint> &hit) { *found = hit; });
+    while (!*found && m_geocoder && tick() - start <= timeoutMs - kGazetteerReserveMs) {
+        if (!waitStep() || !self)
+            return QString();
+    }
+    std::optional<GeoPoint> hit;
+    if (*found)
+        hit = **found;
+    else if (m_geocoder)
+        hit = m_geocoder->place(address);
+    m_page->PageAnswer = positionAnswer(hit);
+    return m_page->PageAnswer;
 }
 
 } // namespace flotar

@@ -4,6 +4,7 @@
 #include "mapwindowstate.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRecursiveMutex>
 
 namespace flotar {
@@ -35,11 +36,15 @@ public:
     void RunScript(const QString &statement);
     // Asks the page for an address and waits up to timeoutMs for its answer.
     // The page finds a typed position; an address it answers "not found" is
-    // asked of the geocoder (when there is one) in the time that is left,
-    // whose answer, in the page's format, becomes PageAnswer.
+    // asked of the geocoder (when there is one), whose answer in the time
+    // that is left, else the gazetteer's, becomes PageAnswer in the page's
+    // format. The bridge may be destroyed by the events of the wait: the
+    // answer is then empty.
     QString Geocode(const QString &address, int timeoutMs = 2000);
     // The geocoder behind the page's; not owned, may stay unset.
-    void setGeocoder(MapGeocoder *geocoder) { m_geocoder = geocoder; }
+    void setGeocoder(MapGeocoder *geocoder);
+    // The page flags from now on (the main window's went with it).
+    void setPage(MapPageState &page) { m_page = &page; }
 
     // True while a build waits for its page: the page is still loading, and
     // the events processed meanwhile must not photograph it or build another.
@@ -59,11 +64,11 @@ private:
     void buildFailed(const QString &message);
 
     MapWindowState &m_f;
-    MapPageState &m_page;
+    MapPageState *m_page; // the main window's flags, or the map window's own once it is gone
     MapBrowser &m_browser;
     MapWindowHooks m_hooks;
     QString m_dir;
-    MapGeocoder *m_geocoder = nullptr;
+    QPointer<MapGeocoder> m_geocoder;
     bool m_waiting = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QSaveFile>
 
 #include <cstring>
@@ -38,7 +39,7 @@ bool isXrgb(const QImage &i)
 MapRasterCycle::MapRasterCycle(MapWindowState &fields, MapPageState &page, MapPageBridge &bridge,
                                MapBrowser &browser, MapRasterViewer &viewer, const MapWindowHooks &hooks,
                                const QString &programDir, QObject *parent)
-    : QObject(parent), m_f(fields), m_page(page), m_bridge(bridge), m_browser(browser), m_viewer(viewer),
+    : QObject(parent), m_f(fields), m_page(&page), m_bridge(bridge), m_browser(browser), m_viewer(viewer),
       m_hooks(hooks), m_dir(programDir)
 {
     m_timer.setInterval(1);
@@ -66,20 +67,20 @@ void MapRasterCycle::setmap()
     log(QStringLiteral("fearth1 setmap ..."));
     if (m_f.PageRebuild || m_f.ResizePending)
         return;
-    if (!(m_f.CenterLat != m_f.SentLat || m_f.CenterLon != m_f.SentLon || m_f.ForceRedraw || m_page.MapRedraw))
+    if (!(m_f.CenterLat != m_f.SentLat || m_f.CenterLon != m_f.SentLon || m_f.ForceRedraw || m_page->MapRedraw))
         return;
     if (!m_f.MapFixed || m_f.ForceRedraw) {
         m_bridge.CenterMap(m_f.Zoom, m_f.CenterLat, m_f.CenterLon);
-        if (m_page.MapRedraw) {
+        if (m_page->MapRedraw) {
             call(m_hooks.drawHistory);
             call(m_hooks.drawStates);
             call(m_hooks.drawStops);
             call(m_hooks.drawExtentLayer);
-            m_page.MapRedraw = false;
+            m_page->MapRedraw = false;
         }
         m_f.CenterMoved = true;
         m_viewer.repaint();
-        m_page.GrabBackoff = 1;
+        m_page->GrabBackoff = 1;
         m_f.ForceRedraw = false;
         m_f.SentLat = m_f.CenterLat;
         m_f.SentLon = m_f.CenterLon;
@@ -111,8 +112,10 @@ void MapRasterCycle::rebuild()
     m_f.PageRebuild = true;
     m_f.ResizePending = false;
     log(QStringLiteral("set mapg.."));
-    m_bridge.Setmapg();
-    setmap();
+    QPointer<MapRasterCycle> self(this);
+    m_bridge.Setmapg(); // waits for the page: the window may go meanwhile
+    if (self)
+        setmap();
 }
 
 void MapRasterCycle::googleTimerTimer()
@@ -136,9 +139,9 @@ void MapRasterCycle::googleTimerTimer()
         return;
     }
 
-    m_page.GrabBackoff++;
+    m_page->GrabBackoff++;
     m_timer.stop();
-    m_timer.setInterval(m_page.GrabBackoff * 60 + 1);
+    m_timer.setInterval(m_page->GrabBackoff * 60 + 1);
 
     QImage grab;
     if (!m_f.LastGrab.isNull() && m_f.LastGrab.size() == QSize(m_f.RasterWidth, m_f.RasterHeight)
@@ -168,10 +171,10 @@ void MapRasterCycle::googleTimerTimer()
         // land looks the same everywhere) still stands for the new place.
         if (different > 0 || rasterStandsElsewhere()) {
             ExportRaster(m_f.Zoom, m_f.CenterLat, m_f.CenterLon);
-        } else if (m_f.OverlaysDirty || m_page.SelectionChanged) {
+        } else if (m_f.OverlaysDirty || m_page->SelectionChanged) {
             call(m_hooks.drawHistory);
             call(m_hooks.drawStates);
-            m_page.SelectionChanged = false;
+            m_page->SelectionChanged = false;
             call(m_hooks.drawStops);
             call(m_hooks.drawExtentLayer);
             m_viewer.repaint();

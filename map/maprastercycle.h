@@ -20,6 +20,8 @@ public:
     MapRasterCycle(MapWindowState &fields, MapPageState &page, MapPageBridge &bridge, MapBrowser &browser,
                    MapRasterViewer &viewer, const MapWindowHooks &hooks, const QString &programDir,
                    QObject *parent = nullptr);
+    // The page flags from now on (the main window's went with it).
+    void setPage(MapPageState &page) { m_page = &page; }
 
     // Brings the page to the wanted centre and zoom, or redraws the overlays.
     void setmap();
@@ -48,7 +50,7 @@ private:
     bool rasterStandsElsewhere() const;
 
     MapWindowState &m_f;
-    MapPageState &m_page;
+    MapPageState *m_page; // the main window's flags, or the map window's own once it is gone
     MapPageBridge &m_bridge;
     MapBrowser &m_browser;
     MapRasterViewer &m_viewer;

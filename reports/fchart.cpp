@@ -256,11 +256,7 @@ QWidget *TFchart::buildTopStrip()
     rows->addLayout(caption);
     connect(BtnHide, &QToolButton::clicked, this, &QWidget::hide);
     connect(btnclose, &QAbstractButton::clicked, this, &QWidget::close);
-    connect(BtnMin, &QToolButton::clicked, this, [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                w->showMinimized();
-    });
+    connect(BtnMin, &QToolButton::clicked, this, &MinimizeApplication);
     connect(BtnMax, &QToolButton::clicked, this, &TFchart::BtnMaxClick);
 
     // Tool row: toggles, channel selectors, "prikaži".
@@ -705,7 +701,7 @@ void TFchart::BtnIzvozClick()
         if (!cgraf->SaveToFile(ProgramFolder + QStringLiteral("exp.cds"), false, nullptr))
             return;
         // The bare name "exp.cds" resolves in the program folder.
-        const QString program = ProgramFolder + QStringLiteral("exp.exe");
+        const QString program = besideProgramFile(QStringLiteral("exp.exe"));
         const QStringList args{QStringLiteral("exp.cds")};
         if (StartProgram)
             StartProgram(program, args, ProgramFolder);

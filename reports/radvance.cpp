@@ -12,6 +12,7 @@
 #include "datetime.h"
 #include "dblookupcombo.h"
 #include "debuglog.h"
+#include "devicegroups.h"
 #include "fearth1.h"
 #include "fflotar.h"
 #include "ffilters.h"
@@ -197,6 +198,34 @@ QString Tradvance::GroupIds()
     return QString();
 }
 
+void Tradvance::efiltersCloseUp()
+{
+    if (!Fflotar)
+        return;
+    Fflotar->cnapLst->SetFilter(GroupFilter(::flotar::GroupIds(QLatin1Char(';') + GroupIds())));
+    Fflotar->cnapLst->SetFiltered(true);
+}
+
+void Tradvance::cfilterClick()
+{
+    if (cfilter->isChecked()) {
+        efiltersCloseUp();
+    } else if (Fflotar) {
+        Fflotar->cnapLst->SetFilter(QString());
+        Fflotar->cnapLst->SetFiltered(false);
+    }
+}
+
+QString Tradvance::DriverDevice(const TDBLookupCombo *pick) const
+{
+    const QString driver = pick->text();
+    if (!Fflotar || driver.isEmpty())
+        return QString();
+    return Fflotar->CdriverList
+        ->LookupText(QStringLiteral("driverID"), {driver}, QStringLiteral("uporabnik"))
+        .value_or(QString());
+}
+
 // ---- analyses (t3) ---------------------------------------------------------------------------------
 
 void Tradvance::setupWorkers()
@@ -273,7 +302,7 @@ AnalysisInput Tradvance::CaptureAnalysis(const QString &mode)
     in.timeFrom = tod->time();
     in.timeTo = tdo->time();
     in.driver = Edriver->text();
-    in.driverDevice = Fflotar ? fieldText(Fflotar->CdriverList, "uporabnik") : QString();
+    in.driverDevice = DriverDevice(RxLookupEdit1);
     in.weekFrom = etedod->value();
     in.weekTo = eteddo->value();
     return in;
@@ -308,7 +337,7 @@ void Tradvance::AdvGlassButton12Click() { startAnalysis(analysis::Distance); }
 
 void Tradvance::AdvGlassButton9Click()
 {
-    if (!Fflotar || fieldText(Fflotar->CdriverList, "uporabnik").isEmpty()) {
+    if (DriverDevice(RxLookupEdit1).isEmpty()) {
         showMessage(QStringLiteral("privzeta naprava za uporabnika ni definira, uredite seznam voznikov"));
         return;
     }
@@ -541,6 +570,12 @@ void Tradvance::PrintSpecialReport(SpecialReport kind, bool design)
         showMessage(rep.errorString());
         return;
     }
+    // "rdriver" reads the driver list's current row: the driver of the tab.
+    const TDBLookupCombo *driver = kind == SpecialReport::WeeklyActivity ? RxLookupEdit1
+                                   : kind == SpecialReport::DriverStops ? Edriver
+                                                                        : nullptr;
+    if (driver && !driver->text().isEmpty())
+        Fflotar->CdriverList->Locate(QStringLiteral("driverID"), driver->text());
     rep.clearVariables();
     for (const auto &[variable, value] : SpecialReportValues(kind, printInput(kind))) {
         if (value.typeId() == QMetaType::Double)

@@ -77,7 +77,7 @@ public:
     void AdvGlassButton5Click();  // "03" stops by duration
     void AdvGlassButton6Click();  // "04" stops by top speed
     void AdvGlassButton8Click();  // "05" stops by the time of day they end
-    void AdvGlassButton9Click();  // "06" weekly activity of the driver's default device
+    void AdvGlassButton9Click();  // "06" weekly activity of RxLookupEdit1's driver's default device
     void AdvGlassButton10Click(); // "07" temperature log
     void AdvGlassButton11Click(); // "08" input events
     void AdvGlassButton12Click(); // "22" GPS rows with a large distance
@@ -121,6 +121,14 @@ public:
     TClientDataSet *GroupDataSet();
     // The ids of the group chosen in efilters; empty when none.
     QString GroupIds();
+    // A group chosen in efilters, or cfilter ticked: the main window's copy
+    // of the first device list (cnapLst) is filtered to the group's devices;
+    // cfilter unticked clears that filter.
+    void efiltersCloseUp();
+    void cfilterClick();
+    // The default device of the driver the pick list shows (each driver tab
+    // has its own); empty when the driver list has no such driver.
+    QString DriverDevice(const TDBLookupCombo *pick) const;
     // What the efficiency pick list shows until a device is chosen; it names none.
     static inline const QString EfficiencyPlaceholder = QStringLiteral("Izbor naprave");
     // The efficiency device: the text of EidSelect; the placeholder counts as none.

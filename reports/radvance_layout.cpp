@@ -679,6 +679,8 @@ void Tradvance::setupGrids()
     for (TDBLookupCombo *pick : {Eiddevice, EidSelection, Edriver, RxLookupEdit1})
         connect(pick, &TDBLookupCombo::closeUp, this, &Tradvance::ShowDeviceInputs);
     efilters->setMovesCursor(true);
+    connect(efilters, &TDBLookupCombo::closeUp, this, &Tradvance::efiltersCloseUp);
+    connect(cfilter, &QCheckBox::clicked, this, &Tradvance::cfilterClick);
 }
 
 void Tradvance::resizeEvent(QResizeEvent *event)

@@ -8,6 +8,7 @@
 #include "maprastercycle.h"
 #include "offscreenapp.h"
 #include "rasterfiles.h"
+#include "weblink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,7 @@ struct PrintedMap
         resetAppDirForTests();
         initAppDir();
         TFEarth1::BrowserFactory = [](TFEarth1 *, MapPageState &) { return MapBrowserParts(); };
-        TFEarth1::OpenFileHook = [](const QString &) {};
+        DesktopOpen = [](const QUrl &) { return true; };
         TFflotar::ErrorHook = [](const QString &, const QString &, const QString &) {};
         TFflotar::MessageHook = [](const QString &) {};
         Fflotar = new TFflotar;

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -33,6 +34,26 @@ QString shippedResources(const QString &exeDir)
     return QString();
 }
 
+// The files that may hold a password or the access code: the user's copy
+// is readable by the user only, from its first byte on.
+bool isPrivateFile(const QString &relative)
+{
+    return relative == QLatin1String("flotar.conf") || relative == QLatin1String("Flotar.ini");
+}
+
+void copyOwnerOnly(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        return;
+    }
+    const QByteArray bytes = in.readAll();
+    if (out.write(bytes) == bytes.size())
+        out.commit();
+}
+
 } // namespace
 
 void seedFromResources(const QString &from, const QString &to)
@@ -47,7 +68,9 @@ void seedFromResources(const QString &from, const QString &to)
         if (QFileInfo::exists(target))
             continue;
         QDir().mkpath(QFileInfo(target).absolutePath());
-        if (QFile::copy(file, target))
+        if (isPrivateFile(src.relativeFilePath(file)))
+            copyOwnerOnly(file, target);
+        else if (QFile::copy(file, target))
             QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     }
 }
@@ -101,6 +124,11 @@ QString appPath(const QString &relative)
     QString rel = relative;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return appDir() + QLatin1Char('/') + rel;
+}
+
+QString besideProgramFile(const QString &name)
+{
+    return executableDir() + QLatin1Char('/') + name;
 }
 
 void resetAppDirForTests()

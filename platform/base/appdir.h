@@ -20,6 +20,10 @@ QString initAppDir();
 QString appDir();
 // appDir() + "/" + relative; relative may use "\" as the original did.
 QString appPath(const QString &relative);
+// name in the folder of the running program file: where every program the
+// client starts ("exp.exe") comes from, never from the (writable) program
+// folder of an installed program.
+QString besideProgramFile(const QString &name);
 // Copies every file under from (recursively) that is missing under to; never
 // overwrites. Used by initAppDir() to seed the folder.
 void seedFromResources(const QString &from, const QString &to);

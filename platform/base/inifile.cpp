@@ -80,6 +80,7 @@ struct IniFile::Data
     QString path;
     std::vector<Section> sections; // sections[0] is always the leading block
     QString loadError;             // set when the file exists but could not be read
+    bool ownerOnly = false;
 
     Data() { clear(); }
 
@@ -213,6 +214,12 @@ bool IniFile::save(QString *error) const
     QSaveFile f(d->path);
     if (!f.open(QIODevice::WriteOnly))
         return fail(f.errorString());
+    // before a byte is written: the copy aside takes the target's name
+    if (d->ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        return fail(why);
+    }
     const QByteArray bytes = d->serialize();
     if (f.write(bytes) != bytes.size()) {
         const QString why = f.errorString();
@@ -222,6 +229,11 @@ bool IniFile::save(QString *error) const
     if (!f.commit())
         return fail(f.errorString());
     return true;
+}
+
+void IniFile::setOwnerOnly(bool on)
+{
+    d->ownerOnly = on;
 }
 
 bool IniFile::sectionExists(const QString &section) const

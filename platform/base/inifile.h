@@ -30,6 +30,9 @@ public:
     bool reload(QString *error = nullptr);
     // Writes the whole file atomically; false (and the error text) on failure.
     bool save(QString *error = nullptr) const;
+    // A file that holds a password: save() writes it readable and writable by
+    // its owner only (0600), also over a file that others could read.
+    void setOwnerOnly(bool on);
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;

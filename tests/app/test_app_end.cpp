@@ -1,6 +1,7 @@
 // The program ended by the system (SIGTERM, SIGINT) ends as its main window's
-// close does: the settings a user changed in the window are in "Flotar.ini"
-// and the process exits with 0.
+// close does: the settings a user changed in the window (and the language
+// editor's column layout, whose window goes before the main window's storage
+// is written) are in "Flotar.ini" and the process exits with 0.
 #include "pumpuntil.h"
 
 #include "database.h"
@@ -258,6 +259,11 @@ struct ProgramEnd : ::testing::TestWithParam<int>
 
 TEST_P(ProgramEnd, SignalSavesWhatTheUserChangedAndExitsWithZero)
 {
+    // The language editor's column layout, kept from an earlier run: it is
+    // written again at the end, after the editor has been released.
+    writeFile(home.filePath(QStringLiteral("Flotar.ini")),
+              "[Flogin]\r\ncprijava.Checked=1\r\nEusr.Text=demo\r\nEpw.Text=demo\r\n"
+              "[Fflotar]\r\nlnggrid.Columns=Lng1=50,FormName=90\r\n");
     startProgram();
     const QString main = logIn();
     ASSERT_FALSE(main.isEmpty()) << "no main window";
@@ -274,6 +280,9 @@ TEST_P(ProgramEnd, SignalSavesWhatTheUserChangedAndExitsWithZero)
     EXPECT_EQ(ini.readString(QStringLiteral("FLOTARSTATE"), QStringLiteral("STATE")), "wsNormal");
     EXPECT_EQ(ini.readString(QStringLiteral("SORTSAVE"), QStringLiteral("ORDER")), "ASC");
     EXPECT_EQ(ini.readString(QStringLiteral("Flogin"), QStringLiteral("Eusr.Text")), "demo");
+    EXPECT_TRUE(ini.readString(QStringLiteral("Fflotar"), QStringLiteral("lnggrid.Columns"))
+                    .startsWith(QStringLiteral("Lng1=50,FormName=90,ControlType=")))
+        << ini.readString(QStringLiteral("Fflotar"), QStringLiteral("lnggrid.Columns")).toStdString();
 }
 
 TEST_P(ProgramEnd, SignalDuringTheLoginEndsWithZeroWithoutWaitingForTheUser)

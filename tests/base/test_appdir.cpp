@@ -73,6 +73,18 @@ TEST_F(AppDirTest, SeedingCopiesOnlyMissingFiles)
     EXPECT_EQ(readFile(to.filePath("layers/1.lay")), QByteArray("shipped layer"));
     EXPECT_TRUE(QFile::permissions(to.filePath("layers/1.lay")) & QFileDevice::WriteOwner);
 
+    // the files that hold the access code or a password: the user's alone
+    writeFile(from.filePath("flotar.conf"), "[Service]\r\nAccessCode=x\r\n");
+    QFile::setPermissions(from.filePath("flotar.conf"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::remove(to.filePath("Flotar.ini"));
+    seedFromResources(from.path(), to.path());
+    for (const char *name : {"flotar.conf", "Flotar.ini"}) {
+        EXPECT_EQ(QFileInfo(to.filePath(name)).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner) << name;
+        EXPECT_EQ(readFile(to.filePath(name)), readFile(from.filePath(name))) << name;
+    }
+
     seedFromResources(QString(), to.path()); // no shipped resources: nothing happens
     seedFromResources(to.path(), to.path());
 }

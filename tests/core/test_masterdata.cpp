@@ -4,6 +4,7 @@
 // account, the point-file upload and the outside-map link.
 #include "mainwindowservice.h"
 
+#include "chrome.h"
 #include "dbedit.h"
 #include "numbers.h"
 
@@ -331,7 +332,7 @@ TEST_F(MasterData, TheDriverSaveIsWrittenAndARefusalIsShownBeforeTheReload)
     EXPECT_EQ(f->CdriverList->FieldByName(QStringLiteral("driverDescr"))->AsString(), QStringLiteral("Janez's kombi"));
 }
 
-TEST_F(MasterData, TheSmsAccountIsSavedOnlyWhenEditedAndTheRefreshKeepsTheTyping)
+TEST_F(MasterData, TheSmsAccountIsSavedOnlyWhenEditedAndOnlyTheTimedRefreshKeepsTheTyping)
 {
     load(&TFflotar::LoadPartner);
     ASSERT_EQ(f->csms->RecordCount(), 1);
@@ -348,10 +349,25 @@ TEST_F(MasterData, TheSmsAccountIsSavedOnlyWhenEditedAndTheRefreshKeepsTheTyping
     const int partnerQueries = statementsWith(QStringLiteral("from partner"));
     f->tsmsTimer(); // the 30 s refresh: skipped
     EXPECT_EQ(statementsWith(QStringLiteral("from partner")), partnerQueries);
-    f->LoadPartner(); // "osveži": its reply does not overwrite the typing
+    // A timed reload whose reply comes while the user types: the typing stays.
+    f->LoadPartner();
     ASSERT_TRUE(requestsDone());
     EXPECT_EQ(f->EsmsUN->text(), QStringLiteral("demosmsx"));
 
+    // "osveži": the account as stored, the typing dropped.
+    f->btnosvezi->click();
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(statementsWith(QStringLiteral("from partner")), partnerQueries + 2);
+    EXPECT_EQ(f->csms->State(), DataSetState::Browse);
+    EXPECT_EQ(f->EsmsUN->text(), QStringLiteral("demosms"));
+    EXPECT_EQ(f->csms->FieldByName(QStringLiteral("smsPW"))->AsString(), QStringLiteral("sms123"));
+    const int sent = callCount(QStringLiteral("ExecSQL"));
+    f->btnpotrdiClick();
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), sent); // nothing left to save
+
+    type(f->EsmsUN, QStringLiteral("x"));
+    type(f->EsmsPW, QStringLiteral("'s"));
     f->btnpotrdiClick();
     EXPECT_EQ(f->csms->State(), DataSetState::Browse);
     ASSERT_TRUE(requestsDone());
@@ -362,7 +378,7 @@ TEST_F(MasterData, TheSmsAccountIsSavedOnlyWhenEditedAndTheRefreshKeepsTheTyping
     EXPECT_EQ(stored[0][1].toString(), QStringLiteral("sms123's"));
     f->tsmsTimer();
     ASSERT_TRUE(requestsDone());
-    EXPECT_EQ(statementsWith(QStringLiteral("from partner")), partnerQueries + 2);
+    EXPECT_EQ(statementsWith(QStringLiteral("from partner")), partnerQueries + 3);
 
     login(QVariant());
     type(f->EsmsUN, QStringLiteral("y"));
@@ -439,4 +455,12 @@ TEST_F(MasterData, TheOutsideMapLinkCarriesTheDeviceAsOneQueryValue)
     EXPECT_EQ(items[0], qMakePair(QStringLiteral("q"), expected));
     EXPECT_EQ(items[1], qMakePair(QStringLiteral("iwloc"), QStringLiteral("A")));
     EXPECT_EQ(items[2], qMakePair(QStringLiteral("hl"), QStringLiteral("en")));
+
+    // as the link labels: a web address, never a file, a share or a script
+    for (const char *base : {"file:///usr/bin/xterm", "smb://server/share/run.exe", "javascript:alert(1)"}) {
+        SCOPED_TRACE(base);
+        configure(service_->port, QString::fromLatin1(base));
+        f->googlelokacija1Click();
+        EXPECT_EQ(opened.size(), 1);
+    }
 }

@@ -511,7 +511,9 @@ TEST_F(Language, DemoTableFitsTheWindows)
     const QSet<QString> constants = {"Fzgodovina\tfrom", "Fzgodovina\tto", "Fzgodovina\tCaption", "Fnaprava\tCaption",
                                      "Flogin\tpw0", "Flogin\tpw1", "Flogin\tpw2", "Flogin\tpwaddr", "Flogin\tpwbody",
                                      "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
-                                     "Fflotar\tlngdamaged", "Fflotar\tconfdamaged", "FFilters\tlimit"};
+                                     "Fflotar\tlngdamaged", "Fflotar\tconfdamaged",
+                                     "FUpdate\tupdnourl", "FUpdate\tupdhttps", "FUpdate\tupdwrite",
+                                     "FUpdate\tupdfolder", "FFilters\tlimit"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

@@ -26,6 +26,8 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace flotar;
 using testpeers::TempHome;
 
@@ -310,6 +312,31 @@ TEST_F(LoginFixture, RememberedLoginKeepsThePasswordOnlyWhenSwitchedOn)
     EXPECT_FALSE(ini.readBool("Flogin", "cprijava.Checked", true));
 }
 
+TEST_F(LoginFixture, TheRememberedPasswordIsReadableByItsOwnerOnly)
+{
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over a file others could read" : "in a fresh folder");
+        const QString ini = home.path("Flotar.ini");
+        QFile::remove(ini);
+        if (existed) {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Flogin]\r\n");
+            f.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+        }
+        auto w = window();
+        if (!w->cprijava->isChecked())
+            w->cpClick();
+        login(*w, "ana", "skrivno");
+        ASSERT_EQ(w->result(), QDialog::Accepted);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(IniFile(ini).readString("Flogin", "Epw.Text"), "skrivno");
+    }
+}
+
 TEST_F(LoginFixture, FailedLoginWithRememberOffLeavesNoPasswordOnDisk)
 {
     {
@@ -484,6 +511,25 @@ TEST_F(ReminderFixture, LookUpErrorEndsTheProgramAfterTheMessage)
     EXPECT_EQ(messages[0], "Napaka pri dostopu do strežnika: Timeout expired");
     EXPECT_TRUE(w->EndRequested());
     EXPECT_EQ(w->result(), QDialog::Rejected);
+}
+
+TEST(MailText, OnlyAServerOnThisMachineIsSpokenToWithoutTls)
+{
+    // a remote server gets the login and the mail only over TLS (curl then
+    // refuses a server that offers no STARTTLS); tests never reach one
+    for (const char *remote : {"smtp.example.com", "10.0.0.5", "192.168.1.1", "mail.localhost.example.com", ""})
+        EXPECT_TRUE(mailNeedsTls(remote)) << remote;
+    for (const char *local : {"127.0.0.1", " 127.0.0.1 ", "127.1.2.3", "localhost", "LOCALHOST", "::1"})
+        EXPECT_FALSE(mailNeedsTls(local)) << local;
+    // and the sink on loopback takes the mail in clear
+    QTemporaryDir mailDir;
+    testpeers::PythonPeer local;
+    ASSERT_TRUE(local.start({QStringLiteral(FLOTAR_SMTP_SINK), mailDir.path(), "flotarmail", "abcdefg1"},
+                            QStringLiteral("PORT (\\d+)")));
+    const MailMessage message{"flotar@example.com", {"ana@example.com"}, "Geslo", "<p>ana/skrivno</p>"};
+    QString error;
+    EXPECT_TRUE(sendMail({"127.0.0.1", local.port, "flotarmail", "abcdefg1"}, message, &error))
+        << error.toStdString();
 }
 
 TEST(MailText, AddressCheck)

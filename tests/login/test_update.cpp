@@ -4,6 +4,7 @@
 #include "chrome.h"
 #include "fupdate.h"
 #include "inifile.h"
+#include "langhooks.h"
 #include "peers.h"
 #include "webupdate.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -77,7 +79,7 @@ protected:
         s.programDir = home.path();
         s.updateDir = home.path("tmp");
         s.currentVersion = "3.00";
-        s.executableName = "flotar";
+        s.programFile = home.path("flotar");
         w->AskYesNo = [this](const QString &q) {
             questions << q;
             return answer;
@@ -267,6 +269,88 @@ TEST_F(UpdateFixture, SwitchedOffRunsSaySoAndStartUpGoesOn)
     w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/nothing-here").arg(http->port);
     EXPECT_TRUE(w->RunStartupUpdate());
     EXPECT_TRUE(status().contains("Napaka pri branju kontrolne datoteke")) << status().toStdString();
+}
+
+TEST_F(UpdateFixture, AnAddressWithoutCheckedCertificateIsRefusedAndNothingFetched)
+{
+    publish("3.01", {{"readme.txt", "new"}, {"flotar", "#!/bin/sh\n"}});
+    QStringList refused = {QStringLiteral("ftp://127.0.0.1:%1/%2").arg(http->port).arg(caseName),
+                           QStringLiteral("file://%1/%2").arg(served->path(), caseName)};
+    // plain http to another machine (a name that never resolves: the refusal
+    // comes before any look-up)
+    refused.prepend(QStringLiteral("http://updates.invalid/%1").arg(caseName));
+    for (const QString &url : refused) {
+        SCOPED_TRACE(url.toStdString());
+        w->Settings().baseUrl = url;
+        EXPECT_TRUE(w->RunStartupUpdate());
+        EXPECT_TRUE(status().contains("https://")) << status().toStdString();
+        EXPECT_TRUE(status().endsWith(",Code:8,errcode:7")) << status().toStdString();
+        EXPECT_FALSE(w->RestartRequested());
+    }
+    // the reason in the user's language
+    LngLookup = [](const QString &form, const QString &control, const QString &property,
+                   bool) -> std::optional<QString> {
+        if (form == "FUpdate" && control == "const" && property == "updhttps")
+            return QString("Not a secure (https://) address");
+        return std::nullopt;
+    };
+    EXPECT_TRUE(w->RunStartupUpdate());
+    LngLookup = nullptr;
+    EXPECT_TRUE(status().startsWith("Not a secure (https://) address,Code:8")) << status().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.path("tmp")));
+    EXPECT_FALSE(QFile::exists(program("readme.txt")));
+    EXPECT_FALSE(http->lines().join('\n').contains(caseName)) << http->output.toStdString();
+}
+
+TEST_F(UpdateFixture, AServerWhoseCertificateDoesNotCheckSendsNothing)
+{
+    // https on loopback, with a certificate that no authority signed
+    QTemporaryDir keys;
+    const QString cert = keys.filePath("cert.pem"), key = keys.filePath("key.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                              "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                              "subjectAltName=IP:127.0.0.1"});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+    testpeers::PythonPeer https;
+    ASSERT_TRUE(https.start({"-c",
+                             "import functools, http.server, ssl, sys\n"
+                             "ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                             "ctx.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+                             "srv = http.server.HTTPServer(('127.0.0.1', 0), functools.partial("
+                             "http.server.SimpleHTTPRequestHandler, directory=sys.argv[3]))\n"
+                             "srv.socket = ctx.wrap_socket(srv.socket, server_side=True)\n"
+                             "print('port %d' % srv.server_address[1], flush=True)\n"
+                             "srv.serve_forever()\n",
+                             cert, key, served->path()},
+                            "port (\\d+)"))
+        << https.output.toStdString();
+    publish("3.01", {{"readme.txt", "new"}});
+    w->Settings().baseUrl = QStringLiteral("https://127.0.0.1:%1/%2").arg(https.port).arg(caseName);
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_TRUE(status().endsWith(",Code:9,errcode:1")) << status().toStdString();
+    EXPECT_FALSE(QFile::exists(program("readme.txt")));
+    EXPECT_FALSE(https.lines().join('\n').contains("GET")) << https.output.toStdString();
+}
+
+TEST_F(UpdateFixture, AFolderThatDoesNotHoldTheRunningProgramGetsNothing)
+{
+    // the installed layout: <prefix>/bin/flotar, its files in a writable
+    // folder of the user's
+    QTemporaryDir prefix;
+    QDir().mkpath(prefix.filePath("bin"));
+    writeFile(prefix.filePath("bin/flotar"), "installed");
+    w->Settings().programFile = prefix.filePath("bin/flotar");
+    publish("3.01", {{"readme.txt", "new"}, {"flotar", "#!/bin/sh\n"}});
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_TRUE(status().contains("ni v mapi programa")) << status().toStdString();
+    EXPECT_TRUE(status().endsWith(",Code:8,errcode:6")) << status().toStdString();
+    EXPECT_FALSE(w->RestartRequested());
+    EXPECT_FALSE(QFileInfo::exists(home.path("tmp")));
+    EXPECT_FALSE(QFile::exists(program("readme.txt")));
+    EXPECT_FALSE(QFile::exists(program("flotar")));
+    EXPECT_EQ(readAll(prefix.filePath("bin/flotar")), "installed");
+    EXPECT_FALSE(http->lines().join('\n').contains(caseName)) << http->output.toStdString();
 }
 
 TEST(UpdateControlFile, NamesAndVersions)

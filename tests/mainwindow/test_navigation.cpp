@@ -1,7 +1,8 @@
 // Navigation and chrome of the main window: the left menu, the window
-// buttons with their pictures and the restore height, activation after a
-// tool window, the restricted demo user, the wheel, undocking the map, the
-// layer window and the tool toggles, and the link labels.
+// buttons with their pictures and the restore height, minimizing the
+// application, the drag areas, activation after a tool window, the
+// restricted demo user, the wheel, undocking the map, the layer window and
+// the tool toggles, and the link labels.
 #include "mainwindowfixture.h"
 
 #include "appflags.h"
@@ -139,6 +140,71 @@ TEST_F(Navigation, WindowButtonsShowTheirHoverPicturesAndMaximizeLeavesThirtyPix
     click(f->BtnMax);
     EXPECT_FALSE(f->isMaximized());
     EXPECT_EQ(idle(f->BtnMax), maxPicture(3));
+}
+
+TEST_F(Navigation, MinimizeTakesEveryShownWindowDownAndTheRestoreBringsThemBack)
+{
+    f->setGeometry(20, 20, 900, 600);
+    f->show();
+    Fsporocila = new TFsporocila;
+    Fchart = new TFchart;
+    Fstevec = new TFstevec;
+    Fsporocila->show();
+    Fchart->show();
+    Fchart->showMaximized();
+    click(f->btnMin);
+    for (QWidget *w : std::initializer_list<QWidget *>{f, Fsporocila, Fchart}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isMinimized());
+    }
+    EXPECT_FALSE(Fstevec->isVisible()); // not shown: it stays so
+
+    f->showNormal(); // from the taskbar
+    for (QWidget *w : std::initializer_list<QWidget *>{f, Fsporocila, Fchart}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_FALSE(w->isMinimized());
+        EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_TRUE(Fchart->isMaximized());
+    EXPECT_FALSE(Fstevec->isVisible());
+}
+
+TEST_F(Navigation, TheWindowIsDraggedOnlyFromItsDragAreas)
+{
+    f->setGeometry(20, 20, 1100, 720);
+    f->show();
+    f->LMenuReportsClick(); // Image16 is on the reports page
+    int moves = 0;
+    f->StartWindowMove = [&moves] {
+        ++moves;
+        return true;
+    };
+    // A press where the widget itself is, not one of its controls.
+    auto press = [](QWidget *w) {
+        for (int y = 0; y < w->height(); y += 2)
+            for (int x = 0; x < w->width(); x += 2)
+                if (!w->childAt(x, y)) {
+                    const QPointF at(x, y);
+                    QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                    QApplication::sendEvent(w, &e);
+                    return true;
+                }
+        return false;
+    };
+    struct Case
+    {
+        QWidget *pressed;
+        bool drags;
+    };
+    for (const Case &c : {Case{f->Image3, true}, Case{f->lrefresh, true}, Case{f->lver, true}, Case{f->imlogo, true},
+                          Case{f->Image1, true}, Case{f->Image16, true}, Case{f->Panel13, false},
+                          Case{f->Lpartner, false}, Case{f->TabPostanki, false}}) {
+        SCOPED_TRACE(c.pressed->objectName().toStdString());
+        moves = 0;
+        ASSERT_TRUE(press(c.pressed));
+        EXPECT_EQ(moves, c.drags ? 1 : 0);
+    }
 }
 
 TEST_F(Navigation, ActivationAfterAToolWindowLostTheFocusIsSkippedOnce)

@@ -4,8 +4,9 @@
 
   tiles <folder>   the folder's files (a tile set {z}/{x}/{y}.png), cacheable
                    for a day, 404 for a missing one
-  geocoder         the JSON shapes of the open geocoding API: /search?q= and
-                   /reverse?lat=&lon=, for the addresses in PLACES
+  geocoder [s]     the JSON shapes of the open geocoding API: /search?q= and
+                   /reverse?lat=&lon=, for the addresses in PLACES; each
+                   answer s seconds after its request (0 unless given)
   silent           takes every request and never answers it
 """
 import json
@@ -16,6 +17,7 @@ from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 MODE = sys.argv[1]
+DELAY = float(sys.argv[2]) if MODE == "geocoder" and len(sys.argv) > 2 else 0
 LOG = threading.Lock()
 
 
@@ -64,6 +66,7 @@ class Handler(SimpleHTTPRequestHandler):
         if MODE == "tiles":
             super().do_GET()
             return
+        time.sleep(DELAY)
         url = urlsplit(self.path)
         query = {k: v[0] for k, v in parse_qs(url.query).items()}
         if url.path == "/search":

@@ -25,6 +25,7 @@
 #include "pumpuntil.h"
 #include "radvance.h"
 #include "standin.h"
+#include "weblink.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,6 +90,8 @@ class MapCommands : public MapWindowFixture
 protected:
     TFEarth1 *w = nullptr;
     QStringList opened; // files the print opened
+    bool opens = true;  // the desktop has an opener for them
+    const std::function<bool(const QUrl &)> desktopOpen = DesktopOpen;
 
     void SetUp() override
     {
@@ -96,7 +99,10 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/tests/map/fixtures/fixture.htm", home.filePath("mapgdl.htm")));
-        TFEarth1::OpenFileHook = [this](const QString &path) { opened << path; };
+        DesktopOpen = [this](const QUrl &url) {
+            opened << url.toLocalFile();
+            return opens;
+        };
         w = openMap(kLat, kLon);
         ASSERT_GT(w->State.RasterZoom, 0);
     }
@@ -108,7 +114,7 @@ protected:
         Fsearch = nullptr;
         delete radvance;
         radvance = nullptr;
-        TFEarth1::OpenFileHook = nullptr;
+        DesktopOpen = desktopOpen;
         MapWindowFixture::TearDown();
     }
 
@@ -294,6 +300,14 @@ TEST_F(MapCommands, PrintWritesTheViewerAsShownAndOpensItAtEveryPress)
     const QImage after(file);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_NE(after, before);
+
+    // Without a program that opens it, the user is told where the file is.
+    opens = false;
+    w->btnprint->click();
+    EXPECT_EQ(opened, (QStringList{file, file, file}));
+    EXPECT_EQ(messages, QStringList{"Datoteke ni mogoče odpreti, shranjena je: " + file});
+    messages.clear();
+    opened.removeLast();
 
     // A print that cannot be written says so and opens nothing.
     ASSERT_TRUE(QFile::remove(file));

@@ -1,16 +1,17 @@
 // The map's sources from "flotar.conf", the offline gazetteer on the shipped
 // places file, the geocoder's answers, and the geocoder against a stub of the
-// open geocoding API on loopback (answering, silent, stopped, switched off).
+// open geocoding API on loopback (answering, late, silent, stopped, switched
+// off): one question per position on its way, one question a second.
 #include <gtest/gtest.h>
 
 #include "gazetteer.h"
 #include "inifile.h"
 #include "mapgeocoder.h"
 #include "mapsources.h"
+#include "pumpuntil.h"
 #include "pythonpeer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -210,11 +211,14 @@ class GeocoderStub : public ::testing::Test
 {
 protected:
     testpeers::PythonPeer server;
+    static constexpr int kCeilingMs = 60000; // what a busy machine may need; never reached when it works
 
-    void start(const char *mode)
+    void start(const char *mode, const char *delaySeconds = nullptr)
     {
-        ASSERT_TRUE(server.start({QStringLiteral(FLOTAR_MAP_SERVERS), QString::fromLatin1(mode)}, "PORT (\\d+)"))
-            << server.output.toStdString();
+        QStringList args{QStringLiteral(FLOTAR_MAP_SERVERS), QString::fromLatin1(mode)};
+        if (delaySeconds)
+            args << QString::fromLatin1(delaySeconds);
+        ASSERT_TRUE(server.start(args, "PORT (\\d+)")) << server.output.toStdString();
     }
     MapSources sources(bool offline = false) const
     {
@@ -230,32 +234,45 @@ protected:
         server.proc.waitForReadyRead(100);
         return server.lines().filter(QStringLiteral("GET "));
     }
+    // The geocoder never waits: these wait for its answer as a caller would.
+    static std::optional<GeoPoint> searched(MapGeocoder &g, const QString &address)
+    {
+        std::optional<std::optional<GeoPoint>> answer;
+        g.search(address, [&answer](const std::optional<GeoPoint> &hit) { answer = hit; });
+        EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); }, kCeilingMs)) << address.toStdString();
+        return answer.value_or(std::nullopt);
+    }
+    static QString named(MapGeocoder &g, double lat, double lon)
+    {
+        EXPECT_TRUE(pumpUntil([&] { return !g.reverse(lat, lon).coming; }, kCeilingMs)) << lat << ',' << lon;
+        return g.reverse(lat, lon).text;
+    }
 };
 
 TEST_F(GeocoderStub, AnswersTheStubsAddressesOnceAndNamesTheProgram)
 {
     start("geocoder");
-    // The stub answers at once; a long wait keeps a busy machine from
-    // turning its answer into the gazetteer's.
-    constexpr int wait = 10000;
     MapGeocoder g(sources(), kPlaces);
-    const std::optional<GeoPoint> p = g.search("Slovenska cesta 1, Ljubljana", wait);
+    g.setMinInterval(0); // the pacing has a case of its own
+    const std::optional<GeoPoint> p = searched(g, "Slovenska cesta 1, Ljubljana");
     ASSERT_TRUE(p);
     EXPECT_DOUBLE_EQ(p->lat, 46.0514263);
     EXPECT_DOUBLE_EQ(p->lon, 14.5058588);
     // the stub knows no "Celje": the gazetteer does
-    const std::optional<GeoPoint> celje = g.search("Celje", wait);
+    const std::optional<GeoPoint> celje = searched(g, "Celje");
     ASSERT_TRUE(celje);
     EXPECT_NEAR(celje->lat, 46.2309, 1e-3);
 
-    EXPECT_EQ(g.reverse(46.0514263, 14.5058588, wait), "Slovenska cesta 1, Ljubljana");
-    EXPECT_EQ(g.reverse(46.0600, 14.5100, wait), "Ljubljana"); // the stub has no address there
-    EXPECT_EQ(g.reverse(45.5, 13.0, wait), "");                // at sea
-    // asked before: answered from memory
-    EXPECT_EQ(g.reverse(46.0514263, 14.5058588, wait), "Slovenska cesta 1, Ljubljana");
-    ASSERT_TRUE(g.search("Slovenska  cesta 1, ljubljana", wait));
+    EXPECT_EQ(named(g, 46.0514263, 14.5058588), "Slovenska cesta 1, Ljubljana");
+    EXPECT_EQ(named(g, 46.0600, 14.5100), "Ljubljana"); // the stub has no address there
+    EXPECT_EQ(named(g, 45.5, 13.0), "");                // at sea
+    // asked before: answered from memory at once, also a few metres away
+    const MapGeocoder::Naming again = g.reverse(46.05141, 14.50587);
+    EXPECT_EQ(again.text, "Slovenska cesta 1, Ljubljana");
+    EXPECT_FALSE(again.coming);
+    ASSERT_TRUE(searched(g, "Slovenska  cesta 1, ljubljana"));
     // the text travels exactly as typed
-    EXPECT_FALSE(g.search("A&B=C+D #1 100%", wait));
+    EXPECT_FALSE(searched(g, "A&B=C+D #1 100%"));
 
     const QStringList r = requests();
     ASSERT_EQ(r.size(), 6) << r.join('\n').toStdString();
@@ -268,36 +285,91 @@ TEST_F(GeocoderStub, AnswersTheStubsAddressesOnceAndNamesTheProgram)
         EXPECT_TRUE(line.endsWith("UA=" + mapUserAgent())) << line.toStdString();
 }
 
-TEST_F(GeocoderStub, SilentOrStoppedOrSwitchedOffTheGazetteerAnswersInTime)
+TEST_F(GeocoderStub, CallersOfAPositionOnItsWayShareOneQuestion)
+{
+    start("geocoder", "1.5");
+    MapGeocoder g(sources(), kPlaces);
+    QStringList answers;
+    QObject::connect(&g, &MapGeocoder::reverseAnswered, [&](const QString &key, const QString &address) {
+        answers << key + '=' + address;
+    });
+    // Three callers (a hint, a stop, another stop a metre away): each gets
+    // the gazetteer's name at once, the geocoder is asked once.
+    for (const Spot at : {Spot{46.0514263, 14.5058588}, Spot{46.0514263, 14.5058588}, Spot{46.05143, 14.50586}}) {
+        const MapGeocoder::Naming n = g.reverse(at.lat, at.lon);
+        EXPECT_EQ(n.text, "Ljubljana");
+        EXPECT_TRUE(n.coming);
+        EXPECT_EQ(n.key, "46.0514,14.5059");
+    }
+    EXPECT_EQ(named(g, 46.0514263, 14.5058588), "Slovenska cesta 1, Ljubljana");
+    EXPECT_EQ(answers, QStringList{"46.0514,14.5059=Slovenska cesta 1, Ljubljana"});
+    EXPECT_EQ(requests().filter("GET /reverse").size(), 1);
+}
+
+TEST_F(GeocoderStub, QuestionsGoOutASecondApartWhoeverAsks)
+{
+    start("geocoder");
+    MapGeocoder g(sources(), kPlaces);
+    // The pacing runs on a clock the test moves: the machine's speed does
+    // not matter, only the order and the clock's time of each question.
+    qint64 clock = 50000;
+    g.setClock([&clock] { return clock; });
+    QStringList sent;
+    QObject::connect(&g, &MapGeocoder::sent, [&](const QUrl &url, qint64 at) {
+        sent << url.path() + '@' + QString::number(at);
+    });
+    // Two positions asked together, and a search of the place window (it
+    // goes ahead of the positions still waiting).
+    EXPECT_TRUE(g.reverse(46.0514263, 14.5058588).coming);
+    EXPECT_TRUE(g.reverse(46.0600, 14.5100).coming);
+    std::optional<std::optional<GeoPoint>> found;
+    g.search("Slovenska cesta 1, Ljubljana", [&found](const std::optional<GeoPoint> &hit) { found = hit; });
+    EXPECT_EQ(sent, QStringList{"/reverse@50000"});
+    named(g, 46.0514263, 14.5058588); // answered while the clock stands: nothing more goes
+    EXPECT_EQ(sent, QStringList{"/reverse@50000"});
+    clock = 51000;
+    ASSERT_TRUE(pumpUntil([&] { return found.has_value(); }, kCeilingMs));
+    EXPECT_TRUE(*found);
+    EXPECT_EQ(sent, (QStringList{"/reverse@50000", "/search@51000"}));
+    clock = 51999;
+    EXPECT_FALSE(pumpUntil([&] { return sent.size() > 2; }, 1500));
+    clock = 52000;
+    EXPECT_EQ(named(g, 46.0600, 14.5100), "Ljubljana");
+    EXPECT_EQ(sent, (QStringList{"/reverse@50000", "/search@51000", "/reverse@52000"}));
+    EXPECT_EQ(requests().size(), 3);
+}
+
+TEST_F(GeocoderStub, SilentOrStoppedOrSwitchedOffTheGazetteerAnswers)
 {
     start("silent");
     {
         MapGeocoder g(sources(), kPlaces);
-        QElapsedTimer t;
-        t.start();
-        const std::optional<GeoPoint> p = g.search("Celje", 2000);
-        EXPECT_LT(t.elapsed(), 4000); // ended by the wait, not by the network's own limit
+        g.setAnswerTimeout(300);
+        const std::optional<GeoPoint> p = searched(g, "Celje");
         ASSERT_TRUE(p);
         EXPECT_NEAR(p->lon, 15.2604, 1e-3);
         // a geocoder that did not answer is left alone for a while
-        EXPECT_EQ(g.reverse(46.0514, 14.5060, 2000), "Ljubljana");
+        const MapGeocoder::Naming n = g.reverse(46.0514, 14.5060);
+        EXPECT_EQ(n.text, "Ljubljana");
+        EXPECT_FALSE(n.coming);
         EXPECT_EQ(requests().size(), 1);
     }
     {
-        // switched off: the stub is never asked
+        // switched off: the stub is never asked, the answers come at once
         MapGeocoder g(sources(true), kPlaces);
-        EXPECT_TRUE(g.search("Novo mesto", 2000));
-        EXPECT_EQ(g.reverse(46.0514, 14.5060, 2000), "Ljubljana");
+        bool answered = false;
+        g.search("Novo mesto", [&answered](const std::optional<GeoPoint> &hit) { answered = bool(hit); });
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(g.reverse(46.0514, 14.5060).text, "Ljubljana");
         EXPECT_EQ(requests().size(), 1);
     }
     const MapSources gone = sources();
     server.stop();
     MapGeocoder g(gone, kPlaces);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(g.reverse(46.0514, 14.5060, 2000), "Ljubljana");
-    EXPECT_FALSE(g.search("Flotarjevo", 2000));
-    EXPECT_LT(t.elapsed(), 4000); // a refused connection is not waited for twice
+    EXPECT_EQ(named(g, 46.0514, 14.5060), "Ljubljana");
+    // a refused connection is not tried again at once
+    EXPECT_FALSE(g.reverse(46.2309, 15.2604).coming);
+    EXPECT_FALSE(searched(g, "Flotarjevo"));
 }
 
 int main(int argc, char **argv)

@@ -320,23 +320,87 @@ TEST_F(MapLayers, GridCellsGoIntoTheRecordWhichIsPostedWhenTheRowIsLeft)
 
 TEST_F(MapLayers, TheFirstLayerOfANewListKeepsThePositionsTypedForIt)
 {
-    open(); // no list yet: the map menu names no layer
-    for (QAction *a : {w->plast1, w->plast2, w->plast51, w->plast101})
-        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
-    QAbstractItemModel *m = Fset->RXGridnaprave->model();
+    // "lastnosti" saves the list as "shrani" does.
+    for (void (TFset::*save)() : {&TFset::EshraniClick, &TFset::EzRgnBtn6Click}) {
+        SCOPED_TRACE(save == &TFset::EshraniClick ? "shrani" : "lastnosti");
+        QFile::remove(path("layers.cds"));
+        QFile::remove(path("layers/4.lay"));
+        open(); // no list yet: the map menu names no layer
+        for (QAction *a : {w->plast1, w->plast2, w->plast51, w->plast101})
+            EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+        QAbstractItemModel *m = Fset->RXGridnaprave->model();
+        Fset->EzRgnBtn1Click();
+        ASSERT_TRUE(m->setData(m->index(0, 0), "4"));
+        ASSERT_TRUE(m->setData(m->index(0, 2), "Nova"));
+        addPosition(46.1, 14.6, "prva");
+        (Fset->*save)();
+        EXPECT_EQ(Fset->LoadedLayerId, "4");
+        addPosition(46.2, 14.7, "druga");
+        Fset->EzRgnBtn4Click();
+        messages.removeAll(QStringLiteral("napaka: plast \"Nova\" ni na karti")); // "lastnosti" on a new layer
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        clickLayer(4);
+        EXPECT_EQ(column(*Fset->clayersp, "descr1"), (QStringList{"prva", "druga"}));
+        EXPECT_EQ(column(*readDataSet(path("layers/4.lay")), "descr1"), (QStringList{"prva", "druga"}));
+        EXPECT_TRUE(w->plast4->isVisible());
+    }
+}
+
+TEST_F(MapLayers, AnIdOfTheListIsRefusedAndAFileAnotherRowNamesIsKept)
+{
+    writeLayers({{1, "Stranke", 1}, {2, "Dobavitelji", 1}});
+    writePoints(1, {kKolodvor, kTivoli});
+    writePoints(2, {kTivoli});
+    open();
+    const QByteArray list = bytesOf(path("layers.cds"));
+    const QByteArray points = bytesOf(path("layers/1.lay"));
+    const QString taken = QStringLiteral("napaka: plast z ID 1 že obstaja, vpišite drugo številko");
+
+    // "nova" with the ID of "Stranke": refused, nothing written; the row
+    // waits for another number.
     Fset->EzRgnBtn1Click();
-    ASSERT_TRUE(m->setData(m->index(0, 0), "4"));
-    ASSERT_TRUE(m->setData(m->index(0, 2), "Nova"));
-    addPosition(46.1, 14.6, "prva");
+    Fset->clayers->FieldByName("ID")->SetAsInteger(1);
+    Fset->clayers->FieldByName("ime")->SetAsString("Kopija");
     Fset->EshraniClick();
-    EXPECT_EQ(Fset->LoadedLayerId, "4");
-    addPosition(46.2, 14.7, "druga");
-    Fset->EzRgnBtn4Click();
+    EXPECT_EQ(messages, QStringList{taken});
+    EXPECT_EQ(Fset->clayers->State(), DataSetState::Insert);
+    EXPECT_EQ(bytesOf(path("layers.cds")), list);
+    // Deleting the refused row deletes nothing else.
+    Fset->EzRgnBtn8Click();
+    EXPECT_EQ(Fset->clayers->RecordCount(), 2);
+    EXPECT_EQ(bytesOf(path("layers/1.lay")), points);
+
+    // An existing row given a taken ID, typed in the grid: refused as well.
+    messages.clear();
+    QAbstractItemModel *m = Fset->RXGridnaprave->model();
+    cursorTo(2);
+    ASSERT_TRUE(m->setData(m->index(1, 0), "1"));
+    Fset->RXGridnaprave->setCurrentIndex(m->index(0, 0));
+    EXPECT_EQ(messages, QStringList{taken});
+    Fset->clayers->Cancel();
+    EXPECT_EQ(bytesOf(path("layers.cds")), list);
+    EXPECT_EQ(column(*Fset->clayers, "ID"), (QStringList{"1", "2"}));
+
+    // A list written before: two rows of ID 1, each editable as it is.
+    // Deleting the copy leaves the file that "Stranke" still names.
+    writeLayers({{1, "Stranke", 1}, {1, "Kopija", 1}, {2, "Dobavitelji", 1}});
+    open();
+    messages.clear();
+    cursorTo(1);
+    Fset->clayers->Next();
+    ASSERT_EQ(Fset->clayers->FieldByName("ime")->AsString(), "Kopija");
+    Fset->clayers->Edit();
+    Fset->clayers->FieldByName("prikaz")->SetAsInteger(0);
+    Fset->clayers->Post();
+    Fset->EzRgnBtn8Click();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    clickLayer(4);
-    EXPECT_EQ(column(*Fset->clayersp, "descr1"), (QStringList{"prva", "druga"}));
-    EXPECT_EQ(column(*readDataSet(path("layers/4.lay")), "descr1"), (QStringList{"prva", "druga"}));
-    EXPECT_TRUE(w->plast4->isVisible());
+    EXPECT_EQ(column(*readDataSet(path("layers.cds")), "ime"), (QStringList{"Stranke", "Dobavitelji"}));
+    EXPECT_EQ(bytesOf(path("layers/1.lay")), points);
+    EXPECT_EQ(Fset->custompostanki->RecordCount(), 3);
+    // The last row of an ID empties its file (it stays).
+    cursorTo(1);
+    Fset->EzRgnBtn8Click();
+    EXPECT_EQ(readDataSet(path("layers/1.lay"))->RecordCount(), 0);
 }
 
 TEST_F(MapLayers, ReadingTheListNeverWritesIt)
@@ -513,6 +577,19 @@ TEST_F(MapLayers, ShownLayersAreDrawnWithTheirStyleAndGoneOnesLeaveTheMap)
     ASSERT_EQ(questions, QStringList{"Ste res prepričani, da želite odstraniti trenutni layer: Kupci?"});
     w->DrawLocalLayers();
     EXPECT_FALSE(mapLayer("Kupci"));
+    EXPECT_EQ(w->LayerNames, QStringList{"Skrito;"});
+
+    // Without the layer window the drawing leaves the map as it is.
+    Fset->clayers->Last();
+    Fset->clayers->Edit();
+    Fset->clayers->FieldByName("prikaz")->SetAsInteger(1);
+    Fset->clayers->Post();
+    w->DrawLocalLayers();
+    ASSERT_TRUE(mapLayer("Skrito"));
+    delete Fset;
+    Fset = nullptr;
+    w->DrawLocalLayers();
+    EXPECT_TRUE(mapLayer("Skrito"));
     EXPECT_EQ(w->LayerNames, QStringList{"Skrito;"});
 }
 
@@ -925,7 +1002,9 @@ TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)
     EXPECT_EQ(f->cpoi->FieldByName("id")->AsString(), next);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 
-    // "izvoz": the points as "poi.cds", handed to "exp.exe" when it is there.
+    // "izvoz": the points as "poi.cds", handed to "exp.exe" when it is
+    // there, beside the running program (never one from the program folder);
+    // without it the user is told where the file is.
     QStringList started;
     Fset->StartProgram = [&](const QString &program, const QStringList &arguments) {
         started << program + ' ' + arguments.join(' ');
@@ -934,11 +1013,18 @@ TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)
     Fset->AdvGlassButton16Click();
     EXPECT_EQ(readDataSet(path("poi.cds"))->RecordCount(), count - 1);
     EXPECT_TRUE(started.isEmpty());
-    QFile exe(path("exp.exe"));
-    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
-    exe.close();
-    Fset->AdvGlassButton16Click();
-    EXPECT_EQ(started, QStringList{path("exp.exe") + " poi.cds"});
+    EXPECT_EQ(messages, QStringList{"Datoteke ni mogoče odpreti, shranjena je: " + path("poi.cds")});
+    messages.clear();
+    for (const QString &where : {path("exp.exe"), besideProgramFile("exp.exe")}) {
+        QFile exe(where);
+        ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+        exe.close();
+        Fset->AdvGlassButton16Click();
+    }
+    QFile::remove(besideProgramFile("exp.exe"));
+    EXPECT_EQ(started, QStringList{besideProgramFile("exp.exe") + " poi.cds"});
+    EXPECT_EQ(messages, QStringList{"Datoteke ni mogoče odpreti, shranjena je: " + path("poi.cds")});
+    messages.clear();
     EXPECT_TRUE(messages.isEmpty());
 }
 

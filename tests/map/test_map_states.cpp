@@ -12,9 +12,13 @@
 #include "fflotar.h"
 #include "fleg.h"
 #include "formtag.h"
+#include "fset.h"
 #include "giscolor.h"
 #include "gisviewer.h"
+#include "lategeocoder.h"
+#include "mapgeocoder.h"
 #include "maprastercycle.h"
+#include "pumpuntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,6 +64,10 @@ protected:
         f->Now = [this] { return now; };
         f->Cmirovanje->setValue(5.7); // whole minutes: 5
         f->par.setChecked(0, true);
+        openWindow();
+    }
+    void openWindow()
+    {
         w = FEarth1 = new TFEarth1;
         w->TickCount = [this] { return tickNow; };
         w->resize(600, 450);
@@ -405,6 +413,55 @@ TEST_F(MapStates, HoverHintsPerLayerKind)
     Fleg = nullptr;
 }
 
+TEST_F(MapStates, HoverHintTakesTheGeocodersAddressWhenItComesThoughTheStatesWereDrawnAnew)
+{
+    // A reverse geocoder that answers after 1.5 s, asked by a map window
+    // made for it.
+    testpeers::PythonPeer stub;
+    ASSERT_TRUE(useLateGeocoder(stub, home.path()));
+    delete w;
+    openWindow();
+    constexpr int ceiling = 60000;
+
+    // Two devices without an address: the stub knows the first one's.
+    devices({{{"idnaprava", "1001"}, {"Cas", at(now)}, {"wy", 46.0514263}, {"wx", 14.5058588}},
+             {{"idnaprava", "1002"}, {"Cas", at(now)}, {"wy", 46.06}, {"wx", 14.53}}});
+    exportRaster(46.0514263, 14.5058588);
+    w->DrawStates();
+    const QString cas = formatDateTime(now);
+    const QPointF first = w->ToViewer(46.0514263, 14.5058588);
+
+    // At once the gazetteer's place; the shape keeps no address yet. (The
+    // hint names the position the mouse rested at before.)
+    w->CursorLat = 46.0514263;
+    w->CursorLon = 14.5058588;
+    hover(first);
+    EXPECT_EQ(w->HintText, "1001\r\n" + cas + "\r\nLjubljana\r\n0 km/h\r\n");
+    EXPECT_TRUE(shapeOf("Stanje", "1001")->fieldText("kraj2").isEmpty());
+    // The state timer draws the layer anew (its shapes freed) while the
+    // answer is on its way, and the mouse rests.
+    w->DrawStates();
+    hover(first);
+    w->DrawStates();
+    ASSERT_TRUE(pumpUntil([this] { return w->HintText.contains("Slovenska"); }, ceiling));
+    EXPECT_EQ(w->HintText, "1001\r\n" + cas + "\r\nSlovenska cesta 1, Ljubljana\r\n0 km/h\r\n");
+    EXPECT_EQ(shapeOf("Stanje", "1001")->fieldText("kraj2"), "Slovenska cesta 1, Ljubljana");
+    EXPECT_EQ(stub.lines().filter("GET /reverse").size(), 1);
+
+    // The mouse leaves the second device before its answer: the hint stays
+    // as the mouse left it.
+    w->CursorLat = 46.06;
+    w->CursorLon = 14.53;
+    hover(w->ToViewer(46.06, 14.53));
+    EXPECT_EQ(w->HintText, "1002\r\n" + cas + "\r\nLjubljana\r\n0 km/h\r\n");
+    hover(first + QPointF(40, 40));
+    EXPECT_TRUE(w->HintText.isEmpty());
+    w->DrawStates();
+    ASSERT_TRUE(pumpUntil([&stub] { return stub.lines().filter("GET /reverse").size() == 2; }, ceiling));
+    ASSERT_TRUE(pumpUntil([this] { return !w->Geocoder()->reverse(46.06, 14.53).coming; }, ceiling));
+    EXPECT_TRUE(w->HintText.isEmpty());
+}
+
 // ---- searched position and geocoding --------------------------------------------------
 
 TEST_F(MapStates, GoToPositionTakesTwoNumbersOnly)
@@ -457,7 +514,14 @@ TEST_F(MapStates, GoToPositionTakesTwoNumbersOnly)
         EXPECT_NEAR(s->point(0).x(), p.x(), 1e-6);
     }
 
-    // The next raster (another zoom) places the searched position anew.
+    // The next raster (another zoom) places the searched position anew:
+    // the local-layer drawing does, with the layer window the program has.
+    struct LayerWindow
+    {
+        TFset window;
+        LayerWindow() { Fset = &window; }
+        ~LayerWindow() { Fset = nullptr; }
+    } layers;
     w->GoToPosition("46.05;14.51", "iskano");
     w->State.Zoom = 10;
     w->State.ForceRedraw = true;

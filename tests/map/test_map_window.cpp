@@ -262,6 +262,23 @@ TEST_F(MapWindow, PageBuildShowsTheMainWindowsHistoryIndicator)
     f->t2->Stop();
 }
 
+TEST_F(MapWindow, MainWindowGoingDuringThePageWaitLeavesTheMapItsOwnFlags)
+{
+    create();
+    // The page does not announce itself: the build waits out its time while
+    // the main window, whose flags the wait reads, goes away.
+    f->PageState.PageLoaded = false;
+    w->TickCount = [this] { return now += 500; };
+    QTimer::singleShot(0, [this] {
+        delete f;
+        f = Fflotar = nullptr;
+    });
+    w->Setmapg();
+    ASSERT_FALSE(Fflotar);
+    EXPECT_FALSE(w->Bridge()->isWaiting());
+    EXPECT_FALSE(w->State.PageBuilding);
+}
+
 // ---- zoom --------------------------------------------------------------------
 
 TEST_F(MapWindow, ZoomBarLabelsAndWheel)

@@ -125,7 +125,6 @@ protected:
 TEST_F(SpecialReports, EveryAnalysisSendsItsStatementForTheControlsState)
 {
     loadDrivers();
-    ASSERT_TRUE(w->RxLookupEdit1->choose(QStringLiteral("D005")));
     setGroups(QStringLiteral("Tovorna;1001,1002,1003\r\nPrazna;\r\nVsiljivec;1001) or (1=1\r\n"));
     qint32 e = 0, n = 0;
     ASSERT_TRUE(Wgs84ToGaussKrueger(45.123L, 15.76542L, 100.0L, e, n));
@@ -227,6 +226,7 @@ TEST_F(SpecialReports, EveryAnalysisSendsItsStatementForTheControlsState)
              + QStringLiteral("<0.958333333333333")},
         {"weekly activity of the driver's device",
          [this] {
+             ASSERT_TRUE(w->RxLookupEdit1->choose(QStringLiteral("D005")));
              w->etedod->setValue(48);
              w->eteddo->setValue(50);
          },
@@ -266,9 +266,65 @@ TEST_F(SpecialReports, APositionThatIsNotTwoNumbersIsRefusedWithTheExample)
     }
 }
 
+TEST_F(SpecialReports, EachDriverTabUsesTheDriverItShows)
+{
+    loadDrivers();
+    // Both pick lists move the one driver list: the last choice is D005's.
+    ASSERT_TRUE(w->RxLookupEdit1->choose(QStringLiteral("D001")));
+    ASSERT_TRUE(w->Edriver->choose(QStringLiteral("D005")));
+    ASSERT_EQ(f->CdriverList->FieldByName(QStringLiteral("driverID"))->AsString(), QStringLiteral("D005"));
+    w->etedod->setValue(48);
+    w->eteddo->setValue(50);
+    w->Epod1->setDate(kFrom);
+    w->epdo1->setDate(kTo);
+    EXPECT_EQ(run(w->t3, [this] { w->AdvGlassButton9Click(); }),
+              QStringList{QStringLiteral("select * from statusr where uporabnik='1001' and teden>=48 and teden<=50 ")});
+    EXPECT_EQ(run(w->t3, [this] { w->BtnPost1Click(); }),
+              QStringList{QStringLiteral("select * from logpst where datum>='05.12.25' and datum<='09.12.25'   and "
+                                         "driverID ='D005' ")});
+    // Each printed report reads "rdriver" at its tab's driver.
+    const struct
+    {
+        void (Tradvance::*print)();
+        const char *driver;
+    } prints[] = {{&Tradvance::BtnPrintWeekClick, "D001"}, {&Tradvance::Stopdrivers, "D005"}};
+    for (const auto &p : prints) {
+        SCOPED_TRACE(p.driver);
+        (w->*p.print)();
+        EXPECT_EQ(f->CdriverList->FieldByName(QStringLiteral("driverID"))->AsString(), QLatin1String(p.driver));
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(SpecialReports, AGroupNarrowsTheStoredFirstDeviceList)
+{
+    setGroups(QStringLiteral("Tovorna;1001,1002,1003\r\nPrazna;\r\n"));
+    CnapLstFilled = false; // as at the program's start: the next reply is kept
+    ASSERT_TRUE(poll());
+    ASSERT_TRUE(CnapLstFilled);
+    const int all = f->cnapLst->RecordCount();
+    ASSERT_GT(all, 3);
+    w->GroupDataSet();
+    w->cfilter->setChecked(false);
+    w->cfilter->click(); // ticked, no group yet: every device
+    EXPECT_TRUE(f->cnapLst->Filtered());
+    EXPECT_EQ(f->cnapLst->RecordCount(), all);
+    ASSERT_TRUE(w->efilters->choose(QStringLiteral("Tovorna")));
+    QStringList ids;
+    for (int r = 0; r < f->cnapLst->RecordCount(); ++r)
+        ids << f->cnapLst->TextAt(r, f->cnapLst->FieldIndex(QStringLiteral("idnaprava")));
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"1001", "1002", "1003"}));
+    w->cfilter->click(); // unticked: the filter goes
+    EXPECT_FALSE(f->cnapLst->Filtered());
+    EXPECT_TRUE(f->cnapLst->Filter().isEmpty());
+    EXPECT_EQ(f->cnapLst->RecordCount(), all);
+}
+
 TEST_F(SpecialReports, WeeklyActivityNeedsTheDriversDefaultDevice)
 {
     loadDrivers();
+    ASSERT_TRUE(w->RxLookupEdit1->choose(f->CdriverList->FieldByName(QStringLiteral("driverID"))->AsString()));
     f->CdriverList->Edit();
     f->CdriverList->FieldByName(QStringLiteral("uporabnik"))->SetAsString(QString());
     f->CdriverList->SetTag(1); // not written through: this is the list as loaded

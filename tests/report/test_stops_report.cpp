@@ -3,6 +3,7 @@
 // statements taken from the service's call log, failures of each call, the
 // linked grids, the printed report's template, variables and files, the
 // hourly profile, the device list print and the weekend colours.
+#include "lategeocoder.h"
 #include "programfolder.h"
 #include "pumpuntil.h"
 #include "qtprint.h"
@@ -24,6 +25,7 @@
 #include "clicklabel.h"
 #include "formtag.h"
 #include "inifile.h"
+#include "mapgeocoder.h"
 #include "report.h"
 #include "reportdesigner.h"
 #include "reportpreview.h"
@@ -734,16 +736,83 @@ TEST(ForeignStops, OnlyStopsWithoutALocationButWithAPositionAreNamed)
     EXPECT_EQ(places, QStringList({"Kraj 1", "abc", "", "Kraj 2"}));
 }
 
+TEST_F(StopsTab, ForeignStopsAreNamedAtOnceAndASecondRunMeanwhileIsComplete)
+{
+    // A reverse geocoder that answers after 1.5 s, and a week of stops of
+    // 1001 without a place (the shared fleet gets its places back at the end).
+    testpeers::PythonPeer stub;
+    ASSERT_TRUE(useLateGeocoder(stub, home.path()));
+    struct Places
+    {
+        ReportService &s;
+        Places(ReportService &s) : s(s)
+        {
+            s.run("CREATE TABLE kept_gps AS SELECT rowid AS r, kraj1, kraj2 FROM loggps WHERE uporabnik='1001'");
+            s.run("CREATE TABLE kept_pst AS SELECT * FROM logpst WHERE uporabnik='1001'");
+            s.run("UPDATE loggps SET kraj1='', kraj2='' WHERE uporabnik='1001'");
+            s.run("UPDATE logpst SET lokacija='' WHERE uporabnik='1001'");
+        }
+        ~Places()
+        {
+            s.run("UPDATE loggps SET kraj1=(SELECT kraj1 FROM kept_gps WHERE r=loggps.rowid),"
+                  " kraj2=(SELECT kraj2 FROM kept_gps WHERE r=loggps.rowid) WHERE uporabnik='1001'");
+            s.run("DELETE FROM logpst WHERE uporabnik='1001'");
+            s.run("INSERT INTO logpst SELECT * FROM kept_pst");
+            s.run("DROP TABLE kept_gps");
+            s.run("DROP TABLE kept_pst");
+        }
+    } places(*service_);
+    start();
+    f->CAbroad->setChecked(true);
+    MapGeocoder *geocoder = FEarth1->Geocoder();
+    // What each answer of the geocoder finds: the report was ready before.
+    QStringList asked, seenAtAnswers;
+    QObject::connect(geocoder, &MapGeocoder::sent, [&](const QUrl &url, qint64) { asked << url.query(); });
+    QObject::connect(geocoder, &MapGeocoder::reverseAnswered, [&](const QString &, const QString &) {
+        seenAtAnswers << QStringLiteral("%1 %2").arg(f->StopDetailsReady).arg(f->Clogpst2x->Filter());
+    });
+    auto checkNamed = [this, geocoder] {
+        TClientDataSet *stops = f->Clogpst2x;
+        ASSERT_FALSE(stops->Filter().isEmpty());
+        ASSERT_GT(stops->RecordCount(), 1);
+        const int place = stops->FieldIndex(QStringLiteral("lokacija"));
+        const int wy = stops->FieldIndex(QStringLiteral("wy")), wx = stops->FieldIndex(QStringLiteral("wx"));
+        for (int i = 0; i < stops->RecordCount(); ++i) {
+            // the gazetteer's place (the stub has no address there)
+            const double lat = stops->TextAt(i, wy).toDouble(), lon = stops->TextAt(i, wx).toDouble();
+            const GazetteerPlace *p = geocoder->gazetteer().nearest(lat, lon, MapGeocoder::NearestPlaceKm);
+            ASSERT_TRUE(p) << i;
+            EXPECT_EQ(stops->TextAt(i, place), p->name) << i;
+        }
+    };
+
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    EXPECT_GE(service_->count("SELECT count(*) FROM logpst WHERE uporabnik='1001' AND length(lokacija)<3"), 12);
+    EXPECT_TRUE(seenAtAnswers.isEmpty());
+    checkNamed();
+    EXPECT_TRUE(QFileInfo::exists(temp(f->ClogPst1->FieldByName(QStringLiteral("ID"))->AsString() + ".1.jpg")));
+
+    // A second run while the answers of the first are on their way.
+    runDevice(QStringLiteral("1001"), kMay1, kMay7);
+    checkNamed();
+    EXPECT_TRUE(f->StopDetailsReady);
+    ASSERT_TRUE(pumpUntil([&] { return !seenAtAnswers.isEmpty(); }, 60000));
+    EXPECT_TRUE(seenAtAnswers.first().startsWith("1 datum=")) << seenAtAnswers.first().toStdString();
+    // Each position asked once, whoever asked it.
+    EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), asked.size()) << asked.join(' ').toStdString();
+}
+
 // ---- period profile, recomputation request, designer -----------------------------------------------
 
-TEST_F(StopsTab, ThePeriodButtonIsForSingleDeviceTablesAndOpensTheirProfile)
+TEST_F(StopsTab, ThePeriodButtonShowsOnceNoRunGoesOnAndOpensTheProfile)
 {
     Fprofil = new TFprofil;
     start();
     runAll(kMay7);
     ASSERT_TRUE(pumpUntil([this] { return f->StopDetailsReady; }));
     pumpUntil([] { return false; }, 300); // the master-detail timer redraws the picture
-    EXPECT_TRUE(f->btnPeriod->isHidden());
+    EXPECT_EQ(f->ReportMode, QStringLiteral("0"));
+    EXPECT_FALSE(f->btnPeriod->isHidden()); // also over an all-devices run's tables
     runDevice(QStringLiteral("1001"), kMay1, kMay7);
     pumpUntil([] { return false; }, 300);
     EXPECT_FALSE(f->btnPeriod->isHidden());

@@ -1,6 +1,7 @@
 // The charts window's ways out for the history rows: the GPX 1.1 track, the
 // XML file, the dataset file for the outside converter, and the custom
 // report list with its templates.
+#include "appdir.h"
 #include "chartfixture.h"
 #include "customreports.h"
 #include "gpxtrack.h"
@@ -286,7 +287,7 @@ TEST_F(Exports, XmlAndDatasetFileHoldTheChartedRows)
     };
     Fchart->BtnIzvozClick();
     TFchart::StartProgram = nullptr;
-    EXPECT_EQ(program, folder() + QStringLiteral("exp.exe"));
+    EXPECT_EQ(program, besideProgramFile(QStringLiteral("exp.exe")));   // never from the program folder
     EXPECT_EQ(args, QStringList{QStringLiteral("exp.cds")});
     EXPECT_EQ(workDir, folder());
     TClientDataSet cds;
