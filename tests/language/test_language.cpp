@@ -513,7 +513,7 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
                                      "Fflotar\tlngdamaged", "Fflotar\tconfdamaged",
                                      "FUpdate\tupdnourl", "FUpdate\tupdhttps", "FUpdate\tupdwrite",
-                                     "FUpdate\tupdfolder", "FFilters\tlimit"};
+                                     "FUpdate\tupdfolder", "FFilters\tlimit", "Flng\tdelete"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
