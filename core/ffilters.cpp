@@ -6,6 +6,7 @@
 #include "devicegroups.h"
 #include "fflotar.h"
 #include "formutils.h"
+#include "langhooks.h"
 #include "toolstrip.h"
 
 #include <QAction>
@@ -280,9 +281,10 @@ void TFFilters::AdvGlassButton4Click()
         return;
     const QString text = JoinGroupText(Lines());
     if (text.size() > kGroupTextMax) {
-        message(QStringLiteral("The groups take %1 characters, the user record holds %2: nothing was saved.")
-                    .arg(text.size())
-                    .arg(kGroupTextMax));
+        message(lngConst(QStringLiteral("FFilters"), QStringLiteral("limit"), QString::number(text.size()),
+                         QStringLiteral("Skupine obsegajo <par> znakov, zapis uporabnika jih sprejme <max>: "
+                                        "nič ni shranjeno."))
+                    .replace(QStringLiteral("<max>"), QString::number(kGroupTextMax)));
         return;
     }
     try {

@@ -118,6 +118,10 @@ TFlng::TFlng(TFflotar *main, QWidget *parent) : QWidget(parent, Qt::Window), m_m
 
     DBNavigator1 = MakeNamed<TDBNavigator>("DBNavigator1", this);
     DBNavigator1->setDataSet(main->LNG);
+    DBNavigator1->ConfirmDelete = [this] {
+        return AskYesNo(this, lngConst(QStringLiteral("Flng"), QStringLiteral("delete"), QString(),
+                                       QStringLiteral("Pobrišem vrstico?")));
+    };
     root->addWidget(DBNavigator1);
 
     // The table through the main window's data source; a row being inserted
@@ -194,7 +198,7 @@ void TFlng::BtnUpdateClick()
     // Rows the filter hides would be appended again.
     const bool filtered = lng->Filtered();
     lng->SetFiltered(false);
-    for (const QString &c : {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::FlatCheckBox})
+    for (const QString &c : {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::CheckBox})
         m_main->HarvestCaptions(Fnaprava, kCaption, c);
     m_main->HarvestCaptions(Fnaprava, QStringLiteral("Items"), lngclass::RadioGroup);
     m_main->HarvestCaptions(Fnaprava, kCaption, lngclass::RadioGroup);

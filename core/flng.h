@@ -42,7 +42,7 @@ public:
 
     void BtnClearClick();    // "Clear": every row deleted (the file changes at the next save)
     // "Update": the device settings window's texts harvested into the table
-    // (labels, group boxes, glass buttons and flat check boxes "Caption",
+    // (labels, group boxes, glass buttons and check boxes "Caption",
     // radio groups "Items", radio groups "Caption"); the filter does not hide
     // rows from it.
     void BtnUpdateClick();

@@ -160,7 +160,7 @@ TFlogin::TFlogin(TClientDataSet *cusr, std::function<void()> applyUserStatus, QW
     cp->setGeometry(30, 164, 18, 18);
     Lremember = new QLabel(QStringLiteral("zapomni si prijavo"), this);
     Lremember->setObjectName(QStringLiteral("Lremember"));
-    Lremember->setGeometry(54, 163, 150, 20);
+    Lremember->setGeometry(54, 163, 144, 20);
 
     Lpwrequest = new QLabel(QStringLiteral("pozabljeno geslo"), this);
     Lpwrequest->setObjectName(QStringLiteral("Lpwrequest"));

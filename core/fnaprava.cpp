@@ -305,6 +305,10 @@ void TFnaprava::buildIntervals(QWidget *page)
     }
     aod = named(new chrome::CheckedDateEdit(box), QStringLiteral("aod"));
     ado = named(new chrome::CheckedDateEdit(box), QStringLiteral("ado"));
+    // Their boxes have no text; named, as every check box the language
+    // table reaches.
+    aod->checkBox()->setObjectName(QStringLiteral("aodcheck"));
+    ado->checkBox()->setObjectName(QStringLiteral("adocheck"));
     grid->addWidget(label(QStringLiteral("LAlarmFrom"), QStringLiteral("startni datum alarm."), box), 8, 0);
     grid->addWidget(aod, 8, 1, 1, 2);
     grid->addWidget(label(QStringLiteral("LAlarmTo"), QStringLiteral("končni datum alarm."), box), 9, 0);

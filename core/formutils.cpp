@@ -1,5 +1,7 @@
 #include "formutils.h"
 
+#include "langhooks.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -33,13 +35,18 @@ void HideCaptionBar(QWidget *form)
     form->update();
 }
 
+bool AskYesNo(QWidget *parent, const QString &question)
+{
+    return QMessageBox::question(parent, ConfirmTitle(), question, QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
 bool CheckFileWritable(const QString &fileName)
 {
     return CheckFileWritable(fileName, [](const QString &question) {
         QString text = question;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        return QMessageBox::question(nullptr, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No)
-               == QMessageBox::Yes;
+        return AskYesNo(nullptr, text);
     });
 }
 

@@ -31,6 +31,9 @@ W *MakeNamed(const char *name, Args &&...args)
 // hint), are left alone.
 void HideCaptionBar(QWidget *form);
 
+// A Yes/No question in a message box titled ConfirmTitle(); true for Yes.
+bool AskYesNo(QWidget *parent, const QString &question);
+
 // Minimizes the application: every shown window of the program goes down
 // with the one the user minimized (popups and tool tips aside).
 void MinimizeApplication();

@@ -28,7 +28,8 @@ const std::vector<LngPass> kMapWindowTexts = {{kCaption, {lngclass::Label, lngcl
 const std::vector<LngPass> kHistoryDialogTexts = {
     {kCaption, {lngclass::GlassButton, lngclass::GroupBox, lngclass::Label}}};
 const std::vector<LngPass> kDeviceSettingsTexts = {
-    {kCaption, {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::FlatCheckBox}},
+    // Every check box, the plain "omogoči dogodke", "sms" and "email" too.
+    {kCaption, {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::CheckBox}},
     {QStringLiteral("Items"), {lngclass::RadioGroup}},
     {kCaption, {lngclass::RadioGroup, lngclass::TabSheet}},
 };
@@ -58,6 +59,12 @@ std::optional<QString> lngFind(const QString &form, const QString &control, cons
     if (!LngLookup)
         return std::nullopt;
     return LngLookup(form, control, property, exactCase);
+}
+
+QString ConfirmTitle()
+{
+    return lngFind(QStringLiteral("err"), QStringLiteral("confirm"), QStringLiteral("Caption"), true)
+        .value_or(QStringLiteral("Potrditev"));
 }
 
 QString lngConst(const QString &form, const QString &name, const QString &param, const QString &builtin)

@@ -74,6 +74,10 @@ bool IsProgramWindow(const QWidget *widget);
 std::optional<QString> lngFind(const QString &form, const QString &control, const QString &property,
                                bool exactCase);
 
+// The title of the program's Yes/No questions: the error window's row
+// "confirm" (as its messages, letter case counts), else "Potrditev".
+QString ConfirmTitle();
+
 // A constant text of form "form", control "const": the row's text, or builtin
 // when the table has no row; every "<par>" is then replaced by param when
 // param is not empty.

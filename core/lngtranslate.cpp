@@ -6,6 +6,7 @@
 #include "radiogroup.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,9 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <algorithm>
+#include <climits>
 
 namespace flotar {
 
@@ -45,17 +49,40 @@ bool managedBy(const QLayout *layout, const QWidget *w)
     return false;
 }
 
+// The least room kept between a grown control and the next on its row.
+constexpr int kRowGap = 4;
+
 // A label or button placed by hand (no layout sizes it) grows to a longer
-// text, as it would had the window been laid out for it; it never shrinks,
-// so what was placed beside it keeps its place.
+// text, as it would had the window been laid out for it, and never shrinks.
+// It takes the free room on its right; what stands further right on its row
+// (beside it, sharing some of its height) moves along by what is missing, so
+// nothing is covered. A window that places such a row itself places it again
+// on LngTextsChanged().
 void fitText(QWidget *w)
 {
-    const QWidget *parent = w->parentWidget();
-    if (!parent || (parent->layout() && managedBy(parent->layout(), w)))
+    if (!PlacedByHand(w))
         return;
-    const int wanted = w->sizeHint().width();
-    if (wanted > w->width() && w->maximumWidth() >= wanted)
-        w->resize(wanted, w->height());
+    const QWidget *parent = w->parentWidget();
+    const int wanted = std::min(w->sizeHint().width(), w->maximumWidth());
+    if (wanted <= w->width())
+        return;
+    const QRect was = w->geometry();
+    QList<QWidget *> row;
+    int nearest = INT_MAX;
+    for (QObject *child : parent->children()) {
+        auto *s = qobject_cast<QWidget *>(child);
+        if (!s || s == w || s->isWindow() || s->isHidden())
+            continue;
+        const QRect r = s->geometry();
+        if (r.x() > was.right() && r.top() <= was.bottom() && r.bottom() >= was.top()) {
+            row << s;
+            nearest = std::min(nearest, r.x());
+        }
+    }
+    const int shift = row.isEmpty() ? 0 : std::max(0, was.x() + wanted + kRowGap - nearest);
+    for (QWidget *s : row)
+        s->move(s->x() + shift, s->y());
+    w->resize(wanted, was.height());
 }
 
 TDataSetModel *gridModel(QObject *control)
@@ -125,6 +152,12 @@ QList<Text> textsOf(QObject *control, const QString &property)
 
 } // namespace
 
+bool PlacedByHand(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    return parent && !(parent->layout() && managedBy(parent->layout(), w));
+}
+
 QList<QObject *> LngControls(QWidget *window, const QString &className)
 {
     QList<QObject *> out;
@@ -133,14 +166,27 @@ QList<QObject *> LngControls(QWidget *window, const QString &className)
     return out;
 }
 
+QEvent::Type LngTextsChanged()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 void TranslateControls(QWidget *window, const QString &property, const QString &className,
                        const LngControlText &find)
 {
+    bool changed = false;
     for (QObject *control : LngControls(window, className)) {
         for (const Text &t : textsOf(control, property)) {
-            if (const std::optional<QString> text = find(t.key, property))
+            if (const std::optional<QString> text = find(t.key, property)) {
+                changed = changed || *text != t.current;
                 t.set(*text);
+            }
         }
+    }
+    if (changed) {
+        QEvent e(LngTextsChanged());
+        QCoreApplication::sendEvent(window, &e);
     }
 }
 

@@ -13,7 +13,10 @@
 //   tab widget: each page's tab text (the page's name);
 //   grid over a TDataSetModel: each column's title (name + the column's field);
 //   popup menu: each named item's text (name + the action's name).
-// Controls without a name are left alone. Main thread only.
+// Controls without a name are left alone. A label or button placed by hand
+// grows to a longer text, and what stands right of it on its row moves along
+// by the room it lacks. Main thread only.
+#include <QEvent>
 #include <QList>
 #include <QString>
 
@@ -25,6 +28,12 @@ class QWidget;
 
 namespace flotar {
 
+// No layout of its parent sizes the control (a child placed by hand).
+bool PlacedByHand(const QWidget *w);
+
+// The event a window gets once its texts were changed by TranslateControls.
+QEvent::Type LngTextsChanged();
+
 // The controls of className on window, in creation order.
 QList<QObject *> LngControls(QWidget *window, const QString &className);
 
@@ -33,7 +42,8 @@ QList<QObject *> LngControls(QWidget *window, const QString &className);
 using LngControlText = std::function<std::optional<QString>(const QString &control, const QString &property)>;
 
 // Gives the window's controls of className the texts the table has for them;
-// a control without a row keeps its text.
+// a control without a row keeps its text. When a text changed, the window
+// is then sent an event of type LngTextsChanged().
 void TranslateControls(QWidget *window, const QString &property, const QString &className,
                        const LngControlText &find);
 

@@ -12,6 +12,7 @@
 #include "gisrasterviewer.h"
 #include "gisviewer.h"
 #include "langhooks.h"
+#include "lngtranslate.h"
 #include "mapgeocoder.h"
 #include "mappagebridge.h"
 #include "maprastercycle.h"
@@ -424,8 +425,6 @@ void TFEarth1::buildPanelMap()
                       &LmapFix);
     cdirection = toggleWith(QStringLiteral("cdirection"), QStringLiteral("Label1"), QStringLiteral("smeri"), 0,
                             &Label1);
-    cdirection->move(LmapFix->x() + LmapFix->width() + 8, 8);
-    Label1->move(cdirection->x() + 22, 9);
     connect(cfix, &chrome::ToggleImage::clicked, this, &TFEarth1::cfixClick);
     connect(cdirection, &chrome::ToggleImage::clicked, this, &TFEarth1::cdirectionClick);
 
@@ -497,10 +496,15 @@ void TFEarth1::PanelMapResize()
     const int w = PanelMap->width();
     ptopo->setMinimumWidth(0);
     ptopo->resize(w, ptopo->height());
+    // The captions are as wide as their texts (in any language) and each
+    // control of the row is placed after the one before it.
+    for (QLabel *l : {LmapFix, Label1, lmaptype, lbw})
+        l->adjustSize();
+    cdirection->move(LmapFix->x() + LmapFix->width() + 8, 8);
+    Label1->move(cdirection->x() + 22, 9);
     // In the middle, but never over the switches on the left of a narrow bar.
-    lmaptype->adjustSize();
-    pp->move(std::max(w / 2, Label1->x() + Label1->width() + 12 + 35), 5);
-    lmaptype->move(pp->x() - 35, 9);
+    pp->move(std::max(w / 2, Label1->x() + Label1->width() + 12 + lmaptype->width() + 6), 5);
+    lmaptype->move(pp->x() - lmaptype->width() - 6, 9);
     const int ppRight = pp->x() + pp->width();
     btnSearch->move(ppRight + 3, 5);
     btnPOI->move(ppRight + 38, 5);
@@ -508,12 +512,19 @@ void TFEarth1::PanelMapResize()
     btnw->move(w - 30, 5);
     btnscr->move(w - 58, 5);
     btnprint->move(w - 86, 5);
-    lbw->adjustSize();
-    lbw->move(w - 108, 9);
+    lbw->move(btnprint->x() - 8 - lbw->width(), 9);
     ebw->move(lbw->x() - 26, 8);
     AdvGlassButton1->move(btnPOI->x() + btnPOI->width() + 3, 5);
     gif->move(AdvGlassButton1->x() + AdvGlassButton1->width() + 8, 5);
     Lstatus->setGeometry(gif->x() + 28, 9, std::max(0, ebw->x() - gif->x() - 36), 18);
+}
+
+bool TFEarth1::event(QEvent *event)
+{
+    // New texts from the language table: the toolbar's row again.
+    if (event->type() == LngTextsChanged())
+        PanelMapResize();
+    return QWidget::event(event);
 }
 
 bool TFEarth1::eventFilter(QObject *watched, QEvent *event)

@@ -89,10 +89,7 @@ TFset::TFset(QWidget *parent) : QWidget(parent, Qt::Window)
         else
             QMessageBox::information(this, QStringLiteral("Flotar"), text);
     };
-    Confirm = [this](const QString &question) {
-        return QMessageBox::question(this, QStringLiteral("Confirm"), question, QMessageBox::Yes | QMessageBox::No)
-               == QMessageBox::Yes;
-    };
+    Confirm = [this](const QString &question) { return AskYesNo(this, question); };
     ClipboardText = [] { return QApplication::clipboard()->text(); };
     Pause = [](int ms) { QThread::msleep(ulong(ms)); };
     StartProgram = [](const QString &program, const QStringList &arguments) {

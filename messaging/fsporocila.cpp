@@ -100,10 +100,7 @@ TFsporocila::TFsporocila(QWidget *parent)
     resize(920, 560);
     Now = [] { return nowDayCount(); };
     ShowMessage = [this](const QString &text) { QMessageBox::information(this, QStringLiteral("Flotar"), text); };
-    Confirm = [this](const QString &question) {
-        return QMessageBox::question(this, QStringLiteral("Confirm"), question, QMessageBox::Yes | QMessageBox::No)
-               == QMessageBox::Yes;
-    };
+    Confirm = [this](const QString &question) { return AskYesNo(this, question); };
     Records.DeviceName = [](const QString &id) {
         if (!Fflotar || !Fflotar->cnap->Active() || !Fflotar->cnap->Locate(QStringLiteral("idnaprava"), id))
             return QString();

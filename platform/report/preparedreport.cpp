@@ -18,6 +18,10 @@ QFont fontOf(const TemplateFont &f)
     // Outlines scale with the device: a PDF and a picture of the same page
     // break their lines at the same words.
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Letter by letter, without shaping: a ligature glyph ("fl" in
+    // "Škofljica") would reach a PDF's text as one character that no search
+    // for the word finds. Kept for every device so the pages break alike.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

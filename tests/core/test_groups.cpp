@@ -225,7 +225,7 @@ TEST_F(Groups, SaveWritesTheUserRecordOrChangesNothing)
         {"longer than the user record",
          {QStringLiteral("Dolga;") + QStringLiteral("1001,").repeated(400)},
          QString(),
-         QStringLiteral("The groups take 2008 characters, the user record holds 2000: nothing was saved.")},
+         QStringLiteral("Skupine obsegajo 2008 znakov, zapis uporabnika jih sprejme 2000: nič ni shranjeno.")},
         {"an apostrophe and the line ends", {"Tovorna d'Or;1001,1002", "Osebna;1004"}, QString(), QString()},
     };
     for (const auto &c : cases) {

@@ -23,10 +23,13 @@
 #include "picturebutton.h"
 #include "radiogroup.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -115,6 +118,8 @@ struct Language : MainWindowFixture
     {
         delete Ferr;
         Ferr = nullptr;
+        delete Fnaprava;
+        Fnaprava = nullptr;
         MainWindowFixture::TearDown();
         LngCode.clear();
     }
@@ -128,6 +133,17 @@ struct Language : MainWindowFixture
             text += "LNG" + QByteArray::number(i) + "="
                     + (i == 0 ? toCp1250(QStringLiteral("Slovenščina")) : "Language " + QByteArray::number(i)) + "\r\n";
         file.write(text + more);
+    }
+
+    // The demo table, read from its source as the build reads it.
+    static void readDemoTable(TClientDataSet &lng)
+    {
+        DefineLngFields(lng);
+        lng.CreateDataSet();
+        QFile source(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/language/lng.tsv"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QString err;
+        ASSERT_TRUE(ReadLngSource(source.readAll(), lng, &err)) << err.toStdString();
     }
 
     // "lng.cds" with the main menu's map entry, a map label and an error key.
@@ -261,6 +277,45 @@ TEST_F(Language, EveryKindOfControlTakesItsTextsAndTheHarvestWritesThemBack)
     EXPECT_FALSE(LngLocate(*f->LNG, "Fokno", "Pop1", "Caption", false));
     EXPECT_FALSE(LngLocate(*f->LNG, "Fokno", "Grid1", "ColumnTitle", false));
     EXPECT_GT(counts[0], before);
+}
+
+// A row placed by hand: a longer text moves what stands right of it on its
+// row, by what the free room lacks; the row below and the free room of a
+// short text leave everything where it was.
+TEST(LanguageRow, ALongerTextMovesItsNeighboursOnItsRowOnly)
+{
+    ensureApplication("test_language");
+    QWidget window;
+    auto *caption = MakeNamed<QLabel>("Lcap", QStringLiteral("smeri"), &window);
+    caption->setGeometry(10, 10, caption->sizeHint().width(), 18);
+    auto *next = MakeNamed<QLabel>("Lnext", QStringLiteral("karta"), &window);
+    next->setGeometry(caption->geometry().right() + 5, 12, 40, 18);
+    auto *far = MakeNamed<QToolButton>("Tfar", &window);
+    far->setGeometry(next->geometry().right() + 30, 8, 26, 24);
+    auto *below = MakeNamed<QLabel>("Lbelow", QStringLiteral("spodaj"), &window);
+    below->setGeometry(next->x(), 40, 40, 18);
+    auto *roomy = MakeNamed<QLabel>("Lroomy", QStringLiteral("x"), &window);
+    roomy->setGeometry(10, 70, 200, 18);
+    auto *after = MakeNamed<QLabel>("Lafter", QStringLiteral("y"), &window);
+    after->setGeometry(220, 70, 40, 18);
+    const QPoint nextWas = next->pos(), farWas = far->pos(), belowWas = below->pos(), afterWas = after->pos();
+
+    const QHash<QString, QString> english = {{"Lcap", "directions and more"}, {"Lroomy", "enough room"}};
+    TranslateControls(&window, QStringLiteral("Caption"), lngclass::Label,
+                      [&](const QString &control, const QString &) -> std::optional<QString> {
+                          if (english.contains(control))
+                              return english.value(control);
+                          return std::nullopt;
+                      });
+    EXPECT_EQ(caption->width(), caption->sizeHint().width());
+    const int shift = caption->geometry().right() + 1 + 4 - nextWas.x();
+    ASSERT_GT(shift, 0);
+    EXPECT_EQ(next->pos(), nextWas + QPoint(shift, 0));
+    EXPECT_EQ(far->pos(), farWas + QPoint(shift, 0));
+    EXPECT_EQ(below->pos(), belowWas);
+    EXPECT_FALSE(caption->geometry().intersects(next->geometry()));
+    EXPECT_EQ(roomy->width(), 200);
+    EXPECT_EQ(after->pos(), afterWas);
 }
 
 TEST_F(Language, TheDockedMapIsTheMapWindowsNotTheMainWindows)
@@ -436,36 +491,29 @@ QHash<QString, QString> TranslatedTexts(QWidget *window, const std::vector<LngPa
 TEST_F(Language, DemoTableFitsTheWindows)
 {
     TClientDataSet lng;
-    DefineLngFields(lng);
-    lng.CreateDataSet();
-    QFile source(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/language/lng.tsv"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QString err;
-    ASSERT_TRUE(ReadLngSource(source.readAll(), lng, &err)) << err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(readDemoTable(lng));
 
     open();
     TFlogin login(f->Cusr, {});
     TFUpdate update(nullptr);
+    TFnaprava device;
     const std::vector<std::pair<QWidget *, const std::vector<LngPass> *>> windows = {
         {f, &kMainWindowTexts},   {FEarth1, &kMapWindowTexts}, {Fzgodovina, &kHistoryDialogTexts},
-        {&login, &kLoginTexts}, {&update, &kUpdateTexts},
+        {&device, &kDeviceSettingsTexts}, {&login, &kLoginTexts}, {&update, &kUpdateTexts},
     };
     // Per window: key (folded "name\tproperty") -> built-in text.
     QHash<QString, QHash<QString, QString>> keys;
     for (const auto &[window, passes] : windows)
         keys[window->objectName()] = TranslatedTexts(window, *passes);
-    // The device settings window has no rows in the demo table, but a
-    // translator's table can reach every text of it.
-    TFnaprava device;
-    TranslatedTexts(&device, kDeviceSettingsTexts);
     const QSet<QString> errorKeys = {"main_1", "main_5", "main_7", "login_x", "login_1", "login_2", "login_3",
-                                     "login_4", "login_5", "login_7", "map_1", "map_2", "map_3", "map_4"};
+                                     "login_4", "login_5", "login_7", "map_1", "map_2", "map_3", "map_4",
+                                     "confirm"};
     const QSet<QString> constants = {"Fzgodovina\tfrom", "Fzgodovina\tto", "Fzgodovina\tCaption", "Fnaprava\tCaption",
                                      "Flogin\tpw0", "Flogin\tpw1", "Flogin\tpw2", "Flogin\tpwaddr", "Flogin\tpwbody",
                                      "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
                                      "Fflotar\tlngdamaged", "Fflotar\tconfdamaged",
                                      "FUpdate\tupdnourl", "FUpdate\tupdhttps", "FUpdate\tupdwrite",
-                                     "FUpdate\tupdfolder"};
+                                     "FUpdate\tupdfolder", "FFilters\tlimit", "Flng\tdelete"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
@@ -490,10 +538,11 @@ TEST_F(Language, DemoTableFitsTheWindows)
     }
     // And every text a user reads in these windows has its row, but for the
     // controls that show data: the version, the poll's time, the current label
-    // choices, the device under the map and the local layers' names.
+    // choices, the device under the map, the local layers' names and the
+    // device's note and first move.
     const QSet<QString> data = {"flogin\tlinfo",  "fflotar\tlrefresh", "fflotar\tpfilter",  "fflotar\tzp",
                                 "fflotar\tpp",    "fflotar\tsp",       "fearth1\tdbz",      "fearth1\tdlocation",
-                                "fearth1\tdbopis", "fearth1\tdbdv"};
+                                "fearth1\tdbopis", "fearth1\tdbdv", "fnaprava\tlsms", "fnaprava\tefirstmovedatetime"};
     for (auto w = keys.cbegin(); w != keys.cend(); ++w)
         for (auto k = w->cbegin(); k != w->cend(); ++k) {
             const QString name = (w.key() + QLatin1Char('\t') + k.key().section(QLatin1Char('\t'), 0, 0)).toCaseFolded();
@@ -509,4 +558,171 @@ TEST_F(Language, DemoTableFitsTheWindows)
         EXPECT_TRUE(covered.contains(QStringLiteral("err\t") + k)) << k.toStdString();
     for (const QString &k : constants)
         EXPECT_TRUE(covered.contains(k)) << k.toStdString();
+}
+
+namespace {
+
+QString shownText(const QWidget *w)
+{
+    if (auto *group = qobject_cast<const QGroupBox *>(w))
+        return group->title();
+    return w->property("text").toString();
+}
+
+// A picture without text drawn under the control (a strip's background).
+bool backgroundOf(const QWidget *picture, const QWidget *w)
+{
+    auto *label = qobject_cast<const QLabel *>(picture);
+    if (!label || !label->text().isEmpty())
+        return false;
+    const QObjectList &order = w->parentWidget()->children();
+    return order.indexOf(picture) < order.indexOf(w);
+}
+
+// The text controls of a window's passes that the user sees with a text
+// (labels, buttons, check boxes, group boxes, radio groups).
+QList<QWidget *> shownTextControls(QWidget *window, const std::vector<LngPass> &passes)
+{
+    QList<QWidget *> out;
+    for (const LngPass &pass : passes)
+        for (const QString &cls : pass.classes)
+            for (QObject *o : LngControls(window, cls)) {
+                auto *w = qobject_cast<QWidget *>(o);
+                if (!w || out.contains(w) || !w->isVisible() || shownText(w).isEmpty())
+                    continue;
+                if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QGroupBox *>(w))
+                    out << w;
+            }
+    return out;
+}
+
+// Where a shown text control of the window overlaps a shown sibling (or,
+// placed by hand, touches it), or a control placed by hand runs past its
+// parent's left or right edge or is narrower than its text.
+QStringList faultsOnScreen(QWidget *window, const std::vector<LngPass> &passes)
+{
+    QStringList out;
+    const QString form = window->objectName();
+    for (QWidget *w : shownTextControls(window, passes)) {
+        const QWidget *parent = w->parentWidget();
+        const bool byHand = PlacedByHand(w);
+        // Placed by hand and filled by its text, touching counts too: the
+        // texts would run into each other.
+        const QRect reach = byHand && w->sizeHint().width() >= w->width() ? w->geometry().adjusted(-1, 0, 1, 0)
+                                                                          : w->geometry();
+        for (QObject *o : parent->children()) {
+            auto *sibling = qobject_cast<QWidget *>(o);
+            if (!sibling || sibling == w || sibling->isWindow() || !sibling->isVisible() || backgroundOf(sibling, w))
+                continue;
+            if (reach.intersects(sibling->geometry()))
+                out << form + QLatin1Char('/') + w->objectName() + QStringLiteral(" \"") + shownText(w)
+                           + QStringLiteral("\" overlaps ") + sibling->objectName();
+        }
+        auto *label = qobject_cast<QLabel *>(w);
+        if (byHand && (w->x() < 0 || w->geometry().right() >= parent->width()))
+            out << form + QLatin1Char('/') + w->objectName() + QStringLiteral(" \"") + shownText(w)
+                       + QStringLiteral("\" runs past the edge of ") + parent->objectName();
+        if (byHand && (!label || !label->wordWrap()) && !qobject_cast<QGroupBox *>(w)
+            && w->width() < w->sizeHint().width())
+            out << form + QLatin1Char('/') + w->objectName() + QStringLiteral(" \"") + shownText(w)
+                       + QStringLiteral("\" is cut: ") + QString::number(w->width()) + QStringLiteral(" < ")
+                       + QString::number(w->sizeHint().width());
+    }
+    return out;
+}
+
+// Every page of every tab widget of the window in turn (the window shown),
+// with the faults found on each.
+QStringList faultsOnEveryPage(QWidget *window, const std::vector<LngPass> &passes)
+{
+    QStringList out;
+    const auto look = [&] {
+        QApplication::processEvents();
+        for (const QString &f : faultsOnScreen(window, passes))
+            if (!out.contains(f))
+                out << f;
+    };
+    look();
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        if (!tabs->isVisible())
+            continue;
+        const int was = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            look();
+        }
+        tabs->setCurrentIndex(was);
+    }
+    return out;
+}
+
+} // namespace
+
+// The program in English as the demo table has it, at 1280 x 800: the user
+// switches the language with the button, the windows made later take it at
+// their creation. On every page of every translated window no text control
+// overlaps its neighbours or is cut, and every text the table has a row for
+// shows the row's English.
+TEST_F(Language, EnglishWindowsAt1280x800KeepTheirControlsApartAndShowTheTable)
+{
+    {
+        TClientDataSet lng;
+        ASSERT_NO_FATAL_FAILURE(readDemoTable(lng));
+        ASSERT_TRUE(lng.SaveToFile(home.filePath(QStringLiteral("lng.cds"))));
+    }
+    writeLngPar(QStringLiteral("LNG0"));
+    // The demo's settings: the window in 1280 x 800, the device list 420 wide.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FLOTAR_SOURCE_DIR "/resources/demo/Flotar.ini"),
+                            home.filePath(QStringLiteral("Flotar.ini"))));
+    open();
+    TFflotar *w = start();
+    MapReady = true;
+    w->DockMapForm();
+    Fnaprava = new TFnaprava;
+    EXPECT_EQ(ConfirmTitle(), QStringLiteral("Potrditev"));
+    // Shown in Slovenian first: the language changes under the user's eyes.
+    w->resize(1280, 800);
+    w->show();
+    w->PageControl->setCurrentWidget(w->TabMap);
+    QApplication::processEvents();
+    w->Elanguage->setCurrentIndex(1);
+    w->BtnSetLanguage->click();
+    QApplication::processEvents();
+    ASSERT_EQ(LngCode, QStringLiteral("LNG1"));
+    EXPECT_EQ(ConfirmTitle(), QStringLiteral("Confirm"));
+    TFlogin login(f->Cusr, {});
+    TFUpdate update(nullptr);
+
+    const TClientDataSet &lng = *w->LNG;
+    const auto english = [&lng](const QString &form, const QString &key, const QString &property) {
+        for (int r = 0; r < lng.RecordCount(); ++r)
+            if (field(lng, r, "FormName") == form && field(lng, r, "ControlName").compare(key, Qt::CaseInsensitive) == 0
+                && field(lng, r, "Controlproperty") == property)
+                return std::optional<QString>(field(lng, r, "Lng1"));
+        return std::optional<QString>();
+    };
+
+    const std::vector<std::pair<QWidget *, const std::vector<LngPass> *>> windows = {
+        {w, &kMainWindowTexts},       {FEarth1, &kMapWindowTexts}, {Fzgodovina, &kHistoryDialogTexts},
+        {Fnaprava, &kDeviceSettingsTexts}, {&login, &kLoginTexts},   {&update, &kUpdateTexts},
+    };
+    QStringList faults;
+    for (const auto &[window, passes] : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        for (const LngPass &pass : *passes)
+            for (const QString &cls : pass.classes)
+                for (const LngCaption &c : CollectCaptions(window, pass.property, cls))
+                    if (const std::optional<QString> text = english(window->objectName(), c.name, pass.property)) {
+                        EXPECT_EQ(c.text.toStdString(), text->toStdString()) << c.name.toStdString();
+                    }
+        if (window != w && window != FEarth1)
+            window->show();
+        if (window == w)
+            w->PageControl->setCurrentWidget(w->TabMap);
+        faults << faultsOnEveryPage(window, *passes);
+        if (window != w && window != FEarth1)
+            window->hide();
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    w->hide();
 }

@@ -274,10 +274,11 @@ TEST_F(ReportEngine, BarsDrawOneBarPerRowWithLabels)
 
 // ---- outputs ---------------------------------------------------------------------------------
 
-TEST_F(ReportEngine, PdfCarriesTheTextsWithTheirAccents)
+TEST_F(ReportEngine, PdfCarriesTheTextsWithTheirAccentsAndWithoutLigatures)
 {
     const PreparedReport r = prepared(QStringLiteral(
-        R"(<title height="10"><text size="14" bold="1">Poročilo o postankih: čšž ČŠŽ</text></title>
+        R"(<title height="22"><text size="14" bold="1">Poročilo o postankih: čšž ČŠŽ</text>
+           <text y="15" w="150" h="5">Škofljica, Ajdovščina: official offline traffic</text></title>
            <data dataset="st" height="5"><text>{st.LOKACIJA}</text></data>)"));
     const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
     QString err;
@@ -288,6 +289,9 @@ TEST_F(ReportEngine, PdfCarriesTheTextsWithTheirAccents)
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("Poročilo o postankih: čšž ČŠŽ"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Škofja Loka"))) << text.toStdString();
+    // Words are written letter by letter, never as ligature glyphs, so a
+    // search for them finds them.
+    EXPECT_TRUE(text.contains(QStringLiteral("Škofljica, Ajdovščina: official offline traffic"))) << text.toStdString();
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.waitForFinished(20000));
