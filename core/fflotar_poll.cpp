@@ -9,6 +9,7 @@
 #include "devicegrid.h"
 #include "debuglog.h"
 #include "fearth1.h"
+#include "langhooks.h"
 #include "fprofil.h"
 #include "fset.h"
 #include "fsporocila.h"
@@ -220,8 +221,9 @@ void TFflotar::mergeDevices()
             Cnaprave->Locate(QStringLiteral("idnaprava"), keepId);
     }
     WriteDebugLog(QStringLiteral(" flotar.naprave...stanje.refresh - caption"));
-    lrefresh->setText(QStringLiteral("| stanje ob: ") + formatDateTime(Now()) + QStringLiteral(" | ")
-                      + Cusr->FieldByName(QStringLiteral("un"))->AsString());
+    lrefresh->setText(lngConst(objectName(), QStringLiteral("stanjeob"), formatDateTime(Now()),
+                               QStringLiteral("| stanje ob: <par>"))
+                      + QStringLiteral(" | ") + Cusr->FieldByName(QStringLiteral("un"))->AsString());
     if (!FEarth1) {
         WriteDebugLog(QStringLiteral(" flotar.naprave...feaertg.tstnaje.enabled.False - fearth1=nil"));
         return;

@@ -8,6 +8,7 @@
 #include "chrome.h"
 #include "datetime.h"
 #include "fearth1.h"
+#include "langhooks.h"
 #include "formtag.h"
 #include "fzgodovina.h"
 #include "historyfetch.h"
@@ -65,7 +66,9 @@ void TFflotar::UpdateTimeCaption()
     cn->setOn(par.checked(0));
     cz->setOn(par.checked(1));
     cp->setOn(par.checked(2));
-    lcas->setText(par.param(kZdatum) + QStringLiteral(" ob ") + par.param(kZuraod) + QStringLiteral(" do ")
+    const QString form = objectName();
+    lcas->setText(par.param(kZdatum) + lngConst(form, QStringLiteral("casob"), QString(), QStringLiteral(" ob "))
+                  + par.param(kZuraod) + lngConst(form, QStringLiteral("casdo"), QString(), QStringLiteral(" do "))
                   + par.param(kZurado));
 }
 

@@ -513,7 +513,10 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
                                      "Fflotar\tlngdamaged", "Fflotar\tconfdamaged",
                                      "FUpdate\tupdnourl", "FUpdate\tupdhttps", "FUpdate\tupdwrite",
-                                     "FUpdate\tupdfolder", "FFilters\tlimit", "Flng\tdelete"};
+                                     "FUpdate\tupdfolder", "FFilters\tlimit", "Flng\tdelete",
+                                     "Fflotar\tstanjeob", "Fflotar\tcasob", "Fflotar\tcasdo",
+                                     "Fflotar\tfileWritten", "Fset\tlayerIdTaken", "Fchart\treportsbad",
+                                     "fAlarm\tKeptAside"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
