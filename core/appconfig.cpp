@@ -12,7 +12,7 @@ namespace flotar {
 
 namespace {
 
-// Where the file stops being an INI file: its path and the first line that is
+// Where the file stops being an INI file: "path:line" of the first line that is
 // neither blank, a comment, a [section] nor a key=value; empty when whole.
 QString damageOf(const QString &path)
 {
@@ -28,7 +28,7 @@ QString damageOf(const QString &path)
         const bool setting = line.isEmpty() || line.startsWith(';') || line.startsWith('#')
                              || (line.startsWith('[') && line.contains(']')) || line.contains('=');
         if (!setting || line.contains('\0'))
-            return path + QStringLiteral(", vrstica %1").arg(i + 1);
+            return path + QStringLiteral(":%1").arg(i + 1);
     }
     return QString();
 }

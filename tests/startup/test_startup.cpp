@@ -378,9 +378,9 @@ TEST_F(Startup, DamagedConfigurationIsNamedInItsMessage)
                                + "\nAccessCode=" + kAccessCode.toLatin1() + "\n";
     const struct { const char *what; QByteArray more; const char *where; } cases[] = {
         {"whole", "; comment\n\n[Update]\nUrl=\n", nullptr},
-        {"cut in a section name", "[Upd", ", vrstica 5"},
-        {"a line without a value", "[Update]\nUrl\n", ", vrstica 6"},
-        {"binary", QByteArray("[Update]\nUrl=\0\x01\x02", 16), ", vrstica 6"},
+        {"cut in a section name", "[Upd", ":5"},
+        {"a line without a value", "[Update]\nUrl\n", ":6"},
+        {"binary", QByteArray("[Update]\nUrl=\0\x01\x02", 16), ":6"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,7 +401,7 @@ TEST_F(Startup, DamagedConfigurationIsNamedInItsMessage)
     ASSERT_FALSE(ApplicationTerminated());
     const QStringList told = messages.filter(QStringLiteral("nastavitvami"));
     ASSERT_EQ(told.size(), 1) << messages.join(QLatin1Char(';')).toStdString();
-    EXPECT_TRUE(told[0].contains(conf + QStringLiteral(", vrstica 5"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(conf + QStringLiteral(":5"))) << told[0].toStdString();
     EXPECT_TRUE(pumpUntil([f] { return f->DevicesLoaded; }));
 }
 
