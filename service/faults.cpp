@@ -1,5 +1,6 @@
 #include "faults.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 namespace flotar::service {
@@ -107,6 +108,22 @@ QVector<FaultRule> FaultPlan::take(const QString &operation, const QString &sql)
         ++i;
     }
     return out;
+}
+
+void FaultPlan::delay(int ms)
+{
+    const QDeadlineTimer until(ms);
+    QMutexLocker l(&m_mutex);
+    const quint64 round = m_delayRound;
+    while (round == m_delayRound && !until.hasExpired())
+        m_delayEnded.wait(&m_mutex, until);
+}
+
+void FaultPlan::endDelays()
+{
+    QMutexLocker l(&m_mutex);
+    ++m_delayRound;
+    m_delayEnded.wakeAll();
 }
 
 } // namespace flotar::service

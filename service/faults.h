@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QString>
 #include <QVector>
+#include <QWaitCondition>
 
 namespace flotar::service {
 
@@ -36,12 +37,19 @@ public:
     bool isEmpty() const;
     // The rules that apply to this call (their counts are used up).
     QVector<FaultRule> take(const QString &operation, const QString &sql);
+    // A delay rule's wait: ms, or until endDelays().
+    void delay(int ms);
+    // Every delay under way ends now (a stopping server; a test that lets a
+    // late answer go at the moment it chooses).
+    void endDelays();
 
     static bool parse(const QString &spec, FaultRule &rule, QString *error);
 
 private:
     mutable QMutex m_mutex;
     QVector<FaultRule> m_rules;
+    QWaitCondition m_delayEnded;
+    quint64 m_delayRound = 0; // counts endDelays()
 };
 
 } // namespace flotar::service

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <thread>
 
 namespace flotar::service {
 
@@ -190,7 +189,7 @@ Params TrackingService::dispatch(const Message &request, QString &logParams, QSt
     const FaultRule *decisive = nullptr;
     for (const FaultRule &f : faults) {
         if (f.kind == FaultKind::Delay)
-            std::this_thread::sleep_for(std::chrono::milliseconds(f.number));
+            m_faults.delay(f.number);
         else if (!decisive)
             decisive = &f;
     }
@@ -316,8 +315,10 @@ quint16 ServiceHost::listen(const QString &host, quint16 port, int maxConnection
 
 void ServiceHost::stop()
 {
-    if (m_server)
+    if (m_server) {
+        m_service.faults().endDelays(); // a delayed call would hold the stop up
         m_server->stop();
+    }
     m_server.reset();
 }
 
