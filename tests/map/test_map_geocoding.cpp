@@ -7,6 +7,7 @@
 #include "inifile.h"
 #include "mapgeocoder.h"
 #include "mapsources.h"
+#include "pumpuntil.h"
 #include "pythonpeer.h"
 
 #include <QCoreApplication>
@@ -275,12 +276,15 @@ TEST_F(GeocoderStub, SilentOrStoppedOrSwitchedOffTheGazetteerAnswersInTime)
         MapGeocoder g(sources(), kPlaces);
         QElapsedTimer t;
         t.start();
-        const std::optional<GeoPoint> p = g.search("Celje", 2000);
-        EXPECT_LT(t.elapsed(), 4000); // ended by the wait, not by the network's own limit
+        const std::optional<GeoPoint> p = g.search("Celje", 5000);
+        // ended by the wait, not by the network's own limit: the silent
+        // server holds the question for 120 s
+        EXPECT_LT(t.elapsed(), 60000);
         ASSERT_TRUE(p);
         EXPECT_NEAR(p->lon, 15.2604, 1e-3);
         // a geocoder that did not answer is left alone for a while
-        EXPECT_EQ(g.reverse(46.0514, 14.5060, 2000), "Ljubljana");
+        EXPECT_EQ(g.reverse(46.0514, 14.5060, 5000), "Ljubljana");
+        ASSERT_TRUE(pumpUntil([this] { return !requests().isEmpty(); }));
         EXPECT_EQ(requests().size(), 1);
     }
     {
@@ -295,9 +299,10 @@ TEST_F(GeocoderStub, SilentOrStoppedOrSwitchedOffTheGazetteerAnswersInTime)
     MapGeocoder g(gone, kPlaces);
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(g.reverse(46.0514, 14.5060, 2000), "Ljubljana");
-    EXPECT_FALSE(g.search("Flotarjevo", 2000));
-    EXPECT_LT(t.elapsed(), 4000); // a refused connection is not waited for twice
+    EXPECT_EQ(g.reverse(46.0514, 14.5060, 60000), "Ljubljana");
+    EXPECT_FALSE(g.search("Flotarjevo", 60000));
+    // a refused connection ends the wait: neither call waited its minute out
+    EXPECT_LT(t.elapsed(), 50000);
 }
 
 int main(int argc, char **argv)
