@@ -1,6 +1,8 @@
 #include "faults.h"
 
 #include <QDeadlineTimer>
+
+#include <algorithm>
 #include <QMutexLocker>
 
 namespace flotar::service {
@@ -122,6 +124,9 @@ void FaultPlan::delay(int ms)
 void FaultPlan::endDelays()
 {
     QMutexLocker l(&m_mutex);
+    m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(),
+                                 [](const FaultRule &r) { return r.kind == FaultKind::Delay; }),
+                  m_rules.end());
     ++m_delayRound;
     m_delayEnded.wakeAll();
 }

@@ -39,8 +39,8 @@ public:
     QVector<FaultRule> take(const QString &operation, const QString &sql);
     // A delay rule's wait: ms, or until endDelays().
     void delay(int ms);
-    // Every delay under way ends now (a stopping server; a test that lets a
-    // late answer go at the moment it chooses).
+    // Every delay under way ends now, and delay rules not yet used go (a
+    // stopping server; a test that lets a late answer go when it chooses).
     void endDelays();
 
     static bool parse(const QString &spec, FaultRule &rule, QString *error);

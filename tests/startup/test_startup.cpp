@@ -539,6 +539,7 @@ TEST_F(Startup, CloseButtonLetsARunningPollGoAndItsLateReplyFindsNoWindow)
     const int served = service_->host->server().requestsServed();
     TFflotar *f = create();
     ASSERT_TRUE(f->t1->Running());
+    ASSERT_TRUE(pumpUntil([] { return service_->svc->faults().isEmpty(); })); // the poll is with the server
     FEarth1 = new TFEarth1;
     f->btncloseClick();
     EXPECT_TRUE(ApplicationTerminated());
