@@ -1,9 +1,9 @@
 #include "faults.h"
 
 #include <QDeadlineTimer>
+#include <QMutexLocker>
 
 #include <algorithm>
-#include <QMutexLocker>
 
 namespace flotar::service {
 

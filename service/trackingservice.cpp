@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-
 namespace flotar::service {
 
 using namespace flotar::remoting;
