@@ -1,6 +1,5 @@
 #include "faults.h"
 
-#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -114,21 +113,24 @@ QVector<FaultRule> FaultPlan::take(const QString &operation, const QString &sql)
 
 void FaultPlan::delay(int ms)
 {
-    const QDeadlineTimer until(ms);
-    QMutexLocker l(&m_mutex);
+    std::unique_lock<std::mutex> l(m_delayMutex);
     const quint64 round = m_delayRound;
-    while (round == m_delayRound && !until.hasExpired())
-        m_delayEnded.wait(&m_mutex, until);
+    m_delayEnded.wait_for(l, std::chrono::milliseconds(ms), [&] { return round != m_delayRound; });
 }
 
 void FaultPlan::endDelays()
 {
-    QMutexLocker l(&m_mutex);
-    m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(),
-                                 [](const FaultRule &r) { return r.kind == FaultKind::Delay; }),
-                  m_rules.end());
-    ++m_delayRound;
-    m_delayEnded.wakeAll();
+    {
+        QMutexLocker l(&m_mutex);
+        m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(),
+                                     [](const FaultRule &r) { return r.kind == FaultKind::Delay; }),
+                      m_rules.end());
+    }
+    {
+        std::lock_guard<std::mutex> l(m_delayMutex);
+        ++m_delayRound;
+    }
+    m_delayEnded.notify_all();
 }
 
 } // namespace flotar::service

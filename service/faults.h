@@ -12,7 +12,9 @@
 #include <QMutex>
 #include <QString>
 #include <QVector>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace flotar::service {
 
@@ -48,8 +50,9 @@ public:
 private:
     mutable QMutex m_mutex;
     QVector<FaultRule> m_rules;
-    QWaitCondition m_delayEnded;
-    quint64 m_delayRound = 0; // counts endDelays()
+    std::mutex m_delayMutex;
+    std::condition_variable m_delayEnded;
+    quint64 m_delayRound = 0; // counts endDelays(); under m_delayMutex
 };
 
 } // namespace flotar::service
