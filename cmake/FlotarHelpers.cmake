@@ -44,7 +44,7 @@ function(flotar_add_test)
     list(APPEND _props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
   endif()
   gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 300 # listing the tests of a sanitizer build on a busy machine
     TEST_LIST ${T_NAME}_TESTS
     PROPERTIES ${_props})
   if(_labels)

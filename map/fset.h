@@ -133,8 +133,10 @@ public:
     void btnGooglePOIClick();        // "določi geo lokacije": points without a position (wx empty or 0)
     void AdvGlassButton16Click();    // "izvoz": "poi.cds" and "exp.exe poi.cds"
     void btnUvozGlobalClick();       // "uvozi": the file of edat sent to the service
-    // How long "briši" waits for the delete, in ms.
+    // How long "briši" waits for the delete, in ms; tests on a busy machine
+    // give it longer.
     static constexpr int PoiDeleteWaitMs = 5000;
+    int PoiDeleteWait = PoiDeleteWaitMs;
 
     // ---- controls ---------------------------------------------------------------------
     TToolStrip *TopStrip = nullptr;

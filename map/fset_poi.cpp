@@ -212,7 +212,7 @@ void TFset::AdvGlassButton14Click()
         Fflotar->DeletePoi();
         QElapsedTimer waited;
         waited.start();
-        while (StatementDone == 0 && waited.elapsed() <= PoiDeleteWaitMs) {
+        while (StatementDone == 0 && waited.elapsed() <= PoiDeleteWait) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(1);
         }

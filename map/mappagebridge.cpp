@@ -181,7 +181,7 @@ void MapPageBridge::Setmapg()
 
     m_waiting = true;
     QPointer<MapPageBridge> self(this);
-    while (!(qAbs(tick() - start) >= FirstLoadWaitMs || m_page->PageLoaded || m_f.DownloadCount > 1)) {
+    while (!(qAbs(tick() - start) >= m_firstLoadWaitMs || m_page->PageLoaded || m_f.DownloadCount > 1)) {
         const bool loopRuns = waitStep();
         if (!self)
             return; // the window went away while its page loaded

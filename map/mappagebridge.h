@@ -25,7 +25,7 @@ public:
                   const MapWindowHooks &hooks, const QString &programDir, QObject *parent = nullptr);
 
     // Builds the page and loads it; the first build of the run waits for the
-    // page (up to 20000 ms) while processing events. The bridge may be
+    // page (up to FirstLoadWaitMs) while processing events. The bridge may be
     // destroyed by those events: the waits then end without touching it.
     void Setmapg();
     // The centre statement for the current coordinate class.
@@ -54,6 +54,8 @@ public:
     void webDownloadComplete() { m_f.DownloadCount++; }
 
     static constexpr int FirstLoadWaitMs = 20000;
+    // Tests on a busy machine give the first load a longer bound.
+    void setFirstLoadWait(int ms) { m_firstLoadWaitMs = ms; }
 
 private:
     qint64 tick() const;
@@ -70,6 +72,7 @@ private:
     QString m_dir;
     QPointer<MapGeocoder> m_geocoder;
     bool m_waiting = false;
+    int m_firstLoadWaitMs = FirstLoadWaitMs;
 };
 
 } // namespace flotar

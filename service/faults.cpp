@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace flotar::service {
 
 bool FaultPlan::parse(const QString &spec, FaultRule &rule, QString *error)
@@ -107,6 +109,28 @@ QVector<FaultRule> FaultPlan::take(const QString &operation, const QString &sql)
         ++i;
     }
     return out;
+}
+
+void FaultPlan::delay(int ms)
+{
+    std::unique_lock<std::mutex> l(m_delayMutex);
+    const quint64 round = m_delayRound;
+    m_delayEnded.wait_for(l, std::chrono::milliseconds(ms), [&] { return round != m_delayRound; });
+}
+
+void FaultPlan::endDelays()
+{
+    {
+        QMutexLocker l(&m_mutex);
+        m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(),
+                                     [](const FaultRule &r) { return r.kind == FaultKind::Delay; }),
+                      m_rules.end());
+    }
+    {
+        std::lock_guard<std::mutex> l(m_delayMutex);
+        ++m_delayRound;
+    }
+    m_delayEnded.notify_all();
 }
 
 } // namespace flotar::service

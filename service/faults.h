@@ -13,6 +13,9 @@
 #include <QString>
 #include <QVector>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace flotar::service {
 
 enum class FaultKind { Delay, ErrorText, Exception, ShortReply, ExecCode, Drop };
@@ -36,12 +39,20 @@ public:
     bool isEmpty() const;
     // The rules that apply to this call (their counts are used up).
     QVector<FaultRule> take(const QString &operation, const QString &sql);
+    // A delay rule's wait: ms, or until endDelays().
+    void delay(int ms);
+    // Every delay under way ends now, and delay rules not yet used go (a
+    // stopping server; a test that lets a late answer go when it chooses).
+    void endDelays();
 
     static bool parse(const QString &spec, FaultRule &rule, QString *error);
 
 private:
     mutable QMutex m_mutex;
     QVector<FaultRule> m_rules;
+    std::mutex m_delayMutex;
+    std::condition_variable m_delayEnded;
+    quint64 m_delayRound = 0; // counts endDelays(); under m_delayMutex
 };
 
 } // namespace flotar::service

@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <thread>
-
 namespace flotar::service {
 
 using namespace flotar::remoting;
@@ -206,7 +204,7 @@ Params TrackingService::dispatch(const Message &request, QString &logParams, QSt
     const FaultRule *decisive = nullptr;
     for (const FaultRule &f : faults) {
         if (f.kind == FaultKind::Delay)
-            std::this_thread::sleep_for(std::chrono::milliseconds(f.number));
+            m_faults.delay(f.number);
         else if (!decisive)
             decisive = &f;
     }
@@ -332,8 +330,10 @@ quint16 ServiceHost::listen(const QString &host, quint16 port, int maxConnection
 
 void ServiceHost::stop()
 {
-    if (m_server)
+    if (m_server) {
+        m_service.faults().endDelays(); // a delayed call would hold the stop up
         m_server->stop();
+    }
     m_server.reset();
 }
 

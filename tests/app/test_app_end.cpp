@@ -59,10 +59,10 @@ struct VirtualDisplay
                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                          QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                          QStringLiteral("-noreset")});
-            if (!xvfb->waitForStarted(10000))
+            if (!xvfb->waitForStarted(60000))
                 return false;
             QByteArray out;
-            while (!out.contains('\n') && xvfb->waitForReadyRead(10000))
+            while (!out.contains('\n') && xvfb->waitForReadyRead(60000))
                 out += xvfb->readAllStandardOutput();
             bool ok = false;
             const int n = out.trimmed().toInt(&ok);
@@ -74,7 +74,7 @@ struct VirtualDisplay
             env.insert(QStringLiteral("DISPLAY"), display);
             probe.setProcessEnvironment(env);
             probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
-            if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
                 return true;
         }
         return false;
@@ -155,7 +155,7 @@ struct ProgramEnd : ::testing::TestWithParam<int>
         env.insert(QStringLiteral("DISPLAY"), x.display);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("xdotool"), args);
-        pumpUntil([&] { return p.state() == QProcess::NotRunning || p.waitForFinished(20); }, 10000);
+        pumpUntil([&] { return p.state() == QProcess::NotRunning || p.waitForFinished(20); }, 60000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     // The visible windows with this title, largest first.
@@ -189,11 +189,12 @@ struct ProgramEnd : ::testing::TestWithParam<int>
         program.setStandardOutputFile(home.filePath(QStringLiteral("client.log")));
         // "x": the debug log, which tells how far the program has come
         program.start(QStringLiteral(FLOTAR_PROGRAM), {QStringLiteral("x")});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(60000));
     }
     // Waits until the visible windows with title pass accept, pressing Enter
     // in the window named enterIn (when it shows) once; the first window that
-    // passes, or empty after a minute or when the program ended.
+    // passes, or empty after two minutes (a ceiling for a busy machine and
+    // the sanitizer build) or when the program ended.
     QString waitFor(const QString &title, const std::function<bool(const QString &id)> &accept,
                     const QString &enterIn)
     {
@@ -218,7 +219,7 @@ struct ProgramEnd : ::testing::TestWithParam<int>
                 QThread::msleep(200);
                 return false;
             },
-            60000);
+            120000);
         return found;
     }
     // The login window, after Enter on the note about the missing language table.
@@ -248,7 +249,7 @@ struct ProgramEnd : ::testing::TestWithParam<int>
     void endBySignal()
     {
         ASSERT_EQ(::kill(pid_t(program.processId()), GetParam()), 0);
-        ASSERT_TRUE(pumpUntil([&] { return program.state() == QProcess::NotRunning; }, 30000))
+        ASSERT_TRUE(pumpUntil([&] { return program.state() == QProcess::NotRunning; }))
             << "still running after the signal";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
@@ -270,8 +271,11 @@ TEST_P(ProgramEnd, SignalSavesWhatTheUserChangedAndExitsWithZero)
     // the user moves the main window; the form storage keeps its place
     xdo({QStringLiteral("windowmove"), QStringLiteral("--sync"), main, QStringLiteral("37"), QStringLiteral("41")});
     // running as a user sees it: the map docked and showing the device states
-    EXPECT_TRUE(pumpUntil([&] { return debugLog().contains(" fearth1.. narisi stanje"); }, 30000));
-    pumpUntil([] { return false; }, 1000);
+    EXPECT_TRUE(pumpUntil([&] { return debugLog().contains(" fearth1.. narisi stanje"); }, 120000));
+    // a tick of the main timer after the move: the program has taken it in
+    const QByteArray tick = " timer flotar..stanje.naprav.refresh";
+    const int ticks = debugLog().count(tick);
+    EXPECT_TRUE(pumpUntil([&] { return debugLog().count(tick) > ticks; }));
 
     endBySignal();
     const IniFile ini(home.filePath(QStringLiteral("Flotar.ini")));

@@ -45,7 +45,7 @@ TEST_F(TermSignals, EachSignalIsOneCallInTheMainThreadAndTheOldHandlerComesBack)
             ASSERT_EQ(std::raise(signo), 0);
             // nothing runs inside the handler itself
             EXPECT_TRUE(calls.empty());
-            ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }, 5000));
+            ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }));
             QCoreApplication::processEvents();
             EXPECT_EQ(calls, std::vector<int>{signo});
         }
@@ -73,7 +73,7 @@ TEST_F(TermSignals, SecondSignalEndsAtOnceWhileTheFirstIsBeingHandled)
                     pause();
             });
             std::raise(SIGTERM);
-            pumpUntil([] { return false; }, 5000);
+            pumpUntil([] { return false; }, 60000); // killed long before
             std::exit(0);
         },
         ::testing::KilledBySignal(SIGTERM), "");

@@ -103,9 +103,9 @@ protected:
     }
     void fault(const QString &rule) { ASSERT_TRUE(service_->svc->faults().add(rule)); }
 
-    bool requestsDone(int limitMs = 10000)
+    bool requestsDone()
     {
-        return pumpUntil([this] { return f->findChildren<TSqlRequest *>().isEmpty(); }, limitMs);
+        return pumpUntil([this] { return f->findChildren<TSqlRequest *>().isEmpty(); });
     }
     bool poll()
     {

@@ -9,7 +9,6 @@
 #include "clientdataset.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,9 +47,9 @@ struct AdHocSql : ::testing::Test
     }
     void fault(const QString &rule) { ASSERT_TRUE(service_->svc->faults().add(rule)); }
     // Every request of the owner has ended and been released.
-    bool allReleased(int limitMs = 10000)
+    bool allReleased()
     {
-        return pumpUntil([this] { return owner->findChildren<TSqlRequest *>().isEmpty(); }, limitMs);
+        return pumpUntil([this] { return owner->findChildren<TSqlRequest *>().isEmpty(); });
     }
 };
 StandIn *AdHocSql::service_ = nullptr;
@@ -60,7 +59,8 @@ StandIn *AdHocSql::service_ = nullptr;
 
 TEST_F(AdHocSql, QueriesCompleteInTheOrderTheirRepliesArrive)
 {
-    fault(QStringLiteral("GetSqlDataClt~'1001':delay=700"));
+    // 1001's answer is held until 1002's has come.
+    fault(QStringLiteral("GetSqlDataClt~'1001':delay=600000@1"));
     QStringList done;
     auto record = [&done](TBMDThread *r) {
         done << r->cs->FieldByName(QStringLiteral("idnaprava"))->AsString() + QLatin1Char('/')
@@ -70,6 +70,8 @@ TEST_F(AdHocSql, QueriesCompleteInTheOrderTheirRepliesArrive)
                     QStringLiteral("data"), record);
     StartSqlRequest(owner.get(), call(), QStringLiteral("select idnaprava from naprave where idnaprava='1002'"),
                     QStringLiteral("data"), record);
+    ASSERT_TRUE(pumpUntil([&] { return done.size() == 1 && service_->svc->faults().isEmpty(); }));
+    service_->svc->faults().endDelays();
     ASSERT_TRUE(pumpUntil([&] { return done.size() == 2; }));
     EXPECT_EQ(done, (QStringList{QStringLiteral("1002/1"), QStringLiteral("1001/1")}));
     EXPECT_TRUE(allReleased());
@@ -155,7 +157,7 @@ TEST_F(AdHocSql, FailuresOfQueriesAndStatements)
 
 TEST_F(AdHocSql, OwnerGoneWhileTheRequestWaitsDropsTheReply)
 {
-    fault(QStringLiteral("*:delay=3000"));
+    fault(QStringLiteral("*:delay=600000@2")); // the server answers neither while the test runs
     bool completed = false, failed = false;
     TSqlRequest *q = StartSqlRequest(owner.get(), call(), QStringLiteral("select * from naprave"),
                                      QStringLiteral("data"), [&](TBMDThread *) { completed = true; },
@@ -166,17 +168,15 @@ TEST_F(AdHocSql, OwnerGoneWhileTheRequestWaitsDropsTheReply)
     ASSERT_TRUE(q && s);
     const std::weak_ptr<remoting::ServiceLink> query = q->Link(), statement = s->Link();
     // Both reach the server and wait for its answer.
-    pumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(pumpUntil([] { return service_->svc->faults().isEmpty(); }));
 
-    QElapsedTimer t;
-    t.start();
     DetachSqlRequests(owner.get());
     owner.reset();
-    // The workers end long before the server would answer, and their
-    // channels go with them.
-    ASSERT_TRUE(pumpUntil([&] { return query.expired() && statement.expired(); }, 2000));
-    EXPECT_LT(t.elapsed(), 2000);
+    // The workers end before the server answers, and their channels go
+    // with them.
+    ASSERT_TRUE(pumpUntil([&] { return query.expired() && statement.expired(); }));
     pumpUntil([] { return false; }, 50);
     EXPECT_FALSE(completed);
     EXPECT_FALSE(failed);
+    service_->svc->faults().endDelays();
 }

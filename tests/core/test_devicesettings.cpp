@@ -12,7 +12,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -233,16 +233,18 @@ TEST_F(DeviceSettings, ASaveWaitsForAStopsRequestOnTheSameChannel)
     select(QStringLiteral("1007"));
     f->par.setParam(QStringLiteral("zdatum"), QStringLiteral("09.12.2025"));
     fault(QStringLiteral("GetPostanki:delay=1500@1"));
-    QElapsedTimer clock;
-    clock.start();
+    service_->startLog();
     f->t3->Start();
-    pumpUntil([] { return false; }, 200); // the stops request is on its way
+    ASSERT_TRUE(pumpUntil([] { return service_->svc->faults().isEmpty(); })); // the stops request is with the server
     TFflotar::DeviceDialogRunner = [](TFnaprava *w) {
         w->Eopis->setText(QStringLiteral("Servis 'A'"));
         return true;
     };
     f->BtnSpremeniiClick();
-    EXPECT_GE(clock.elapsed(), 1400);
+    // The save's statement reached the server after the late stops answer left it.
+    const QStringList order = service_->callLines().filter(QRegularExpression(QStringLiteral(" (GetPostanki|ExecSQL) ")));
+    ASSERT_EQ(order.size(), 2) << order.join('\n').toStdString();
+    EXPECT_TRUE(order[0].contains(QStringLiteral(" GetPostanki "))) << order.join('\n').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(stored(QStringLiteral("1007"), "opis").toString(), QStringLiteral("Servis 'A'"));
     EXPECT_TRUE(pumpUntil([this] { return !f->t3->Running(); }));

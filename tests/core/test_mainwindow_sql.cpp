@@ -132,7 +132,7 @@ TEST_F(MainWindowSql, QueryGoesToTheConfiguredServerAndFailsSilently)
 
 TEST_F(MainWindowSql, ClosingTheMainWindowLetsAWaitingRequestGo)
 {
-    fault(QStringLiteral("*:delay=2500"));
+    fault(QStringLiteral("*:delay=600000@2")); // the server answers neither while the test runs
     bool completed = false;
     f->StartSqlQuery(QStringLiteral("select * from naprave"), [&completed](TBMDThread *) { completed = true; });
     f->StartSqlStatement(QStringLiteral("update naprave set opomba='x' where idnaprava='1010'"),
@@ -141,14 +141,15 @@ TEST_F(MainWindowSql, ClosingTheMainWindowLetsAWaitingRequestGo)
     for (TSqlRequest *r : f->findChildren<TSqlRequest *>())
         links.push_back(r->Link());
     ASSERT_EQ(links.size(), 2u);
-    pumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(pumpUntil([this] { return service_->svc->faults().isEmpty(); })); // both with the server
     delete Fflotar;
     Fflotar = f = nullptr;
     EXPECT_TRUE(pumpUntil([&] {
         return std::all_of(links.begin(), links.end(), [](const auto &l) { return l.expired(); });
-    }, 2000));
+    }));
     EXPECT_FALSE(completed);
     EXPECT_TRUE(messages.isEmpty());
+    service_->svc->faults().endDelays();
 }
 
 // ---- device parameter texts ----------------------------------------------------------

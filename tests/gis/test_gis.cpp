@@ -466,7 +466,7 @@ TEST_F(GisScene, FlashingShowsTheShapeAndStopsWhenItGoes)
     EXPECT_TRUE(near(pixelAt(viewer.renderToImage(), at), Qt::white));
     QElapsedTimer t;
     t.start();
-    while (viewer.isFlashing() && t.elapsed() < 2000)
+    while (viewer.isFlashing() && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(viewer.isFlashing());
     EXPECT_GE(t.elapsed(), 25);

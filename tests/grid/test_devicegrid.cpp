@@ -132,7 +132,7 @@ struct Grid : ::testing::Test
         f->show();
         f->PageControl->setCurrentWidget(f->TabMap);
         f->activateWindow();
-        pumpUntil([this] { return QApplication::activeWindow() == f; }, 2000);
+        pumpUntil([this] { return QApplication::activeWindow() == f; });
         pump();
     }
 

@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
@@ -121,9 +120,9 @@ protected:
         f->SelectedDeviceId = id;
         f->BtnPrikazClick();
     }
-    bool waitHistory(int limitMs = 10000)
+    bool waitHistory()
     {
-        return pumpUntil([this] { return !f->t2->Running(); }, limitMs);
+        return pumpUntil([this] { return !f->t2->Running(); });
     }
     TClientDataSet *czg() const { return FEarth1->czg; }
     QStringList devicesInHistory() const
@@ -220,19 +219,23 @@ TEST_F(HistoryFetch, AnotherDeviceChosenDuringAFetchLoadsWhenTheRunningOneHasEnd
     for (const QString &kind : {QStringLiteral("ZGODOVINA"), QStringLiteral("ON-LINE")}) {
         SCOPED_TRACE(kind.toStdString());
         f->par.setParam(QStringLiteral("zvrsta"), kind);
-        service->svc->faults().add(QStringLiteral("GetSqlDataClt~uporabnik='1001':delay=1500@1"));
+        // The server holds 1001's answer until the test lets it go.
+        service->svc->faults().add(QStringLiteral("GetSqlDataClt~uporabnik='1001':delay=600000@1"));
+        const int asked1001 = service->statements(QStringLiteral("uporabnik='1001'")).size();
         show(QStringLiteral("1001"));
         ASSERT_TRUE(f->t2->Running());
-        pumpFor(100);
+        ASSERT_TRUE(pumpUntil([this] { return service->svc->faults().isEmpty(); })); // the request is with the server
         show(QStringLiteral("1002"));
         // The fetch of 1001 is cut off; 1002's starts once it has ended.
         ASSERT_TRUE(f->t2->Running());
         EXPECT_TRUE(f->t2->Worker()->Terminated());
-        ASSERT_TRUE(pumpUntil([this] { return !f->t2->Running() && czg()->Active() && !czg()->IsEmpty(); }, 5000));
+        ASSERT_TRUE(pumpUntil([this] { return !f->t2->Running() && czg()->Active() && !czg()->IsEmpty(); }));
         EXPECT_EQ(devicesInHistory(), QStringList{QStringLiteral("1002")});
         EXPECT_EQ(f->HistDevice, QStringLiteral("1002"));
         // The reply of 1001, had it come, is never applied.
-        pumpFor(1600);
+        service->svc->faults().endDelays();
+        ASSERT_TRUE(pumpUntil([&] { return service->statements(QStringLiteral("uporabnik='1001'")).size() > asked1001; }));
+        pumpFor(300);
         EXPECT_EQ(devicesInHistory(), QStringList{QStringLiteral("1002")});
         EXPECT_TRUE(f->lhist->text().startsWith(QStringLiteral("L: 1002 "))) << f->lhist->text().toStdString();
     }
@@ -373,37 +376,33 @@ TEST_F(HistoryFetch, StoppedWorkersBlockedOnTheirChannelEndSoTheyCanStartAgain)
     MapDocked = true;
     const int polls = service->statements(QStringLiteral("from naprave")).size();
     // The poll's channel has no read time-out: a server that answers late
-    // would hold a stopped poll for as long.
-    service->svc->faults().add(QStringLiteral("GetSqlDataClt~from naprave:delay=4000@1"));
+    // would hold a stopped poll for as long. This one answers only after
+    // the test (the server ends its delay when it stops).
+    service->svc->faults().add(QStringLiteral("GetSqlDataClt~from naprave:delay=600000@1"));
     tick = 1000;
     f->TimerTimer();
     ASSERT_TRUE(f->t1->Running());
-    pumpFor(200);
+    ASSERT_TRUE(pumpUntil([this] { return service->svc->faults().isEmpty(); })); // the request is with the server
     tick = 16001;
-    QElapsedTimer clock;
-    clock.start();
     f->TimerTimer(); // told to stop and its request aborted
-    ASSERT_TRUE(pumpUntil([this] { return !f->t1->Running(); }, 3000));
-    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(pumpUntil([this] { return !f->t1->Running(); })); // ended with the server's answer still due
     tick = 21001;
     f->TimerTimer(); // the next tick polls afresh
-    ASSERT_TRUE(pumpUntil([this] { return !f->t1->Running(); }, 3000));
+    ASSERT_TRUE(pumpUntil([this] { return !f->t1->Running(); }));
     EXPECT_EQ(service->statements(QStringLiteral("from naprave")).size(), polls + 1);
 
     // The history worker while tracking, the same way.
     SetTag(f->LMainBtnTracking, 1);
     f->par.setChecked(1, true);
     f->Cnaprave->Locate(QStringLiteral("idnaprava"), QStringLiteral("1001"));
-    service->svc->faults().add(QStringLiteral("GetSqlDataClt~loggps:delay=4000@1"));
+    service->svc->faults().add(QStringLiteral("GetSqlDataClt~loggps:delay=600000@1"));
     tick = 30000;
     f->TimerTimer();
     ASSERT_TRUE(f->t2->Running());
-    pumpFor(200);
+    ASSERT_TRUE(pumpUntil([this] { return service->svc->faults().isEmpty(); }));
     tick = 60000;
-    clock.restart();
     f->TimerTimer();
-    ASSERT_TRUE(pumpUntil([this] { return !f->t2->Running(); }, 3000));
-    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(pumpUntil([this] { return !f->t2->Running(); }));
     EXPECT_FALSE(czg()->Active() && !czg()->IsEmpty()); // the late reply was not applied
     tick = 65000;
     f->TimerTimer();

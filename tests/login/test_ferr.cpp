@@ -15,7 +15,6 @@
 #include <QTimer>
 
 using namespace flotar;
-using testpeers::pumpFor;
 using testpeers::TempHome;
 
 namespace {
@@ -80,8 +79,7 @@ TEST_F(FerrFixture, EachCallReplacesTextsButtonsAndSpinner)
     EXPECT_TRUE(Ferr->Ppostanki->isVisible());
     EXPECT_TRUE(Ferr->Ppostanki->spinning());
     const int step = Ferr->Ppostanki->step();
-    pumpFor(350);
-    EXPECT_NE(Ferr->Ppostanki->step(), step);
+    EXPECT_TRUE(pumpUntil([step] { return Ferr->Ppostanki->step() != step; }));
 
     Ferr->BtnReloadMap->click();
     EXPECT_EQ(reloads, 1);

@@ -104,7 +104,7 @@ struct LoginFixture : ::testing::Test
         w.Epw->setText(pw);
         w.btnok1Click();
         ASSERT_TRUE(w.LoginRunning() || w.result() == QDialog::Accepted || Ferr->isVisible());
-        ASSERT_TRUE(pumpUntil([&] { return !w.LoginRunning(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !w.LoginRunning(); }));
     }
     // Shown as the start-up shows it: modal.
     std::unique_ptr<TFlogin> modalWindow()
@@ -112,7 +112,7 @@ struct LoginFixture : ::testing::Test
         auto w = std::make_unique<TFlogin>(&cusr, [this] { ++statusApplied; });
         w->setWindowModality(Qt::ApplicationModal);
         w->show();
-        EXPECT_TRUE(pumpUntil([&] { return w->isActiveWindow(); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return w->isActiveWindow(); }));
         return w;
     }
     // Enter pressed in the login's password field; the login fails and its
@@ -123,8 +123,8 @@ struct LoginFixture : ::testing::Test
         w.Epw->setText(pw);
         w.Epw->setFocus();
         QTest::keyPress(QGuiApplication::focusWindow(), Qt::Key_Return);
-        ASSERT_TRUE(pumpUntil([&] { return !w.LoginRunning() && Ferr->isVisible(); }, 20000));
-        ASSERT_TRUE(pumpUntil([&] { return Ferr->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return !w.LoginRunning() && Ferr->isVisible(); }));
+        ASSERT_TRUE(pumpUntil([&] { return Ferr->isActiveWindow(); }));
         QTest::keyRelease(QGuiApplication::focusWindow(), Qt::Key_Return);
         testpeers::pumpFor(50);
         EXPECT_TRUE(Ferr->isVisible());
@@ -255,7 +255,7 @@ TEST_F(LoginFixture, ErrorOverTheModalLoginClosesMovesAndGivesThePasswordBack)
         EXPECT_FALSE(Ferr->isVisible());
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(QApplication::activeModalWidget(), w.get());
-        EXPECT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == w->Epw; }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == w->Epw; }));
         EXPECT_EQ(w->Epw->selectedText(), "skrivno");
     }
 }
@@ -267,12 +267,12 @@ TEST_F(LoginFixture, WrongPasswordThenTheCorrectionTypedWithEnterLogsIn)
     EXPECT_EQ(errText(), "Uporabniško ime in/ali geslo ni pravilno");
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
     ASSERT_FALSE(Ferr->isVisible());
-    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == w->Epw; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == w->Epw; }));
     for (const char c : std::string("skrivno"))
         QTest::keyClick(QGuiApplication::focusWindow(), c);
     EXPECT_EQ(w->Epw->text(), "skrivno");
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return !w->LoginRunning() && !w->isVisible(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !w->LoginRunning() && !w->isVisible(); }));
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_FALSE(Ferr->isVisible());
     EXPECT_EQ(statusApplied, 1);

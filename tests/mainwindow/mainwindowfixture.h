@@ -186,7 +186,7 @@ protected:
     static void whenModal(std::function<void()> body)
     {
         QTimer::singleShot(0, [body] {
-            if (pumpUntil([] { return QApplication::activeModalWidget() == Fzgodovina; }, 3000))
+            if (pumpUntil([] { return QApplication::activeModalWidget() == Fzgodovina; }))
                 body();
             else if (Fzgodovina)
                 Fzgodovina->reject();

@@ -51,7 +51,7 @@ protected:
     void activate(QWidget *w)
     {
         w->activateWindow();
-        pumpUntil([w] { return QApplication::activeWindow() == w; }, 3000);
+        pumpUntil([w] { return QApplication::activeWindow() == w; });
     }
 };
 

@@ -223,14 +223,14 @@ TEST_F(ViewOptions, AllDevicesReportWhileTrackingAsksForTheHistoryWindowFirst)
         SetTag(f->LMainBtnTracking, tracking ? 1 : 0);
         bool asked = false;
         QTimer::singleShot(0, [&] {
-            if (pumpUntil([] { return QApplication::activeModalWidget() == Fzgodovina; }, tracking ? 3000 : 200)) {
+            if (pumpUntil([] { return QApplication::activeModalWidget() == Fzgodovina; }, tracking ? 60000 : 200)) {
                 asked = true;
                 Fzgodovina->BtnHide->click();
             }
         });
         f->BtnShowDateClick();
         EXPECT_TRUE(f->t4->Running() || f->ReportMode != QLatin1String("0"));
-        ASSERT_TRUE(pumpUntil([this] { return !f->t4->Running() && f->ReportMode == QLatin1String("0"); }, 20000));
+        ASSERT_TRUE(pumpUntil([this] { return !f->t4->Running() && f->ReportMode == QLatin1String("0"); }));
         EXPECT_EQ(asked, tracking);
         // Hidden unchanged, the window leaves tracking as it was.
         EXPECT_EQ(Tag(f->LMainBtnTracking), tracking ? 1 : 0);

@@ -352,6 +352,7 @@ TEST_F(GeocoderStub, SilentOrStoppedOrSwitchedOffTheGazetteerAnswers)
         const MapGeocoder::Naming n = g.reverse(46.0514, 14.5060);
         EXPECT_EQ(n.text, "Ljubljana");
         EXPECT_FALSE(n.coming);
+        ASSERT_TRUE(pumpUntil([this] { return !requests().isEmpty(); }));
         EXPECT_EQ(requests().size(), 1);
     }
     {

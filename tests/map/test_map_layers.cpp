@@ -994,6 +994,7 @@ TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)
     const QString next = f->cpoi->FieldByName("id")->AsString();
     f->cpoi->SetRecNo(2);
 
+    Fset->PoiDeleteWait = 60000; // ends as soon as the delete has run
     Fset->AdvGlassButton14Click();
     EXPECT_EQ(StatementDone, -1); // the delete ran within the wait
     EXPECT_EQ(onService("select count(*) from poi where id=" + gone).toInt(), 0);

@@ -46,8 +46,12 @@ void spin(int ms)
     loop.exec();
 }
 
+// A ceiling for anything the browser does on a busy machine (under a
+// sanitizer, beside other builds); never a speed figure.
+constexpr int kCeilingMs = 60000;
+
 // Processes events until cond holds or timeoutMs passed.
-bool waitFor(const std::function<bool()> &cond, int timeoutMs)
+bool waitFor(const std::function<bool()> &cond, int timeoutMs = kCeilingMs)
 {
     QElapsedTimer t;
     t.start();
@@ -132,6 +136,8 @@ protected:
                                  scriptErrors << text;
                          });
         bridge = std::make_unique<MapPageBridge>(f, page, *browser, hooks, dir.path());
+        // a first load that ends before this bound was ended by the page's announcement
+        bridge->setFirstLoadWait(kCeilingMs);
         cycle = std::make_unique<MapRasterCycle>(f, page, *bridge, *browser, viewer, hooks, dir.path());
         page.PageLoaded = false; // a new browser's first build waits for its page
         f.LastGrab = QImage();
@@ -159,8 +165,8 @@ protected:
         QElapsedTimer t;
         t.start();
         bridge->Setmapg();
-        ASSERT_LT(t.elapsed(), 15000) << "the page did not announce itself";
-        ASSERT_TRUE(waitFor([this] { return f.DownloadCount >= 1; }, 15000));
+        ASSERT_LT(t.elapsed(), kCeilingMs) << "the page did not announce itself";
+        ASSERT_TRUE(waitFor([this] { return f.DownloadCount >= 1; }));
     }
 
     // Centres the page, places the marker, grabs until the export shows it,
@@ -182,7 +188,7 @@ protected:
             "if(window.testLayer)map.ol.removeLayer(window.testLayer);window.testLayer=l;map.ol.addLayer(l);"
             "return map.ol.getZoom();})()").arg(markerLon, 0, 'g', 15).arg(markerLat, 0, 'g', 15),
             [&](const QVariant &v) { placed = true; EXPECT_EQ(v.toInt(), zoom); });
-        ASSERT_TRUE(waitFor([&] { return placed; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return placed; }));
 
         double mx, my;
         LatLonToPixel(zoom, markerLat, markerLon, mx, my);
@@ -194,7 +200,7 @@ protected:
             exported = QImage(dir.filePath("image1.bmp"));
             m = findMarker(exported);
             return m.found && std::abs(f.RasterX0 + m.x - mx) <= 1 && std::abs(f.RasterY0 + m.y - my) <= 1;
-        }, 8000);
+        });
         const QByteArray shots = qgetenv("FLOTAR_MAP_SHOTS");
         if (!shots.isEmpty())
             exported.save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + shot + QStringLiteral(".png"));
@@ -240,7 +246,7 @@ TEST_F(MapPageInBrowser, GoogleFormAlignsAtTwoZooms)
         cycle->googleTimer().stop();
         raster = QImage(dir.filePath("image1.bmp"));
         return (raster.pixel(tx + 100, ty + 100) & 0xFFFFFF) == 0xFF8000u;
-    }, 5000);
+    });
     ASSERT_TRUE(raster.rect().contains(tx + 100, ty + 100));
     EXPECT_EQ(raster.pixel(tx + 15, ty + 15) & 0xFFFFFF, 0u);
     EXPECT_EQ(raster.pixel(tx + 100, ty + 100) & 0xFFFFFF, 0xFF8000u);
@@ -269,12 +275,12 @@ TEST_F(MapPageInBrowser, TellsWhetherThePageDrewSinceTheLastGrab)
         browser->capture();
         spin(300);
         return !browser->changedSinceCapture();
-    }, 10000));
+    }));
     spin(500);
     EXPECT_FALSE(browser->changedSinceCapture());
     // a move draws the page anew
     browser->runScript(QStringLiteral("map.setCenter(new google.maps.LatLng(45.5, 13.7));"), nullptr);
-    EXPECT_TRUE(waitFor([this] { return browser->changedSinceCapture(); }, 5000));
+    EXPECT_TRUE(waitFor([this] { return browser->changedSinceCapture(); }));
     EXPECT_FALSE(browser->capture().isNull());
     EXPECT_FALSE(browser->changedSinceCapture());
 }
@@ -291,7 +297,7 @@ TEST_F(MapPageInBrowser, CentreStatementAtTheSameZoomDrawsTheWorldOnce)
             out = v;
             done = true;
         });
-        EXPECT_TRUE(waitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(waitFor([&] { return done; }));
         return out;
     };
     run(bridge->CenterScript(13, 46.0569, 14.5058));
@@ -309,9 +315,9 @@ TEST_F(MapPageInBrowser, ExternalObjectGeocodingErrorsAndClose)
     build("google", "SATELLITE", "google");
     EXPECT_TRUE(page.PageLoaded);
     // offline geocoding: a typed position is found, an address is not
-    const QString hit = bridge->Geocode("46.05, 14.51");
+    const QString hit = bridge->Geocode("46.05, 14.51", kCeilingMs);
     EXPECT_EQ(hit.mid(6, hit.size() - 8), "46.05,14.51");
-    const QString miss = bridge->Geocode("Tržaška cesta 2'); window.external.showURL('x");
+    const QString miss = bridge->Geocode("Tržaška cesta 2'); window.external.showURL('x", kCeilingMs);
     EXPECT_TRUE(miss.mid(6, miss.size() - 8).contains("ot fou")) << miss.toStdString();
     // traffic and the map-type label's statement run without error
     bridge->RunScript(trafficScript(true));
@@ -321,7 +327,7 @@ TEST_F(MapPageInBrowser, ExternalObjectGeocodingErrorsAndClose)
     EXPECT_TRUE(errors.isEmpty());
     // a statement that throws is reported
     bridge->RunScript("noSuchFunction();");
-    ASSERT_TRUE(waitFor([this] { return !errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([this] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors[0].key, "map_3");
     EXPECT_TRUE(errors[0].message.startsWith("Opis: noSuchFunction is not defined, cmd: noSuchFunction();"));
 
@@ -332,11 +338,11 @@ TEST_F(MapPageInBrowser, ExternalObjectGeocodingErrorsAndClose)
     early.close();
     page.PageAnswer.clear();
     browser->navigate(dir.filePath("early.htm"));
-    ASSERT_TRUE(waitFor([this] { return page.PageAnswer == "early answer"; }, 10000)) << page.PageAnswer.toStdString();
+    ASSERT_TRUE(waitFor([this] { return page.PageAnswer == "early answer"; })) << page.PageAnswer.toStdString();
 
     // the page closing its window leaves the browser on about:blank
     browser->runScript("window.close();", nullptr);
-    EXPECT_TRUE(waitFor([this] { return view->url() == QUrl("about:blank"); }, 5000)) << view->url().toString().toStdString();
+    EXPECT_TRUE(waitFor([this] { return view->url() == QUrl("about:blank"); })) << view->url().toString().toStdString();
 }
 
 // ---- map types and traffic ----------------------------------------------------------
@@ -413,7 +419,7 @@ TEST_F(MapPageInBrowser, MapTypesShowTheirOwnLandAndSeaAndTakeBothTrafficStateme
             // (the page before it shows until the new one has drawn)
             return f.RasterZoom == zoom && fillAround(raster, land.x(), land.y()) == t.land
                 && fillAround(raster, sea.x(), sea.y()) == t.sea && (yellowPixels(raster) > 20) == t.borders;
-        }, 8000);
+        });
         ASSERT_TRUE(raster.rect().contains(land) && raster.rect().contains(sea));
         EXPECT_EQ(fillAround(raster, land.x(), land.y()), t.land);
         EXPECT_EQ(fillAround(raster, sea.x(), sea.y()), t.sea);
@@ -430,7 +436,7 @@ TEST_F(MapPageInBrowser, MapTypesShowTheirOwnLandAndSeaAndTakeBothTrafficStateme
             done = true;
             EXPECT_EQ(v.toInt(), 0);
         });
-        ASSERT_TRUE(waitFor([&] { return done; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return done; }));
         EXPECT_TRUE(errors.isEmpty());
     }
 }
@@ -512,7 +518,7 @@ protected:
         build("google", mapType, "google");
     }
     // Grabs until the exported raster satisfies ok.
-    QImage grabUntil(const std::function<bool(const QImage &)> &ok, int timeoutMs)
+    QImage grabUntil(const std::function<bool(const QImage &)> &ok)
     {
         f.ForceRedraw = true;
         cycle->setmap();
@@ -522,7 +528,7 @@ protected:
             cycle->googleTimer().stop();
             raster = QImage(dir.filePath("image1.bmp"));
             return !raster.isNull() && ok(raster);
-        }, timeoutMs);
+        });
         return raster;
     }
     // The tiles under the raster exported last.
@@ -547,7 +553,7 @@ TEST_F(MapTilesInBrowser, RoadTilesLieWhereTheirNumbersPutThemAndOnlyThoseAreFet
     dropBrowser();
     makeBrowser(nullptr, roadAndTraffic());
     buildAtCentre();
-    QImage raster = grabUntil([&](const QImage &r) { return centreTileShown(r); }, 8000);
+    QImage raster = grabUntil([&](const QImage &r) { return centreTileShown(r); });
     ASSERT_TRUE(centreTileShown(raster));
     // every tile of the raster loaded, and no other
     const QStringList expected = tilesUnderRaster();
@@ -556,7 +562,7 @@ TEST_F(MapTilesInBrowser, RoadTilesLieWhereTheirNumbersPutThemAndOnlyThoseAreFet
         asked = tileRequests(server);
         asked.sort();
         return asked == expected;
-    }, 5000);
+    });
     raster = grabUntil([&](const QImage &r) {
         // every tile drawn over the part of it the raster shows (the
         // attribution's strip at the foot aside), not only those whose
@@ -570,7 +576,7 @@ TEST_F(MapTilesInBrowser, RoadTilesLieWhereTheirNumbersPutThemAndOnlyThoseAreFet
                 return false;
         }
         return true;
-    }, 5000);
+    });
     spin(300);
     asked = tileRequests(server);
     asked.sort();
@@ -611,7 +617,7 @@ TEST_F(MapTilesInBrowser, RoadTilesLieWhereTheirNumbersPutThemAndOnlyThoseAreFet
         traffic = tileRequests(server).filter(QRegularExpression("^traffic/"));
         traffic.sort();
         return traffic == tilesUnderRaster("traffic/");
-    }, 5000);
+    });
     EXPECT_EQ(traffic.join(' ').toStdString(), tilesUnderRaster("traffic/").join(' ').toStdString());
     // satellite has no source here: its page asks for nothing
     spin(300);
@@ -637,7 +643,8 @@ TEST_F(MapTilesInBrowser, UnreachableTileSourceDelaysNeitherTheReadyCallNorTheRa
         QElapsedTimer t;
         t.start();
         buildAtCentre();
-        EXPECT_LT(t.elapsed(), 5000) << "the page was late to announce itself";
+        // announced while the silent source still holds its tiles (it never answers)
+        EXPECT_LT(t.elapsed(), kCeilingMs) << "the page was late to announce itself";
         checkAlignment(13, kLat, kLon, 46.0612, 14.5301, QStringLiteral("tiles-") + mode);
         // the offline world shows where the tiles are not
         const QImage raster(dir.filePath("image1.bmp"));
@@ -659,7 +666,7 @@ TEST_F(MapTilesInBrowser, TilesSeenOnceComeFromTheDiskCacheAndNameTheProgram)
         QWebEngineProfile *profile = createMapProfile(cache.path());
         makeBrowser(profile, roadAndTraffic());
         buildAtCentre();
-        const QImage raster = grabUntil([&](const QImage &r) { return centreTileShown(r); }, 8000);
+        const QImage raster = grabUntil([&](const QImage &r) { return centreTileShown(r); });
         EXPECT_TRUE(centreTileShown(raster));
         spin(300);
         // the second run asks nothing: every tile comes from the cache
@@ -686,21 +693,26 @@ TEST_F(MapPageInBrowser, GeocoderBehindThePageAnswersInTheWait)
     };
     build("google", "ROADMAP", "google");
 
+    // The wait the test gives ends as soon as the answer is there; the
+    // stub answers at once, so no wait of a busy machine runs out first.
     MapGeocoder answering(sources(stub.port), dir.filePath("places.js"));
     bridge->setGeocoder(&answering);
-    EXPECT_EQ(bridge->Geocode("Slovenska cesta 1, Ljubljana"), "point(46.0514263,14.5058588);");
+    EXPECT_EQ(bridge->Geocode("Slovenska cesta 1, Ljubljana", kCeilingMs), "point(46.0514263,14.5058588);");
     EXPECT_EQ(page.PageAnswer, "point(46.0514263,14.5058588);");
-    EXPECT_EQ(bridge->Geocode("46.05; 14.51"), "point(46.05,14.51);"); // the page's own
+    EXPECT_EQ(bridge->Geocode("46.05; 14.51", kCeilingMs), "point(46.05,14.51);"); // the page's own
+    EXPECT_TRUE(waitFor([&] { return !stub.lines().filter("GET /search").isEmpty(); }));
     EXPECT_EQ(stub.lines().filter("GET /search").size(), 1);
 
-    // a geocoder that never answers: the gazetteer's answer within the wait
+    // a geocoder that never answers: the gazetteer's answer within the wait,
+    // long before the silent server would give up on the question (120 s)
     MapGeocoder mute(sources(silent.port), dir.filePath("places.js"));
     bridge->setGeocoder(&mute);
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(bridge->Geocode("Celje"), "point(46.2309,15.2604);");
-    EXPECT_LT(t.elapsed(), 4000); // ended by the wait
-    EXPECT_EQ(bridge->Geocode("Flotarjevo"), "point(Not found);");
+    EXPECT_EQ(bridge->Geocode("Celje", 10000), "point(46.2309,15.2604);");
+    EXPECT_LT(t.elapsed(), kCeilingMs); // ended by the wait
+    EXPECT_TRUE(waitFor([&] { return !silent.lines().filter("GET /search").isEmpty(); })); // it was asked
+    EXPECT_EQ(bridge->Geocode("Flotarjevo", kCeilingMs), "point(Not found);");
     bridge->setGeocoder(nullptr);
 }
 
@@ -710,7 +722,7 @@ TEST_F(MapPageInBrowser, PageWithoutASizeAnnouncesItselfAtOnceAndIsBuiltAgainWhe
     QElapsedTimer t;
     t.start();
     build("mapnik", "", "OpenStreetMaps");
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), kCeilingMs); // announced, not ended by the bound
     // statements run without an error (the fixture fails on any)
     bridge->RunScript(centerScript("OpenStreetMaps", 13, kLat, kLon));
     spin(300);
@@ -718,7 +730,7 @@ TEST_F(MapPageInBrowser, PageWithoutASizeAnnouncesItselfAtOnceAndIsBuiltAgainWhe
     view->resize(400, 330);
     f.DownloadCount = 0;
     cycle->googleTimerTimer();
-    ASSERT_TRUE(waitFor([this] { return f.DownloadCount >= 1; }, 10000));
+    ASSERT_TRUE(waitFor([this] { return f.DownloadCount >= 1; }));
     checkAlignment(13, kLat, kLon, 46.0612, 14.5301, QStringLiteral("sized-13"));
 }
 

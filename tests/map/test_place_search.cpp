@@ -13,6 +13,7 @@
 #include "qtprint.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -224,6 +225,12 @@ TEST_F(PlaceSearchOnThePage, TypedPositionAndPlaceFoundAnUnknownNameNot)
 {
     f->PageState.PageLoaded = false; // the first build waits for the real page
     TFEarth1 *w = FEarth1 = new TFEarth1;
+    // The window's clock runs at a thirtieth of real time: its waits for the
+    // page (2000 ms for an address) last a minute on a busy machine, and
+    // still end as soon as the page answers.
+    QElapsedTimer real;
+    real.start();
+    w->TickCount = [real] { return real.elapsed() / 30; };
     w->resize(600, 450);
     w->show();
     w->BtInicClick();

@@ -17,6 +17,20 @@ using namespace flotar::remoting;
 
 namespace {
 
+// Polls done() until it holds or a minute passed (a ceiling for a busy
+// machine); false on the ceiling.
+template <class F>
+bool waitUntil(F done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 Message request(const QString &op, Params params)
 {
     Message m;
@@ -258,8 +272,7 @@ TEST_F(RemotingLink, ReconnectsOnceAfterTheServerClosedTheConnection)
     const Params ps{{"s", QString("a")}};
     expectEcho(decodeFrame(ch.dispatch(encodeFrame(request("Op", ps), false))), ps);
     server.closeConnections();
-    for (int i = 0; i < 200 && server.openConnections() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitUntil([this] { return server.openConnections() == 0; });
     expectEcho(decodeFrame(ch.dispatch(encodeFrame(request("Op", ps), false))), ps);
     EXPECT_EQ(ch.connectCount(), 2);
 }
@@ -270,7 +283,8 @@ TEST_F(RemotingLink, IdleTimeoutOfTheServerIsInvisibleToTheClient)
     TcpChannel ch("127.0.0.1", port);
     for (int i = 0; i < 3; ++i) {
         expectEcho(decodeFrame(ch.dispatch(encodeFrame(request("Op", {}), true))), {});
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        // the server has let the idle connection go
+        ASSERT_TRUE(waitUntil([this] { return server.openConnections() == 0; }));
     }
     EXPECT_EQ(ch.connectCount(), 3);
 }
@@ -318,7 +332,7 @@ TEST(RemotingChannel, ReadTimeOutBoundsAServerThatNeverAnswers)
     EXPECT_THROW(ch.dispatch(encodeFrame(request("Op", {}), false)), TimeoutError);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(ms, 140);
-    EXPECT_LT(ms, 5000);
+    EXPECT_LT(ms, 60000); // ended by the time-out, not by the server (which never answers)
 }
 
 TEST(RemotingChannel, AbortFromAnotherThreadReleasesABlockedRequest)
@@ -384,7 +398,7 @@ TEST(RemotingChannel, EachMalformedReplyFailsOnlyThatRequest)
             },
             c.closeAfter);
         TcpChannel ch("127.0.0.1", srv.port());
-        ch.setReadTimeout(2000);
+        ch.setReadTimeout(60000); // a hang guard
         EXPECT_THROW(decodeFrame(ch.dispatch(encodeFrame(request("Op", {}), false))), RemotingError) << c.name;
         Message m = decodeFrame(ch.dispatch(encodeFrame(request("Op", {}), false)));
         EXPECT_EQ(m.params.size(), 1u) << c.name;

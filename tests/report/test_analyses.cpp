@@ -75,7 +75,7 @@ protected:
     {
         service_->startLog();
         press();
-        EXPECT_TRUE(pumpUntil([worker] { return !worker->Running(); }, 15000));
+        EXPECT_TRUE(pumpUntil([worker] { return !worker->Running(); }));
         return service_->statements(QString());
     }
     // Outcomes the service logged for the statements (bytes=... or err=...).
@@ -566,19 +566,20 @@ TEST_F(SpecialReports, EfficiencyGridColoursItsRows)
 
 TEST_F(SpecialReports, APressDuringARunCancelsItAndTheNextStartsAnew)
 {
-    fault(QStringLiteral("GetSqlDataClt~ioevents:delay=4000"));
+    // The server answers only after the test: the cancel ends the run.
+    fault(QStringLiteral("GetSqlDataClt~ioevents:delay=600000@1"));
     w->Cusr->setChecked(false);
     service_->startLog();
     w->AdvGlassButton11Click();
     ASSERT_TRUE(w->t3->Running());
     EXPECT_FALSE(w->pin3->isHidden());
-    pumpUntil([] { return false; }, 300); // the request is on its way
-    w->AdvGlassButton11Click();           // cancels it
-    ASSERT_TRUE(pumpUntil([this] { return !w->t3->Running(); }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return service_->svc->faults().isEmpty(); })); // the request is with the server
+    w->AdvGlassButton11Click();                                              // cancels it
+    ASSERT_TRUE(pumpUntil([this] { return !w->t3->Running(); }));
     EXPECT_TRUE(w->Cioevents->IsEmpty());
     EXPECT_TRUE(w->pin3->isHidden());
 
-    service_->svc->faults().clear();
+    service_->svc->faults().endDelays();
     run(w->t3, [this] { w->AdvGlassButton11Click(); });
     EXPECT_GT(w->Cioevents->RecordCount(), 0);
 }
@@ -595,7 +596,7 @@ TEST_F(SpecialReports, TheThreeWorkersRunTogether)
     w->AdvGlassButton12Click();
     EXPECT_TRUE(w->t1->Running() && w->t2->Running() && w->t3->Running());
     EXPECT_FALSE(w->pzgodovina->isHidden() || w->pin->isHidden() || w->pin3->isHidden());
-    ASSERT_TRUE(pumpUntil([this] { return !w->t1->Running() && !w->t2->Running() && !w->t3->Running(); }, 15000));
+    ASSERT_TRUE(pumpUntil([this] { return !w->t1->Running() && !w->t2->Running() && !w->t3->Running(); }));
     EXPECT_GT(w->cs->RecordCount(), 0);
     EXPECT_GT(w->inn->RecordCount(), 0);
     EXPECT_GT(w->cds->RecordCount(), 0);
@@ -704,7 +705,7 @@ TEST_F(SpecialReports, AMissingTemplateIsNamedAndItsDesignerStartsEmpty)
     ASSERT_EQ(f->rep->fileName(), home.filePath(QStringLiteral("stopres.fr3")));
     QFile::remove(home.filePath(QStringLiteral("temp.fr3")));
     w->PreviewWindow->close();
-    pumpUntil([this] { return !w->PreviewWindow; }, 1000);
+    ASSERT_TRUE(pumpUntil([this] { return !w->PreviewWindow; }));
     w->AdvGlassButton13Click();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Report ne obstaja: temp.fr3")});
     EXPECT_FALSE(w->PreviewWindow);

@@ -285,7 +285,7 @@ TEST_F(ReportEngine, PdfCarriesTheTextsWithTheirAccentsAndWithoutLigatures)
     ASSERT_TRUE(writePdf(r, pdf, &err)) << err.toStdString();
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(60000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("Poročilo o postankih: čšž ČŠŽ"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Škofja Loka"))) << text.toStdString();
@@ -294,7 +294,7 @@ TEST_F(ReportEngine, PdfCarriesTheTextsWithTheirAccentsAndWithoutLigatures)
     EXPECT_TRUE(text.contains(QStringLiteral("Škofljica, Ajdovščina: official offline traffic"))) << text.toStdString();
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_TRUE(info.waitForFinished(20000));
+    ASSERT_TRUE(info.waitForFinished(60000));
     const QString props = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(props.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
         << props.toStdString();
@@ -481,14 +481,14 @@ TEST_F(ReportEngine, DesignerPreviewsEditsAndSavesTheSource)
     int updates = 0;
     QObject::connect(&designer, &ReportDesigner::previewUpdated, [&] { ++updates; });
     designer.editor->setPlainText(original + QStringLiteral("<oops"));
-    ASSERT_TRUE(pumpUntil([&] { return !designer.status->text().isEmpty(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return !designer.status->text().isEmpty(); }));
     EXPECT_TRUE(designer.status->text().startsWith(QStringLiteral("line 4:"))) << designer.status->text().toStdString();
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(designer.preview().pageCount(), 1);
 
     const QString edited = QString(original).replace(QStringLiteral("{st.LOKACIJA}"), QStringLiteral("{st.LOKACIJA} ({st.RAZDALJA|,##0} m)"));
     designer.editor->setPlainText(edited);
-    ASSERT_TRUE(pumpUntil([&] { return updates == 1; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return updates == 1; }));
     EXPECT_EQ(designer.preview().texts(0).value(0), QStringLiteral("Ljubljana, Dunajska 1 (12,345 m)"));
     EXPECT_TRUE(designer.status->text().isEmpty());
 

@@ -173,9 +173,9 @@ protected:
         service_->startLog();
         messages.clear();
     }
-    bool waitReport(int limitMs = 15000)
+    bool waitReport()
     {
-        return pumpUntil([this] { return !f->t4->Running() && f->ReportMode == QLatin1String("0"); }, limitMs);
+        return pumpUntil([this] { return !f->t4->Running() && f->ReportMode == QLatin1String("0"); });
     }
     void runDevice(const QString &id, const QDate &from, const QDate &to)
     {
@@ -356,16 +356,19 @@ TEST_F(StopsTab, AllDevicesRunRecomputesEachDeviceInARunOfItsOwnThenLoadsOnce)
 TEST_F(StopsTab, ASecondClickDuringARunChangesNothing)
 {
     start();
-    service_->svc->faults().add(QStringLiteral("GetSqlDataClt~from logpst:delay=600@1"));
+    // The first read is answered only after the second clicks.
+    service_->svc->faults().add(QStringLiteral("GetSqlDataClt~from logpst:delay=600000@1"));
     f->Eidnaprava->setText(QStringLiteral("1001"));
     f->epod->setDate(kMay1);
     f->epdo->setDate(kMay7);
     f->BtnpostankiClick();
     ASSERT_TRUE(f->t4->Running());
     EXPECT_FALSE(f->ppost->isHidden());
+    ASSERT_TRUE(pumpUntil([] { return service_->svc->faults().isEmpty(); })); // the read is with the server
     f->epod->setDate(QDate(2024, 5, 6));
     f->BtnpostankiClick();
     f->BtnShowDateClick();
+    service_->svc->faults().endDelays();
     ASSERT_TRUE(waitReport());
     EXPECT_EQ(service_->statements().size(), 3);
     EXPECT_TRUE(service_->statements().at(0).contains(QStringLiteral("datum>='01.05.24'")));

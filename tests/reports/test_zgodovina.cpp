@@ -171,7 +171,7 @@ TEST_F(Zgodovina, EveryShowingAsksTheServiceForTheDaysWithData)
         SCOPED_TRACE(device.toStdString());
         d->DeviceId = device;
         QTimer::singleShot(0, d, [this] {
-            pumpUntil([this] { return !d->t2->Running() && d->t2->Worker() == nullptr; }, 10000);
+            pumpUntil([this] { return !d->t2->Running() && d->t2->Worker() == nullptr; });
             d->reject();
         });
         EXPECT_EQ(d->exec(), QDialog::Rejected);

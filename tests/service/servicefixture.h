@@ -77,7 +77,7 @@ protected:
     {
         s_service->faults().clear();
         m_channel = std::make_unique<remoting::TcpChannel>(QStringLiteral("127.0.0.1"), s_port);
-        m_channel->setReadTimeout(20000);
+        m_channel->setReadTimeout(60000); // a hang guard
         m_proxy = remoting::CoService0::Create(m_message, *m_channel);
     }
 

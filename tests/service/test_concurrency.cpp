@@ -41,7 +41,7 @@ QString endlessQuery(qint64 rows = 10000000000LL)
 }
 
 template <class F>
-bool waitFor(F done, int limitMs = 20000)
+bool waitFor(F done, int limitMs = 60000)
 {
     for (int waited = 0; !done(); waited += 5) {
         if (waited > limitMs)

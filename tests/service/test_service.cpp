@@ -436,11 +436,11 @@ TEST_F(ServiceTemplates, InjectedFaultsReachTheClient)
     ASSERT_TRUE(faults.add("GetPostanki:exception=Server busy@1"));
     EXPECT_THROW(m_proxy->GetPostanki("9001", fixtureDayCount(), fixtureDayCount(), err), remoting::ServiceError);
 
-    ASSERT_TRUE(faults.add("GetSqlDataClt~loggps:delay=400@1"));
+    ASSERT_TRUE(faults.add("GetSqlDataClt~loggps:delay=600000@1")); // answered only after the time-out
     m_channel->setReadTimeout(150);
     EXPECT_THROW(m_proxy->GetSqlDataClt("x", "select top 1 * from loggps", data, err), remoting::TimeoutError);
-    m_channel->setReadTimeout(20000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    m_channel->setReadTimeout(60000);
+    faults.endDelays();
 
     ASSERT_TRUE(faults.add("GetSqlDataClt:drop"));
     EXPECT_THROW(m_proxy->GetSqlDataClt("x", poll, data, err), remoting::TransportError);

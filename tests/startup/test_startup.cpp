@@ -172,9 +172,9 @@ struct Startup : ::testing::Test
         return Fflotar;
     }
 
-    bool waitPoll(TFflotar *f, int limitMs = 10000)
+    bool waitPoll(TFflotar *f)
     {
-        return pumpUntil([f] { return f->t1 && !f->t1->Running(); }, limitMs);
+        return pumpUntil([f] { return f->t1 && !f->t1->Running(); });
     }
 
     QStringList devicesInOrder(TFflotar *f)
@@ -590,9 +590,12 @@ TEST_F(Startup, ClosingTheMainWindowEndsTheProgramEvenWithAnotherWindowOpen)
 
 TEST_F(Startup, CloseButtonLetsARunningPollGoAndItsLateReplyFindsNoWindow)
 {
-    service_->svc->faults().add(QStringLiteral("GetSqlDataClt:delay=800@1"));
+    // The poll's answer is held until the window has gone.
+    service_->svc->faults().add(QStringLiteral("GetSqlDataClt:delay=600000@1"));
+    const int served = service_->host->server().requestsServed();
     TFflotar *f = create();
     ASSERT_TRUE(f->t1->Running());
+    ASSERT_TRUE(pumpUntil([] { return service_->svc->faults().isEmpty(); })); // the poll is with the server
     FEarth1 = new TFEarth1;
     f->btncloseClick();
     EXPECT_TRUE(ApplicationTerminated());
@@ -604,9 +607,9 @@ TEST_F(Startup, CloseButtonLetsARunningPollGoAndItsLateReplyFindsNoWindow)
     delete Fflotar;
     Fflotar = nullptr;
     // The poll's reply arrives after the window has gone: nothing of it runs.
-    QElapsedTimer t;
-    t.start();
-    pumpUntil([&t] { return t.elapsed() > 1500; }, 3000);
+    service_->svc->faults().endDelays();
+    ASSERT_TRUE(pumpUntil([&] { return service_->host->server().requestsServed() > served; }));
+    pumpUntil([] { return false; }, 300);
 }
 
 // ---- main timer ---------------------------------------------------------------
@@ -632,11 +635,13 @@ TEST_F(Startup, TimerDocksTheMapAndPollsEveryTick)
 
 TEST_F(Startup, PollStillRunningAfterFifteenSecondsIsStoppedAndItsReplyDropped)
 {
-    service_->svc->faults().add(QStringLiteral("GetSqlDataClt:delay=1500@1"));
+    // The first poll's answer is held until the test ends.
+    service_->svc->faults().add(QStringLiteral("GetSqlDataClt:delay=600000@1"));
     tick = 0;
     TFflotar *f = create();
     ASSERT_TRUE(f->t1->Running());
     FEarth1 = new TFEarth1;
+    ASSERT_TRUE(pumpUntil([] { return service_->svc->faults().isEmpty(); })); // the request is with the server
     tick = 1000;
     f->TimerTimer(); // docks; the running poll is left alone
     EXPECT_TRUE(MapDocked);
@@ -656,6 +661,7 @@ TEST_F(Startup, PollStillRunningAfterFifteenSecondsIsStoppedAndItsReplyDropped)
     f->TimerTimer(); // the next tick polls afresh
     ASSERT_TRUE(pumpUntil([f] { return f->DevicesLoaded; }));
     EXPECT_EQ(f->Cnaprave->RecordCount(), 11);
+    service_->svc->faults().endDelays();
 }
 
 TEST_F(Startup, TrackingRenewsAHistoryFetchOnlyAfterThirtySeconds)

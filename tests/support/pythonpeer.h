@@ -23,7 +23,7 @@ public:
         const QRegularExpression re(pattern);
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 15000) {
+        while (t.elapsed() < 60000) { // a ceiling for a busy machine
             proc.waitForReadyRead(200);
             output += QString::fromUtf8(proc.readAll());
             const auto m = re.match(output);
