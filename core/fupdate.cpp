@@ -8,6 +8,7 @@
 #include "debuglog.h"
 #include "langhooks.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -144,7 +145,8 @@ void TFUpdate::wupFileProgress(const QString &, qint64 size, qint64 position)
 bool TFUpdate::wupAppRestart()
 {
     m_tag = 1;
-    const bool allow = AskYesNo(QStringLiteral("Flotar je nadgrajen in se mora ponovno zagnati?"));
+    const bool allow = AskYesNo(
+        updateText(QStringLiteral("updrestart"), QStringLiteral("Flotar je nadgrajen in se mora ponovno zagnati?")));
     if (allow && RestartProgram)
         RestartProgram();
     return allow;
@@ -213,28 +215,51 @@ void TFUpdate::runInMainThread()
     pr->hide();
 }
 
+void TFUpdate::closeEvent(QCloseEvent *e)
+{
+    // A check or an update waits for the network (or the user) in a loop of
+    // its own, where this close is taken: the window only hides now and
+    // closes when the run is over, so the run never outlives it.
+    if (m_checking) {
+        m_closeWhenDone = true;
+        hide();
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
 void TFUpdate::BtnCheckClick()
 {
     WriteDebugLog(QStringLiteral("fupdate .. nova verzija..."));
     if (t1->Running() || m_checking) {
         // one run at a time: two would install the same files at once (the
         // buttons stay live while a check waits for the network)
-        wupStatus(QStringLiteral("Posodabljanje že poteka"), WebUpdate::ErrNone, WebUpdate::StConnecting);
+        wupStatus(updateText(QStringLiteral("updbusy"), QStringLiteral("Posodabljanje že poteka")), WebUpdate::ErrNone,
+                  WebUpdate::StConnecting);
         return;
     }
     m_checking = true;
-    struct Done { bool &flag; ~Done() { flag = false; } } done{m_checking};
+    checkAndOffer();
+    m_checking = false;
+    if (m_closeWhenDone)
+        close();   // deferred delete: this stays valid until the caller returns
+}
+
+void TFUpdate::checkAndOffer()
+{
     WebUpdate wup(m_settings);
     wup.OnStatus = [this](const QString &text, int err, int code) { wupStatus(text, err, code); };
     wup.OnText = updateText;
     bool newer = false;
-    if (wup.check(&newer) != WebUpdate::NoUpdate)
-        return;   // the status text says why
+    if (wup.check(&newer) != WebUpdate::NoUpdate || m_closeWhenDone)
+        return;   // the status text says why, or the user has left
     if (!newer) {
-        ShowMessage(QStringLiteral("Nova verzija ni na voljo"));
+        ShowMessage(updateText(QStringLiteral("updnone"), QStringLiteral("Nova verzija ni na voljo")));
         return;
     }
-    if (AskYesNo(QStringLiteral("Nova verzija JE na voljo? Želite nadgraditi program Flotar?")))
+    if (AskYesNo(updateText(QStringLiteral("updask"),
+                            QStringLiteral("Nova verzija JE na voljo? Želite nadgraditi program Flotar?"))))
         runInMainThread();
 }
 
@@ -242,7 +267,7 @@ void TFUpdate::dxButton1Click()
 {
     QString error;
     if (!WebUpdate(m_settings).clearLastUpdate(&error)) {
-        ShowMessage(QStringLiteral("Error on recovery request ") + error);
+        ShowMessage(updateText(QStringLiteral("updrecover"), QStringLiteral("Error on recovery request ")) + error);
         return;
     }
     BtnCheckClick();

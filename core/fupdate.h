@@ -69,16 +69,19 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void wupStatus(const QString &text, int errorCode, int statusCode);
     void wupFileProgress(const QString &file, qint64 size, qint64 position);
     bool wupAppRestart();
     void runInMainThread();
+    void checkAndOffer();
 
     WebUpdate::Settings m_settings;
     int m_tag = 0;
     bool m_checking = false;   // "preveri" in progress in the main thread
+    bool m_closeWhenDone = false;   // closed during it: closes when it ends
 };
 
 } // namespace flotar

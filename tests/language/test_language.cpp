@@ -513,7 +513,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
                                      "Fflotar\tlngdamaged", "Fflotar\tconfdamaged",
                                      "FUpdate\tupdnourl", "FUpdate\tupdhttps", "FUpdate\tupdwrite",
-                                     "FUpdate\tupdfolder", "FFilters\tlimit", "Flng\tdelete",
+                                     "FUpdate\tupdfolder", "FUpdate\tupdbusy", "FUpdate\tupdnone", "FUpdate\tupdask",
+                                     "FUpdate\tupdrestart", "FUpdate\tupdrecover", "FFilters\tlimit", "Flng\tdelete",
                                      "Fflotar\tstanjeob", "Fflotar\tcasob", "Fflotar\tcasdo",
                                      "Fflotar\tfileWritten", "Fset\tlayerIdTaken", "Fchart\treportsbad",
                                      "fAlarm\tKeptAside"};

@@ -1,6 +1,7 @@
 // The start-up update against python's http.server on loopback: no newer
 // version, a newer one installed, files that do not match refused, the
-// restart question, "obnovi aplikacijo", and the runs that are switched off.
+// restart question, "obnovi aplikacijo", the runs that are switched off, and
+// the manual window closed while its check waits.
 #include "chrome.h"
 #include "fupdate.h"
 #include "inifile.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -414,4 +416,57 @@ TEST_F(UpdateFixture, CheckAgainWhileACheckRunsStartsNoSecondRun)
     w->BtnCheckClick();
     EXPECT_EQ(questions, QStringList{"Nova verzija JE na voljo? Želite nadgraditi program Flotar?"});
     EXPECT_EQ(readAll(program("readme.txt")), QByteArray(200000, 'r'));
+}
+
+TEST_F(UpdateFixture, ClosingTheWindowWhileACheckWaitsEndsTheCheckQuietly)
+{
+    // a server that holds its answer until the test lets it go
+    testpeers::PythonPeer held;
+    ASSERT_TRUE(held.start({"-c",
+                            "import http.server, sys\n"
+                            "class H(http.server.BaseHTTPRequestHandler):\n"
+                            "    def do_GET(self):\n"
+                            "        print('held', self.path, flush=True)\n"
+                            "        sys.stdin.readline()\n"
+                            "        body = b'[Flotar]\\r\\nVersion=3.01\\r\\nDate=15/03/2025\\r\\nTime=14:30\\r\\n"
+                            "Files=1\\r\\n\\r\\n[File1]\\r\\nName=readme.txt\\r\\nSize=3\\r\\nSHA256=' + b'0' * 64 + b'\\r\\n'\n"
+                            "        self.send_response(200)\n"
+                            "        self.send_header('Content-Length', str(len(body)))\n"
+                            "        self.end_headers()\n"
+                            "        self.wfile.write(body)\n"
+                            "srv = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+                            "print('port %d' % srv.server_address[1], flush=True)\n"
+                            "srv.serve_forever()\n"},
+                           "port (\\d+)"))
+        << held.output.toStdString();
+
+    // the manual window goes with its close
+    auto *manual = new TFUpdate;
+    manual->setAttribute(Qt::WA_DeleteOnClose);
+    manual->Settings() = w->Settings();
+    manual->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/%2").arg(held.port).arg(caseName);
+    manual->AskYesNo = w->AskYesNo;
+    manual->ShowMessage = w->ShowMessage;
+    manual->show();
+    QPointer<TFUpdate> alive(manual);
+
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (closed || !held.lines().join('\n').contains("held"))
+            return;
+        closed = true;
+        manual->close();
+        EXPECT_FALSE(manual->isVisible());
+        held.proc.write("go\n");
+    });
+    poll.start(10);
+    manual->BtnCheckClick();
+    poll.stop();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(questions.isEmpty());   // the user has left: no offer to upgrade
+    EXPECT_TRUE(messages.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    delete alive.data();
 }
