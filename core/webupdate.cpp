@@ -245,7 +245,7 @@ bool fetch(const QUrl &url, int timeoutMs, const std::function<bool(const QByteA
 
 bool WebUpdate::readControl(UpdateControl &control)
 {
-    status(QStringLiteral("Povezovanje s strežnikom posodobitev ..."), ErrNone, StConnecting);
+    status(text(QStringLiteral("updconnect"), QStringLiteral("Povezovanje s strežnikom posodobitev ...")), ErrNone, StConnecting);
     const QString local = QDir(m_s.updateDir).filePath(QStringLiteral("flotar.inf"));
     QByteArray data;
     QString error;
@@ -255,19 +255,19 @@ bool WebUpdate::readControl(UpdateControl &control)
                    return data.size() < 1024 * 1024;
                },
                {}, &error)) {
-        status(QStringLiteral("Napaka pri branju kontrolne datoteke: ") + error, ErrNetwork, StFailed);
+        status(text(QStringLiteral("updreadctl"), QStringLiteral("Napaka pri branju kontrolne datoteke: ")) + error, ErrNetwork, StFailed);
         return false;
     }
     QSaveFile f(local);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        status(QStringLiteral("Napaka pri zapisu kontrolne datoteke: ") + f.errorString(), ErrInstall, StFailed);
+        status(text(QStringLiteral("updwritectl"), QStringLiteral("Napaka pri zapisu kontrolne datoteke: ")) + f.errorString(), ErrInstall, StFailed);
         return false;
     }
     if (!parseUpdateControl(local, control, &error)) {
-        status(QStringLiteral("Kontrolna datoteka ni pravilna: ") + error, ErrControlFile, StFailed);
+        status(text(QStringLiteral("updbadctl"), QStringLiteral("Kontrolna datoteka ni pravilna: ")) + error, ErrControlFile, StFailed);
         return false;
     }
-    status(QStringLiteral("Kontrolna datoteka prebrana, verzija ") + control.version, ErrNone, StControlRead);
+    status(text(QStringLiteral("updctlread"), QStringLiteral("Kontrolna datoteka prebrana, verzija ")) + control.version, ErrNone, StControlRead);
     return true;
 }
 
@@ -311,17 +311,17 @@ WebUpdate::Result WebUpdate::check(bool *newer)
     bool wanted = false;
     *newer = !filesToFetch(control, &wanted).isEmpty();
     if (!*newer)
-        status(QStringLiteral("Nova verzija ni na voljo"), ErrNone, StNoUpdate);
+        status(text(QStringLiteral("updnone"), QStringLiteral("Nova verzija ni na voljo")), ErrNone, StNoUpdate);
     return NoUpdate;
 }
 
 bool WebUpdate::download(const UpdateFile &f, const QString &target)
 {
-    status(QStringLiteral("Prenos datoteke ") + f.name, ErrNone, StDownloading);
+    status(text(QStringLiteral("upddownload"), QStringLiteral("Prenos datoteke ")) + f.name, ErrNone, StDownloading);
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        status(QStringLiteral("Napaka pri prenosu datoteke %1: %2").arg(f.name, out.errorString()), ErrInstall, StFailed);
+        status(text(QStringLiteral("upddownerr"), QStringLiteral("Napaka pri prenosu datoteke %1: %2")).arg(f.name, out.errorString()), ErrInstall, StFailed);
         return false;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -346,10 +346,11 @@ bool WebUpdate::download(const UpdateFile &f, const QString &target)
         return true;
     QFile::remove(target);
     if (!ok && received <= f.size) {
-        status(QStringLiteral("Napaka pri prenosu datoteke %1: %2").arg(f.name, error), ErrNetwork, StFailed);
+        status(text(QStringLiteral("upddownerr"), QStringLiteral("Napaka pri prenosu datoteke %1: %2")).arg(f.name, error), ErrNetwork, StFailed);
         return false;
     }
-    status(QStringLiteral("Datoteka %1 se ne ujema z velikostjo ali kontrolno vsoto - posodobitev ni nameščena")
+    status(text(QStringLiteral("updmismatch"),
+                QStringLiteral("Datoteka %1 se ne ujema z velikostjo ali kontrolno vsoto - posodobitev ni nameščena"))
                .arg(f.name),
            ErrMismatch, StFailed);
     return false;
@@ -357,10 +358,10 @@ bool WebUpdate::download(const UpdateFile &f, const QString &target)
 
 bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging)
 {
-    status(QStringLiteral("Nameščanje posodobitve ..."), ErrNone, StInstalling);
+    status(text(QStringLiteral("updinstall"), QStringLiteral("Nameščanje posodobitve ...")), ErrNone, StInstalling);
     const QString newSuffix = QStringLiteral(".flotar-new"), oldSuffix = QStringLiteral(".flotar-old");
     auto fail = [this](const QString &name) {
-        status(QStringLiteral("Napaka pri nameščanju datoteke ") + name, ErrInstall, StFailed);
+        status(text(QStringLiteral("updinsterr"), QStringLiteral("Napaka pri nameščanju datoteke ")) + name, ErrInstall, StFailed);
         return false;
     };
     QStringList targets;
@@ -440,7 +441,7 @@ WebUpdate::Result WebUpdate::run()
     bool wanted = false;
     const QVector<UpdateFile> files = filesToFetch(control, &wanted);
     if (!wanted) {
-        status(QStringLiteral("Nova verzija ni na voljo"), ErrNone, StNoUpdate);
+        status(text(QStringLiteral("updnone"), QStringLiteral("Nova verzija ni na voljo")), ErrNone, StNoUpdate);
         return NoUpdate;
     }
     // Every file first, checked; only then anything is installed. The
@@ -455,7 +456,7 @@ WebUpdate::Result WebUpdate::run()
         }
     }
     if (!files.isEmpty()) {
-        status(QStringLiteral("Datoteke so preverjene"), ErrNone, StVerifying);
+        status(text(QStringLiteral("updverified"), QStringLiteral("Datoteke so preverjene")), ErrNone, StVerifying);
         const bool installed = install(files, staging);
         QDir(staging).removeRecursively();
         if (!installed)
@@ -467,10 +468,10 @@ WebUpdate::Result WebUpdate::run()
     upd.writeString(kSection, QStringLiteral("LastURL"), m_s.baseUrl);
     upd.save();
     if (files.isEmpty()) {
-        status(QStringLiteral("Nova verzija ni na voljo"), ErrNone, StNoUpdate);
+        status(text(QStringLiteral("updnone"), QStringLiteral("Nova verzija ni na voljo")), ErrNone, StNoUpdate);
         return NoUpdate;
     }
-    status(QStringLiteral("Posodobitev je nameščena, verzija ") + control.version, ErrNone, StInstalled);
+    status(text(QStringLiteral("updinstalled"), QStringLiteral("Posodobitev je nameščena, verzija ")) + control.version, ErrNone, StInstalled);
     for (const UpdateFile &f : files) {
         if (replacesProgram(f)) {
             m_restartAsked = true;

@@ -511,13 +511,16 @@ TEST_F(Language, DemoTableFitsTheWindows)
     const QSet<QString> constants = {"Fzgodovina\tfrom", "Fzgodovina\tto", "Fzgodovina\tCaption", "Fnaprava\tCaption",
                                      "Flogin\tpw0", "Flogin\tpw1", "Flogin\tpw2", "Flogin\tpwaddr", "Flogin\tpwbody",
                                      "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
-                                     "Fflotar\tlngdamaged", "Fflotar\tconfdamaged",
-                                     "FUpdate\tupdnourl", "FUpdate\tupdhttps", "FUpdate\tupdwrite",
-                                     "FUpdate\tupdfolder", "FUpdate\tupdbusy", "FUpdate\tupdnone", "FUpdate\tupdask",
-                                     "FUpdate\tupdrestart", "FUpdate\tupdrecover", "FFilters\tlimit", "Flng\tdelete",
-                                     "Fflotar\tstanjeob", "Fflotar\tcasob", "Fflotar\tcasdo",
-                                     "Fflotar\tfileWritten", "Fset\tlayerIdTaken", "Fchart\treportsbad",
-                                     "fAlarm\tKeptAside"};
+                                     "Fflotar\tlngdamaged", "Fflotar\tconfdamaged", "FUpdate\tupdnourl",
+                                     "FUpdate\tupdhttps", "FUpdate\tupdwrite", "FUpdate\tupdconnect",
+                                     "FUpdate\tupdreadctl", "FUpdate\tupdwritectl", "FUpdate\tupdbadctl",
+                                     "FUpdate\tupdctlread", "FUpdate\tupddownload", "FUpdate\tupddownerr",
+                                     "FUpdate\tupdmismatch", "FUpdate\tupdinstall", "FUpdate\tupdinsterr",
+                                     "FUpdate\tupdverified", "FUpdate\tupdinstalled", "FUpdate\tupdfolder",
+                                     "FUpdate\tupdbusy", "FUpdate\tupdnone", "FUpdate\tupdask", "FUpdate\tupdrestart",
+                                     "FUpdate\tupdrecover", "FFilters\tlimit", "Flng\tdelete", "Fflotar\tstanjeob",
+                                     "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tfileWritten", "Fset\tlayerIdTaken",
+                                     "Fchart\treportsbad", "fAlarm\tKeptAside"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
