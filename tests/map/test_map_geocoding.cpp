@@ -245,6 +245,16 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); }, kCeilingMs)) << address.toStdString();
         return answer.value_or(std::nullopt);
     }
+    // The pacing runs on a clock the test moves: the machine's speed does
+    // not matter, only the order and the clock's time of each question;
+    // sent gets "<label of its address>@<time>" for each.
+    static void paced(MapGeocoder &g, qint64 &clock, QStringList &sent, QString (*label)(const QUrl &))
+    {
+        g.setClock([&clock] { return clock; });
+        QObject::connect(&g, &MapGeocoder::sent, [&sent, label](const QUrl &url, qint64 at) {
+            sent << label(url) + '@' + QString::number(at);
+        });
+    }
     static QString named(MapGeocoder &g, double lat, double lon)
     {
         EXPECT_TRUE(pumpUntil([&] { return !g.reverse(lat, lon).coming; }, kCeilingMs)) << lat << ',' << lon;
@@ -313,14 +323,9 @@ TEST_F(GeocoderStub, QuestionsGoOutASecondApartWhoeverAsks)
 {
     start("geocoder");
     MapGeocoder g(sources(), kPlaces);
-    // The pacing runs on a clock the test moves: the machine's speed does
-    // not matter, only the order and the clock's time of each question.
     qint64 clock = 50000;
-    g.setClock([&clock] { return clock; });
     QStringList sent;
-    QObject::connect(&g, &MapGeocoder::sent, [&](const QUrl &url, qint64 at) {
-        sent << url.path() + '@' + QString::number(at);
-    });
+    paced(g, clock, sent, [](const QUrl &url) { return url.path(); });
     // Two positions asked together, and a search of the place window (it
     // goes ahead of the positions still waiting).
     EXPECT_TRUE(g.reverse(46.0514263, 14.5058588).coming);
@@ -347,11 +352,8 @@ TEST_F(GeocoderStub, TheHoverWaitsForItsLatestPositionOnly)
     start("geocoder");
     MapGeocoder g(sources(), kPlaces);
     qint64 clock = 50000;
-    g.setClock([&clock] { return clock; });
     QStringList sent;
-    QObject::connect(&g, &MapGeocoder::sent, [&](const QUrl &url, qint64 at) {
-        sent << QUrlQuery(url).queryItemValue("lat") + '@' + QString::number(at);
-    });
+    paced(g, clock, sent, [](const QUrl &url) { return QUrlQuery(url).queryItemValue("lat"); });
     auto hover = [&g](double lat) { EXPECT_TRUE(g.reverseLatest(lat, 14.5).coming) << lat; };
     auto stop = [&g](double lat) { EXPECT_TRUE(g.reverse(lat, 14.5).coming) << lat; };
     // The mouse crosses a shape while its first position is on its way; a
