@@ -20,7 +20,7 @@ namespace flotar {
 
 void TMyExternal::showURL(const QString &ProgID)
 {
-    HandlePageText(m_state, ProgID);
+    HandlePageText(*m_state, ProgID);
 }
 
 void TMyExternal::HandlePageText(MapPageState &state, const QString &text)

@@ -25,7 +25,9 @@ class TMyExternal : public QObject
 {
     Q_OBJECT
 public:
-    explicit TMyExternal(MapPageState &state, QObject *parent = nullptr) : QObject(parent), m_state(state) {}
+    explicit TMyExternal(MapPageState &state, QObject *parent = nullptr) : QObject(parent), m_state(&state) {}
+    // Where the page's calls go from now on (the flags' owner went away).
+    void setPage(MapPageState &state) { m_state = &state; }
 
     // The page's call. "LoadEcho" anywhere (case-sensitive) sets PageLoaded;
     // any other text, also an empty one, replaces PageAnswer.
@@ -33,7 +35,7 @@ public:
     static void HandlePageText(MapPageState &state, const QString &text);
 
 private:
-    MapPageState &m_state;
+    MapPageState *m_state;
 };
 
 // The page's window.close(): Chromium lets a script close only a window it
@@ -57,6 +59,7 @@ public:
     TExternalContainer(QWebEngineView *browser, MapPageState &state, QObject *parent = nullptr);
 
     TMyExternal *external() const { return m_external; }
+    void setPage(MapPageState &state) { m_external->setPage(state); }
     // The script injected at document creation (qwebchannel.js + the proxy).
     static QString injectedScript();
 
@@ -120,6 +123,7 @@ public:
     // The engine draws the page through a Qt Quick part of the view; every
     // frame it renders outside a capture counts as a change.
     bool changedSinceCapture() const override;
+    void setPage(MapPageState &state) override { m_container->setPage(state); }
 
     QWebEngineView *view() const { return m_view; }
     TExternalContainer *Container() const { return m_container; }

@@ -169,7 +169,10 @@ TFEarth1::TFEarth1(QWidget *parent)
             googleTimer->stop();
             QObject::disconnect(googleTimer, nullptr, m_cycle.get(), nullptr);
             m_page = &m_ownPage;
-            // A page wait running now reads the flags after this.
+            // A page wait running now reads the flags after this, and the
+            // page may still call in (a load ending, an answer).
+            if (m_browser)
+                m_browser->setPage(m_ownPage);
             if (m_bridge)
                 m_bridge->setPage(m_ownPage);
             if (m_cycle)
@@ -538,6 +541,9 @@ bool TFEarth1::eventFilter(QObject *watched, QEvent *event)
             PanelMapResize();
         else if (watched == gis && m_cycle)
             m_cycle->gisResize();
+    } else if (watched == gis && (event->type() == QEvent::Leave || event->type() == QEvent::Hide)) {
+        // The mouse is off the map: an address still to come pops up no hint.
+        m_hintWait.reset();
     } else if (event->type() == QEvent::MouseButtonRelease
                && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == Label12)

@@ -503,7 +503,7 @@ void TFEarth1::hoverHint(const QPointF &map, const QString &cursor)
         double lat = 0, lon = 0;
         MapGeocoder::Naming n;
         if (positionOf(cursor, lat, lon))
-            n = m_geocoder->reverse(lat, lon);
+            n = m_geocoder->reverseLatest(lat, lon);
         if (n.coming)
             m_hintWait = HintWait{n.key, hintShapeKey(*shape), map, cursor};
         return n;

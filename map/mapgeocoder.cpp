@@ -145,13 +145,22 @@ QString MapGeocoder::positionKey(double lat, double lon)
 }
 
 bool MapGeocoder::ask(const QString &address, const QString &key, const QList<QPair<QString, QString>> &items,
-                      bool first)
+                      Place place)
 {
     if (address.isEmpty() || (m_quietUntil && now() < *m_quietUntil))
         return false;
-    if (m_asking.contains(key))
+    if (place == Place::Latest && !m_latest.isEmpty() && m_latest != key) {
+        const QString stale = std::exchange(m_latest, QString());
+        m_queue.removeIf([&stale](const Question &q) { return q.key == stale; });
+        m_asking.remove(stale);
+    }
+    if (m_asking.contains(key)) {
+        // Another caller waits for it too: no later question replaces it.
+        if (place != Place::Latest && key == m_latest)
+            m_latest.clear();
         return true;
-    if (!first && m_queue.size() >= kCacheSize)
+    }
+    if (place != Place::First && m_queue.size() >= kCacheSize)
         return false; // more than the run keeps anyway
     QUrl url(address);
     QUrlQuery query(url);
@@ -159,7 +168,9 @@ bool MapGeocoder::ask(const QString &address, const QString &key, const QList<QP
         query.addQueryItem(item.first, item.second);
     url.setQuery(query);
     m_asking.insert(key);
-    if (first)
+    if (place == Place::Latest)
+        m_latest = key;
+    if (place == Place::First)
         m_queue.prepend({key, url});
     else
         m_queue.append({key, url});
@@ -180,6 +191,8 @@ void MapGeocoder::sendNext()
         return;
     }
     const Question q = m_queue.takeFirst();
+    if (q.key == m_latest)
+        m_latest.clear();
     QNetworkRequest request(q.url);
     request.setHeader(QNetworkRequest::UserAgentHeader, mapUserAgent());
     request.setRawHeader("Accept", "application/json");
@@ -206,6 +219,7 @@ void MapGeocoder::answered(const QString &key, bool ok, const QByteArray &body)
         // The questions still waiting would fail the same way.
         m_quietUntil = now() + QuietAfterFailureMs;
         m_pace.stop();
+        m_latest.clear();
         for (const Question &q : std::exchange(m_queue, {})) {
             m_asking.remove(q.key);
             searchers += m_searchers.take(q.key);
@@ -251,7 +265,7 @@ void MapGeocoder::search(const QString &address, std::function<void(const std::o
              {{QStringLiteral("q"), queryValue(text)},
               {QStringLiteral("format"), QStringLiteral("json")},
               {QStringLiteral("limit"), QStringLiteral("1")}},
-             true))
+             Place::First))
         return finish(std::nullopt);
     m_searchers[key].append(finish);
 }
@@ -264,6 +278,16 @@ std::optional<GeoPoint> MapGeocoder::place(const QString &address)
 }
 
 MapGeocoder::Naming MapGeocoder::reverse(double lat, double lon)
+{
+    return reverse(lat, lon, Place::Last);
+}
+
+MapGeocoder::Naming MapGeocoder::reverseLatest(double lat, double lon)
+{
+    return reverse(lat, lon, Place::Latest);
+}
+
+MapGeocoder::Naming MapGeocoder::reverse(double lat, double lon, Place place)
 {
     if (!std::isfinite(lat) || !std::isfinite(lon) || std::abs(lat) > 90 || std::abs(lon) > 180)
         return {};
@@ -278,7 +302,7 @@ MapGeocoder::Naming MapGeocoder::reverse(double lat, double lon)
                        {{QStringLiteral("lat"), formatFloat(lat)},
                         {QStringLiteral("lon"), formatFloat(lon)},
                         {QStringLiteral("format"), QStringLiteral("json")}},
-                       false);
+                       place);
     const GazetteerPlace *p = gazetteer().nearest(lat, lon, NearestPlaceKm);
     n.text = p ? p->name : QString();
     return n;

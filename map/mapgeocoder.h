@@ -61,6 +61,10 @@ public:
         QString key; // positionKey
     };
     Naming reverse(double lat, double lon);
+    // As reverse, for a caller that wants only its latest position named
+    // (the hover hint): its question replaces the one it asked before while
+    // that one has not gone out, so that at most one of its waits.
+    Naming reverseLatest(double lat, double lon);
     // The position as the answers are kept: rounded to about ten metres.
     static QString positionKey(double lat, double lon);
 
@@ -91,9 +95,13 @@ private:
         QString key; // "s" + the address as kept, or "r" + the position key
         QUrl url;
     };
+    // Where a question goes in the queue: ahead of the positions (a search),
+    // at the end, or at the end in place of the latest-only one not yet sent.
+    enum class Place { First, Last, Latest };
     // Queues the question unless it is already asked; false when the
     // geocoder is not to be asked (none, switched off or quiet).
-    bool ask(const QString &address, const QString &key, const QList<QPair<QString, QString>> &items, bool first);
+    bool ask(const QString &address, const QString &key, const QList<QPair<QString, QString>> &items, Place place);
+    Naming reverse(double lat, double lon, Place place);
     void sendNext();
     void answered(const QString &key, bool ok, const QByteArray &body);
     qint64 now() const;
@@ -108,6 +116,7 @@ private:
     QTimer m_pace;
     QList<Question> m_queue;
     QSet<QString> m_asking; // queued or on their way
+    QString m_latest;       // the key of the latest-only question while it is queued
     // The waiters of each search on its way; they take none as "not found
     // by the geocoder" and look in the gazetteer themselves.
     QHash<QString, QList<std::function<void(const std::optional<GeoPoint> &)>>> m_searchers;

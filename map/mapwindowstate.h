@@ -13,6 +13,8 @@
 
 namespace flotar {
 
+struct MapPageState;
+
 struct MapExtent
 {
     double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
@@ -103,6 +105,9 @@ public:
     // Whether the page may look different from the last capture: it has
     // drawn a frame since then. A browser that cannot tell answers true.
     virtual bool changedSinceCapture() const { return true; }
+    // The page's calls write their flags (PageLoaded, PageAnswer) in state
+    // from now on; a browser whose page cannot call the program ignores it.
+    virtual void setPage(MapPageState &) {}
     // Called by the implementation for every completed load.
     std::function<void()> downloadComplete;
 };

@@ -46,6 +46,9 @@ public:
         return picture;
     }
     bool changedSinceCapture() const override { return !tellsFrames || frameDrawn; }
+    // Where the page's calls would write (the flags the window gave last).
+    MapPageState *page = nullptr;
+    void setPage(MapPageState &p) override { page = &p; }
 };
 
 class FakeViewer : public MapRasterViewer

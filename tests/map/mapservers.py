@@ -6,7 +6,9 @@
                    for a day, 404 for a missing one
   geocoder [s]     the JSON shapes of the open geocoding API: /search?q= and
                    /reverse?lat=&lon=, for the addresses in PLACES; each
-                   answer s seconds after its request (0 unless given)
+                   answer s seconds after its request (0 unless given), or,
+                   for "hold", every answer held until a line comes on the
+                   standard input
   silent           takes every request and never answers it
 """
 import json
@@ -17,8 +19,14 @@ from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 MODE = sys.argv[1]
-DELAY = float(sys.argv[2]) if MODE == "geocoder" and len(sys.argv) > 2 else 0
+HOLD = MODE == "geocoder" and len(sys.argv) > 2 and sys.argv[2] == "hold"
+DELAY = float(sys.argv[2]) if MODE == "geocoder" and len(sys.argv) > 2 and not HOLD else 0
 LOG = threading.Lock()
+RELEASED = threading.Event()
+if not HOLD:
+    RELEASED.set()
+else:
+    threading.Thread(target=lambda: (sys.stdin.readline(), RELEASED.set()), daemon=True).start()
 
 
 def log(line):
@@ -67,6 +75,7 @@ class Handler(SimpleHTTPRequestHandler):
             super().do_GET()
             return
         time.sleep(DELAY)
+        RELEASED.wait()
         url = urlsplit(self.path)
         query = {k: v[0] for k, v in parse_qs(url.query).items()}
         if url.path == "/search":

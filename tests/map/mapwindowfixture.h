@@ -40,9 +40,10 @@ protected:
         AppConfig config = appConfig();
         config.map.offline = true;
         setAppConfig(config);
-        TFEarth1::BrowserFactory = [this](TFEarth1 *, MapPageState &) {
+        TFEarth1::BrowserFactory = [this](TFEarth1 *, MapPageState &page) {
             MapBrowserParts p;
             auto b = std::make_unique<FakeBrowser>();
+            b->page = &page;
             b->picture = QImage(browserPicture, QImage::Format_RGB32);
             b->picture.fill(Qt::white);
             browser = b.get();

@@ -1,7 +1,8 @@
 // The map's sources from "flotar.conf", the offline gazetteer on the shipped
 // places file, the geocoder's answers, and the geocoder against a stub of the
 // open geocoding API on loopback (answering, late, silent, stopped, switched
-// off): one question per position on its way, one question a second.
+// off): one question per position on its way, one question a second, of the
+// hover only its latest position.
 #include <gtest/gtest.h>
 
 #include "gazetteer.h"
@@ -10,10 +11,12 @@
 #include "mapsources.h"
 #include "pumpuntil.h"
 #include "pythonpeer.h"
+#include "qtprint.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <optional>
 
@@ -242,6 +245,16 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); }, kCeilingMs)) << address.toStdString();
         return answer.value_or(std::nullopt);
     }
+    // The pacing runs on a clock the test moves: the machine's speed does
+    // not matter, only the order and the clock's time of each question;
+    // sent gets "<label of its address>@<time>" for each.
+    static void paced(MapGeocoder &g, qint64 &clock, QStringList &sent, QString (*label)(const QUrl &))
+    {
+        g.setClock([&clock] { return clock; });
+        QObject::connect(&g, &MapGeocoder::sent, [&sent, label](const QUrl &url, qint64 at) {
+            sent << label(url) + '@' + QString::number(at);
+        });
+    }
     static QString named(MapGeocoder &g, double lat, double lon)
     {
         EXPECT_TRUE(pumpUntil([&] { return !g.reverse(lat, lon).coming; }, kCeilingMs)) << lat << ',' << lon;
@@ -310,14 +323,9 @@ TEST_F(GeocoderStub, QuestionsGoOutASecondApartWhoeverAsks)
 {
     start("geocoder");
     MapGeocoder g(sources(), kPlaces);
-    // The pacing runs on a clock the test moves: the machine's speed does
-    // not matter, only the order and the clock's time of each question.
     qint64 clock = 50000;
-    g.setClock([&clock] { return clock; });
     QStringList sent;
-    QObject::connect(&g, &MapGeocoder::sent, [&](const QUrl &url, qint64 at) {
-        sent << url.path() + '@' + QString::number(at);
-    });
+    paced(g, clock, sent, [](const QUrl &url) { return url.path(); });
     // Two positions asked together, and a search of the place window (it
     // goes ahead of the positions still waiting).
     EXPECT_TRUE(g.reverse(46.0514263, 14.5058588).coming);
@@ -337,6 +345,35 @@ TEST_F(GeocoderStub, QuestionsGoOutASecondApartWhoeverAsks)
     EXPECT_EQ(named(g, 46.0600, 14.5100), "Ljubljana");
     EXPECT_EQ(sent, (QStringList{"/reverse@50000", "/search@51000", "/reverse@52000"}));
     EXPECT_EQ(requests().size(), 3);
+}
+
+TEST_F(GeocoderStub, TheHoverWaitsForItsLatestPositionOnly)
+{
+    start("geocoder");
+    MapGeocoder g(sources(), kPlaces);
+    qint64 clock = 50000;
+    QStringList sent;
+    paced(g, clock, sent, [](const QUrl &url) { return QUrlQuery(url).queryItemValue("lat"); });
+    auto hover = [&g](double lat) { EXPECT_TRUE(g.reverseLatest(lat, 14.5).coming) << lat; };
+    auto stop = [&g](double lat) { EXPECT_TRUE(g.reverse(lat, 14.5).coming) << lat; };
+    // The mouse crosses a shape while its first position is on its way; a
+    // stop is named meanwhile, one at the position the mouse passes too.
+    hover(46.1);
+    hover(46.2);
+    stop(46.3);
+    hover(46.4);
+    stop(46.4);
+    hover(46.5);
+    hover(46.6);
+    EXPECT_EQ(sent, QStringList{"46.1@50000"});
+    for (const qint64 t : {51000, 52000, 53000}) {
+        clock = t;
+        ASSERT_TRUE(pumpUntil([&] { return sent.size() == (t - 49000) / 1000; }, kCeilingMs)) << t;
+    }
+    // Nothing more waits: the next question goes at once.
+    clock = 54000;
+    hover(46.2);
+    EXPECT_EQ(sent, (QStringList{"46.1@50000", "46.3@51000", "46.4@52000", "46.6@53000", "46.2@54000"}));
 }
 
 TEST_F(GeocoderStub, SilentOrStoppedOrSwitchedOffTheGazetteerAnswers)

@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include <map>
 
@@ -423,9 +424,10 @@ TEST_F(MapStates, HoverHintTakesTheGeocodersAddressWhenItComesThoughTheStatesWer
     openWindow();
     constexpr int ceiling = 60000;
 
-    // Two devices without an address: the stub knows the first one's.
+    // Three devices without an address: the stub knows the first one's.
     devices({{{"idnaprava", "1001"}, {"Cas", at(now)}, {"wy", 46.0514263}, {"wx", 14.5058588}},
-             {{"idnaprava", "1002"}, {"Cas", at(now)}, {"wy", 46.06}, {"wx", 14.53}}});
+             {{"idnaprava", "1002"}, {"Cas", at(now)}, {"wy", 46.06}, {"wx", 14.53}},
+             {{"idnaprava", "1003"}, {"Cas", at(now)}, {"wy", 46.03}, {"wx", 14.47}}});
     exportRaster(46.0514263, 14.5058588);
     w->DrawStates();
     const QString cas = formatDateTime(now);
@@ -460,6 +462,18 @@ TEST_F(MapStates, HoverHintTakesTheGeocodersAddressWhenItComesThoughTheStatesWer
     ASSERT_TRUE(pumpUntil([&stub] { return stub.lines().filter("GET /reverse").size() == 2; }, ceiling));
     ASSERT_TRUE(pumpUntil([this] { return !w->Geocoder()->reverse(46.06, 14.53).coming; }, ceiling));
     EXPECT_TRUE(w->HintText.isEmpty());
+
+    // The mouse leaves the map on the third device before its answer (its
+    // hint goes as the mouse does): the answer pops up no hint.
+    w->CursorLat = 46.03;
+    w->CursorLon = 14.47;
+    hover(w->ToViewer(46.03, 14.47));
+    EXPECT_TRUE(w->HintText.startsWith("1003\r\n")) << w->HintText.toStdString();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w->gis, &leave);
+    QToolTip::hideText();
+    ASSERT_TRUE(pumpUntil([this] { return !w->Geocoder()->reverse(46.03, 14.47).coming; }, ceiling));
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 // ---- searched position and geocoding --------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "appdir.h"
 #include "bmdthread.h"
+#include "browserhost.h"
 #include "chrome.h"
 #include "mapwindowfixture.h"
 #include "fearth1.h"
@@ -12,6 +13,7 @@
 #include "formtag.h"
 #include "gisviewer.h"
 #include "mappagebridge.h"
+#include "mappagestate.h"
 #include "maprastercycle.h"
 #include "projection.h"
 
@@ -269,6 +271,7 @@ TEST_F(MapWindow, MainWindowGoingDuringThePageWaitLeavesTheMapItsOwnFlags)
     // the main window, whose flags the wait reads, goes away.
     f->PageState.PageLoaded = false;
     w->TickCount = [this] { return now += 500; };
+    const MapPageState *mainFlags = &f->PageState;
     QTimer::singleShot(0, [this] {
         delete f;
         f = Fflotar = nullptr;
@@ -277,6 +280,10 @@ TEST_F(MapWindow, MainWindowGoingDuringThePageWaitLeavesTheMapItsOwnFlags)
     ASSERT_FALSE(Fflotar);
     EXPECT_FALSE(w->Bridge()->isWaiting());
     EXPECT_FALSE(w->State.PageBuilding);
+    // The page announces itself and answers late: into the map's own flags.
+    ASSERT_NE(browser->page, mainFlags);
+    TMyExternal::HandlePageText(*browser->page, "LoadEcho");
+    TMyExternal::HandlePageText(*browser->page, "point(46.05,14.51);");
 }
 
 // ---- zoom --------------------------------------------------------------------

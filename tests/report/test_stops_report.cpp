@@ -741,10 +741,11 @@ TEST(ForeignStops, OnlyStopsWithoutALocationButWithAPositionAreNamed)
 
 TEST_F(StopsTab, ForeignStopsAreNamedAtOnceAndASecondRunMeanwhileIsComplete)
 {
-    // A reverse geocoder that answers after 1.5 s, and a week of stops of
-    // 1001 without a place (the shared fleet gets its places back at the end).
+    // A reverse geocoder that holds its answers until the test lets them
+    // go, and a week of stops of 1001 without a place (the shared fleet gets
+    // its places back at the end).
     testpeers::PythonPeer stub;
-    ASSERT_TRUE(useLateGeocoder(stub, home.path()));
+    ASSERT_TRUE(useLateGeocoder(stub, home.path(), GeocoderAnswers::Held));
     struct Places
     {
         ReportService &s;
@@ -768,6 +769,7 @@ TEST_F(StopsTab, ForeignStopsAreNamedAtOnceAndASecondRunMeanwhileIsComplete)
     start();
     f->CAbroad->setChecked(true);
     MapGeocoder *geocoder = FEarth1->Geocoder();
+    geocoder->setAnswerTimeout(600000); // held questions wait for the release, however long the runs take
     // What each answer of the geocoder finds: the report was ready before.
     QStringList asked, seenAtAnswers;
     QObject::connect(geocoder, &MapGeocoder::sent, [&](const QUrl &url, qint64) { asked << url.query(); });
@@ -799,6 +801,7 @@ TEST_F(StopsTab, ForeignStopsAreNamedAtOnceAndASecondRunMeanwhileIsComplete)
     runDevice(QStringLiteral("1001"), kMay1, kMay7);
     checkNamed();
     EXPECT_TRUE(f->StopDetailsReady);
+    releaseGeocoder(stub);
     ASSERT_TRUE(pumpUntil([&] { return !seenAtAnswers.isEmpty(); }, 60000));
     EXPECT_TRUE(seenAtAnswers.first().startsWith("1 datum=")) << seenAtAnswers.first().toStdString();
     // Each position asked once, whoever asked it.
