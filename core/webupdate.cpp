@@ -56,6 +56,9 @@ bool cleanUpdateFileName(const QString &name, QString *clean)
     for (const QString &p : parts)
         if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
             return false;
+    // the install's own second names beside each target
+    if (n.endsWith(QLatin1String(".flotar-new")) || n.endsWith(QLatin1String(".flotar-old")))
+        return false;
     *clean = n;
     return true;
 }
@@ -149,6 +152,16 @@ bool WebUpdate::replacesProgram(const UpdateFile &f) const
     return f.name == QFileInfo(m_s.programFile).fileName();
 }
 
+bool WebUpdate::ownFolder() const
+{
+    // An installed program keeps its data elsewhere (a writable folder of
+    // the user's): the update goes only where the running program file is.
+    const QFileInfo dir(m_s.programDir);
+    const QString own = QFileInfo(m_s.programFile).absoluteDir().canonicalPath();
+    return dir.isDir() && dir.isWritable() && !m_s.programFile.isEmpty() && !own.isEmpty()
+           && own == dir.canonicalFilePath();
+}
+
 bool WebUpdate::ready()
 {
     if (m_s.baseUrl.trimmed().isEmpty()) {
@@ -174,10 +187,7 @@ bool WebUpdate::ready()
     const QFileInfo dir(m_s.programDir);
     if (!dir.isDir() || !dir.isWritable())
         return notWritable();
-    // An installed program keeps its data elsewhere (a writable folder of
-    // the user's): the update goes only where the running program file is.
-    const QString own = QFileInfo(m_s.programFile).absoluteDir().canonicalPath();
-    if (m_s.programFile.isEmpty() || own.isEmpty() || own != dir.canonicalFilePath()) {
+    if (!ownFolder()) {
         status(text(QStringLiteral("updfolder"),
                     QStringLiteral("Program ni v mapi programa - program posodablja upravitelj paketov sistema")),
                ErrNotWritable, StDisabled);
@@ -356,83 +366,262 @@ bool WebUpdate::download(const UpdateFile &f, const QString &target)
     return false;
 }
 
+namespace {
+
+const QString kNewSuffix = QStringLiteral(".flotar-new");
+const QString kOldSuffix = QStringLiteral(".flotar-old");
+const QString kJournal = QStringLiteral("install.lst");
+
+// Into to, chunk by chunk: a copy cut short leaves only to behind, a name the
+// recovery knows (a temporary name of its own would stay for good).
+bool copyInto(const QString &from, const QString &to)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (;;) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty())
+            return in.atEnd() && out.flush();
+        if (out.write(chunk) != chunk.size())
+            return false;
+    }
+}
+
+bool move(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// The journal: one line per file being put in place, "<had an old file 0/1>
+// TAB <size> TAB <sha256> TAB <name>" (names hold no control characters).
+bool writeJournal(const QString &path, const QVector<InstallEntry> &entries)
+{
+    QByteArray text;
+    for (const InstallEntry &e : entries)
+        text += (e.hadOld ? "1\t" : "0\t") + QByteArray::number(e.file.size) + '\t' + e.file.sha256 + '\t'
+                + e.file.name.toUtf8() + '\n';
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
+}
+
+bool readJournal(const QString &path, QVector<InstallEntry> &entries)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> parts = line.split('\t');
+        InstallEntry e;
+        bool ok = false;
+        if (parts.size() != 4 || (parts[0] != "0" && parts[0] != "1"))
+            return false;
+        e.hadOld = parts[0] == "1";
+        e.file.size = parts[1].toLongLong(&ok);
+        e.file.sha256 = parts[2];
+        if (!ok || e.file.sha256.size() != 64 || !cleanUpdateFileName(QString::fromUtf8(parts[3]), &e.file.name))
+            return false;
+        entries.push_back(e);
+    }
+    return true;
+}
+
+} // namespace
+
+void WebUpdate::installStep(const QString &step)
+{
+    if (OnInstallStep)
+        OnInstallStep(step);
+}
+
+QString WebUpdate::target(const QString &name) const
+{
+    return QDir(m_s.programDir).filePath(name);
+}
+
+bool WebUpdate::isWhole(const QString &path, const UpdateFile &f) const
+{
+    qint64 size = -1;
+    return fileDigest(path, &size) == f.sha256 && size == f.size;
+}
+
+// Whether every file of the journal is in place or whole beside its target.
+bool WebUpdate::canFinish(const QVector<InstallEntry> &entries) const
+{
+    for (const InstallEntry &e : entries) {
+        const QString to = target(e.file.name);
+        if (!isWhole(QFileInfo::exists(to + kNewSuffix) ? to + kNewSuffix : to, e.file))
+            return false;
+    }
+    return true;
+}
+
+bool WebUpdate::finish(const QVector<InstallEntry> &entries, bool *programReplaced)
+{
+    for (const InstallEntry &e : entries) {
+        const QString to = target(e.file.name);
+        if (!QFileInfo::exists(to + kNewSuffix))
+            continue;
+        if (!move(to + kNewSuffix, to))
+            return false;
+        installStep(QStringLiteral("rename ") + e.file.name);
+        if (programReplaced && replacesProgram(e.file))
+            *programReplaced = true;
+    }
+    for (const InstallEntry &e : entries) {
+        QFile::remove(target(e.file.name) + kOldSuffix);
+        installStep(QStringLiteral("drop ") + e.file.name);
+    }
+    return true;
+}
+
+void WebUpdate::undo(const QVector<InstallEntry> &entries)
+{
+    for (const InstallEntry &e : entries) {
+        const QString to = target(e.file.name);
+        if (QFileInfo::exists(to + kOldSuffix)) {
+            // a hard link of a target not yet replaced: the rename does
+            // nothing and the second name goes
+            move(to + kOldSuffix, to);
+            QFile::remove(to + kOldSuffix);
+        } else if (!e.hadOld && !QFileInfo::exists(to + kNewSuffix)) {
+            QFile::remove(to);   // put in place, and there was none before
+        }
+    }
+    for (const InstallEntry &e : entries)
+        QFile::remove(target(e.file.name) + kNewSuffix);
+}
+
 bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging)
 {
     status(text(QStringLiteral("updinstall"), QStringLiteral("Nameščanje posodobitve ...")), ErrNone, StInstalling);
-    const QString newSuffix = QStringLiteral(".flotar-new"), oldSuffix = QStringLiteral(".flotar-old");
-    auto fail = [this](const QString &name) {
+    const QString journal = QDir(m_s.updateDir).filePath(kJournal);
+    QVector<InstallEntry> entries;
+    for (const UpdateFile &f : files)
+        entries.push_back({f, QFileInfo::exists(target(f.name))});
+    bool replacing = false;
+    auto fail = [&](const QString &name) {
+        if (replacing) {
+            undo(entries);
+            QFile::remove(journal);
+        } else {
+            for (const InstallEntry &e : std::as_const(entries))
+                for (const QString &aside : {target(e.file.name) + kNewSuffix, target(e.file.name) + kOldSuffix})
+                    QFile::remove(aside);
+        }
         status(text(QStringLiteral("updinsterr"), QStringLiteral("Napaka pri nameščanju datoteke ")) + name, ErrInstall, StFailed);
         return false;
     };
-    QStringList targets;
-    for (const UpdateFile &f : files)
-        targets << QDir(m_s.programDir).filePath(f.name);
-    auto removeAsides = [&] {
-        for (const QString &to : std::as_const(targets))
-            QFile::remove(to + newSuffix);
-    };
 
-    // First every file beside its target, checked once more there: a failure
-    // here leaves the program folder as it was.
-    for (int i = 0; i < files.size(); ++i) {
-        const UpdateFile &f = files[i];
-        const QString &to = targets[i];
-        const QString aside = to + newSuffix;
-        QFile::Permissions perms = QFileInfo::exists(to)
-                                       ? QFile::permissions(to)
-                                       : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // First every file beside its target, checked once more there, and each
+    // old file under a second name (a hard link, a copy where links are not
+    // to be had): nothing is replaced yet, so a failure or a kill here
+    // leaves the program folder as it was, with only names to remove.
+    for (const InstallEntry &e : std::as_const(entries)) {
+        const UpdateFile &f = e.file;
+        const QString to = target(f.name);
+        QFile::Permissions perms = e.hadOld ? QFile::permissions(to)
+                                            : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         if (replacesProgram(f))
             perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-        QFile::remove(aside);
-        qint64 size = -1;
+        QFile::remove(to + kNewSuffix);
         if (QFileInfo(to).isDir() || !QDir().mkpath(QFileInfo(to).absolutePath())
-            || !QFile::copy(QDir(staging).filePath(f.name), aside)
-            || !QFile::setPermissions(aside, perms | QFile::WriteOwner) || fileDigest(aside, &size) != f.sha256
-            || size != f.size) {
-            removeAsides();
+            || !copyInto(QDir(staging).filePath(f.name), to + kNewSuffix)
+            || !QFile::setPermissions(to + kNewSuffix, perms | QFile::WriteOwner) || !isWhole(to + kNewSuffix, f))
             return fail(f.name);
+        installStep(QStringLiteral("copy ") + f.name);
+        if (e.hadOld) {
+            QFile::remove(to + kOldSuffix);
+            if (::link(QFile::encodeName(to).constData(), QFile::encodeName(to + kOldSuffix).constData()) != 0
+                && !copyInto(to, to + kOldSuffix))
+                return fail(f.name);
+            installStep(QStringLiteral("keep ") + f.name);
         }
     }
-    // Then rename each over its target: one rename, so the target's name
-    // always holds a file, old or new (a running program keeps its old
-    // file). The old files stay reachable under a second name (a hard link)
-    // until all are in place, so a failure puts them back.
-    auto move = [](const QString &from, const QString &to) {
-        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
-    auto keepOld = [](const QString &to, const QString &old) {
-        QFile::remove(old);
-        return ::link(QFile::encodeName(to).constData(), QFile::encodeName(old).constData()) == 0
-               || QFile::copy(to, old);
-    };
-    QVector<bool> hadOld(files.size(), false);
-    auto putBack = [&](int last) {
-        for (int j = last; j >= 0; --j) {
-            if (hadOld[j])
-                move(targets[j] + oldSuffix, targets[j]);
-            else
-                QFile::remove(targets[j]);
-        }
-    };
-    for (int i = 0; i < files.size(); ++i) {
-        const QString &to = targets[i];
-        hadOld[i] = QFileInfo::exists(to);
-        if ((hadOld[i] && !keepOld(to, to + oldSuffix)) || !move(to + newSuffix, to)) {
-            if (hadOld[i])
-                QFile::remove(to + oldSuffix);
-            putBack(i - 1);
-            removeAsides();
-            return fail(files[i].name);
-        }
+    // From here on the journal tells the next start to finish the install
+    // when it was cut short: every new file is whole beside its target.
+    if (!writeJournal(journal, entries))
+        return fail(kJournal);
+    replacing = true;
+    installStep(QStringLiteral("journal"));
+    // Each file in place by one rename, so its name always holds a file, old
+    // or new (a running program keeps its old file); a failure puts the old
+    // ones back.
+    for (const InstallEntry &e : std::as_const(entries)) {
+        const QString to = target(e.file.name);
+        if (!move(to + kNewSuffix, to))
+            return fail(e.file.name);
+        installStep(QStringLiteral("rename ") + e.file.name);
     }
-    for (const QString &to : std::as_const(targets))
-        QFile::remove(to + oldSuffix);
+    finish(entries, nullptr);
+    QFile::remove(journal);
     return true;
+}
+
+WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
+{
+    *programReplaced = false;
+    if (!ownFolder())
+        return NothingLeft;   // nothing was ever installed here
+    Recovery done = NothingLeft;
+    const QString journal = QDir(m_s.updateDir).filePath(kJournal);
+    QVector<InstallEntry> entries;
+    if (QFileInfo::exists(journal) && readJournal(journal, entries)) {
+        if (canFinish(entries) && finish(entries, programReplaced)) {
+            done = Finished;
+        } else {
+            undo(entries);
+            done = Undone;
+        }
+    }
+    // Without a journal nothing was replaced yet (or an older version
+    // installed without one): the second names of the files of the last
+    // control file go, each target keeps what its name holds, and the
+    // update that follows fetches what still differs.
+    UpdateControl control;
+    if (parseUpdateControl(QDir(m_s.updateDir).filePath(QStringLiteral("flotar.inf")), control, nullptr)) {
+        for (const UpdateFile &f : std::as_const(control.files)) {
+            const QString to = target(f.name);
+            for (const QString &aside : {to + kNewSuffix, to + kOldSuffix}) {
+                if (!QFileInfo::exists(aside))
+                    continue;
+                if (aside.endsWith(kOldSuffix) && !QFileInfo::exists(to))
+                    move(aside, to);
+                else
+                    QFile::remove(aside);
+                if (done == NothingLeft)
+                    done = Undone;
+            }
+        }
+    }
+    const QString staging = QDir(m_s.updateDir).filePath(QStringLiteral("new"));
+    if (QFileInfo::exists(staging)) {
+        QDir(staging).removeRecursively();
+        if (done == NothingLeft)
+            done = Undone;
+    }
+    QFile::remove(journal);
+    if (done == Finished)
+        status(text(QStringLiteral("updresumed"), QStringLiteral("Prekinjena namestitev posodobitve je dokončana")),
+               ErrNone, StInstalled);
+    else if (done == Undone)
+        status(text(QStringLiteral("updundone"), QStringLiteral("Prekinjena namestitev posodobitve je razveljavljena")),
+               ErrNone, StInstalling);
+    return done;
 }
 
 WebUpdate::Result WebUpdate::run()
 {
     m_restartAsked = m_restartAllowed = false;
+    // What a run cut short left goes first, before the folder is compared.
+    bool programReplaced = false;
+    if (recoverInstall(&programReplaced) == Finished && programReplaced) {
+        m_restartAsked = true;
+        m_restartAllowed = OnAppRestart ? OnAppRestart() : false;
+        return Installed;
+    }
     if (!ready())
         return Disabled;
     UpdateControl control;

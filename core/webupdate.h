@@ -32,11 +32,20 @@ struct UpdateControl
     QVector<UpdateFile> files;
 };
 
+// One file of an install: what it must be and whether a file was in its
+// place before.
+struct InstallEntry
+{
+    UpdateFile file;
+    bool hadOld = false;
+};
+
 // Parses the control file; false and the reason when it is not usable.
 bool parseUpdateControl(const QString &path, UpdateControl &out, QString *error);
 // Compares dotted version texts part by part as numbers ("3.10" > "3.9"); <0, 0, >0.
 int compareVersions(const QString &a, const QString &b);
-// A relative name without "..", drive, leading "/" or control characters; "\" becomes "/".
+// A relative name without "..", drive, leading "/" or control characters, not
+// ending in the install's own ".flotar-new"/".flotar-old"; "\" becomes "/".
 bool cleanUpdateFileName(const QString &name, QString *clean);
 // Whether the update may be fetched from url: https (its certificate is
 // checked), or plain http to a loopback address only (tests).
@@ -66,6 +75,7 @@ public:
         ErrInsecureAddress
     };
     enum Result { NoUpdate, Installed, Disabled, Failed };
+    enum Recovery { NothingLeft, Finished, Undone };
 
     explicit WebUpdate(Settings settings);
 
@@ -73,14 +83,24 @@ public:
     std::function<void(const QString &file, qint64 size, qint64 position)> OnFileProgress;
     // Asked after an update that replaced the program file; answers whether to restart.
     std::function<bool()> OnAppRestart;
+    // Called after each change the install makes on disk, named ("copy a",
+    // "keep a", "journal", "rename a", "drop a"): tests end the install
+    // there, by throwing, as a kill would.
+    std::function<void(const QString &step)> OnInstallStep;
     // The text of a refusal by its name (language table); builtin when unset.
     std::function<QString(const QString &name, const QString &builtin)> OnText;
 
     // Reads the control file and answers in *newer whether an update would
     // install anything. Disabled or Failed when it cannot tell.
     Result check(bool *newer);
-    // The whole run: check, download, verify, install, remember, restart question.
+    // The whole run: recovery, check, download, verify, install, remember,
+    // restart question.
     Result run();
+    // What an install cut short left: with its journal, finished when every
+    // new file is whole (*programReplaced when that put the program file in
+    // place), else undone; without one, the second names beside the targets
+    // of the last control file and the downloads go. Nothing is left over.
+    Recovery recoverInstall(bool *programReplaced);
 
     // Clears the remembered date and time of the last update in upd.ini.
     bool clearLastUpdate(QString *error);
@@ -92,10 +112,17 @@ public:
 
 private:
     bool ready();
+    bool ownFolder() const;
     bool readControl(UpdateControl &control);
     QVector<UpdateFile> filesToFetch(const UpdateControl &control, bool *wanted);
     bool download(const UpdateFile &f, const QString &target);
     bool install(const QVector<UpdateFile> &files, const QString &staging);
+    void installStep(const QString &step);
+    QString target(const QString &name) const;
+    bool isWhole(const QString &path, const UpdateFile &f) const;
+    bool canFinish(const QVector<InstallEntry> &entries) const;
+    bool finish(const QVector<InstallEntry> &entries, bool *programReplaced);
+    void undo(const QVector<InstallEntry> &entries);
     void status(const QString &text, int err, int code);
     QString text(const QString &name, const QString &builtin) const;
     bool replacesProgram(const UpdateFile &f) const;

@@ -5,8 +5,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QVector>
+
+#include <algorithm>
 
 #include <mutex>
 
@@ -131,8 +135,43 @@ QString besideProgramFile(const QString &name)
     return executableDir() + QLatin1Char('/') + name;
 }
 
+namespace {
+
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    for (;;) {
+        const QByteArray x = fa.read(1 << 16);
+        if (x.isEmpty())
+            return fa.atEnd() && fb.read(1).isEmpty();
+        if (fb.read(x.size()) != x)
+            return false;
+    }
+}
+
+} // namespace
+
 QString keepDamagedFileAside(const QString &path)
 {
+    // A file that stays damaged is found again at every start: one copy of
+    // the same bytes is enough, whichever of the numbered names holds it.
+    const QFileInfo info(path);
+    const QRegularExpression copyName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) + QStringLiteral("(?:\\.([0-9]+))?\\.bak")));
+    QVector<QPair<qlonglong, QString>> copies;
+    for (const QString &name : info.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = copyName.match(name);
+        if (m.hasMatch())
+            copies.push_back({m.captured(1).isEmpty() ? 0 : m.captured(1).toLongLong() + 1, name});
+    }
+    std::sort(copies.begin(), copies.end());
+    const QString prefix = path.left(path.size() - info.fileName().size());
+    for (const auto &c : std::as_const(copies))
+        if (sameBytes(path, prefix + c.second))
+            return prefix + c.second;
+
     QString aside = path + QStringLiteral(".bak");
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = path + QStringLiteral(".%1.bak").arg(n);

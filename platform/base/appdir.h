@@ -26,8 +26,9 @@ QString appPath(const QString &relative);
 QString besideProgramFile(const QString &name);
 // Copies a file that did not load to a free name beside it ("<path>.bak",
 // else "<path>.1.bak", ...) before a later save can replace it; an earlier
-// copy is never overwritten. Returns the copy's path, empty when none could
-// be made: then nothing may be written over path.
+// copy is never overwritten. A copy that already holds the same bytes (any
+// of those names) is kept instead of a second one. Returns the copy's path,
+// empty when none could be made: then nothing may be written over path.
 QString keepDamagedFileAside(const QString &path);
 // Copies every file under from (recursively) that is missing under to; never
 // overwrites. Used by initAppDir() to seed the folder.

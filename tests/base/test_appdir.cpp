@@ -88,3 +88,44 @@ TEST_F(AppDirTest, SeedingCopiesOnlyMissingFiles)
     seedFromResources(QString(), to.path()); // no shipped resources: nothing happens
     seedFromResources(to.path(), to.path());
 }
+
+// A file that stays damaged over several starts is kept once; another damage
+// gets a copy of its own, and a copy under any numbered name counts.
+TEST_F(AppDirTest, DamagedFileIsKeptAsideOncePerContent)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("alarmi.cds");
+    auto copies = [&] {
+        QStringList names = QDir(dir.path()).entryList({"alarmi.cds.*"}, QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    writeFile(file, "damaged once");
+    for (int start = 0; start < 3; ++start)
+        EXPECT_EQ(keepDamagedFileAside(file), file + ".bak") << start;
+    EXPECT_EQ(copies(), QStringList{"alarmi.cds.bak"});
+
+    writeFile(file, "damaged again");
+    for (int start = 0; start < 3; ++start)
+        EXPECT_EQ(keepDamagedFileAside(file), file + ".1.bak") << start;
+    EXPECT_EQ(copies(), QStringList({"alarmi.cds.1.bak", "alarmi.cds.bak"}));
+    EXPECT_EQ(readFile(file + ".bak"), QByteArray("damaged once"));
+    EXPECT_EQ(readFile(file + ".1.bak"), QByteArray("damaged again"));
+
+    // The same bytes under a later number, after a gap; a prefix or a longer
+    // file with the same start is not the same damage.
+    QFile::remove(file + ".bak");
+    writeFile(file + ".7.bak", "damaged thrice");
+    writeFile(file, "damaged thrice");
+    EXPECT_EQ(keepDamagedFileAside(file), file + ".7.bak");
+    writeFile(file, "damaged");
+    EXPECT_EQ(keepDamagedFileAside(file), file + ".bak");
+    writeFile(file, "damaged again and more");
+    EXPECT_EQ(keepDamagedFileAside(file), file + ".2.bak");
+    EXPECT_EQ(copies(), QStringList({"alarmi.cds.1.bak", "alarmi.cds.2.bak", "alarmi.cds.7.bak", "alarmi.cds.bak"}));
+    EXPECT_EQ(readFile(file + ".2.bak"), QByteArray("damaged again and more"));
+
+    // Another file's copies are not this file's.
+    writeFile(dir.filePath("lng.cds"), "damaged once");
+    EXPECT_EQ(keepDamagedFileAside(dir.filePath("lng.cds")), dir.filePath("lng.cds.bak"));
+}

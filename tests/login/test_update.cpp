@@ -1,7 +1,8 @@
 // The start-up update against python's http.server on loopback: no newer
 // version, a newer one installed, files that do not match refused, the
 // restart question, "obnovi aplikacijo", the runs that are switched off, and
-// the manual window closed while its check waits.
+// the manual window closed while its check waits, and an install cut short
+// finished or undone at the next start.
 #include "chrome.h"
 #include "fupdate.h"
 #include "inifile.h"
@@ -11,8 +12,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QPointer>
 #include <QProgressBar>
@@ -469,4 +472,217 @@ TEST_F(UpdateFixture, ClosingTheWindowWhileACheckWaitsEndsTheCheckQuietly)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
     delete alive.data();
+}
+
+namespace {
+
+struct Interrupted
+{
+};
+
+// Every file under root but the update's own log, control file and memory.
+QMap<QString, QByteArray> folderTree(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString rel = QDir(root).relativeFilePath(it.next());
+        if (rel != "tmp/WUPDATE.LOG" && rel != "tmp/flotar.inf" && rel != "tmp/upd.ini")
+            out[rel] = readAll(it.filePath());
+    }
+    return out;
+}
+
+std::string show(const QMap<QString, QByteArray> &tree)
+{
+    std::string s;
+    for (auto it = tree.begin(); it != tree.end(); ++it)
+        s += it.key().toStdString() + "=" + it.value().left(20).toStdString() + "; ";
+    return s;
+}
+
+} // namespace
+
+// A kill between the install's steps: the next start finishes the install
+// when every new file is whole (it was, once the journal is written) and
+// undoes it before that; every target holds a whole file, old or new, all
+// of one version, and nothing is left beside them.
+TEST_F(UpdateFixture, InstallCutShortIsFinishedOrUndoneAtTheNextStart)
+{
+    const QMap<QString, QByteArray> oldTree = {
+        {"flotar", "#!/bin/sh\necho 3.00\n"}, {"layers/Postanki.ini", "old layer"}, {"same.txt", "unchanged"}};
+    QMap<QString, QByteArray> newTree = {{"flotar", "#!/bin/sh\necho 3.01\n"},
+                                         {"layers/Postanki.ini", QByteArray(70000, 'n')},
+                                         {"new.txt", "a file the old version had not"},
+                                         {"same.txt", "unchanged"}};
+    publish("3.01", {{"flotar", newTree["flotar"]}, {"layers/Postanki.ini", newTree["layers/Postanki.ini"]},
+                     {"new.txt", newTree["new.txt"]}, {"same.txt", "unchanged"}});
+    const WebUpdate::Settings settings = w->Settings();
+    auto layOut = [&] {
+        QDir(home.path()).removeRecursively();
+        for (auto it = oldTree.begin(); it != oldTree.end(); ++it)
+            writeFile(program(it.key()), it.value());
+        QFile::setPermissions(program("flotar"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    // Runs the update and ends it right after the named step.
+    auto cutAt = [&](const QString &step) {
+        QStringList steps;
+        WebUpdate wup(settings);
+        wup.OnInstallStep = [&](const QString &s) {
+            steps << s;
+            if (s == step)
+                throw Interrupted();
+        };
+        EXPECT_THROW(wup.run(), Interrupted) << step.toStdString();
+        return steps;
+    };
+
+    enum Outcome { Undone, Finished, FinishedWithProgram };
+    struct Case { const char *step; Outcome outcome; };
+    const Case cases[] = {
+        {"copy flotar", Undone},
+        {"keep flotar", Undone},
+        {"copy layers/Postanki.ini", Undone},
+        {"keep layers/Postanki.ini", Undone},
+        {"copy new.txt", Undone},
+        {"journal", FinishedWithProgram},   // the program file is put in place at the start: restart
+        {"rename flotar", Finished},
+        {"rename layers/Postanki.ini", Finished},
+        {"rename new.txt", Finished},
+        {"drop flotar", Finished},
+        {"drop layers/Postanki.ini", Finished},
+        {"drop new.txt", Finished},
+    };
+    QStringList order;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        order << c.step;
+        layOut();
+        // every file is copied and checked before anything is replaced
+        EXPECT_EQ(cutAt(c.step), order);
+        EXPECT_NE(folderTree(home.path()), oldTree);
+
+        WebUpdate next(settings);
+        bool replaced = false;
+        EXPECT_EQ(next.recoverInstall(&replaced), c.outcome == Undone ? WebUpdate::Undone : WebUpdate::Finished);
+        EXPECT_EQ(replaced, c.outcome == FinishedWithProgram);
+        const QMap<QString, QByteArray> tree = folderTree(home.path());
+        EXPECT_EQ(tree, c.outcome == Undone ? oldTree : newTree) << show(tree);
+        EXPECT_TRUE(QFileInfo(program("flotar")).isExecutable());
+        bool again = true;
+        EXPECT_EQ(next.recoverInstall(&again), WebUpdate::NothingLeft);
+        EXPECT_FALSE(again);
+
+        // the update that follows installs what is still missing, once
+        EXPECT_EQ(next.run(), c.outcome == Undone ? WebUpdate::Installed : WebUpdate::NoUpdate);
+        EXPECT_EQ(folderTree(home.path()), newTree);
+    }
+
+    // The same through the window: the finished install replaced the
+    // program, so the start asks for the restart and ends.
+    layOut();
+    cutAt("journal");
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_EQ(questions, QStringList{"Flotar je nadgrajen in se mora ponovno zagnati?"});
+    EXPECT_TRUE(w->RestartRequested());
+    EXPECT_EQ(folderTree(home.path()), newTree);
+    EXPECT_TRUE(readAll(home.path("tmp/WUPDATE.LOG")).contains("Prekinjena namestitev posodobitve je dokončana"));
+}
+
+// The recovery itself cut short at any of its steps is taken up again by the
+// start after; a file beside its target that is no longer whole undoes the
+// install, also after some files were put in place.
+TEST_F(UpdateFixture, RecoveryIsSafeToCutAndUndoesWhatIsNoLongerWhole)
+{
+    const QByteArray oldProgram = "#!/bin/sh\necho 3.00\n", newProgram = "#!/bin/sh\necho 3.01\n";
+    publish("3.01", {{"flotar", newProgram}, {"a.txt", "new a"}, {"b.txt", "new b"}});
+    const WebUpdate::Settings settings = w->Settings();
+    auto layOut = [&] {
+        QDir(home.path()).removeRecursively();
+        writeFile(program("flotar"), oldProgram);
+        writeFile(program("a.txt"), "old a");
+    };
+    auto cutAt = [&](WebUpdate &wup, const QString &step) {
+        wup.OnInstallStep = [step](const QString &s) {
+            if (s == step)
+                throw Interrupted();
+        };
+    };
+    const QMap<QString, QByteArray> oldTree = {{"flotar", oldProgram}, {"a.txt", "old a"}};
+    const QMap<QString, QByteArray> newTree = {{"flotar", newProgram}, {"a.txt", "new a"}, {"b.txt", "new b"}};
+
+    for (const char *recoveryStep : {"rename flotar", "rename a.txt", "rename b.txt", "drop flotar", "drop a.txt"}) {
+        SCOPED_TRACE(recoveryStep);
+        layOut();
+        WebUpdate first(settings);
+        cutAt(first, "journal");
+        EXPECT_THROW(first.run(), Interrupted);
+        WebUpdate second(settings);
+        cutAt(second, recoveryStep);
+        bool replaced = false;
+        EXPECT_THROW(second.recoverInstall(&replaced), Interrupted);
+        WebUpdate third(settings);
+        EXPECT_EQ(third.recoverInstall(&replaced), WebUpdate::Finished);
+        const QMap<QString, QByteArray> tree = folderTree(home.path());
+        EXPECT_EQ(tree, newTree) << show(tree);
+    }
+
+    struct Case { const char *cut, *damaged; };
+    for (const Case c : {Case{"journal", "a.txt.flotar-new"}, Case{"rename flotar", "b.txt.flotar-new"},
+                         Case{"rename a.txt", "b.txt.flotar-new"}}) {
+        SCOPED_TRACE(c.cut);
+        layOut();
+        WebUpdate first(settings);
+        cutAt(first, c.cut);
+        EXPECT_THROW(first.run(), Interrupted);
+        writeFile(program(c.damaged), "damaged");
+        WebUpdate next(settings);
+        bool replaced = true;
+        EXPECT_EQ(next.recoverInstall(&replaced), WebUpdate::Undone);
+        EXPECT_FALSE(replaced);
+        const QMap<QString, QByteArray> tree = folderTree(home.path());
+        EXPECT_EQ(tree, oldTree) << show(tree);
+    }
+}
+
+// What an install without a journal left (an older version's, or one cut
+// during its downloads): the second names and the downloads go, each target
+// keeps the whole file its name holds, and the update fetches what differs.
+TEST_F(UpdateFixture, LeftoversWithoutJournalAreRemovedAndTheUpdateCompletes)
+{
+    const QByteArray oldProgram = "#!/bin/sh\necho 3.00\n", newProgram = "#!/bin/sh\necho 3.01\n";
+    publish("3.01", {{"flotar", newProgram}, {"layers/Postanki.ini", "new layer"}, {"new.txt", "new"}});
+    writeFile(program("flotar"), newProgram);
+    writeFile(program("flotar.flotar-old"), oldProgram);
+    writeFile(program("layers/Postanki.ini"), "old layer");
+    writeFile(program("layers/Postanki.ini.flotar-new"), "new layer");
+    writeFile(program("new.txt.flotar-new"), "ne");
+    writeFile(program("notes.flotar-old"), "a file of the user's, not the update's");
+    QDir().mkpath(home.path("tmp"));
+    QFile::copy(QDir(served->path()).filePath(caseName + "/flotar/flotar.inf"), home.path("tmp/flotar.inf"));
+    writeFile(home.path("tmp/new/layers/Postanki.ini"), "new l");
+
+    WebUpdate wup(w->Settings());
+    bool replaced = true;
+    EXPECT_EQ(wup.recoverInstall(&replaced), WebUpdate::Undone);
+    EXPECT_FALSE(replaced);
+    QMap<QString, QByteArray> tree = folderTree(home.path());
+    EXPECT_EQ(tree, (QMap<QString, QByteArray>{{"flotar", newProgram},
+                                               {"layers/Postanki.ini", "old layer"},
+                                               {"notes.flotar-old", "a file of the user's, not the update's"}}))
+        << show(tree);
+
+    EXPECT_EQ(wup.run(), WebUpdate::Installed);
+    EXPECT_FALSE(wup.restartAsked());   // the program file was already the new one
+    tree = folderTree(home.path());
+    EXPECT_EQ(tree, (QMap<QString, QByteArray>{{"flotar", newProgram},
+                                               {"layers/Postanki.ini", "new layer"},
+                                               {"new.txt", "new"},
+                                               {"notes.flotar-old", "a file of the user's, not the update's"}}))
+        << show(tree);
+
+    // the update's own second names are no names of files to install
+    QString clean;
+    for (const char *bad : {"flotar.flotar-new", "layers/a.ini.flotar-old"})
+        EXPECT_FALSE(cleanUpdateFileName(bad, &clean)) << bad;
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -291,11 +292,15 @@ TEST(AlarmList, ADamagedFileIsKeptAsideAndNeverWrittenOver)
         const QByteArray whole = f.bytes(name);
         const QByteArray cut = whole.left(whole.size() * 2 / 3);
         f.write(name, cut);
-        f.restart();
-        ASSERT_EQ(f.kept.size(), 1u) << name.toStdString();
-        EXPECT_EQ(f.kept[0].aside, f.path(name + QStringLiteral(".bak")));
-        EXPECT_FALSE(f.kept[0].error.isEmpty());
+        // Damaged over three starts: told each time, one copy.
+        for (int start = 0; start < 3; ++start) {
+            f.restart();
+            ASSERT_EQ(f.kept.size(), 1u) << name.toStdString();
+            EXPECT_EQ(f.kept[0].aside, f.path(name + QStringLiteral(".bak")));
+            EXPECT_FALSE(f.kept[0].error.isEmpty());
+        }
         EXPECT_EQ(f.bytes(name + QStringLiteral(".bak")), cut);
+        EXPECT_FALSE(QFileInfo::exists(f.path(name + QStringLiteral(".1.bak"))));
         if (name == kAlarmListFile)
             EXPECT_TRUE(f.rows().isEmpty());
         else

@@ -349,19 +349,28 @@ TEST_F(Startup, WithEveryFileRestoresTheLayoutAndImportsTheLanguageTableOnce)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-// A language table that cannot be read: kept aside, told once, and the
-// program goes on with its built-in texts, leaving the file as it is.
+// A language table that cannot be read: kept aside, told once a start, and
+// the program goes on with its built-in texts, leaving the file as it is.
+// It stays damaged (the program never writes it): one copy over three starts.
 TEST_F(Startup, DamagedLanguageTableIsKeptAsideAndReportedOnce)
 {
     const QByteArray damaged = QByteArray("\x96\x00\x00\x00truncated", 13);
     writeFile(path(QStringLiteral("lng.cds")), damaged);
-    TFflotar *f = create();
-    ASSERT_FALSE(ApplicationTerminated());
-    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char(';')).toStdString();
-    EXPECT_EQ(messages[0], QStringLiteral("Jezikovne datoteke lng.cds ni mogoče prebrati. Shranjena je kot lng.cds.bak, "
-                                          "program uporablja vgrajena besedila."));
-    EXPECT_EQ(f->LNG->RecordCount(), 0);
-    EXPECT_TRUE(f->LngFileName.isEmpty());
+    for (int start = 0; start < 3; ++start) {
+        delete Fflotar;
+        Fflotar = nullptr;
+        messages.clear();
+        TFflotar *f = create();
+        ASSERT_FALSE(ApplicationTerminated());
+        ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char(';')).toStdString();
+        EXPECT_EQ(messages[0], QStringLiteral("Jezikovne datoteke lng.cds ni mogoče prebrati. Shranjena je kot lng.cds.bak, "
+                                              "program uporablja vgrajena besedila."))
+            << start;
+        EXPECT_EQ(f->LNG->RecordCount(), 0);
+        EXPECT_TRUE(f->LngFileName.isEmpty());
+    }
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("lng.cds*")}, QDir::Files),
+              QStringList({QStringLiteral("lng.cds"), QStringLiteral("lng.cds.bak")}));
     for (const char *name : {"lng.cds", "lng.cds.bak"}) {
         QFile file(path(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
