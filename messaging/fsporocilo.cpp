@@ -7,7 +7,6 @@
 #include "formutils.h"
 #include "fsporocila.h"
 #include "gdprefix.h"
-#include "textlimit.h"
 #include "toolstrip.h"
 
 #include <QCheckBox>
@@ -16,8 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -54,7 +51,7 @@ TFSporocilo::TFSporocilo(QWidget *parent) : QWidget(parent, Qt::Window)
     rrr->setObjectName(QStringLiteral("rrr"));
     EMsgDevice = new QLineEdit(body);
     EMsgDevice->setObjectName(QStringLiteral("EMsgDevice"));
-    emsgcontent = new QPlainTextEdit(body);
+    emsgcontent = new LimitedTextEdit(kMaxLength, body);
     emsgcontent->setObjectName(QStringLiteral("emsgcontent"));
     Lznakov = label(QString(), "Lznakov");
     clok = new QCheckBox(QStringLiteral("dodaj lokacijo"), body);
@@ -135,24 +132,8 @@ void TFSporocilo::rrrCloseUp()
 
 void TFSporocilo::emsgcontentChange()
 {
-    const QString now = emsgcontent->toPlainText();
-    QTextCursor cursor = emsgcontent->textCursor();
-    const LimitedEdit kept = LimitEdit(m_text, now, cursor.position(), kMaxLength);
-    if (kept.text != now) {
-        // Only the refused characters go, so the undo history stays whole.
-        const QSignalBlocker block(emsgcontent);
-        const int end = cursor.position();
-        cursor.setPosition(kept.cursor);
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        if (emsgcontent->toPlainText() != kept.text)
-            emsgcontent->setPlainText(kept.text);
-        cursor = emsgcontent->textCursor();
-        cursor.setPosition(kept.cursor);
-        emsgcontent->setTextCursor(cursor);
-    }
-    m_text = kept.text;
-    Lznakov->setText(QStringLiteral("Znakov: (%1/%2)").arg(kMaxLength - m_text.size()).arg(kMaxLength));
+    const int length = int(emsgcontent->toPlainText().size());
+    Lznakov->setText(QStringLiteral("Znakov: (%1/%2)").arg(kMaxLength - length).arg(kMaxLength));
 }
 
 void TFSporocilo::rgClick()

@@ -3,6 +3,8 @@
 // optionally with a position. It checks the input, encodes the position into
 // the prefix (gdprefix.h) and hands the message to the messages window's
 // writer, which queues it; then it hides. It keeps its inputs between uses.
+#include "textlimit.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -11,7 +13,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace flotar {
 
@@ -37,7 +38,7 @@ public:
     TToolStrip *TopStrip = nullptr;
     QComboBox *rrr = nullptr;           // device pick: "idnaprava;opis", data idnaprava
     QLineEdit *EMsgDevice = nullptr;
-    QPlainTextEdit *emsgcontent = nullptr;
+    LimitedTextEdit *emsgcontent = nullptr; // at most kMaxLength characters
     QLabel *Lznakov = nullptr;
     QCheckBox *clok = nullptr;          // "dodaj lokacijo"
     QLineEdit *elng = nullptr;          // latitude
@@ -50,7 +51,7 @@ public:
     void AdvGlassButton1Click();
     // A device picked in rrr: its id and its description as the text.
     void rrrCloseUp();
-    // The counter; at the limit an edit keeps only what fits (textlimit.h).
+    // The counter of characters left.
     void emsgcontentChange();
     // The coordinates are shown exactly when "dodaj lokacijo" is checked.
     void rgClick();
@@ -61,9 +62,6 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QString m_text; // the text as last accepted
 };
 
 extern TFSporocilo *FSporocilo;

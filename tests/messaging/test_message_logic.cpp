@@ -1,7 +1,8 @@
 // The messages window's logic without a window or a service: the position
-// prefix, the new message's length, the "do" date over midnight, the status
+// prefix, the new message's length (and its memo, offscreen), the "do" date over midnight, the status
 // texts, and how replies become the lists (change detection, kept row,
 // alarms, the list of all messages).
+#include "testapp.h"
 #include <gtest/gtest.h>
 
 #include "datetime.h"
@@ -9,6 +10,15 @@
 #include "messagerecords.h"
 #include "messagesql.h"
 #include "textlimit.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QSet>
+#include <QTest>
+#include <QTextCursor>
 
 #include <array>
 
@@ -85,6 +95,220 @@ TEST(MessageText, EditsBeyondTheLimitKeepTheTextAndTheCursor)
         const LimitedEdit e = LimitEdit(QString::fromLatin1(c.before), QString::fromLatin1(c.after), c.cursor, 10);
         EXPECT_EQ(e.text.toStdString(), c.text) << c.before << " -> " << c.after;
         EXPECT_EQ(e.cursor, c.kept) << c.before << " -> " << c.after;
+    }
+}
+
+// What of an insertion fits: never half of a surrogate pair.
+TEST(MessageText, AnInsertionKeepsWhatFits)
+{
+    EXPECT_EQ(FitInsertion(QStringLiteral("XYZ"), 2), QStringLiteral("XY"));
+    EXPECT_EQ(FitInsertion(QStringLiteral("XYZ"), 3), QStringLiteral("XYZ"));
+    EXPECT_EQ(FitInsertion(QStringLiteral("XYZ"), 0), QString());
+    EXPECT_EQ(FitInsertion(QStringLiteral("XYZ"), -4), QString());
+    EXPECT_EQ(FitInsertion(QString::fromUtf8("a\xF0\x9F\x98\x80"), 2), QStringLiteral("a"));
+}
+
+// The memo itself, driven as the user drives it: keys, the clipboard, drops
+// and an input method, then undo and redo. Each step leaves the given text;
+// undo and redo only ever reach texts that were shown, none over the limit,
+// so no refused character comes in and none typed before goes. Limit 10.
+struct Memo : LimitedTextEdit
+{
+    Memo() : LimitedTextEdit(10) {}
+    // A drag's events, without a drag running.
+    using LimitedTextEdit::dragEnterEvent;
+    using LimitedTextEdit::dropEvent;
+};
+
+TEST(MessageText, UndoAndRedoReachOnlyTextsThatWereShown)
+{
+    ensureApplication("test_message_logic");
+    enum Kind { Set, Type, Key, Select, Paste, Drop, DropMove, DropMoveOnly, Commit, Undo, Redo };
+    struct Step
+    {
+        Kind kind;
+        const char *text; // typed, pasted, dropped or committed; Set: the program's text
+        int a, b;         // Select: anchor and position; Drop: at; Key: the key
+        const char *after;
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a keystroke past the end",
+         {{Type, "0123456789", 0, 0, "0123456789"},
+          {Type, "X", 0, 0, "0123456789"},
+          {Undo, "", 0, 0, ""},
+          {Redo, "", 0, 0, "0123456789"},
+          {Undo, "", 0, 0, ""},
+          {Redo, "", 0, 0, "0123456789"}}},
+        {"a keystroke in the middle of a full text",
+         {{Set, "abcdefgh", 0, 0, "abcdefgh"},
+          {Select, "", 8, 8, "abcdefgh"},
+          {Type, "ij", 0, 0, "abcdefghij"},
+          {Select, "", 4, 4, "abcdefghij"},
+          {Type, "X", 0, 0, "abcdefghij"},
+          {Key, "", Qt::Key_Return, 0, "abcdefghij"},
+          {Key, "", Qt::Key_Tab, 0, "abcdefghij"},
+          {Undo, "", 0, 0, "abcdefgh"},
+          {Undo, "", 0, 0, "abcdefgh"},
+          {Redo, "", 0, 0, "abcdefghij"},
+          {Redo, "", 0, 0, "abcdefghij"}}},
+        {"a line break where there is room",
+         {{Set, "abcdefghij", 0, 0, "abcdefghij"},
+          {Select, "", 10, 10, "abcdefghij"},
+          {Key, "", Qt::Key_Backspace, 0, "abcdefghi"},
+          {Key, "", Qt::Key_Return, 0, "abcdefghi\n"},
+          {Key, "", Qt::Key_Return, 0, "abcdefghi\n"},
+          {Undo, "", 0, 0, "abcdefghi"},
+          {Undo, "", 0, 0, "abcdefghij"},
+          {Redo, "", 0, 0, "abcdefghi"},
+          {Redo, "", 0, 0, "abcdefghi\n"}}},
+        {"a paste into a full text",
+         {{Set, "a123456789", 0, 0, "a123456789"},
+          {Select, "", 5, 5, "a123456789"},
+          {Paste, "ZZZZZ", 0, 0, "a123456789"},
+          {Undo, "", 0, 0, "a123456789"},
+          {Key, "", Qt::Key_Backspace, 0, "a12356789"},
+          {Paste, "ZZZZZ", 0, 0, "a123Z56789"},
+          {Paste, "ZZZZZ", 0, 0, "a123Z56789"},
+          {Undo, "", 0, 0, "a12356789"},
+          {Undo, "", 0, 0, "a123456789"},
+          {Redo, "", 0, 0, "a12356789"},
+          {Redo, "", 0, 0, "a123Z56789"},
+          {Redo, "", 0, 0, "a123Z56789"}}},
+        {"a paste that partly fits, and over a selection",
+         {{Set, "abcdefgh", 0, 0, "abcdefgh"},
+          {Select, "", 4, 4, "abcdefgh"},
+          {Paste, "XYZW", 0, 0, "abcdXYefgh"},
+          {Type, "Q", 0, 0, "abcdXYefgh"},
+          {Select, "", 0, 4, "abcdXYefgh"},
+          {Paste, "one\r\ntwo!", 0, 0, "one\nXYefgh"},
+          {Undo, "", 0, 0, "abcdXYefgh"},
+          {Undo, "", 0, 0, "abcdefgh"},
+          {Redo, "", 0, 0, "abcdXYefgh"},
+          {Redo, "", 0, 0, "one\nXYefgh"}}},
+        {"a character of two halves does not split",
+         {{Set, "abcdefghi", 0, 0, "abcdefghi"},
+          {Select, "", 9, 9, "abcdefghi"},
+          {Paste, "\xF0\x9F\x98\x80", 0, 0, "abcdefghi"},
+          {Commit, "\xF0\x9F\x98\x80", 0, 0, "abcdefghi"},
+          {Type, "j", 0, 0, "abcdefghij"},
+          {Undo, "", 0, 0, "abcdefghi"}}},
+        {"drops from elsewhere",
+         {{Set, "abcdefgh", 0, 0, "abcdefgh"},
+          {Drop, "XYZ", 2, 0, "abXYcdefgh"},
+          {Drop, "Q", 5, 0, "abXYcdefgh"},
+          {DropMove, "Q", 0, 0, "abXYcdefgh"},
+          {Undo, "", 0, 0, "abcdefgh"},
+          {DropMove, "1234", 8, 0, "abcdefgh12"},
+          {Undo, "", 0, 0, "abcdefgh"},
+          {DropMoveOnly, "1234", 8, 0, "abcdefgh"},
+          {DropMoveOnly, "12", 8, 0, "abcdefgh12"},
+          {Undo, "", 0, 0, "abcdefgh"},
+          {Redo, "", 0, 0, "abcdefgh12"}}},
+        {"an input method's commit",
+         {{Set, "abcdefgh", 0, 0, "abcdefgh"},
+          {Select, "", 8, 8, "abcdefgh"},
+          {Commit, "XYZ", 0, 0, "abcdefghXY"},
+          {Commit, "Q", 0, 0, "abcdefghXY"},
+          {Select, "", 8, 10, "abcdefghXY"},
+          {Commit, "\xC5\xBE\xC5\xA1\xC4\x8D", 0, 0, "abcdefgh\xC5\xBE\xC5\xA1"},
+          {Undo, "", 0, 0, "abcdefghXY"},
+          {Undo, "", 0, 0, "abcdefgh"},
+          {Redo, "", 0, 0, "abcdefghXY"},
+          {Redo, "", 0, 0, "abcdefgh\xC5\xBE\xC5\xA1"}}},
+        {"a text the program sets",
+         {{Set, "0123456789abc", 0, 0, "0123456789"},
+          {Undo, "", 0, 0, "0123456789"},
+          {Select, "", 10, 10, "0123456789"},
+          {Key, "", Qt::Key_Backspace, 0, "012345678"},
+          {Undo, "", 0, 0, "0123456789"},
+          {Undo, "", 0, 0, "0123456789"},
+          {Redo, "", 0, 0, "012345678"}}},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Memo edit;
+        edit.resize(300, 120);
+        edit.show();
+        QSet<QString> shown{edit.toPlainText()};
+        auto press = [&edit](QKeySequence::StandardKey key) { QTest::keySequence(&edit, QKeySequence::keyBindings(key).value(0)); };
+        auto drop = [&edit](const QString &text, int at, Qt::DropActions actions, Qt::KeyboardModifiers mods) {
+            QMimeData mime;
+            mime.setText(text);
+            QTextCursor cursor(edit.document());
+            cursor.setPosition(at);
+            QDropEvent event(QPointF(edit.cursorRect(cursor).center()), actions, &mime, Qt::LeftButton, mods);
+            // As the application delivers a drag: the drop only where the entry was taken.
+            QDragEnterEvent enter(event.position().toPoint(), actions, &mime, Qt::LeftButton, mods);
+            enter.ignore();
+            edit.dragEnterEvent(&enter);
+            if (!enter.isAccepted())
+                return Qt::IgnoreAction;
+            edit.dropEvent(&event);
+            return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+        };
+        for (const Step &s : c.steps) {
+            const QString text = QString::fromUtf8(s.text);
+            const QString before = edit.toPlainText();
+            switch (s.kind) {
+            case Set:
+                edit.setPlainText(text);
+                break;
+            case Type:
+                QTest::keyClicks(&edit, text);
+                break;
+            case Key:
+                QTest::keyClick(&edit, Qt::Key(s.a));
+                break;
+            case Select: {
+                QTextCursor cursor = edit.textCursor();
+                cursor.setPosition(s.a);
+                cursor.setPosition(s.b, QTextCursor::KeepAnchor);
+                edit.setTextCursor(cursor);
+                break;
+            }
+            case Paste:
+                QGuiApplication::clipboard()->setText(text);
+                press(QKeySequence::Paste);
+                break;
+            case Drop:
+                drop(text, s.a, Qt::CopyAction, Qt::NoModifier);
+                break;
+            case DropMove:
+            case DropMoveOnly: {
+                // Moved from another widget: what does not fit stays there.
+                const Qt::DropActions actions = s.kind == DropMove ? Qt::CopyAction | Qt::MoveAction : Qt::MoveAction;
+                const Qt::DropAction done = drop(text, s.a, actions, Qt::ShiftModifier);
+                const QString got = edit.toPlainText();
+                const bool whole = got.size() == before.size() + text.size();
+                EXPECT_EQ(done, whole ? Qt::MoveAction : got != before ? Qt::CopyAction : Qt::IgnoreAction) << s.after;
+                break;
+            }
+            case Commit: {
+                QInputMethodEvent event;
+                event.setCommitString(text);
+                QCoreApplication::sendEvent(&edit, &event);
+                break;
+            }
+            case Undo:
+                press(QKeySequence::Undo);
+                break;
+            case Redo:
+                press(QKeySequence::Redo);
+                break;
+            }
+            const QString now = edit.toPlainText();
+            EXPECT_EQ(now.toStdString(), s.after);
+            EXPECT_LE(now.size(), 10) << now.toStdString();
+            if (s.kind == Undo || s.kind == Redo) {
+                EXPECT_TRUE(shown.contains(now)) << "never shown: " << now.toStdString();
+            }
+            shown.insert(now);
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -34,6 +35,8 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <iostream>
@@ -732,6 +735,50 @@ TEST_F(Messages, AnAlarmLeavesTheKeyboardWithTheWindowInUse)
 
 // ---- the new-message window --------------------------------------------------------------
 
+// A full message text: a paste and a keystroke are refused before they reach
+// the text, so undo steps back only through texts the user saw and redo
+// brings the whole text back (the memo's own cases: test_message_logic).
+TEST_F(Messages, TheMessageTextsUndoHoldsNoRefusedEdit)
+{
+    TFSporocilo *m = FSporocilo;
+    m->show();
+    LimitedTextEdit *edit = m->emsgcontent;
+    edit->clear();
+    edit->setFocus();
+    QString full = QStringLiteral("a");
+    while (full.size() < TFSporocilo::kMaxLength)
+        full += QChar(char16_t(u'0' + full.size() % 10));
+    auto press = [edit](QKeySequence::StandardKey key) { QTest::keySequence(edit, QKeySequence::keyBindings(key).value(0)); };
+    auto at = [edit](int position) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(position);
+        edit->setTextCursor(cursor);
+    };
+
+    QTest::keyClicks(edit, full.left(100));
+    QGuiApplication::clipboard()->setText(full.mid(100));
+    press(QKeySequence::Paste);
+    ASSERT_EQ(edit->toPlainText().toStdString(), full.toStdString());
+    EXPECT_EQ(m->Lznakov->text(), QStringLiteral("Znakov: (0/180)"));
+
+    at(5);
+    QGuiApplication::clipboard()->setText(QStringLiteral("ZZZZZ"));
+    press(QKeySequence::Paste);
+    EXPECT_EQ(edit->toPlainText().toStdString(), full.toStdString());
+    QTest::keyClick(edit, Qt::Key_Q);
+    at(180);
+    QTest::keyClick(edit, Qt::Key_Q);
+    EXPECT_EQ(edit->toPlainText().toStdString(), full.toStdString());
+
+    press(QKeySequence::Undo);
+    EXPECT_EQ(edit->toPlainText().toStdString(), full.left(100).toStdString());
+    EXPECT_EQ(m->Lznakov->text(), QStringLiteral("Znakov: (80/180)"));
+    press(QKeySequence::Redo);
+    EXPECT_EQ(edit->toPlainText().toStdString(), full.toStdString());
+    EXPECT_EQ(m->Lznakov->text(), QStringLiteral("Znakov: (0/180)"));
+    EXPECT_FALSE(edit->document()->isRedoAvailable());
+}
+
 TEST_F(Messages, NewMessageWindowChecksItsInputBeforeHandingItOver)
 {
     TFSporocilo *m = FSporocilo;
@@ -739,6 +786,7 @@ TEST_F(Messages, NewMessageWindowChecksItsInputBeforeHandingItOver)
     m->emsgcontent->setPlainText(QString(200, QLatin1Char('x')));
     EXPECT_EQ(m->emsgcontent->toPlainText().size(), 180);
     EXPECT_EQ(m->Lznakov->text(), QStringLiteral("Znakov: (0/180)"));
+    EXPECT_FALSE(m->emsgcontent->document()->isUndoAvailable()); // the 200 are not a step back
     m->emsgcontent->clear();
     EXPECT_EQ(m->Lznakov->text(), QStringLiteral("Znakov: (180/180)"));
 
