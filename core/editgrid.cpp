@@ -76,6 +76,14 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
     const int f = fieldIndex(index.column());
     if (!ds || role != Qt::EditRole || f < 0 || !index.isValid())
         return false;
+    const TField *field = ds->Fields(f);
+    if (const FieldCheck check = m_checks.value(field->FieldName().toCaseFolded())) {
+        const QString refusal = check(value.toString());
+        if (!refusal.isEmpty()) {
+            emit valueRefused(refusal);
+            return false; // nothing of it reaches the record, no row is put into edit
+        }
+    }
     try {
         if (index.row() != activeRow()) {
             if (ds->State() == DataSetState::Insert || index.row() >= ds->RecordCount())
@@ -98,6 +106,11 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
 void TEditGridModel::setReadOnlyField(const QString &field)
 {
     m_readOnly << field.toCaseFolded();
+}
+
+void TEditGridModel::setFieldCheck(const QString &field, FieldCheck check)
+{
+    m_checks.insert(field.toCaseFolded(), std::move(check));
 }
 
 Qt::ItemFlags TEditGridModel::flags(const QModelIndex &index) const

@@ -771,6 +771,10 @@ private:
     bool m_languageHooks = false; // the language hooks are this window's
     std::shared_ptr<HistoryRequest> m_historyRunning; // request of the running t2 worker
     bool m_historyRestart = false;                    // start t2 again once the running worker has ended
+    // True (and the user told, once per day) when the day cannot go into
+    // the history and stops queries' two-digit-year text.
+    bool refuseQueryDay(const QDate &day);
+    QDate m_refusedDay;
     Qt::WindowStates m_lastState;
     int m_wheelDelta = 0; // wheel turn over the window not yet a whole notch
 };

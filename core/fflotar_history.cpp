@@ -11,6 +11,7 @@
 #include "fchart.h"
 #include "fearth1.h"
 #include "formtag.h"
+#include "valuechecks.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -33,6 +34,20 @@ QString text(const TClientDataSet *ds, const char *field)
 
 } // namespace
 
+bool TFflotar::refuseQueryDay(const QDate &day)
+{
+    const QString refusal = ShortDateRefusal(day);
+    if (refusal.isEmpty())
+        return false;
+    // Said once per day refused (the fetches repeat with every poll), after
+    // the worker's start: a message box there would run events inside it.
+    if (day != m_refusedDay) {
+        m_refusedDay = day;
+        QTimer::singleShot(0, this, [this, refusal] { showMessage(refusal); });
+    }
+    return true;
+}
+
 void TFflotar::setupHistoryFetch()
 {
     t2->SetPriority(TThreadPriority::tpHighest);
@@ -51,7 +66,7 @@ void TFflotar::setupHistoryFetch()
             t3->Start();
         bool ok = false;
         const QDate day = parseDate(HistDay, &ok);
-        if (HistDevice.isEmpty() || !ok)
+        if (HistDevice.isEmpty() || !ok || refuseQueryDay(day))
             return; // nothing to fetch: the worker ends without a completion
         auto req = std::make_shared<HistoryRequest>();
         req->call = PrepareCall(HistoryLink);
@@ -107,7 +122,7 @@ void TFflotar::setupHistoryFetch()
         const QString device = DeviceUnderCursor();
         bool ok = false;
         const QDate day = parseDate(par.param(QStringLiteral("zdatum")), &ok);
-        if (device.isEmpty() || !ok)
+        if (device.isEmpty() || !ok || refuseQueryDay(day))
             return;
         auto req = std::make_shared<StopsRequest>();
         req->call = PrepareCall(StopsLink);

@@ -17,6 +17,7 @@
 #include "devicegrid.h"
 #include "fcounter.h"
 #include "masterdata.h"
+#include "valuechecks.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -377,12 +378,22 @@ void startWrite(TFflotar *f, const QString &sql, DataSetState state, void (TFflo
     });
 }
 
+// A row of a vehicle that is not the user's is not written: the post fails
+// and the row stays as typed.
+void refuseUnlistedDevice(const TClientDataSet &ds)
+{
+    const QString refusal = DeviceIdRefusal(ds.FieldByName(QStringLiteral("uporabnik"))->AsString(), DeviceIds);
+    if (!refusal.isEmpty())
+        throw EDatabaseError(refusal);
+}
+
 } // namespace
 
 void TFflotar::CvoziladatBeforePost(DataSetState state)
 {
     if (Cvoziladat->Tag() == 1)
         return;
+    refuseUnlistedDevice(*Cvoziladat);
     const QDate today = fromDayCount(Now()).date();
     startWrite(this, CounterStatement(*Cvoziladat, state, today), state, &TFflotar::LoadVehicleCounters);
 }
@@ -391,6 +402,7 @@ void TFflotar::CvoziladatGBeforePost(DataSetState state)
 {
     if (CvoziladatG->Tag() == 1)
         return;
+    refuseUnlistedDevice(*CvoziladatG);
     const QDate today = fromDayCount(Now()).date();
     startWrite(this, FuelStatement(*CvoziladatG, state, today), state, &TFflotar::LoadFuelEntries);
 }
@@ -406,6 +418,9 @@ void TFflotar::CpoiBeforePost(DataSetState state)
 {
     if (cpoi->Tag() == 1)
         return;
+    const QString refusal = PositionRefusal(*cpoi, "wx", "wy"); // a point's wx is its latitude
+    if (!refusal.isEmpty())
+        throw EDatabaseError(refusal);
     FillPoiDefaults(*cpoi);
     startWrite(this, PoiStatement(*cpoi, state), state, &TFflotar::LoadPois);
 }

@@ -20,6 +20,7 @@
 #include "reportpreview.h"
 #include "stopsreport.h"
 #include "templatefile.h"
+#include "valuechecks.h"
 #include "weblink.h"
 
 #include <QCheckBox>
@@ -145,6 +146,7 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
     for (QDateEdit *d : {epod, epdo, pdat}) {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setCalendarPopup(true);
+        d->setDateRange(shortDateFirst(), shortDateLast()); // the queries carry a two-digit year
     }
     dates->addRow(label(QStringLiteral("LRepFrom"), QStringLiteral("od"), PanelGridPostanki), epod);
     dates->addRow(label(QStringLiteral("LRepTo"), QStringLiteral("do"), PanelGridPostanki), epdo);
@@ -407,6 +409,13 @@ void TFflotar::BtnpostankiClick()
         showMessage(QStringLiteral("izberite napravo iz seznama"));
         return;
     }
+    for (const QDate &day : {epod->date(), epdo->date()}) {
+        const QString refusal = ShortDateRefusal(day);
+        if (!refusal.isEmpty()) {
+            showMessage(refusal);
+            return;
+        }
+    }
     pdat->setFocus();
     if (Tag(LMainBtnTracking) == 1) {
         SetTag(LMainBtnTracking, 0);
@@ -432,6 +441,11 @@ void TFflotar::BtnpostankiClick()
 
 void TFflotar::BtnShowDateClick()
 {
+    const QString refusal = ShortDateRefusal(pdat->date());
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
+        return;
+    }
     // While tracking, the user fixes the history window first; the day's run
     // then has the line to itself.
     if (Tag(LMainBtnTracking) == 1) {

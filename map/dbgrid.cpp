@@ -63,6 +63,7 @@ TDBGrid::TDBGrid(TClientDataSet *ds, QWidget *parent) : QTableView(parent), m_mo
                     followCursor(m_model->currentRow());
                 }
             });
+    connect(m_model, &TEditGridModel::valueRefused, this, &TDBGrid::valueRefused);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &) { emit cellClicked(); });
 }
 
@@ -86,6 +87,11 @@ void TDBGrid::setReadOnlyColumn(const QString &field)
     for (int i = 0; i < cols.size(); ++i)
         if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
             m_model->setReadOnlyField(cols[i].field);
+}
+
+void TDBGrid::setFieldCheck(const QString &field, TEditGridModel::FieldCheck check)
+{
+    m_model->setFieldCheck(field, std::move(check));
 }
 
 void TDBGrid::showEditing()

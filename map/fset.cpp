@@ -25,6 +25,7 @@
 #include "numbers.h"
 #include "toolstrip.h"
 #include "utils.h"
+#include "valuechecks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -56,6 +57,13 @@ TFset *Fset = nullptr;
 namespace {
 
 const QString kNoLayer = QStringLiteral("ni izbrane plasti");
+
+// The ID names the positions file: a layer without one can hold none.
+QString emptyLayerIdText()
+{
+    return lngConst(QStringLiteral("Fset"), QStringLiteral("layerIdEmpty"), QString(),
+                    QStringLiteral("vpišite ID plasti: plast brez ID ne more imeti pozicij"));
+}
 
 QString fieldText(const TClientDataSet *ds, const char *name)
 {
@@ -153,6 +161,10 @@ void TFset::buildLocalTab()
         RXGridnaprave->setColumnWidth(column, width);
     connect(grid, &TDBGrid::cellClicked, this, &TFset::RXGridnapraveCellClick);
     connect(grid, &TDBGrid::postFailed, this, [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); });
+    grid->setFieldCheck(QStringLiteral("ID"),
+                        [](const QString &id) { return id.trimmed().isEmpty() ? emptyLayerIdText() : QString(); });
+    // Told once the editor has closed (a message box inside its commit runs events).
+    connect(grid, &TDBGrid::valueRefused, this, [this](const QString &m) { ShowMessage(m); }, Qt::QueuedConnection);
     top->addWidget(RXGridnaprave, 1);
     auto *layerButtons = new QVBoxLayout;
     EzRgnBtn1 = MakeNamed<chrome::GlassButton>("EzRgnBtn1", QStringLiteral("nova"), TabLocal);
@@ -174,6 +186,10 @@ void TFset::buildLocalTab()
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     Dlayersp = points->model();
     connect(points, &TDBGrid::postFailed, this, [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); });
+    // wx is the latitude, wy the longitude.
+    points->setFieldCheck(QStringLiteral("wx"), LatitudeTextRefusal);
+    points->setFieldCheck(QStringLiteral("wy"), LongitudeTextRefusal);
+    connect(points, &TDBGrid::valueRefused, this, [this](const QString &m) { ShowMessage(m); }, Qt::QueuedConnection);
     QList<TDataSetModel::Column> cols;
     for (const char *f : {"wx", "wy", "dist", "descr1", "descr2", "descr3", "address", "post", "city"})
         cols.append({QString::fromLatin1(f), {}, {}});
@@ -273,6 +289,8 @@ void TFset::clayersBeforePost(DataSetState state)
     if (m_loading)
         return; // a list written before IDs were checked is read as it is
     const QString id = fieldText(clayers, "ID");
+    if (id.trimmed().isEmpty())
+        throw std::runtime_error(emptyLayerIdText().toStdString());
     const int own = state == DataSetState::Edit ? clayers->RecNo() - 1 : -1;
     if (own >= 0 && clayers->TextAt(own, clayers->FieldIndex(QStringLiteral("ID"))) == id)
         return; // its ID unchanged
@@ -291,6 +309,12 @@ void TFset::clayersAfterPost()
 
 void TFset::clayerspBeforePost()
 {
+    // A file written before positions were checked is read as it is.
+    if (!m_loadingPoints) {
+        const QString refusal = PositionRefusal(*clayersp, "wx", "wy");
+        if (!refusal.isEmpty())
+            throw std::runtime_error(refusal.toStdString());
+    }
     SetGridFromLatLon(*clayersp);
 }
 
@@ -334,11 +358,18 @@ void TFset::LoadLayerPoints(const QString &id)
         ShowMessage(QStringLiteral("napaka: ") + QFileInfo(file).fileName() + QStringLiteral(": ") + error);
         return;
     }
-    for (tmplayersp->First(); !tmplayersp->Eof(); tmplayersp->Next()) {
-        clayersp->Append();
-        CopyRecordFields(*tmplayersp, *clayersp, false);
-        clayersp->Post();
+    m_loadingPoints = true;
+    try {
+        for (tmplayersp->First(); !tmplayersp->Eof(); tmplayersp->Next()) {
+            clayersp->Append();
+            CopyRecordFields(*tmplayersp, *clayersp, false);
+            clayersp->Post();
+        }
+    } catch (...) {
+        m_loadingPoints = false;
+        throw;
     }
+    m_loadingPoints = false;
     clayersp->First();
 }
 
@@ -651,6 +682,12 @@ void TFset::prilepigeopozicijo1Click()
         parseFloat(lon, &okLon);
         if (!okLat || !okLon)
             return; // no position: the row stays as it was
+        const QString refusal =
+            LatitudeTextRefusal(lat).isEmpty() ? LongitudeTextRefusal(lon) : LatitudeTextRefusal(lat);
+        if (!refusal.isEmpty()) {
+            ShowMessage(refusal); // the row stays as it was
+            return;
+        }
         clayersp->Edit();
         clayersp->FieldByName(QStringLiteral("wx"))->SetAsString(lat);
         clayersp->FieldByName(QStringLiteral("wy"))->SetAsString(lon);

@@ -8,6 +8,7 @@
 #include "numbers.h"
 #include "sqltext.h"
 #include "utils.h"
+#include "valuechecks.h"
 
 #include <QRegularExpression>
 
@@ -96,6 +97,15 @@ AnalysisStatement BuildAnalysisStatement(const AnalysisInput &in, const TiEcl &g
     const QString endOfTo = day(in.to.addDays(1));
     AnalysisStatement s;
     const QString &m = in.mode;
+    // The period goes out as "DD.MM.YY": a day the service would read as
+    // another century is not asked for.
+    if (m != analysis::Week) {
+        s.message = ShortDateRefusal(in.from);
+        if (s.message.isEmpty())
+            s.message = ShortDateRefusal(in.to);
+        if (!s.message.isEmpty())
+            return s;
+    }
     if (m == analysis::Events) {
         s.sql = QStringLiteral("select * from ioevents where  ") + AnalysisEventCondition(in.eventIndex) + scope + group
                 + QStringLiteral(" and cas>=") + day(in.from) + QStringLiteral(" and cas<=") + endOfTo

@@ -16,6 +16,7 @@
 #include "reportpreview.h"
 #include "templatefile.h"
 #include "toolstrip.h"
+#include "valuechecks.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -160,8 +161,16 @@ void TfCounter::buildLayout()
     gridFuel->setColumns({Col{QStringLiteral("uporabnik"), user, {}}, Col{QStringLiteral("datum"), {}, {}},
                           Col{QStringLiteral("gorivo"), QStringLiteral("gorivo (L)"), {}}},
                          {110, 90, 100});
-    for (TEditGrid *g : {grdiEvents, gridFuel})
+    for (TEditGrid *g : {grdiEvents, gridFuel}) {
         g->editModel()->setReadOnlyField(QStringLiteral("id"));
+        // Only the user's vehicles: the service would store any text.
+        g->editModel()->setFieldCheck(QStringLiteral("uporabnik"),
+                                      [](const QString &id) { return DeviceIdRefusal(id, DeviceIds); });
+        // Told once the editor has closed: a message box inside its commit
+        // would run events while the editor is half gone.
+        connect(g->editModel(), &TEditGridModel::valueRefused, this, [](const QString &m) { say(m); },
+                Qt::QueuedConnection);
+    }
 
     connect(btnAdd, &QAbstractButton::clicked, this, &TfCounter::btnAddClick);
     connect(btnFuel, &QAbstractButton::clicked, this, &TfCounter::btnFuelClick);

@@ -74,6 +74,8 @@ TFzgodovina::TFzgodovina(QWidget *parent) : QDialog(parent)
     zdatum->setGridVisible(false);
     zdatum->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     zdatum->setFirstDayOfWeek(Qt::Monday);
+    // The history asks for its day with a two-digit year.
+    zdatum->setDateRange(shortDateFirst(), shortDateLast());
     zdatum->setSelectedDate(fromDayCount(nowDayCount()).date());
     body->addWidget(zdatum);
 

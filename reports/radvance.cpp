@@ -137,6 +137,9 @@ void Tradvance::setupStorage()
     for (QLineEdit *e : {EidDescr, EidSelectInput})
         store(e->objectName() + QStringLiteral(".Text"), [e] { return e->text(); },
              [e](const QString &v) { e->setText(v); });
+    // The periods of the analyses go out with a two-digit year.
+    for (QDateEdit *d : {epdo, epdo1, epod, Epod1})
+        d->setDateRange(shortDateFirst(), shortDateLast());
     for (QDateEdit *d : {pdat, datDigit, epdo, epdo1, epod, Epod1})
         store(d->objectName() + QStringLiteral(".Date"), [d] { return formatDate(d->date()); },
              [d](const QString &v) {

@@ -94,6 +94,21 @@ QString formatDateShort(const QDate &d)
     return joined3(d.day(), d.month(), ((d.year() % 100) + 100) % 100, '.', 2);
 }
 
+QDate shortDateFirst()
+{
+    return QDate(1950, 1, 1);
+}
+
+QDate shortDateLast()
+{
+    return QDate(2049, 12, 30);
+}
+
+bool fitsShortDate(const QDate &d)
+{
+    return d.isValid() && d >= shortDateFirst() && d <= shortDateLast();
+}
+
 QString formatTimeShort(const QTime &t)
 {
     return fmt("%d:%02d", t.hour(), t.minute(), 0);

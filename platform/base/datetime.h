@@ -43,6 +43,13 @@ QString dateTimeToStr(const QDateTime &dt);
 QString dateTimeToStr(const QDate &date, const QTime &time);
 inline QString dateTimeToStr(double days) { return dateTimeToStr(fromDayCount(days)); }
 
+// The days a query may name as "DD.MM.YY": the service reads a two-digit
+// year 00-49 as 20xx and 50-99 as 19xx, so only 1950-2049 come back as the
+// same day. The history's query also names the day after, hence the 30th.
+QDate shortDateFirst(); // 01.01.1950
+QDate shortDateLast();  // 30.12.2049
+bool fitsShortDate(const QDate &d);
+
 // Parsers. Dates are day.month.year with one or two digits for day and month;
 // a two-digit year 00-49 is 20xx and 50-99 is 19xx. Times are h:mm, h:mm:ss or
 // h:mm:ss.zzz. Surrounding blanks are ignored; anything else fails (ok=false,

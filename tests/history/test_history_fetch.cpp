@@ -20,6 +20,7 @@
 #include "historyfetch.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -321,6 +322,62 @@ TEST_F(HistoryFetch, HistoryStartRunsTheStopsWhenTheirLayerIsOn)
     ASSERT_TRUE(pumpUntil([this] { return !f->t3->Running(); }));
     EXPECT_EQ(service->calls(QStringLiteral("GetPostanki")).size(), 1);
     EXPECT_GT(FEarth1->pst->RecordCount(), 0);
+}
+
+// A day the two-digit year of the queries cannot carry (the day as the
+// tracking window or a stored setting may bring it) asks nothing: neither the
+// history nor the stops go out, and the user is told once, not at every poll.
+TEST_F(HistoryFetch, ADayTheQueryTextCannotCarryAsksNothingAndIsToldOnce)
+{
+    QStringList told;
+    TFflotar::MessageHook = [&told](const QString &m) { told << m; };
+    f->par.setChecked(2, true);
+    const struct
+    {
+        const char *day;
+        bool asked;
+    } cases[] = {{"31.12.4836", false}, {"31.12.1949", false}, {"31.12.2049", false},
+                 {"01.01.1950", true},  {"30.12.2049", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day);
+        told.clear();
+        service->startLog();
+        f->par.setParam(QStringLiteral("zdatum"), QString::fromLatin1(c.day));
+        for (int round = 0; round < 2; ++round) { // the same day again: no second message
+            show(QStringLiteral("1001"));
+            ASSERT_TRUE(waitHistory());
+            ASSERT_TRUE(pumpUntil([this] { return !f->t3->Running(); }));
+            pumpFor(20); // the message comes after the worker's start
+        }
+        const QString shortDay = formatDateShort(parseDate(QString::fromLatin1(c.day)));
+        if (c.asked) {
+            EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+            ASSERT_FALSE(service->statements(QStringLiteral("loggps")).isEmpty());
+            EXPECT_TRUE(service->statements(QStringLiteral("loggps"))[0].contains("cas>='" + shortDay + "'"));
+            EXPECT_FALSE(service->statements(QStringLiteral("logpst")).isEmpty());
+        } else {
+            EXPECT_TRUE(service->statements(QStringLiteral("loggps")).isEmpty());
+            EXPECT_TRUE(service->statements(QStringLiteral("logpst")).isEmpty());
+            EXPECT_TRUE(service->calls(QStringLiteral("GetPostanki")).isEmpty());
+            EXPECT_EQ(told, QStringList{"Datum " + QString::fromLatin1(c.day)
+                                        + " je zunaj obsega, ki ga strežnik sprejme (01.01.1950 - 30.12.2049)."});
+        }
+    }
+}
+
+// The history window's calendar offers only the days the query can carry.
+TEST_F(HistoryFetch, TheHistoryCalendarKeepsToTheDaysTheQueryCanCarry)
+{
+    QCalendarWidget *calendar = Fzgodovina->zdatum;
+    EXPECT_EQ(calendar->minimumDate(), QDate(1950, 1, 1));
+    EXPECT_EQ(calendar->maximumDate(), QDate(2049, 12, 30));
+    calendar->setSelectedDate(QDate(4836, 12, 31));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2049, 12, 30));
+    calendar->setSelectedDate(QDate(1949, 12, 31));
+    EXPECT_EQ(calendar->selectedDate(), QDate(1950, 1, 1));
+    // Every day it offers comes back from the service's reading of its text.
+    for (const QDate &d : {calendar->minimumDate(), calendar->maximumDate(), calendar->maximumDate().addDays(1)})
+        EXPECT_EQ(parseDate(formatDateShort(d)), d) << formatDate(d).toStdString();
 }
 
 // ---- tracking window -------------------------------------------------------------

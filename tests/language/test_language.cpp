@@ -521,6 +521,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "FUpdate\tupdbusy", "FUpdate\tupdnone", "FUpdate\tupdask", "FUpdate\tupdrestart",
                                      "FUpdate\tupdrecover", "FFilters\tlimit", "Flng\tdelete", "Fflotar\tstanjeob",
                                      "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tfileWritten", "Fset\tlayerIdTaken",
+                                     "Fflotar\tunknownDevice", "Fflotar\tnoDevice", "Fflotar\tbadLatitude",
+                                     "Fflotar\tbadLongitude", "Fflotar\tdateRange", "Fset\tlayerIdEmpty",
                                      "Fchart\treportsbad", "fAlarm\tKeptAside"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {

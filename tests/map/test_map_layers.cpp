@@ -403,6 +403,129 @@ TEST_F(MapLayers, AnIdOfTheListIsRefusedAndAFileAnotherRowNamesIsKept)
     EXPECT_EQ(readDataSet(path("layers/1.lay"))->RecordCount(), 0);
 }
 
+// A position off the globe (wx is the latitude, wy the longitude) is refused
+// wherever it is typed: in the positions grid (the record keeps its value),
+// pasted, or set otherwise and saved (the post fails); the file stays as it was.
+TEST_F(MapLayers, APositionOffTheGlobeIsRefusedAndTheFileKeepsItsBytes)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    Fset->EzRgnBtn4Click(); // the file as the program writes it
+    const QByteArray saved = bytesOf(path("layers/1.lay"));
+    QAbstractItemModel *m = Fset->RxDBGrid1->model();
+    TClientDataSet *p = Fset->clayersp;
+    const struct
+    {
+        int column;
+        const char *text, *message;
+    } refused[] = {
+        {0, "90.0001", "Zemljepisna širina 90.0001 ni med -90 in 90 stopinj."},
+        {0, "-91", "Zemljepisna širina -91 ni med -90 in 90 stopinj."},
+        {0, "2147483648", "Zemljepisna širina 2147483648 ni med -90 in 90 stopinj."},
+        {0, "1e308", "Zemljepisna širina 1e308 ni med -90 in 90 stopinj."},
+        {1, "2147483648", "Zemljepisna dolžina 2147483648 ni med -180 in 180 stopinj."},
+        {1, "180.5", "Zemljepisna dolžina 180.5 ni med -180 in 180 stopinj."},
+        {1, " -181 ", "Zemljepisna dolžina -181 ni med -180 in 180 stopinj."},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.text);
+        messages.clear();
+        p->First();
+        EXPECT_FALSE(m->setData(m->index(0, c.column), QString::fromUtf8(c.text)));
+        EXPECT_EQ(p->State(), DataSetState::Browse);
+        EXPECT_EQ(p->FieldByName("wx")->AsString(), "46.0578");
+        EXPECT_EQ(p->FieldByName("wy")->AsString(), "14.5101");
+        ASSERT_TRUE(pumpUntil([this] { return !messages.isEmpty(); }));
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
+        Fset->EzRgnBtn4Click();
+        EXPECT_EQ(bytesOf(path("layers/1.lay")), saved);
+    }
+
+    // Pasted: the row stays as it was.
+    for (const char *clip : {"214748364;14.5", "46.05;-200", "-90.5;14.5"}) {
+        SCOPED_TRACE(clip);
+        messages.clear();
+        clipboard = QString::fromUtf8(clip);
+        p->First();
+        Fset->prilepigeopozicijo1Click();
+        EXPECT_EQ(p->State(), DataSetState::Browse);
+        EXPECT_EQ(p->FieldByName("wx")->AsString(), "46.0578");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Zemljepisna ")) << messages[0].toStdString();
+    }
+
+    // Set in code (an import, a geocoder's answer) and saved: the post fails.
+    messages.clear();
+    p->First();
+    p->Edit();
+    p->FieldByName("wy")->SetAsFloat(2147483648.0);
+    Fset->EzRgnBtn4Click();
+    EXPECT_EQ(messages, QStringList{"napaka: Zemljepisna dolžina 2147483648 ni med -180 in 180 stopinj."});
+    EXPECT_EQ(bytesOf(path("layers/1.lay")), saved);
+    p->Cancel();
+
+    // The ends of the ranges and an emptied cell go through.
+    messages.clear();
+    p->First();
+    ASSERT_TRUE(m->setData(m->index(0, 0), "-90"));
+    ASSERT_TRUE(m->setData(m->index(0, 1), "180"));
+    Fset->EzRgnBtn4Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    auto back = readDataSet(path("layers/1.lay"));
+    EXPECT_EQ(column(*back, "wx"), QStringList{"-90"});
+    EXPECT_EQ(column(*back, "wy"), QStringList{"180"});
+}
+
+// A layer without an ID can hold no positions: "shrani" and "lastnosti"
+// refuse it as they refuse a taken one, and the grid takes no emptied ID.
+TEST_F(MapLayers, ALayerWithoutAnIdIsRefusedAndNothingIsWritten)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    const QByteArray list = bytesOf(path("layers.cds"));
+    const QByteArray points = bytesOf(path("layers/1.lay"));
+    const QStringList files = QDir(path("layers")).entryList(QDir::Files);
+    const QString empty = QStringLiteral("vpišite ID plasti: plast brez ID ne more imeti pozicij");
+    for (void (TFset::*save)() : {&TFset::EshraniClick, &TFset::EzRgnBtn6Click}) {
+        SCOPED_TRACE(save == &TFset::EshraniClick ? "shrani" : "lastnosti");
+        messages.clear();
+        Fset->EzRgnBtn1Click();
+        Fset->clayers->FieldByName("ime")->SetAsString("Brez");
+        (Fset->*save)();
+        EXPECT_EQ(messages, QStringList{"napaka: " + empty});
+        EXPECT_EQ(Fset->clayers->State(), DataSetState::Insert); // the row waits for its ID
+        EXPECT_EQ(bytesOf(path("layers.cds")), list);
+        EXPECT_EQ(bytesOf(path("layers/1.lay")), points);
+        EXPECT_EQ(QDir(path("layers")).entryList(QDir::Files), files);
+        EXPECT_EQ(Fset->LoadedLayerId, "1");
+        Fset->clayers->Cancel();
+    }
+
+    // The grid: an emptied ID is refused, the row keeps its own.
+    messages.clear();
+    QAbstractItemModel *m = Fset->RXGridnaprave->model();
+    cursorTo(1);
+    for (const char *id : {"", "   "}) {
+        EXPECT_FALSE(m->setData(m->index(0, 0), QString::fromUtf8(id)));
+        EXPECT_EQ(Fset->clayers->FieldByName("ID")->AsString(), "1");
+    }
+    EXPECT_EQ(Fset->clayers->State(), DataSetState::Browse);
+    ASSERT_TRUE(pumpUntil([this] { return messages.size() == 2; }));
+    EXPECT_EQ(messages, (QStringList{empty, empty}));
+    EXPECT_EQ(bytesOf(path("layers.cds")), list);
+
+    // With an ID the new layer is saved.
+    messages.clear();
+    Fset->EzRgnBtn1Click();
+    ASSERT_TRUE(m->setData(m->index(1, 0), "5"));
+    ASSERT_TRUE(m->setData(m->index(1, 2), "Nova"));
+    Fset->EshraniClick();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(column(*readDataSet(path("layers.cds")), "ID"), (QStringList{"1", "5"}));
+}
+
 TEST_F(MapLayers, ReadingTheListNeverWritesIt)
 {
     // A list written by someone else, with a field of its own: a save would
@@ -983,6 +1106,51 @@ protected:
         return rs.rows.value(0).value(0);
     }
 };
+
+// A point of interest's position off the globe (wx latitude, wy longitude)
+// is refused in the grid and on "potrdi": no statement reaches the service.
+TEST_F(MapLayersPoi, APointOffTheGlobeIsRefusedAndNothingIsSent)
+{
+    loadGroupOne(1);
+    service->startLog();
+    QAbstractItemModel *m = Fset->RxDBGrid2->model();
+    TClientDataSet *cpoi = f->cpoi;
+    cpoi->First();
+    const QString wx = cpoi->FieldByName("wx")->AsString(), wy = cpoi->FieldByName("wy")->AsString();
+    const int fx = cpoi->FieldIndex("wx"), fy = cpoi->FieldIndex("wy");
+    const struct
+    {
+        int field;
+        const char *text;
+    } refused[] = {{fx, "91"}, {fx, "2147483648"}, {fy, "2147483648"}, {fy, "-180.01"}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.text);
+        messages.clear();
+        EXPECT_FALSE(m->setData(m->index(0, c.field), QString::fromUtf8(c.text)));
+        EXPECT_EQ(cpoi->State(), DataSetState::Browse);
+        EXPECT_EQ(cpoi->FieldByName("wx")->AsString(), wx);
+        EXPECT_EQ(cpoi->FieldByName("wy")->AsString(), wy);
+        ASSERT_TRUE(pumpUntil([this] { return !messages.isEmpty(); }));
+        EXPECT_TRUE(messages[0].startsWith("Zemljepisna ")) << messages[0].toStdString();
+    }
+    // Set in code and confirmed: refused before any statement.
+    messages.clear();
+    cpoi->Edit();
+    cpoi->FieldByName("wx")->SetAsFloat(-2147483648.0);
+    Fset->AdvGlassButton21Click();
+    EXPECT_EQ(messages, QStringList{"napaka: Zemljepisna širina -2147483648 ni med -90 in 90 stopinj."});
+    cpoi->Cancel();
+    pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(service->calls("ExecSQL").isEmpty());
+
+    // A position on the globe is written.
+    messages.clear();
+    const QString id = cpoi->FieldByName("id")->AsString();
+    ASSERT_TRUE(m->setData(m->index(0, fx), "-45.5"));
+    Fset->AdvGlassButton21Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return onService("select wx from poi where id=" + id).toDouble() == -45.5; }));
+}
 
 TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)
 {

@@ -11,6 +11,7 @@
 #include "appdir.h"
 #include "chrome.h"
 #include "clientdataset.h"
+#include "datetime.h"
 #include "datagrid.h"
 #include "dblookupcombo.h"
 #include "iecl.h"
@@ -264,6 +265,58 @@ TEST_F(SpecialReports, APositionThatIsNotTwoNumbersIsRefusedWithTheExample)
         EXPECT_EQ(messages, QStringList{QStringLiteral("vpišite geo pozicijo, primer: 45.123;15.76542 ")}) << position;
         EXPECT_FALSE(w->t3->Running());
     }
+}
+
+// The periods go out as "DD.MM.YY": a day the service would read as another
+// century gives the message and no statement; the window's date fields (and
+// the stops tab's) do not even take one.
+TEST_F(SpecialReports, APeriodTheTwoDigitYearCannotCarryIsRefused)
+{
+    const QString outside = QStringLiteral("Datum %1 je zunaj obsega, ki ga strežnik sprejme (01.01.1950 - 30.12.2049).");
+    const struct
+    {
+        QDate from, to;
+        QDate refused; // the day named in the message; none: a statement
+    } cases[] = {
+        {QDate(2025, 12, 5), QDate(4836, 12, 31), QDate(4836, 12, 31)},
+        {QDate(1949, 12, 31), QDate(2025, 12, 5), QDate(1949, 12, 31)},
+        {QDate(2025, 12, 5), QDate(2049, 12, 31), QDate(2049, 12, 31)},
+        {QDate(-4714, 11, 24), QDate(2025, 12, 5), QDate(-4714, 11, 24)},
+        {QDate(1950, 1, 1), QDate(2049, 12, 30), QDate()},
+    };
+    for (const QString &mode : {analysis::Events, analysis::Temperature, analysis::Place, analysis::Driver,
+                                analysis::Duration, analysis::Speed, analysis::TimeOfDay, analysis::Distance}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE((mode + QLatin1Char(' ') + formatDate(c.from) + QLatin1Char('-') + formatDate(c.to)).toStdString());
+            AnalysisInput in;
+            in.mode = mode;
+            in.from = c.from;
+            in.to = c.to;
+            in.device = QStringLiteral("1005");
+            const AnalysisStatement s = BuildAnalysisStatement(in, *w->iEcl);
+            if (!c.refused.isValid()) {
+                EXPECT_TRUE(s.message.isEmpty()) << s.message.toStdString();
+                EXPECT_FALSE(s.sql.isEmpty());
+            } else {
+                EXPECT_TRUE(s.sql.isEmpty()) << s.sql.toStdString();
+                EXPECT_EQ(s.message, outside.arg(formatDate(c.refused)));
+            }
+        }
+    }
+
+    // The fields keep to the range; the last day they offer is asked as it is shown.
+    for (QDateEdit *d : {w->epod, w->epdo, w->Epod1, w->epdo1, f->epod, f->epdo, f->pdat}) {
+        SCOPED_TRACE(d->objectName().toStdString());
+        EXPECT_EQ(d->minimumDate(), QDate(1950, 1, 1));
+        EXPECT_EQ(d->maximumDate(), QDate(2049, 12, 30));
+        d->setDate(QDate(4836, 12, 31));
+        EXPECT_EQ(d->date(), QDate(2049, 12, 30));
+    }
+    w->epod->setDate(QDate(2049, 12, 1));
+    const QStringList sent = run(w->t3, [this] { w->AdvGlassButton6Click(); });
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("datum>='01.12.49' and datum<='30.12.49'"))) << sent[0].toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 TEST_F(SpecialReports, EachDriverTabUsesTheDriverItShows)

@@ -15,6 +15,7 @@
 #include "report.h"
 #include "reportpreview.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -462,4 +463,77 @@ TEST_F(FleetBook, ThePrintTakesTheLanguageCopyThenTheFileThenTheBuiltInLayout)
     w->AdvGlassButton5Click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("cons.fr3: line 1:"))) << messages[0].toStdString();
+}
+
+// A vehicle the device list does not know is refused wherever the id comes
+// in: typed into either list's cell (the record keeps its value, no row goes
+// into edit) or left empty on "potrdi" (the row stays, nothing is written).
+TEST_F(FleetBook, AnIdTheDeviceListDoesNotKnowIsRefusedAndNothingIsWritten)
+{
+    ASSERT_TRUE(poll());
+    f->LoadVehicleCounters();
+    f->LoadFuelEntries();
+    ASSERT_TRUE(requestsDone());
+    w->FormActivate();
+    ASSERT_TRUE(DeviceIds.split(',').contains("1003"));
+    service_->startLog();
+    const char *refused[] = {"1e308", "1011NaN", "inf", " 1003", "1003 ", "1003,1004", "0", "", "'; drop table voziladat"};
+    for (TEditGrid *grid : {w->grdiEvents, w->gridFuel}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        TEditGridModel *m = grid->editModel();
+        TClientDataSet *ds = m->dataSet();
+        // A stored row: typing over its vehicle.
+        ds->First();
+        const QString before = ds->FieldByName("uporabnik")->AsString();
+        for (const char *id : refused) {
+            SCOPED_TRACE(id);
+            messages.clear();
+            EXPECT_FALSE(m->setData(m->index(0, 0), QString::fromUtf8(id)));
+            EXPECT_EQ(ds->State(), DataSetState::Browse); // no edit begun
+            EXPECT_EQ(ds->FieldByName("uporabnik")->AsString(), before);
+            ASSERT_TRUE(pumpUntil([this] { return !messages.isEmpty(); }));
+            const QString expected = QString::fromUtf8(id).trimmed().isEmpty()
+                                         ? QStringLiteral("Izberite napravo s seznama naprav.")
+                                         : QStringLiteral("Naprave z ID %1 ni na seznamu naprav.").arg(QString::fromUtf8(id));
+            EXPECT_EQ(messages, QStringList{expected});
+        }
+        // The same through the cell's editor (the pick list that takes typing).
+        grid->setCurrentIndex(m->index(0, 0));
+        grid->edit(m->index(0, 0));
+        auto *box = grid->viewport()->findChild<QComboBox *>();
+        ASSERT_NE(box, nullptr);
+        box->setCurrentText(QStringLiteral("1e308"));
+        messages.clear();
+        grid->itemDelegate()->setModelData(box, m, m->index(0, 0));
+        ASSERT_TRUE(pumpUntil([this] { return !messages.isEmpty(); }));
+        EXPECT_EQ(messages, QStringList{"Naprave z ID 1e308 ni na seznamu naprav."});
+        EXPECT_EQ(ds->FieldByName("uporabnik")->AsString(), before);
+        EXPECT_EQ(m->index(0, 0).data().toString(), before);
+
+        // A new row without a vehicle: "potrdi" refuses it and keeps it.
+        const int rows = ds->RecordCount();
+        (grid == w->grdiEvents ? w->AdvGlassButton2Click() : w->AdvGlassButton7Click());
+        messages.clear();
+        (grid == w->grdiEvents ? w->AdvGlassButton4Click() : w->AdvGlassButton9Click());
+        EXPECT_EQ(messages, QStringList{"Izberite napravo s seznama naprav."});
+        EXPECT_EQ(ds->State(), DataSetState::Insert);
+        EXPECT_FALSE(m->setData(m->index(rows, 0), QStringLiteral("1011NaN")));
+        EXPECT_TRUE(ds->FieldByName("uporabnik")->IsNull());
+        ds->Cancel();
+        grid->refreshState();
+    }
+    ASSERT_TRUE(requestsDone());
+    EXPECT_TRUE(service_->calls(QStringLiteral("ExecSQL")).isEmpty());
+
+    // A vehicle of the list still goes through.
+    w->AdvGlassButton7Click();
+    TEditGridModel *m = w->gridFuel->editModel();
+    const int row = m->activeRow();
+    ASSERT_TRUE(m->setData(m->index(row, 0), QStringLiteral("1003")));
+    ASSERT_TRUE(m->setData(m->index(row, 2), QStringLiteral("33.5")));
+    messages.clear();
+    w->AdvGlassButton9Click();
+    ASSERT_TRUE(requestsDone());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(value("SELECT count(*) FROM voziladat WHERE tip=2 AND uporabnik='1003' AND gorivo=33.5").toInt(), 1);
 }

@@ -1,6 +1,8 @@
 // The stand-in service driven through the project's own proxy on loopback.
 #include "servicefixture.h"
 
+#include "dates.h"
+#include "datetime.h"
 #include "numbers.h"
 #include "sqltext.h"
 
@@ -286,6 +288,17 @@ TEST_F(ServiceTemplates, FlotarMayOnlyDeleteOneDevicesDayStatistics)
 
 // The program started again on the database it filled adds only what is
 // missing: the bulk customer's devices are there, the demo fleet is not yet.
+// The client's calendars offer the days whose "DD.MM.YY" the service reads
+// back as the same day (and the next day, the history's end); the days just
+// outside would be read a century away.
+TEST(ServiceDates, TheClientsShortDateRangeIsReadAsShown)
+{
+    for (const QDate &d : {shortDateFirst(), shortDateLast(), shortDateLast().addDays(1)})
+        EXPECT_EQ(parseClientDateTime(formatDateShort(d)), toDayCount(d)) << formatDate(d).toStdString();
+    for (const QDate &d : {shortDateFirst().addDays(-1), shortDateLast().addDays(2)})
+        EXPECT_NE(parseClientDateTime(formatDateShort(d)), toDayCount(d)) << formatDate(d).toStdString();
+}
+
 TEST(ServiceProgram, RestartsOnItsOwnBulkDatabase)
 {
     QTemporaryDir dir;
