@@ -982,9 +982,11 @@ void TFEarth1::gisMouseMove(const QPointF &map, Qt::MouseButtons buttons, Qt::Ke
         LeftDragTick = tick();
     if (gis->layerCount() == 0)
         return;
-    hoverHint(map, formatFloat(CursorLat) + QStringLiteral(", ") + formatFloat(CursorLon));
     double lat = 0, lon = 0;
     FromViewer(map, lat, lon);
+    // The hint names the place under the mouse now, at any zoom; the cursor
+    // position below follows the mouse only near zoom 1.
+    hoverHint(map, formatFloat(lat) + QStringLiteral(", ") + formatFloat(lon));
     MouseLat = lat;
     MouseLon = lon;
     const QPointF c = gis->center();

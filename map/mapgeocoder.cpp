@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -108,6 +109,9 @@ MapGeocoder::MapGeocoder(const MapSources &sources, const QString &placesPath, Q
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);
     connect(&m_pace, &QTimer::timeout, this, &MapGeocoder::sendNext);
+    m_watch.setSingleShot(true);
+    m_watch.setTimerType(Qt::PreciseTimer);
+    connect(&m_watch, &QTimer::timeout, this, &MapGeocoder::watchAnswers);
 }
 
 MapGeocoder::~MapGeocoder()
@@ -158,6 +162,15 @@ bool MapGeocoder::ask(const QString &address, const QString &key, const QList<QP
         // Another caller waits for it too: no later question replaces it.
         if (place != Place::Latest && key == m_latest)
             m_latest.clear();
+        // Still queued behind where this caller's question goes: it moves up.
+        const auto it =
+            std::find_if(m_queue.begin(), m_queue.end(), [&key](const Question &q) { return q.key == key; });
+        if (it != m_queue.end() && it->place > place) {
+            Question q = *it;
+            m_queue.erase(it);
+            q.place = place;
+            enqueue(q);
+        }
         return true;
     }
     if (place != Place::First && m_queue.size() >= kCacheSize)
@@ -170,18 +183,22 @@ bool MapGeocoder::ask(const QString &address, const QString &key, const QList<QP
     m_asking.insert(key);
     if (place == Place::Latest)
         m_latest = key;
-    if (place == Place::First)
-        m_queue.prepend({key, url});
-    else
-        m_queue.append({key, url});
+    enqueue({key, url, place});
     sendNext();
     return true;
 }
 
+void MapGeocoder::enqueue(const Question &q)
+{
+    const auto behind =
+        std::find_if(m_queue.begin(), m_queue.end(), [&q](const Question &o) { return o.place > q.place; });
+    m_queue.insert(behind, q);
+}
+
 void MapGeocoder::sendNext()
 {
-    if (m_queue.isEmpty())
-        return;
+    if (m_queue.isEmpty() || m_open.size() >= MaxOpenQuestions)
+        return; // the next answer sends again
     const qint64 t = now();
     if (m_lastAsked && t < *m_lastAsked + m_minInterval) {
         // The public service takes one question a second. The clock is
@@ -196,10 +213,13 @@ void MapGeocoder::sendNext()
     QNetworkRequest request(q.url);
     request.setHeader(QNetworkRequest::UserAgentHeader, mapUserAgent());
     request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(m_answerTimeout);
     m_lastAsked = t;
     QNetworkReply *reply = m_net->get(request);
+    m_open.insert(reply, t);
+    if (!m_watch.isActive())
+        m_watch.start(m_answerTimeout);
     connect(reply, &QNetworkReply::finished, this, [this, reply, key = q.key] {
+        m_open.remove(reply);
         const bool ok = reply->error() == QNetworkReply::NoError;
         const QByteArray body = ok ? reply->readAll() : QByteArray();
         reply->deleteLater();
@@ -208,6 +228,31 @@ void MapGeocoder::sendNext()
     if (!m_queue.isEmpty())
         m_pace.start(m_minInterval);
     emit sent(q.url, t);
+}
+
+void MapGeocoder::watchAnswers()
+{
+    // The limit runs on the pacing clock; a test's clock may stand, so the
+    // timer only says when to look again.
+    const qint64 t = now();
+    QList<QPointer<QNetworkReply>> late;
+    qint64 next = m_answerTimeout;
+    for (auto it = m_open.constBegin(); it != m_open.constEnd(); ++it) {
+        const qint64 left = it.value() + m_answerTimeout - t;
+        if (left <= 0)
+            late << it.key();
+        else
+            next = std::min(next, left);
+    }
+    QPointer<MapGeocoder> self(this);
+    for (const QPointer<QNetworkReply> &reply : late) {
+        if (reply)
+            reply->abort(); // finishes it as failed
+        if (!self)
+            return;
+    }
+    if (!m_open.isEmpty())
+        m_watch.start(int(std::max<qint64>(next, 1)));
 }
 
 void MapGeocoder::answered(const QString &key, bool ok, const QByteArray &body)
@@ -232,6 +277,8 @@ void MapGeocoder::answered(const QString &key, bool ok, const QByteArray &body)
         }
         searchers += m_searchers.take(key);
     }
+    // A question may have waited for this one to end.
+    sendNext();
     const bool named = ok && key.startsWith(QLatin1Char('r'));
     QString address;
     if (named) {

@@ -6,10 +6,14 @@
 // wherever the geocoder is switched off, unreachable or has not answered yet.
 //
 // Nothing here waits: every question goes into one queue that sends at most
-// one a second (the public service's rule, whoever asks), asks once for a
-// position or address while an answer for it is on its way, and keeps the
-// answers for the run. After the geocoder failed to answer it is left alone
-// for a minute, so that a machine without network does not ask at every call.
+// one a second (the public service's rule, whoever asks): an address searched
+// first, then the hover's latest position, then the positions others asked.
+// It asks once for a position or address while an answer for it is on its
+// way, keeps no more questions open than the network layer sends at once (a
+// slow geocoder is not timed out for questions that only waited there), and
+// keeps the answers for the run. After the geocoder failed to answer it is
+// left alone for a minute, so that a machine without network does not ask at
+// every call.
 #include "gazetteer.h"
 #include "mapsources.h"
 
@@ -26,6 +30,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace flotar {
 
@@ -63,7 +68,8 @@ public:
     Naming reverse(double lat, double lon);
     // As reverse, for a caller that wants only its latest position named
     // (the hover hint): its question replaces the one it asked before while
-    // that one has not gone out, so that at most one of its waits.
+    // that one has not gone out, so that at most one of its waits, and goes
+    // ahead of the positions that others asked (behind a searched address).
     Naming reverseLatest(double lat, double lon);
     // The position as the answers are kept: rounded to about ten metres.
     static QString positionKey(double lat, double lon);
@@ -74,13 +80,17 @@ public:
     // measured on (monotonic ms).
     void setMinInterval(int ms) { m_minInterval = ms; }
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
-    // How long an answer is waited for before the question failed.
+    // How long an answer is waited for, on the pacing clock from when its
+    // question went out, before the question failed.
     void setAnswerTimeout(int ms) { m_answerTimeout = ms; }
 
     static constexpr double NearestPlaceKm = 10;
     static constexpr int MinIntervalMs = 1000; // between two questions to the geocoder
     static constexpr int QuietAfterFailureMs = 60000;
     static constexpr int AnswerTimeoutMs = 10000;
+    // Questions on their way at once: fewer than the six connections the
+    // network layer opens to one server, so that each goes out when sent.
+    static constexpr int MaxOpenQuestions = 4;
 
 signals:
     // The geocoder answered a position asked by reverse (its Naming's key);
@@ -90,19 +100,24 @@ signals:
     void sent(const QUrl &url, qint64 at);
 
 private:
+    // Where a question goes in the queue, in this order: a search, the
+    // latest-only question (in place of the one not yet sent), the rest.
+    enum class Place { First, Latest, Last };
     struct Question
     {
         QString key; // "s" + the address as kept, or "r" + the position key
         QUrl url;
+        Place place;
     };
-    // Where a question goes in the queue: ahead of the positions (a search),
-    // at the end, or at the end in place of the latest-only one not yet sent.
-    enum class Place { First, Last, Latest };
     // Queues the question unless it is already asked; false when the
     // geocoder is not to be asked (none, switched off or quiet).
     bool ask(const QString &address, const QString &key, const QList<QPair<QString, QString>> &items, Place place);
     Naming reverse(double lat, double lon, Place place);
+    // Behind the questions of its place and those ahead of it.
+    void enqueue(const Question &q);
     void sendNext();
+    // Aborts the questions whose answer is late (they fail).
+    void watchAnswers();
     void answered(const QString &key, bool ok, const QByteArray &body);
     qint64 now() const;
 
@@ -114,7 +129,9 @@ private:
     int m_answerTimeout = AnswerTimeoutMs;
     std::function<qint64()> m_clock;
     QTimer m_pace;
+    QTimer m_watch; // looks at the answer limit of the questions on their way
     QList<Question> m_queue;
+    QHash<QNetworkReply *, qint64> m_open; // on their way, with when they went out
     QSet<QString> m_asking; // queued or on their way
     QString m_latest;       // the key of the latest-only question while it is queued
     // The waiters of each search on its way; they take none as "not found

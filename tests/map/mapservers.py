@@ -8,7 +8,8 @@
                    /reverse?lat=&lon=, for the addresses in PLACES; each
                    answer s seconds after its request (0 unless given), or,
                    for "hold", every answer held until a line comes on the
-                   standard input
+                   standard input, or, for "each", every answer held until
+                   its path (as printed) comes as a line on the standard input
   silent           takes every request and never answers it
 """
 import json
@@ -20,13 +21,27 @@ from urllib.parse import parse_qs, urlsplit
 
 MODE = sys.argv[1]
 HOLD = MODE == "geocoder" and len(sys.argv) > 2 and sys.argv[2] == "hold"
-DELAY = float(sys.argv[2]) if MODE == "geocoder" and len(sys.argv) > 2 and not HOLD else 0
+EACH = MODE == "geocoder" and len(sys.argv) > 2 and sys.argv[2] == "each"
+DELAY = float(sys.argv[2]) if MODE == "geocoder" and len(sys.argv) > 2 and not (HOLD or EACH) else 0
 LOG = threading.Lock()
 RELEASED = threading.Event()
-if not HOLD:
-    RELEASED.set()
-else:
+if HOLD:
     threading.Thread(target=lambda: (sys.stdin.readline(), RELEASED.set()), daemon=True).start()
+else:
+    RELEASED.set()
+PATHS = set()  # "each": the paths released so far
+PATHS_CHANGED = threading.Condition()
+
+
+def read_paths():
+    for line in sys.stdin:
+        with PATHS_CHANGED:
+            PATHS.add(line.rstrip("\r\n"))
+            PATHS_CHANGED.notify_all()
+
+
+if EACH:
+    threading.Thread(target=read_paths, daemon=True).start()
 
 
 def log(line):
@@ -40,6 +55,11 @@ PLACES = {
         "46.0514263", "14.5058588",
         "Slovenska cesta 1, Center, Ljubljana, Upravna enota Ljubljana, Osrednjeslovenska, 1000, Slovenija",
         {"house_number": "1", "road": "Slovenska cesta", "suburb": "Center", "city": "Ljubljana",
+         "postcode": "1000", "country": "Slovenija"}),
+    "celovška cesta 150, ljubljana": (
+        "46.0787", "14.4867",
+        "Celovška cesta 150, Šiška, Ljubljana, Upravna enota Ljubljana, Osrednjeslovenska, 1000, Slovenija",
+        {"house_number": "150", "road": "Celovška cesta", "suburb": "Šiška", "city": "Ljubljana",
          "postcode": "1000", "country": "Slovenija"}),
 }
 
@@ -76,6 +96,9 @@ class Handler(SimpleHTTPRequestHandler):
             return
         time.sleep(DELAY)
         RELEASED.wait()
+        if EACH:
+            with PATHS_CHANGED:
+                PATHS_CHANGED.wait_for(lambda: self.path in PATHS)
         url = urlsplit(self.path)
         query = {k: v[0] for k, v in parse_qs(url.query).items()}
         if url.path == "/search":

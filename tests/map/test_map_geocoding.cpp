@@ -1,8 +1,9 @@
 // The map's sources from "flotar.conf", the offline gazetteer on the shipped
 // places file, the geocoder's answers, and the geocoder against a stub of the
 // open geocoding API on loopback (answering, late, silent, stopped, switched
-// off): one question per position on its way, one question a second, of the
-// hover only its latest position.
+// off): one question per position on its way, one question a second, a
+// search first, then of the hover only its latest position, then the rest; a
+// slow geocoder kept to fewer questions than the network layer sends at once.
 #include <gtest/gtest.h>
 
 #include "gazetteer.h"
@@ -357,7 +358,8 @@ TEST_F(GeocoderStub, TheHoverWaitsForItsLatestPositionOnly)
     auto hover = [&g](double lat) { EXPECT_TRUE(g.reverseLatest(lat, 14.5).coming) << lat; };
     auto stop = [&g](double lat) { EXPECT_TRUE(g.reverse(lat, 14.5).coming) << lat; };
     // The mouse crosses a shape while its first position is on its way; a
-    // stop is named meanwhile, one at the position the mouse passes too.
+    // stop is named meanwhile, one at the position the mouse passes too (the
+    // stop's question keeps the hover's place and is not replaced).
     hover(46.1);
     hover(46.2);
     stop(46.3);
@@ -373,7 +375,104 @@ TEST_F(GeocoderStub, TheHoverWaitsForItsLatestPositionOnly)
     // Nothing more waits: the next question goes at once.
     clock = 54000;
     hover(46.2);
-    EXPECT_EQ(sent, (QStringList{"46.1@50000", "46.3@51000", "46.4@52000", "46.6@53000", "46.2@54000"}));
+    EXPECT_EQ(sent, (QStringList{"46.1@50000", "46.4@51000", "46.6@52000", "46.3@53000", "46.2@54000"}));
+}
+
+TEST_F(GeocoderStub, ASearchThenTheHoverThenThePositionsReportsAsked)
+{
+    start("geocoder");
+    MapGeocoder g(sources(), kPlaces);
+    qint64 clock = 50000;
+    QStringList sent;
+    paced(g, clock, sent, [](const QUrl &url) {
+        return url.path() == "/search" ? QStringLiteral("search") : QUrlQuery(url).queryItemValue("lat");
+    });
+    // A report names its stops; the mouse then rests on two shapes, one at a
+    // stop's position; the place window searches an address; the report
+    // names one more stop.
+    for (const double lat : {46.1, 46.2, 46.3, 46.4})
+        EXPECT_TRUE(g.reverse(lat, 14.5).coming) << lat;
+    EXPECT_TRUE(g.reverseLatest(46.5, 14.5).coming);
+    EXPECT_TRUE(g.reverseLatest(46.3, 14.5).coming);
+    std::optional<std::optional<GeoPoint>> found;
+    g.search("Slovenska cesta 1, Ljubljana", [&found](const std::optional<GeoPoint> &hit) { found = hit; });
+    EXPECT_TRUE(g.reverse(46.6, 14.5).coming);
+    EXPECT_EQ(sent, QStringList{"46.1@50000"});
+    for (qint64 t = 51000; t <= 55000; t += 1000) {
+        clock = t;
+        ASSERT_TRUE(pumpUntil([&] { return sent.size() == (t - 49000) / 1000; }, kCeilingMs)) << t;
+    }
+    EXPECT_EQ(sent,
+              (QStringList{"46.1@50000", "search@51000", "46.3@52000", "46.2@53000", "46.4@54000", "46.6@55000"}));
+    ASSERT_TRUE(pumpUntil([&] { return found.has_value(); }, kCeilingMs));
+    EXPECT_TRUE(*found);
+}
+
+TEST_F(GeocoderStub, ASlowGeocoderIsNotCountedFailedForQuestionsTheNetworkLayerHeldBack)
+{
+    // Each answer comes when the test lets it go: 800 ms after the stub took
+    // the question, on the clock the test moves; the answer limit is 1000 ms
+    // and a question goes every 100 ms (a tenth of the real times). Fourteen
+    // positions are more than the six questions the network layer sends to
+    // one server at once.
+    start("geocoder", "each");
+    MapGeocoder g(sources(), kPlaces);
+    g.setMinInterval(100);
+    g.setAnswerTimeout(1000);
+    qint64 clock = 50000;
+    QStringList sent;
+    paced(g, clock, sent, [](const QUrl &) { return QString(); });
+    QStringList answered;
+    QObject::connect(&g, &MapGeocoder::reverseAnswered,
+                     [&answered](const QString &key, const QString &) { answered << key; });
+    auto received = [this] {
+        QStringList paths;
+        for (const QString &line : server.lines().filter(QStringLiteral("GET ")))
+            paths << line.section(QLatin1Char(' '), 1, 1);
+        return paths;
+    };
+    QHash<QString, qint64> takenAt; // path -> the clock when the stub had it
+    QSet<QString> released;
+    constexpr int kPositions = 14;
+    for (int i = 0; i < kPositions; ++i)
+        ASSERT_TRUE(g.reverse(46.0 + i * 0.01, 14.2).coming) << i;
+    auto open = [&] { return sent.size() - answered.size(); };
+
+    for (; answered.size() < kPositions && clock < 50000 + kPositions * 1000; clock += 100) {
+        // The answers due now reach the geocoder while the clock stands.
+        for (auto it = takenAt.constBegin(); it != takenAt.constEnd(); ++it)
+            if (clock >= it.value() + 800 && !released.contains(it.key())) {
+                released.insert(it.key());
+                server.proc.write((it.key() + '\n').toUtf8());
+            }
+        ASSERT_TRUE(pumpUntil([&] { return answered.size() == released.size(); }, kCeilingMs)) << clock;
+        // A question goes now unless all went or as many are on their way
+        // as the geocoder keeps open.
+        const QString now = '@' + QString::number(clock);
+        ASSERT_TRUE(pumpUntil([&] {
+            return sent.size() == kPositions || (!sent.isEmpty() && sent.last().endsWith(now))
+                || open() >= MapGeocoder::MaxOpenQuestions;
+        }, kCeilingMs)) << clock;
+        EXPECT_LE(open(), MapGeocoder::MaxOpenQuestions);
+        // Every question sent has gone out to the stub, none waits inside.
+        ASSERT_TRUE(pumpUntil([&] { return received().size() == sent.size(); }, kCeilingMs))
+            << clock << ": sent " << sent.size() << ", the stub took " << received().size();
+        for (const QString &path : received())
+            if (!takenAt.contains(path))
+                takenAt.insert(path, clock);
+    }
+    // Each named by the geocoder, none failed: the geocoder is still asked.
+    EXPECT_EQ(answered.size(), kPositions);
+    EXPECT_EQ(QSet<QString>(answered.begin(), answered.end()).size(), kPositions);
+    ASSERT_TRUE(g.reverse(45.0, 14.2).coming);
+
+    // The limit runs on that clock from when the question went: one the stub
+    // keeps fails once the clock is a second past its sending.
+    ASSERT_TRUE(pumpUntil([&] { return sent.size() == kPositions + 1; }, kCeilingMs));
+    const qint64 sentAt = sent.last().section('@', 1).toLongLong();
+    clock = sentAt + 1000;
+    ASSERT_TRUE(pumpUntil([&] { return !g.reverse(45.0, 14.2).coming; }, kCeilingMs));
+    EXPECT_EQ(answered.size(), kPositions);
 }
 
 TEST_F(GeocoderStub, SilentOrStoppedOrSwitchedOffTheGazetteerAnswers)

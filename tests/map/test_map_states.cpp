@@ -19,6 +19,7 @@
 #include "mapgeocoder.h"
 #include "maprastercycle.h"
 #include "pumpuntil.h"
+#include "qtprint.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -433,10 +434,7 @@ TEST_F(MapStates, HoverHintTakesTheGeocodersAddressWhenItComesThoughTheStatesWer
     const QString cas = formatDateTime(now);
     const QPointF first = w->ToViewer(46.0514263, 14.5058588);
 
-    // At once the gazetteer's place; the shape keeps no address yet. (The
-    // hint names the position the mouse rested at before.)
-    w->CursorLat = 46.0514263;
-    w->CursorLon = 14.5058588;
+    // At once the gazetteer's place; the shape keeps no address yet.
     hover(first);
     EXPECT_EQ(w->HintText, "1001\r\n" + cas + "\r\nLjubljana\r\n0 km/h\r\n");
     EXPECT_TRUE(shapeOf("Stanje", "1001")->fieldText("kraj2").isEmpty());
@@ -452,8 +450,6 @@ TEST_F(MapStates, HoverHintTakesTheGeocodersAddressWhenItComesThoughTheStatesWer
 
     // The mouse leaves the second device before its answer: the hint stays
     // as the mouse left it.
-    w->CursorLat = 46.06;
-    w->CursorLon = 14.53;
     hover(w->ToViewer(46.06, 14.53));
     EXPECT_EQ(w->HintText, "1002\r\n" + cas + "\r\nLjubljana\r\n0 km/h\r\n");
     hover(first + QPointF(40, 40));
@@ -465,8 +461,6 @@ TEST_F(MapStates, HoverHintTakesTheGeocodersAddressWhenItComesThoughTheStatesWer
 
     // The mouse leaves the map on the third device before its answer (its
     // hint goes as the mouse does): the answer pops up no hint.
-    w->CursorLat = 46.03;
-    w->CursorLon = 14.47;
     hover(w->ToViewer(46.03, 14.47));
     EXPECT_TRUE(w->HintText.startsWith("1003\r\n")) << w->HintText.toStdString();
     QEvent leave(QEvent::Leave);
@@ -474,6 +468,51 @@ TEST_F(MapStates, HoverHintTakesTheGeocodersAddressWhenItComesThoughTheStatesWer
     QToolTip::hideText();
     ASSERT_TRUE(pumpUntil([this] { return !w->Geocoder()->reverse(46.03, 14.47).coming; }, ceiling));
     EXPECT_FALSE(QToolTip::isVisible());
+}
+
+TEST_F(MapStates, HoverHintNamesThePositionUnderTheMouseAtEveryZoom)
+{
+    // The stub knows the addresses at both devices; none has one of its own.
+    testpeers::PythonPeer stub;
+    ASSERT_TRUE(useLateGeocoder(stub, home.path()));
+    delete w;
+    openWindow();
+    constexpr int ceiling = 60000;
+    devices({{{"idnaprava", "1004"}, {"Cas", at(now)}, {"wy", 46.0514263}, {"wx", 14.5058588}},
+             {{"idnaprava", "1002"}, {"Cas", at(now)}, {"wy", 46.0787}, {"wx", 14.4867}}});
+    exportRaster(46.065, 14.496);
+    w->DrawStates();
+    const QString cas = formatDateTime(now);
+    const QPointF at1004 = w->ToViewer(46.0514263, 14.5058588), at1002 = w->ToViewer(46.0787, 14.4867);
+    const QString hint1004 = "1004\r\n" + cas + "\r\nSlovenska cesta 1, Ljubljana\r\n0 km/h\r\n";
+    const QString hint1002 = "1002\r\n" + cas + "\r\nCelovška cesta 150, Ljubljana\r\n0 km/h\r\n";
+
+    // From one marker to the other: each hint asks for its own position and
+    // never shows the other's address.
+    hover(at1004);
+    ASSERT_TRUE(pumpUntil([&] { return w->HintText == hint1004; }, ceiling)) << w->HintText.toStdString();
+    hover(at1002);
+    EXPECT_EQ(w->HintText, "1002\r\n" + cas + "\r\nLjubljana\r\n0 km/h\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return w->HintText == hint1002; }, ceiling)) << w->HintText.toStdString();
+    EXPECT_EQ(stub.lines().filter("GET /reverse").size(), 2);
+    EXPECT_NEAR(w->CursorLat, 46.0787, 1e-6);
+
+    // Zoomed in, with new shapes that have no address: the addresses are
+    // known and named at once, each its own; the cursor position keeps where
+    // it was, the mouse position follows.
+    w->DrawStates();
+    w->gis->setZoom(2.5);
+    for (int round = 0; round < 2; ++round) {
+        hover(at1004);
+        EXPECT_EQ(w->HintText, hint1004) << round;
+        EXPECT_NEAR(w->MouseLat, 46.0514263, 1e-6);
+        hover(at1002);
+        EXPECT_EQ(w->HintText, hint1002) << round;
+    }
+    EXPECT_NEAR(w->CursorLat, 46.0787, 1e-6);
+    hover(at1004);
+    EXPECT_NEAR(w->CursorLat, 46.0787, 1e-6);
+    EXPECT_EQ(stub.lines().filter("GET /reverse").size(), 2);
 }
 
 // ---- searched position and geocoding --------------------------------------------------
