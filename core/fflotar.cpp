@@ -20,6 +20,7 @@
 #include "radvance.h"
 #include "report.h"
 #include "reportpreview.h"
+#include "reporttext.h"
 #include "serverhost.h"
 #include "settingsfile.h"
 #include "fsporocila.h"
@@ -159,6 +160,7 @@ TFflotar::~TFflotar()
         TranslateComponentsHook = nullptr;
         HarvestCaptionsHook = nullptr;
         ShowLanguageEditorHook = nullptr;
+        report::TextHook = nullptr;
     }
     if (Fflotar == this)
         Fflotar = nullptr;

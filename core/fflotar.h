@@ -668,6 +668,7 @@ public:
     std::unique_ptr<report::Report> reppst;         // the stops report
     std::unique_ptr<report::Report> rep;            // the device list and the special reports
     std::unique_ptr<report::Report> report2;        // the hourly profile picture
+    QString HourlyProfileFault;                     // its template's fault, told last
     QString ExportPdf, ExportHtm, ExportXls;        // the files the last preparation wrote
     QPointer<report::ReportPreview> PreviewWindow;  // the preview shown last
     QSplitter *ReportSplitter = nullptr;

@@ -13,6 +13,7 @@
 #include "langhooks.h"
 #include "lngtable.h"
 #include "lngtranslate.h"
+#include "reporttext.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -63,6 +64,7 @@ void TFflotar::setLanguageHooks()
             HarvestCaptions(window, property, c);
     };
     ShowLanguageEditorHook = [this] { BtnEditLanguageClick(); };
+    report::TextHook = lngConst;
     m_languageHooks = true;
 }
 

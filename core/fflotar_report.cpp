@@ -48,6 +48,11 @@ namespace flotar {
 
 namespace {
 
+// A template that does not load, in the error window (its own key: a
+// translated message of the key would replace the fault's words).
+const QString kTemplateFaultTitle = QStringLiteral("Predloga poročila");
+const QString kTemplateFaultKey = QStringLiteral("report_1");
+
 // A small document picture with a coloured band and its kind written on it.
 QIcon fileIcon(const QString &kind, const QColor &band)
 {
@@ -565,7 +570,19 @@ void TFflotar::ShowHourlyProfile()
     const QString id = fieldText(ClogPst1, "ID");
     const QString base = temp + QLatin1Char('/') + id;
     setFilter(c, QStringLiteral("id=") + (id.isEmpty() ? QStringLiteral("-1") : id));
-    report2->load(templateFile(AppDir, LngCode, QStringLiteral("urni.fr3")));
+    // A missing template draws nothing and the picture stays.
+    report2->clear();
+    QString fault;
+    if (report::loadTemplate(*report2, templateFile(AppDir, LngCode, QStringLiteral("urni.fr3")), &fault)
+        == report::TemplateLoad::Failed) {
+        // The last picture is another day's. Told once, not at every day.
+        iurni->clear();
+        if (fault != HourlyProfileFault)
+            showError(kTemplateFaultTitle, fault, kTemplateFaultKey);
+        HourlyProfileFault = fault;
+        return;
+    }
+    HourlyProfileFault.clear();
     report2->clearVariables();
     for (const auto &v : HourlyProfileVariables(*ClogPst1))
         report2->setVariable(v.first, v.second);
@@ -696,7 +713,17 @@ void TFflotar::btntiskajClick()
         // 7 - 9
         reppst->clearVariables();
         reppst->clear();
-        reppst->load(path);
+        QString fault;
+        if (report::loadTemplate(*reppst, path, &fault) == report::TemplateLoad::Failed) {
+            // No empty preview or files; the file buttons open no earlier ones.
+            ExportPdf.clear();
+            ExportHtm.clear();
+            ExportXls.clear();
+            ReportPreview = false;
+            showError(kTemplateFaultTitle, fault, kTemplateFaultKey);
+            restore();
+            return;
+        }
         if (c->Active())
             setFilter(c, QStringLiteral("id=") + (ClogPst1->IsEmpty() ? QStringLiteral("-1") : fieldText(ClogPst1, "ID")));
         StopsReportInput in;
@@ -784,8 +811,9 @@ void TFflotar::BtnPrintDevicesClick()
         showMessage(QStringLiteral("Report ne obstaja: ") + name);
         return;
     }
-    if (!rep->load(path)) {
-        showMessage(rep->errorString());
+    QString fault;
+    if (report::loadTemplate(*rep, path, &fault) == report::TemplateLoad::Failed) {
+        showMessage(fault);
         return;
     }
     rep->clearVariables();

@@ -652,11 +652,12 @@ void TFchart::creportNavigate(NavigatorButton button)
     }
 }
 
-bool TFchart::loadReport(const QString &file)
+bool TFchart::loadReport(const QString &file, QString *fault)
 {
     datarep->clearVariables();
     datarep->clear();
-    const bool loaded = QFileInfo(file).isFile() && datarep->load(file);
+    const bool loaded = QFileInfo(file).isFile()
+                        && report::loadTemplate(*datarep, file, fault) == report::TemplateLoad::Loaded;
     datarep->bindDataset(QStringLiteral("rdata"), cgraf);
     if (Fflotar)
         datarep->bindDataset(QStringLiteral("rusr"), Fflotar->Cusr);
@@ -667,8 +668,9 @@ void TFchart::EzRgnBtn1Click()
 {
     const QString datoteka = creport->IsEmpty() ? QString() : creport->FieldByName(QStringLiteral("datoteka"))->AsString();
     const QString file = datoteka.isEmpty() ? QString() : ProgramFolder + QStringLiteral("reports/") + datoteka;
-    // A missing or faulty template opens as an empty report; Save writes it.
-    loadReport(file);
+    // A missing template opens empty, a faulty one with its fault shown; Save
+    // writes only a valid one.
+    loadReport(file, nullptr);
     delete DesignerWindow;
     DesignerWindow = new report::ReportDesigner(*datarep, file, this);
     DesignerWindow->setAttribute(Qt::WA_DeleteOnClose);
@@ -682,8 +684,9 @@ void TFchart::EzRgnBtn8Click()
         showMessage(QStringLiteral("Report ne obstaja: ") + file);
         return;
     }
-    if (!loadReport(file)) {
-        showMessage(datarep->errorString());
+    QString fault;
+    if (!loadReport(file, &fault)) {
+        showMessage(fault);
         return;
     }
     const report::PreparedReport pages = datarep->prepare();

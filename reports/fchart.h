@@ -163,8 +163,9 @@ private:
     void showReportRow();
     void BtnMaxClick();
     void refreshBtnMax();
-    // datarep emptied, loaded from file (nothing for a missing file) and bound.
-    bool loadReport(const QString &file);
+    // datarep emptied, loaded from file (nothing for a missing file) and bound;
+    // fault (when given) tells why a file that is there did not load.
+    bool loadReport(const QString &file, QString *fault);
 };
 
 extern TFchart *Fchart;

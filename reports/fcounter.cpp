@@ -552,13 +552,16 @@ void TfCounter::AdvGlassButton5Click()
 {
     // The template of the language, else the plain one, else the built-in layout.
     const QString path = templateFile(appDir(), LngCode, kTemplate);
-    if (QFileInfo::exists(path)) {
-        if (!rep->load(path)) {
-            say(kTemplate + QStringLiteral(": ") + rep->errorString());
-            return;
-        }
-    } else {
+    QString fault;
+    switch (report::loadTemplate(*rep, path, &fault)) {
+    case report::TemplateLoad::Loaded:
+        break;
+    case report::TemplateLoad::Missing:
         rep->loadBuiltIn(kBuiltInTemplate);
+        break;
+    case report::TemplateLoad::Failed:
+        say(fault);
+        return;
     }
     rep->clearVariables();
     const auto variables = ConsPrintVariables(Fflotar ? Fflotar->Lpartner->text() : QString(), epod1->date(),

@@ -569,9 +569,13 @@ void Tradvance::PrintSpecialReport(SpecialReport kind, bool design)
         }
         rep.clear();
         path = QDir(appDir()).filePath(name);
-    } else if (!rep.load(path) && !design) {
-        showMessage(rep.errorString());
-        return;
+    } else {
+        // The designer opens on a faulty template and shows its fault itself.
+        QString fault;
+        if (report::loadTemplate(rep, path, &fault) == report::TemplateLoad::Failed && !design) {
+            showMessage(fault);
+            return;
+        }
     }
     // "rdriver" reads the driver list's current row: the driver of the tab.
     const TDBLookupCombo *driver = kind == SpecialReport::WeeklyActivity ? RxLookupEdit1

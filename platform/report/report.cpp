@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "reporttext.h"
+
 #include "clientdataset.h"
 #include "datetime.h"
 #include "displayformat.h"
@@ -124,6 +126,25 @@ bool Report::loadFromText(const QString &source, const QString &baseDir)
     m_error.clear();
     m_errorLine = 0;
     return true;
+}
+
+TemplateLoad loadTemplate(Report &rep, const QString &path, QString *message)
+{
+    if (!QFileInfo::exists(path))
+        return TemplateLoad::Missing;
+    if (rep.load(path))
+        return TemplateLoad::Loaded;
+    if (message) {
+        // Faults in the text come as "line N: ..."; a file that cannot be
+        // opened is named already.
+        QString why = rep.errorString();
+        if (why.startsWith(path))
+            why = why.mid(path.size() + 2);
+        *message = uiText(QStringLiteral("Report"), QStringLiteral("loadfailed"),
+                          QDir::toNativeSeparators(path) + QStringLiteral(": ") + why,
+                          QStringLiteral("Predloge poročila ni mogoče naložiti, poročilo ni pripravljeno: <par>"));
+    }
+    return TemplateLoad::Failed;
 }
 
 void Report::clear()

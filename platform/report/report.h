@@ -104,4 +104,16 @@ private:
     std::vector<Binding> m_bindings;
 };
 
+// A template loaded to print, preview or export.
+enum class TemplateLoad {
+    Loaded,
+    Missing, // no such file: the report is left as it was
+    Failed,  // the file is there but unreadable or no valid template: the report is empty
+};
+
+// Loads path into rep. On Failed, message says which file and why, in the
+// language table's words, for the window to show in place of the report:
+// an empty report would pass for the template's.
+TemplateLoad loadTemplate(Report &rep, const QString &path, QString *message);
+
 } // namespace flotar::report

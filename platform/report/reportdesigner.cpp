@@ -2,7 +2,9 @@
 
 #include "report.h"
 #include "reportoutput.h"
+#include "reporttext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -43,6 +45,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     status = new QLabel(this);
     status->setObjectName(QStringLiteral("status"));
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status->setWordWrap(true); // a long fault must not widen the window
     saveButton = new QPushButton(QStringLiteral("Shrani"), this);
     saveAsButton = new QPushButton(QStringLiteral("Shrani kot..."), this);
     bottom->addWidget(status, 1);
@@ -104,11 +107,36 @@ QString ReportDesigner::errorText() const
     return ReportTemplate::parse(editor->toPlainText(), &probe, &fault) ? QString() : fault.text();
 }
 
+void ReportDesigner::showFault(const QString &message)
+{
+    if (tell) {
+        tell(message);
+        return;
+    }
+    // Not modal to the program: nothing waits on it.
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
 bool ReportDesigner::write(const QString &path)
 {
+    // A template that does not load would print nothing in place of the
+    // user's file; the text stays here to be mended.
+    const QString fault = errorText();
+    if (!fault.isEmpty()) {
+        const QString message = uiText(QStringLiteral("ReportDesigner"), QStringLiteral("notsaved"), fault,
+                                       QStringLiteral("Predloga ni shranjena, ker ni pravilna; besedilo ostane v "
+                                                      "urejevalniku. Napaka: <par>"));
+        status->setText(message);
+        status->setStyleSheet(QStringLiteral("color:#b00000"));
+        showFault(message);
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(editor->toPlainText().toUtf8()) < 0 || !f.commit()) {
-        QMessageBox::warning(this, windowTitle(), path + QStringLiteral(": ") + f.errorString());
+        showFault(QDir::toNativeSeparators(path) + QStringLiteral(": ") + f.errorString());
         return false;
     }
     editor->document()->setModified(false);

@@ -3,8 +3,9 @@
 // preview, prepared again 400 ms after the last edit with the caller's
 // variables and datasets. A text that is no valid template shows its fault
 // and line and leaves the preview as it was; Save and Save as write the
-// source. It edits the caller's report: on every valid text the report takes
-// the new template.
+// source, but never a text that is no valid template: the file stays as it
+// was, the fault is told and the text stays in the editor. It edits the
+// caller's report: on every valid text the report takes the new template.
 #include "preparedreport.h"
 
 #include <QDialog>
@@ -48,12 +49,15 @@ public:
     QPushButton *saveButton = nullptr, *saveAsButton = nullptr;
     // Asks for a file name for Save as; a file dialog unless set.
     std::function<QString()> chooseFile;
+    // Tells why a save failed; a message box over the designer unless set.
+    std::function<void(const QString &)> tell;
 
 signals:
     void previewUpdated();
 
 private:
     bool write(const QString &path);
+    void showFault(const QString &message);
     Report &m_report;
     QString m_path;
     PreparedReport m_pages;

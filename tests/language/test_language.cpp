@@ -507,7 +507,7 @@ TEST_F(Language, DemoTableFitsTheWindows)
         keys[window->objectName()] = TranslatedTexts(window, *passes);
     const QSet<QString> errorKeys = {"main_1", "main_5", "main_7", "login_x", "login_1", "login_2", "login_3",
                                      "login_4", "login_5", "login_7", "map_1", "map_2", "map_3", "map_4",
-                                     "confirm"};
+                                     "report_1", "confirm"};
     const QSet<QString> constants = {"Fzgodovina\tfrom", "Fzgodovina\tto", "Fzgodovina\tCaption", "Fnaprava\tCaption",
                                      "Flogin\tpw0", "Flogin\tpw1", "Flogin\tpw2", "Flogin\tpwaddr", "Flogin\tpwbody",
                                      "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
@@ -523,7 +523,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tfileWritten", "Fset\tlayerIdTaken",
                                      "Fflotar\tunknownDevice", "Fflotar\tnoDevice", "Fflotar\tbadLatitude",
                                      "Fflotar\tbadLongitude", "Fflotar\tdateRange", "Fset\tlayerIdEmpty",
-                                     "Fchart\treportsbad", "fAlarm\tKeptAside"};
+                                     "Fchart\treportsbad", "Report\tloadfailed", "ReportDesigner\tnotsaved",
+                                     "fAlarm\tKeptAside"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

@@ -770,6 +770,26 @@ TEST_F(SpecialReports, AMissingTemplateIsNamedAndItsDesignerStartsEmpty)
     EXPECT_EQ(f->rep->variable(QStringLiteral("tempdo")).toDouble(), 300.0);
 }
 
+TEST_F(SpecialReports, ATemplateThatDoesNotLoadIsToldAndItsDesignerShowsWhy)
+{
+    const QString path = home.filePath(QStringLiteral("stopres.fr3"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\"?>\n<!DOCTYPE report [<!ENTITY a \"b\">]>\n<report version=\"1\"/>\n");
+    file.close();
+    w->AdvGlassButton4Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Predloge poročila ni mogoče naložiti"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(path + QStringLiteral(": line 2: "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("declares entities"))) << messages[0].toStdString();
+    EXPECT_FALSE(w->PreviewWindow);
+
+    w->Label14DblClick();
+    ASSERT_TRUE(w->DesignerWindow);
+    EXPECT_TRUE(w->DesignerWindow->errorText().contains(QStringLiteral("declares entities")));
+    EXPECT_EQ(messages.size(), 1);
+}
+
 TEST_F(SpecialReports, TheDesignerPreviewsWithTheVariablesJustSet)
 {
     // Stops of the cooled vehicle, then its temperature report designed.

@@ -462,7 +462,7 @@ TEST_F(FleetBook, ThePrintTakesTheLanguageCopyThenTheFileThenTheBuiltInLayout)
     messages.clear();
     w->AdvGlassButton5Click();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("cons.fr3: line 1:"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(home.filePath(QStringLiteral("LNG2_cons.fr3: line 1:")))) << messages[0].toStdString();
 }
 
 // A vehicle the device list does not know is refused wherever the id comes

@@ -14,6 +14,7 @@
 #include "reportdesigner.h"
 #include "reportoutput.h"
 #include "reportpreview.h"
+#include "reporttext.h"
 #include "templatefile.h"
 
 #include <QApplication>
@@ -434,6 +435,78 @@ TEST_F(ReportEngine, MissingTemplateGivesAnEmptyReportAndNoFiles)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+namespace {
+
+// Templates that do not load, as the windows and the designer meet them.
+struct BadTemplate
+{
+    const char *what;
+    QByteArray bytes;
+    const char *why;
+};
+const BadTemplate kBadTemplates[] = {
+    {"not XML", "x", "line 1: "},
+    {"entities", "<?xml version=\"1.0\"?>\n<!DOCTYPE report [<!ENTITY a \"b\">]>\n<report version=\"1\"/>\n",
+     "declares entities"},
+    {"unknown element", "<report version=\"1\">\r\n<txt/></report>\r\n", "line 2: <txt>"},
+};
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(ReportEngine, ATemplateToPrintLoadsOrIsMissingOrSaysWhyItDoesNot)
+{
+    const QString before = tpl(QStringLiteral("<title height=\"5\"><text>prej</text></title>"));
+    ASSERT_TRUE(rep.loadFromText(before));
+    QString message;
+    // A missing file is no fault: the report keeps what it held.
+    EXPECT_EQ(loadTemplate(rep, dir.filePath(QStringLiteral("nima.fr3")), &message), TemplateLoad::Missing);
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(rep.prepare().texts(0), QStringList{"prej"});
+
+    const QString path = dir.filePath(QStringLiteral("slaba.fr3"));
+    for (const BadTemplate &b : kBadTemplates) {
+        SCOPED_TRACE(b.what);
+        writeBytes(path, b.bytes);
+        ASSERT_TRUE(rep.loadFromText(before));
+        message.clear();
+        EXPECT_EQ(loadTemplate(rep, path, &message), TemplateLoad::Failed);
+        EXPECT_TRUE(rep.isEmpty());
+        EXPECT_EQ(rep.prepare().pageCount(), 0);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Predloge poročila ni mogoče naložiti"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(path + QStringLiteral(": "))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(b.why))) << message.toStdString();
+    }
+
+    // In the language table's words when the program gave them.
+    TextHook = [](const QString &form, const QString &name, const QString &param, const QString &) {
+        return form + QLatin1Char('/') + name + QStringLiteral(" - ") + param;
+    };
+    writeBytes(path, "x");
+    EXPECT_EQ(loadTemplate(rep, path, &message), TemplateLoad::Failed);
+    TextHook = nullptr;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Report/loadfailed - ") + path + QStringLiteral(": line 1: ")))
+        << message.toStdString();
+
+    writeText(path, tpl(QStringLiteral("<title height=\"5\"><text>nova</text></title>")));
+    message.clear();
+    EXPECT_EQ(loadTemplate(rep, path, &message), TemplateLoad::Loaded);
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(rep.prepare().texts(0), QStringList{"nova"});
+}
+
 TEST(TemplateFile, TheLanguageCopyWhenItExists)
 {
     QTemporaryDir dir;
@@ -503,6 +576,55 @@ TEST_F(ReportEngine, DesignerPreviewsEditsAndSavesTheSource)
     ASSERT_TRUE(again.load(copy));
     again.bindDataset(QStringLiteral("st"), &stops);
     EXPECT_EQ(again.prepare().texts(0).value(1), QStringLiteral("Kranj (2,000 m)"));
+}
+
+TEST_F(ReportEngine, DesignerWritesNoTextThatDoesNotParseAndKeepsItInTheEditor)
+{
+    const QString path = dir.filePath(QStringLiteral("porociloSI.fr3"));
+    // CR LF and accents: a rewrite of the same text would show.
+    const QByteArray original =
+        tpl(QStringLiteral("<title height=\"5\"><text>Poročilo</text></title>")).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8();
+    writeBytes(path, original);
+    ASSERT_TRUE(rep.load(path));
+    ReportDesigner designer(rep, path);
+    QStringList told;
+    designer.tell = [&](const QString &m) { told << m; };
+    const QString copy = dir.filePath(QStringLiteral("kopija.fr3"));
+    designer.chooseFile = [&] { return copy; };
+
+    for (const BadTemplate &b : kBadTemplates) {
+        SCOPED_TRACE(b.what);
+        told.clear();
+        const QString typed = QString::fromUtf8(b.bytes);
+        designer.editor->selectAll();
+        designer.editor->insertPlainText(typed);
+        designer.saveButton->click();
+        EXPECT_EQ(readBytes(path), original);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Predloga ni shranjena"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QLatin1String(b.why))) << told[0].toStdString();
+        EXPECT_EQ(designer.status->text(), told[0]);
+        EXPECT_EQ(designer.editor->toPlainText(), QString(typed).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        EXPECT_TRUE(designer.editor->document()->isModified());
+        // Nor under another name.
+        designer.saveAsButton->click();
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_EQ(designer.fileName(), path);
+        EXPECT_EQ(told.size(), 2);
+        // The caller's report keeps the last good template.
+        EXPECT_FALSE(rep.isEmpty());
+    }
+
+    // Mended, it saves.
+    const QString mended = tpl(QStringLiteral("<title height=\"5\"><text>Popravljeno</text></title>"));
+    designer.editor->setPlainText(mended);
+    told.clear();
+    ASSERT_TRUE(designer.save());
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(readText(path), mended);
+    Report again;
+    ASSERT_TRUE(again.load(path));
+    EXPECT_EQ(again.prepare().texts(0), QStringList{"Popravljeno"});
 }
 
 TEST_F(ReportEngine, ShippedTemplatesLoadBuiltInAndPrepare)

@@ -710,6 +710,77 @@ TEST_F(StopsTab, DeviceListPrintsOnlyWithItsOwnTemplate)
     EXPECT_FALSE(f->PreviewWindow);
 }
 
+// A template that is there but does not load is told; no empty preview, no
+// files and no earlier picture stand in for the report.
+TEST_F(StopsTab, ATemplateThatDoesNotLoadIsToldAndNothingEmptyIsShown)
+{
+    start();
+    runDevice(QStringLiteral("1001"), kMay7, kMay7);
+    ASSERT_FALSE(f->iurni->pixmap().isNull());
+    f->HistDevice = QStringLiteral("55");
+    ASSERT_EQ(f->cpo->Tag() + f->curni->Tag(), 1); // stops only: porociloSIu.fr3
+    const struct { const char *what; QByteArray bytes; const char *why; } faults[] = {
+        {"not XML", "x", ": line 1: "},
+        {"entities", "<?xml version=\"1.0\"?>\n<!DOCTYPE report [<!ENTITY a \"b\">]>\n<report version=\"1\"/>\n",
+         "declares entities"},
+    };
+    auto write = [this](const QString &name, const QByteArray &bytes) {
+        QFile file(home.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    auto read = [this](const QString &name) {
+        QFile file(home.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray stops = read(QStringLiteral("porociloSIu.fr3")), hours = read(QStringLiteral("urni.fr3"));
+    for (const auto &c : faults) {
+        SCOPED_TRACE(c.what);
+        write(QStringLiteral("porociloSIu.fr3"), c.bytes);
+        errors.clear();
+        f->BtnPrintreportClick();
+        EXPECT_FALSE(f->PreviewWindow);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Predloga poročila|Predloge poročila ni mogoče naložiti")));
+        EXPECT_TRUE(errors[0].contains(home.filePath(QStringLiteral("porociloSIu.fr3")))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QLatin1String(c.why))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].endsWith(QStringLiteral("|report_1")));
+        // The file buttons write and open nothing.
+        f->btntpdfClick();
+        EXPECT_TRUE(opened.files.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(temp(QStringLiteral("55_240507.pdf"))));
+        EXPECT_EQ(errors.size(), 2);
+        // The filters are back as after a print.
+        EXPECT_TRUE(f->ClogPst1->Filter().isEmpty());
+        EXPECT_TRUE(f->timerMasterDetail->isActive());
+
+        // The hourly picture goes, and is told once, not at every day shown.
+        write(QStringLiteral("urni.fr3"), c.bytes);
+        errors.clear();
+        f->ShowHourlyProfile();
+        f->ShowHourlyProfile();
+        EXPECT_TRUE(f->iurni->pixmap().isNull());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(home.filePath(QStringLiteral("urni.fr3")))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QLatin1String(c.why))) << errors[0].toStdString();
+        // Mended, the picture is back without a word.
+        write(QStringLiteral("urni.fr3"), hours);
+        f->ShowHourlyProfile();
+        EXPECT_FALSE(f->iurni->pixmap().isNull());
+        EXPECT_EQ(errors.size(), 1);
+    }
+
+    // Mended, the report prints, writes and opens.
+    errors.clear();
+    write(QStringLiteral("porociloSIu.fr3"), stops);
+    f->BtnPrintreportClick();
+    ASSERT_TRUE(f->PreviewWindow);
+    EXPECT_GE(f->PreviewWindow->report().pageCount(), 1);
+    f->btntpdfClick();
+    EXPECT_EQ(opened.files, QStringList{temp(QStringLiteral("55_240507.pdf"))});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
 TEST(ForeignStops, OnlyStopsWithoutALocationButWithAPositionAreNamed)
 {
     TClientDataSet stops;

@@ -415,7 +415,8 @@ TEST_F(Exports, AFaultyOrMissingTemplateIsReportedOrOpensEmpty)
     Fchart->Ereports->setCurrentIndex(0);
     Fchart->EzRgnBtn8Click();
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("line 1"))) << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().contains(folder() + QStringLiteral("default.fr3: line 1: ")))
+        << messages.last().toStdString();
     EXPECT_FALSE(Fchart->PreviewWindow);
 
     Fchart->creportNavigate(TFchart::NavAdd);
