@@ -11,6 +11,7 @@
 #include "fchart.h"
 #include "fearth1.h"
 #include "formtag.h"
+#include "langhooks.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -66,7 +67,8 @@ void TFflotar::setupHistoryFetch()
         sender->execTime = req->execTime;
         HistCaptionDevice = req->device;
         HistCaptionFrom = req->from;
-        lhist->setText(QStringLiteral("prenos: ") + req->device + QStringLiteral(", ") + req->from);
+        lhist->setText(lngConst(objectName(), QStringLiteral("prenos"), req->device + QStringLiteral(", ") + req->from,
+                                QStringLiteral("prenos: <par>")));
         NoHistoryShown = 0;
         m_historyRunning = req;
         data = req;

@@ -108,6 +108,9 @@ void TFflotar::TranslateMainForm()
     ShowStateLabelChoice();
     ShowHistoryLabelChoice();
     ShowStopLabelChoice();
+    // The texts made of the table's constants.
+    ShowTimeCaption();
+    ShowRefreshCaption();
 }
 
 void TFflotar::HarvestCaptions(QWidget *window, const QString &property, const QString &className)
