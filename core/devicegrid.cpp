@@ -279,6 +279,7 @@ void TDeviceGrid::setDeviceColumns(const QList<Column> &columns)
     m_model->setColumns(cols);
     m_nominalWidths.clear();
     m_givenWidths.clear();
+    m_titleTexts.clear();
     for (int i = 0; i < columns.size(); ++i) {
         m_nominalWidths.insert(columns[i].field,
                                columns[i].width > 0 ? columns[i].width : defaultWidth(dataSet(), columns[i].field));
@@ -301,8 +302,10 @@ void TDeviceGrid::fitTitle(int logicalColumn, bool always)
     // A width the user or the stored layout gave stays as it is.
     if (!always && columnWidth(logicalColumn) != m_givenWidths.value(field, -1))
         return;
-    const int width = std::max(m_nominalWidths.value(field),
-                               titleRoom(m_model->headerData(logicalColumn, Qt::Horizontal).toString()));
+    int width = std::max(m_nominalWidths.value(field),
+                         titleRoom(m_model->headerData(logicalColumn, Qt::Horizontal).toString()));
+    for (const QString &title : m_titleTexts.value(field))
+        width = std::max(width, titleRoom(title));
     m_givenWidths.insert(field, width);
     setColumnWidth(logicalColumn, width);
 }
@@ -327,6 +330,14 @@ void TDeviceGrid::setColumnTitle(const QString &field, const QString &title)
     const int c = columnOf(field);
     if (c >= 0)
         m_model->setColumnTitle(c, title);
+}
+
+void TDeviceGrid::setColumnTitleTexts(const QString &field, const QStringList &titles)
+{
+    m_titleTexts.insert(field, titles);
+    const int c = columnOf(field);
+    if (c >= 0)
+        fitTitle(c, false);
 }
 
 DeviceCell TDeviceGrid::cellAt(int row, int logicalColumn) const

@@ -92,6 +92,9 @@ public:
     // The language engine's retitling. A column still at the width the grid
     // gave it takes the width its title needs (or its own, when wider).
     void setColumnTitle(const QString &field, const QString &title);
+    // Every title the column may take (one per language): a column still at
+    // the width the grid gave it makes room for the widest.
+    void setColumnTitleTexts(const QString &field, const QStringList &titles);
 
     // Where the cells' looks come from.
     std::function<QString()> CurrentDeviceId;
@@ -133,6 +136,7 @@ private:
     TDataSetModel *m_model;
     QHash<QString, int> m_nominalWidths; // field -> the width asked for
     QHash<QString, int> m_givenWidths;   // field -> the width the grid last gave
+    QHash<QString, QStringList> m_titleTexts; // field -> its titles in every language
     TDeviceGridHeader *m_header;
     bool m_syncing = false;
     int m_keepScroll = -1;

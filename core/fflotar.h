@@ -762,6 +762,9 @@ private:
     void importLanguageTable();
     void setLanguageHooks();
     void translateWindow(QWidget *window, const std::vector<LngPass> &passes);
+    // The device lists' columns at their default widths: room for their
+    // titles in every language of the table.
+    void giveTitlesRoom();
     void restoreSort();
     void setupDeviceGrids();
     void mergeDevices();

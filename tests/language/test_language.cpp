@@ -919,17 +919,25 @@ TEST_F(Language, DeviceListTitlesAreWholeAtTheirDefaultWidthsInEveryLanguage)
         return start();
     };
 
+    // The default widths hold every language's titles: one layout for all,
+    // so widths kept from a run in one language fit the next in another.
     QString layout;
     for (const QString &code : codes) {
         SCOPED_TRACE(code.toStdString());
         TFflotar *w = startIn(code, QString());
         EXPECT_EQ(cutTitles(w).join(QLatin1Char('\n')).toStdString(), "");
+        const QString layouts = w->GridSelect->columnLayout() + QLatin1Char(' ') + w->RXGridnaprave->columnLayout();
         for (const QString &other : codes) {
             SCOPED_TRACE("switched to " + other.toStdString());
             w->Elanguage->setCurrentIndex(LngCodeIndex(other));
             w->BtnSetLanguage->click();
             EXPECT_EQ(cutTitles(w).join(QLatin1Char('\n')).toStdString(), "");
+            EXPECT_EQ((w->GridSelect->columnLayout() + QLatin1Char(' ') + w->RXGridnaprave->columnLayout())
+                          .toStdString(),
+                      layouts.toStdString());
         }
+        if (!layout.isEmpty())
+            EXPECT_EQ(w->GridSelect->columnLayout().toStdString(), layout.toStdString());
         layout = w->GridSelect->columnLayout();
     }
 
