@@ -7,6 +7,7 @@
 #include "chrome.h"
 #include "clicklabel.h"
 #include "cp1250.h"
+#include "datagrid.h"
 #include "datasetmodel.h"
 #include "devicegrid.h"
 #include "flng.h"
@@ -30,12 +31,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -871,8 +874,9 @@ TEST_F(Language, MapStripAndErrorWindowSpeakTheStartsLanguageAndFollowASwitch)
 
 // The device lists' titles are whole at their default widths in every
 // language of the demo table, at the start and after a switch: the title's
-// text with the room of the sort marker beside it fits the column. A width
-// the user gave a column stays as it is.
+// text with the room of the sort marker beside it fits the column; so are the
+// stops grids' of the reports page. A width the user gave a column stays as
+// it is.
 TEST_F(Language, DeviceListTitlesAreWholeAtTheirDefaultWidthsInEveryLanguage)
 {
     TClientDataSet lng;
@@ -889,8 +893,8 @@ TEST_F(Language, DeviceListTitlesAreWholeAtTheirDefaultWidthsInEveryLanguage)
     }
     ASSERT_GE(codes.size(), 2);
 
-    // What the title row paints: the text 3 pixels in, and at the right end a
-    // sort marker 7 wide with 6 pixels before it.
+    // What the device lists' title row paints: the text 3 pixels in, and at
+    // the right end a sort marker 7 wide with 6 pixels before it.
     const int padding = 3 + 7 + 6;
     const auto cutTitles = [&](TFflotar *w) {
         QStringList cut;
@@ -903,6 +907,20 @@ TEST_F(Language, DeviceListTitlesAreWholeAtTheirDefaultWidthsInEveryLanguage)
                                + QString::number(grid->titleRow()->sectionSize(c)) + QStringLiteral(" < ")
                                + QString::number(needs);
             }
+        // The stops grids' plain title row: the text between two header margins.
+        for (QTableView *grid : {static_cast<QTableView *>(w->RxGridpostanki),
+                                 static_cast<QTableView *>(w->Rxgridpostankip)}) {
+            const QHeaderView *header = grid->horizontalHeader();
+            const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                const int needs = header->fontMetrics().horizontalAdvance(title) + margins;
+                if (needs > header->sectionSize(c))
+                    cut << grid->objectName() + QLatin1Char('/') + title + QLatin1Char(' ')
+                               + QString::number(header->sectionSize(c)) + QStringLiteral(" < ")
+                               + QString::number(needs);
+            }
+        }
         return cut;
     };
     const auto startIn = [&](const QString &code, const QString &storedLayout) {
