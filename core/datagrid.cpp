@@ -3,7 +3,11 @@
 #include "columnlayout.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace flotar {
 
@@ -52,6 +56,12 @@ TDataGrid::TDataGrid(TDataSetModel *model, QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     connect(m_model, &TDataSetModel::currentRowChanged, this, &TDataGrid::followCursor);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followCursor(m_model->currentRow()); });
+    // A title in another language: a column at the width it was given makes room for it.
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int first, int last) {
+        if (o == Qt::Horizontal)
+            for (int c = first; c <= last; ++c)
+                fitRetitled(c);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &cur, const QModelIndex &) {
                 if (!m_syncing && cur.isValid())
@@ -62,9 +72,31 @@ TDataGrid::TDataGrid(TDataSetModel *model, QWidget *parent)
 void TDataGrid::setColumns(const QList<TDataSetModel::Column> &columns, const QList<int> &widths)
 {
     m_model->setColumns(columns);
-    for (int i = 0; i < widths.size() && i < columns.size(); ++i)
+    m_givenWidths.clear();
+    for (int i = 0; i < widths.size() && i < columns.size(); ++i) {
         setColumnWidth(i, widths[i]);
+        m_givenWidths.insert(columns[i].field, {widths[i], widths[i]});
+    }
     followCursor(m_model->currentRow());
+}
+
+void TDataGrid::fitRetitled(int column)
+{
+    const QString field = m_model->columnField(column);
+    const auto given = m_givenWidths.constFind(field);
+    // A width the user or the stored layout gave stays as it is.
+    if (given == m_givenWidths.cend() || columnWidth(column) != given->shown)
+        return;
+    QHeaderView *header = horizontalHeader();
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.section = column;
+    opt.text = m_model->headerData(column, Qt::Horizontal).toString();
+    opt.fontMetrics = header->fontMetrics();
+    const int room = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width();
+    const int width = std::max(given->asked, room);
+    m_givenWidths[field].shown = width;
+    setColumnWidth(column, width);
 }
 
 TDataGrid::RowColors TDataGrid::cellColors(int row) const

@@ -6,6 +6,7 @@
 #include "datasetmodel.h"
 
 #include <QColor>
+#include <QHash>
 #include <QTableView>
 
 #include <functional>
@@ -21,6 +22,8 @@ public:
     TDataGrid(TDataSetModel *model, QWidget *parent = nullptr);
 
     TDataSetModel *dataModel() const { return m_model; }
+    // A column given a width keeps it; retitled (another language) while
+    // still at that width, it grows to show the whole title.
     void setColumns(const QList<TDataSetModel::Column> &columns, const QList<int> &widths = {});
 
     struct RowColors
@@ -38,7 +41,14 @@ public:
 
 private:
     void followCursor(int row);
+    void fitRetitled(int column);
     TDataSetModel *m_model;
+    struct GivenWidth
+    {
+        int asked;
+        int shown;
+    };
+    QHash<QString, GivenWidth> m_givenWidths; // field -> the width setColumns asked, the width shown
     bool m_syncing = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace flotar {
@@ -69,6 +70,12 @@ QPixmap stateImage(bool stale, bool current)
     }
     return pm;
 }
+
+// The title's text starts kTitleInset in; a sort marker at the right end
+// takes kMarkerWidth and the gap before it.
+constexpr int kTitleInset = 3;
+constexpr int kMarkerWidth = 7;
+constexpr int kMarkerGap = 6;
 
 int defaultWidth(const TClientDataSet *ds, const QString &field)
 {
@@ -185,9 +192,9 @@ void TDeviceGridHeader::paintSection(QPainter *p, const QRect &rect, int logical
     p->drawLine(rect.topRight(), rect.bottomRight());
 
     const SortMarker marker = Marker ? Marker(logicalIndex) : SortMarker::None;
-    QRect textRect = rect.adjusted(3, 0, -2, 0);
+    QRect textRect = rect.adjusted(kTitleInset, 0, -2, 0);
     if (marker != SortMarker::None) {
-        const int w = 7;
+        const int w = kMarkerWidth;
         const qreal cx = rect.right() - 4 - w / 2.0, cy = rect.center().y() + 0.5;
         QPolygonF tri;
         if (marker == SortMarker::Down)
@@ -198,7 +205,7 @@ void TDeviceGridHeader::paintSection(QPainter *p, const QRect &rect, int logical
         p->setPen(Qt::NoPen);
         p->setBrush(winColor(kGridTitleFontColor));
         p->drawPolygon(tri);
-        textRect.setRight(rect.right() - w - 6);
+        textRect.setRight(rect.right() - w - kMarkerGap);
     }
     p->setClipRect(textRect);
     p->setPen(winColor(kGridTitleFontColor));
@@ -238,6 +245,13 @@ TDeviceGrid::TDeviceGrid(TDataSetModel *model, QWidget *parent)
             emit titleClicked(field);
     });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &) { emit cellClicked(); });
+    // A title in another language: a column at its default width makes room for it.
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int first, int last) {
+        if (o != Qt::Horizontal)
+            return;
+        for (int c = first; c <= last; ++c)
+            fitTitle(c, false);
+    });
 
     // The grid's current row and the dataset's cursor follow each other.
     connect(model, &TDataSetModel::currentRowChanged, this, &TDeviceGrid::followCursor);
@@ -263,9 +277,37 @@ void TDeviceGrid::setDeviceColumns(const QList<Column> &columns)
     for (const Column &c : columns)
         cols.append({c.field, c.title, QString()});
     m_model->setColumns(cols);
-    for (int i = 0; i < columns.size(); ++i)
-        setColumnWidth(i, columns[i].width > 0 ? columns[i].width : defaultWidth(dataSet(), columns[i].field));
+    m_nominalWidths.clear();
+    m_givenWidths.clear();
+    m_titleTexts.clear();
+    for (int i = 0; i < columns.size(); ++i) {
+        m_nominalWidths.insert(columns[i].field,
+                               columns[i].width > 0 ? columns[i].width : defaultWidth(dataSet(), columns[i].field));
+        fitTitle(i, true);
+    }
     followCursor(m_model->currentRow());
+}
+
+int TDeviceGrid::titleRoom(const QString &title) const
+{
+    // Room for the sort marker too: sorting by the column cuts no letter.
+    return m_header->fontMetrics().horizontalAdvance(title) + kTitleInset + kMarkerWidth + kMarkerGap;
+}
+
+void TDeviceGrid::fitTitle(int logicalColumn, bool always)
+{
+    const QString field = fieldAt(logicalColumn);
+    if (field.isEmpty())
+        return;
+    // A width the user or the stored layout gave stays as it is.
+    if (!always && columnWidth(logicalColumn) != m_givenWidths.value(field, -1))
+        return;
+    int width = std::max(m_nominalWidths.value(field),
+                         titleRoom(m_model->headerData(logicalColumn, Qt::Horizontal).toString()));
+    for (const QString &title : m_titleTexts.value(field))
+        width = std::max(width, titleRoom(title));
+    m_givenWidths.insert(field, width);
+    setColumnWidth(logicalColumn, width);
 }
 
 QString TDeviceGrid::fieldAt(int logicalColumn) const
@@ -288,6 +330,14 @@ void TDeviceGrid::setColumnTitle(const QString &field, const QString &title)
     const int c = columnOf(field);
     if (c >= 0)
         m_model->setColumnTitle(c, title);
+}
+
+void TDeviceGrid::setColumnTitleTexts(const QString &field, const QStringList &titles)
+{
+    m_titleTexts.insert(field, titles);
+    const int c = columnOf(field);
+    if (c >= 0)
+        fitTitle(c, false);
 }
 
 DeviceCell TDeviceGrid::cellAt(int row, int logicalColumn) const

@@ -9,6 +9,7 @@
 // cellAt(), so it can be checked without painting.
 #include "datasetmodel.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QTableView>
@@ -77,7 +78,7 @@ public:
     {
         QString field;
         QString title; // empty: the field name
-        int width = 0; // 0: a width by the field's type
+        int width = 0; // 0: a width by the field's type; wider when the title needs it
     };
 
     TDeviceGrid(TDataSetModel *model, QWidget *parent = nullptr);
@@ -88,8 +89,12 @@ public:
     TClientDataSet *dataSet() const { return m_model->dataSet(); }
     QString fieldAt(int logicalColumn) const;
     int columnOf(const QString &field) const; // -1 when not shown
-    // The language engine's retitling.
+    // The language engine's retitling. A column still at the width the grid
+    // gave it takes the width its title needs (or its own, when wider).
     void setColumnTitle(const QString &field, const QString &title);
+    // Every title the column may take (one per language): a column still at
+    // the width the grid gave it makes room for the widest.
+    void setColumnTitleTexts(const QString &field, const QStringList &titles);
 
     // Where the cells' looks come from.
     std::function<QString()> CurrentDeviceId;
@@ -124,7 +129,14 @@ protected:
 
 private:
     void followCursor(int row);
+    // The width that shows the whole title, with a sort marker beside it.
+    int titleRoom(const QString &title) const;
+    // always: also when the user or a stored layout changed the width.
+    void fitTitle(int logicalColumn, bool always);
     TDataSetModel *m_model;
+    QHash<QString, int> m_nominalWidths; // field -> the width asked for
+    QHash<QString, int> m_givenWidths;   // field -> the width the grid last gave
+    QHash<QString, QStringList> m_titleTexts; // field -> its titles in every language
     TDeviceGridHeader *m_header;
     bool m_syncing = false;
     int m_keepScroll = -1;

@@ -108,6 +108,8 @@ void Tferr::display(const QString &title, const QString &message, bool withReloa
 {
     WriteDebugLog(QStringLiteral("ferr .. showerror..."));
     SkipActivate = true;
+    // The language may have changed since the last showing.
+    TranslateWindow(this, kErrorWindowTexts);
 
     Lc->setText(lngFind(QStringLiteral("err"), key, QStringLiteral("Caption"), true).value_or(title));
     Memo1->clear();

@@ -348,7 +348,14 @@ void TFflotar::setupStorage()
     add(QStringLiteral("pstanje.Tag"), tag(pstanje));
     add(QStringLiteral("popzgodovina.Tag"), tag(popzgodovina));
     add(QStringLiteral("poppostanki.Tag"), tag(poppostanki));
-    fs.onRestore = [this] { fsRestorePlacement(); };
+    fs.onRestore = [this] {
+        fsRestorePlacement();
+        // The stored captions are in the language of the run that wrote
+        // them: the chosen items name them in the current one.
+        ShowStateLabelChoice();
+        ShowHistoryLabelChoice();
+        ShowStopLabelChoice();
+    };
 }
 
 // ---- start-up ---------------------------------------------------------------

@@ -182,6 +182,9 @@ public:
     void CopyRecordFields(TClientDataSet *src, TClientDataSet *dst, bool skipId);
     // The poll's completion.
     void Event1();
+    // lrefresh: "| stanje ob: <time of the last poll> | <user>" in the
+    // current language; nothing before the first poll.
+    void ShowRefreshCaption();
 
     // ---- entry points of the windows' later work (no behaviour yet) ------
     // ---- language table (lngtable.h, lngtranslate.h, fflotar_lang.cpp) -------
@@ -211,6 +214,8 @@ public:
     void SetLayerSwitches();
     // The reverse: the toggles := the ticks; lcas := "<day> ob <from> do <to>".
     void UpdateTimeCaption();
+    // lcas alone, in the current language.
+    void ShowTimeCaption();
     void CnClick();
     // Switching on shows the selected device with its history.
     void czClick();
@@ -330,6 +335,7 @@ public:
     QString SortOrder;
     QString DeviceFilter;          // condition of the user's devices (last poll)
     QByteArray PollReply;          // the poll's reply, consumed by Event1
+    QString m_refreshTime;         // when the last poll's states arrived, as lrefresh shows it
     std::uint32_t T1StartTick = 0;
     std::uint32_t T2StartTick = 0;
     QString CurrentDeviceId;
@@ -757,6 +763,9 @@ private:
     void importLanguageTable();
     void setLanguageHooks();
     void translateWindow(QWidget *window, const std::vector<LngPass> &passes);
+    // The device lists' columns at their default widths: room for their
+    // titles in every language of the table.
+    void giveTitlesRoom();
     void restoreSort();
     void setupDeviceGrids();
     void mergeDevices();

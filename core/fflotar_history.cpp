@@ -12,6 +12,7 @@
 #include "fearth1.h"
 #include "formtag.h"
 #include "valuechecks.h"
+#include "langhooks.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -81,7 +82,8 @@ void TFflotar::setupHistoryFetch()
         sender->execTime = req->execTime;
         HistCaptionDevice = req->device;
         HistCaptionFrom = req->from;
-        lhist->setText(QStringLiteral("prenos: ") + req->device + QStringLiteral(", ") + req->from);
+        lhist->setText(lngConst(objectName(), QStringLiteral("prenos"), req->device + QStringLiteral(", ") + req->from,
+                                QStringLiteral("prenos: <par>")));
         NoHistoryShown = 0;
         m_historyRunning = req;
         data = req;

@@ -5,6 +5,7 @@
 #include "fflotar.h"
 
 #include "debuglog.h"
+#include "devicegrid.h"
 #include "fearth1.h"
 #include "flng.h"
 #include "fnaprava.h"
@@ -100,8 +101,31 @@ void TFflotar::translateWindow(QWidget *window, const std::vector<LngPass> &pass
         TranslateComponents(window, pass.property, pass.classes);
 }
 
+void TFflotar::giveTitlesRoom()
+{
+    // Room for the titles of every language of the table, so that widths
+    // kept from a run in one language show them whole in another.
+    QStringList codes{kLngBuiltinColumn};
+    for (int i = 1; i <= 10; ++i)
+        codes << LngCodeOf(i);
+    const QString form = objectName();
+    for (TDeviceGrid *grid : {GridSelect, RXGridnaprave})
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString field = grid->fieldAt(c);
+            QStringList titles;
+            for (const QString &code : codes) {
+                const std::optional<QString> t = LngFind(*LNG, code, form, grid->objectName() + field,
+                                                         QStringLiteral("ColumnTitle"), false);
+                if (t && !t->isEmpty() && !titles.contains(*t))
+                    titles << *t;
+            }
+            grid->setColumnTitleTexts(field, titles);
+        }
+}
+
 void TFflotar::TranslateMainForm()
 {
+    giveTitlesRoom();
     translateWindow(this, kMainWindowTexts);
     // The label buttons show their popups' chosen items, now in the new words;
     // so does the group button while it shows no group.
@@ -110,6 +134,9 @@ void TFflotar::TranslateMainForm()
     ShowStateLabelChoice();
     ShowHistoryLabelChoice();
     ShowStopLabelChoice();
+    // The texts made of the table's constants.
+    ShowTimeCaption();
+    ShowRefreshCaption();
 }
 
 void TFflotar::HarvestCaptions(QWidget *window, const QString &property, const QString &className)

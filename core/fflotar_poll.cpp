@@ -221,15 +221,23 @@ void TFflotar::mergeDevices()
             Cnaprave->Locate(QStringLiteral("idnaprava"), keepId);
     }
     WriteDebugLog(QStringLiteral(" flotar.naprave...stanje.refresh - caption"));
-    lrefresh->setText(lngConst(objectName(), QStringLiteral("stanjeob"), formatDateTime(Now()),
-                               QStringLiteral("| stanje ob: <par>"))
-                      + QStringLiteral(" | ") + Cusr->FieldByName(QStringLiteral("un"))->AsString());
+    m_refreshTime = formatDateTime(Now());
+    ShowRefreshCaption();
     if (!FEarth1) {
         WriteDebugLog(QStringLiteral(" flotar.naprave...feaertg.tstnaje.enabled.False - fearth1=nil"));
         return;
     }
     FEarth1->tstanje->start();
     WriteDebugLog(QStringLiteral(" flotar.naprave...feaertg.tstnaje.enabled.true"));
+}
+
+void TFflotar::ShowRefreshCaption()
+{
+    if (m_refreshTime.isEmpty())
+        return; // no state loaded yet
+    lrefresh->setText(lngConst(objectName(), QStringLiteral("stanjeob"), m_refreshTime,
+                               QStringLiteral("| stanje ob: <par>"))
+                      + QStringLiteral(" | ") + Cusr->FieldByName(QStringLiteral("un"))->AsString());
 }
 
 void TFflotar::loadHistoryRows(bool whole)

@@ -66,6 +66,11 @@ void TFflotar::UpdateTimeCaption()
     cn->setOn(par.checked(0));
     cz->setOn(par.checked(1));
     cp->setOn(par.checked(2));
+    ShowTimeCaption();
+}
+
+void TFflotar::ShowTimeCaption()
+{
     const QString form = objectName();
     lcas->setText(par.param(kZdatum) + lngConst(form, QStringLiteral("casob"), QString(), QStringLiteral(" ob "))
                   + par.param(kZuraod) + lngConst(form, QStringLiteral("casdo"), QString(), QStringLiteral(" do "))

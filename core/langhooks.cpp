@@ -35,6 +35,7 @@ const std::vector<LngPass> kDeviceSettingsTexts = {
 };
 const std::vector<LngPass> kLoginTexts = {{kCaption, {lngclass::Label, lngclass::GlassButton}}};
 const std::vector<LngPass> kUpdateTexts = {{kCaption, {lngclass::Label, lngclass::GlassButton}}};
+const std::vector<LngPass> kErrorWindowTexts = {{kCaption, {lngclass::GlassButton}}};
 
 void TranslateWindow(QWidget *window, const std::vector<LngPass> &passes)
 {

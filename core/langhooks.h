@@ -62,6 +62,9 @@ extern const std::vector<LngPass> kHistoryDialogTexts;
 extern const std::vector<LngPass> kDeviceSettingsTexts;
 extern const std::vector<LngPass> kLoginTexts;
 extern const std::vector<LngPass> kUpdateTexts;
+// The error window's buttons, at every showing (its title and message come
+// from the rows of form "err").
+extern const std::vector<LngPass> kErrorWindowTexts;
 // Runs the passes through TranslateComponentsHook (nothing while it is unset).
 void TranslateWindow(QWidget *window, const std::vector<LngPass> &passes);
 

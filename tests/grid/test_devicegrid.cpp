@@ -237,10 +237,23 @@ TEST_F(Grid, ColumnsTitlesAndWidthsOfBothGrids)
     EXPECT_EQ(rx->model()->columnCount(), 29);
     EXPECT_EQ(title(rx, "login"), QStringLiteral("prijava"));
     EXPECT_EQ(rx->fieldAt(28), QStringLiteral("driverName"));
-    EXPECT_EQ(g->columnWidth(g->columnOf("msg")), 38);
     EXPECT_EQ(g->columnWidth(g->columnOf("Cas")), 127);
+    EXPECT_EQ(g->columnWidth(g->columnOf("kraj1")), 200);
     EXPECT_EQ(rx->columnWidth(rx->columnOf("msg")), 52);
-    EXPECT_EQ(rx->columnWidth(rx->columnOf("modestr")), 10);
+    // Columns set narrower than their titles take the room of the title (its
+    // text 3 pixels in, a sort marker 7 wide 6 pixels after it).
+    struct Narrow
+    {
+        TDeviceGrid *grid;
+        const char *field;
+        int width;
+    };
+    for (const Narrow &n : {Narrow{g, "msg", 38}, Narrow{g, "dv", 30}, Narrow{rx, "modestr", 10}}) {
+        SCOPED_TRACE(n.field);
+        const int width = n.grid->columnWidth(n.grid->columnOf(QString::fromLatin1(n.field)));
+        EXPECT_GE(width, n.width);
+        EXPECT_GE(width, n.grid->titleRow()->fontMetrics().horizontalAdvance(title(n.grid, n.field)) + 3 + 7 + 6);
+    }
     EXPECT_EQ(g->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(rx->selectionBehavior(), QAbstractItemView::SelectItems);
 }
@@ -615,7 +628,9 @@ TEST_F(Grid, ColumnWidthsAndOrderAreKeptInTheIniFile)
     const QString iniPath = AppDir + QStringLiteral("Flotar.ini");
     ASSERT_TRUE(f->fs.save());
     const QString stored = IniFile(iniPath).readString("Fflotar", "GridSelect.Columns");
-    EXPECT_TRUE(stored.startsWith(QStringLiteral("opis=140,msg=38,Cas=127,"))) << stored.toStdString();
+    EXPECT_TRUE(stored.startsWith(
+        QStringLiteral("opis=140,msg=%1,Cas=127,").arg(g->columnWidth(g->columnOf("msg")))))
+        << stored.toStdString();
 
     TFflotar other;
     other.fs.restore();
@@ -625,8 +640,9 @@ TEST_F(Grid, ColumnWidthsAndOrderAreKeptInTheIniFile)
     EXPECT_EQ(o->columnLayout(), g->columnLayout());
 
     // A damaged text changes only what it can name and read.
+    const int msgWidth = o->columnWidth(o->columnOf("msg"));
     o->setColumnLayout(QStringLiteral("nosuch=5,Cas=abc,msg=-4,,=,dv"));
     EXPECT_EQ(o->columnWidth(o->columnOf("Cas")), 127);
-    EXPECT_EQ(o->columnWidth(o->columnOf("msg")), 38);
+    EXPECT_EQ(o->columnWidth(o->columnOf("msg")), msgWidth);
     EXPECT_EQ(o->horizontalHeader()->logicalIndex(0), o->columnOf("Cas"));
 }

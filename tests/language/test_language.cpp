@@ -7,7 +7,9 @@
 #include "chrome.h"
 #include "clicklabel.h"
 #include "cp1250.h"
+#include "datagrid.h"
 #include "datasetmodel.h"
+#include "devicegrid.h"
 #include "flng.h"
 #include "formutils.h"
 #include "ferr.h"
@@ -22,18 +24,21 @@
 #include "lngtranslate.h"
 #include "picturebutton.h"
 #include "radiogroup.h"
+#include "settingsfile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -497,9 +502,11 @@ TEST_F(Language, DemoTableFitsTheWindows)
     TFlogin login(f->Cusr, {});
     TFUpdate update(nullptr);
     TFnaprava device;
+    Tferr errorWindow(nullptr);
     const std::vector<std::pair<QWidget *, const std::vector<LngPass> *>> windows = {
         {f, &kMainWindowTexts},   {FEarth1, &kMapWindowTexts}, {Fzgodovina, &kHistoryDialogTexts},
         {&device, &kDeviceSettingsTexts}, {&login, &kLoginTexts}, {&update, &kUpdateTexts},
+        {&errorWindow, &kErrorWindowTexts},
     };
     // Per window: key (folded "name\tproperty") -> built-in text.
     QHash<QString, QHash<QString, QString>> keys;
@@ -520,11 +527,11 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "FUpdate\tupdundone", "FUpdate\tupdfolder",
                                      "FUpdate\tupdbusy", "FUpdate\tupdnone", "FUpdate\tupdask", "FUpdate\tupdrestart",
                                      "FUpdate\tupdrecover", "FFilters\tlimit", "Flng\tdelete", "Fflotar\tstanjeob",
-                                     "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tfileWritten", "Fset\tlayerIdTaken",
-                                     "Fflotar\tunknownDevice", "Fflotar\tnoDevice", "Fflotar\tbadLatitude",
-                                     "Fflotar\tbadLongitude", "Fflotar\tdateRange", "Fset\tlayerIdEmpty",
-                                     "Fchart\treportsbad", "Report\tloadfailed", "ReportDesigner\tnotsaved",
-                                     "fAlarm\tKeptAside"};
+                                     "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tprenos", "Fflotar\tfileWritten",
+                                     "Fset\tlayerIdTaken", "Fflotar\tunknownDevice", "Fflotar\tnoDevice",
+                                     "Fflotar\tbadLatitude", "Fflotar\tbadLongitude", "Fflotar\tdateRange",
+                                     "Fset\tlayerIdEmpty", "Fchart\treportsbad", "Report\tloadfailed",
+                                     "ReportDesigner\tnotsaved", "fAlarm\tKeptAside"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
@@ -713,9 +720,15 @@ TEST_F(Language, EnglishWindowsAt1280x800KeepTheirControlsApartAndShowTheTable)
         return std::optional<QString>();
     };
 
+    // The error window takes the language at its showing; both its buttons shown.
+    Tferr::showerror(QStringLiteral("Sistemsko sporočilo"), QStringLiteral("m"), true, false,
+                     QStringLiteral("login_x"));
+    Ferr->hide();
+
     const std::vector<std::pair<QWidget *, const std::vector<LngPass> *>> windows = {
         {w, &kMainWindowTexts},       {FEarth1, &kMapWindowTexts}, {Fzgodovina, &kHistoryDialogTexts},
         {Fnaprava, &kDeviceSettingsTexts}, {&login, &kLoginTexts},   {&update, &kUpdateTexts},
+        {Ferr, &kErrorWindowTexts},
     };
     QStringList faults;
     for (const auto &[window, passes] : windows) {
@@ -736,4 +749,230 @@ TEST_F(Language, EnglishWindowsAt1280x800KeepTheirControlsApartAndShowTheTable)
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     w->hide();
+}
+
+namespace {
+
+// The texts the main window shows outside the program windows placed in it
+// (the docked map): labels and buttons that are visible.
+QStringList mainWindowTexts(QWidget *w)
+{
+    QStringList out;
+    for (QWidget *c : w->findChildren<QWidget *>()) {
+        bool inOther = false;
+        for (const QWidget *p = c; p && p != w; p = p->parentWidget())
+            inOther = inOther || IsProgramWindow(p);
+        if (inOther || !c->isVisible())
+            continue;
+        if (auto *l = qobject_cast<QLabel *>(c))
+            out << l->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(c))
+            out << b->text();
+    }
+    return out;
+}
+
+} // namespace
+
+// The map strip, the state line and the error window speak the language of
+// the start, also where the last run stored the label buttons' captions in
+// the other one, and follow a switch at run time: the label and group
+// buttons, the time button and the state line (both made of the table's
+// constants), the history fetch's caption and the error window's buttons.
+TEST_F(Language, MapStripAndErrorWindowSpeakTheStartsLanguageAndFollowASwitch)
+{
+    TClientDataSet lng;
+    ASSERT_NO_FATAL_FAILURE(readDemoTable(lng));
+    ASSERT_TRUE(lng.SaveToFile(home.filePath(QStringLiteral("lng.cds"))));
+
+    struct Texts
+    {
+        const char *code, *none, *time, *at, *to, *systemMessage, *close, *reload, *loading, *stateAt;
+        int column; // of the demo table
+    };
+    const Texts slovenian{"LNG0",  "brez",         "čas",      " ob ",         " do ",
+                          "Sistemsko sporočilo", "zapri", "obnovi karto", "prenos: ", "| stanje ob: ",
+                          lng.FieldIndex(QStringLiteral("ControlCaption"))};
+    const Texts english{"LNG1",           "none",  "time",       " at ",      " to ",
+                        "System message", "close", "reload map", "loading: ", "| state at: ",
+                        lng.FieldIndex(QStringLiteral("Lng1"))};
+    // The main window's texts of the other language, where the two differ.
+    const auto others = [&lng](const Texts &shown, const Texts &other) {
+        QSet<QString> out;
+        for (int r = 0; r < lng.RecordCount(); ++r) {
+            if (field(lng, r, "FormName") != QLatin1String("Fflotar"))
+                continue;
+            const QString mine = lng.TextAt(r, shown.column).trimmed(), theirs = lng.TextAt(r, other.column).trimmed();
+            if (mine != theirs)
+                out << theirs;
+        }
+        return out;
+    };
+    const auto expectShown = [&](TFflotar *w, const Texts &t, const Texts &other) {
+        SCOPED_TRACE(t.code);
+        EXPECT_EQ(w->sp->text().toStdString(), std::string(t.none));
+        EXPECT_EQ(w->zp->text().toStdString(), std::string(t.time));
+        EXPECT_EQ(w->pp->text().toStdString(), std::string(t.none));
+        EXPECT_EQ(w->pfilter->text().toStdString(), std::string(t.none));
+        const QString lcas = w->lcas->text();
+        EXPECT_TRUE(lcas.contains(QString::fromUtf8(t.at)) && lcas.contains(QString::fromUtf8(t.to)))
+            << lcas.toStdString();
+        EXPECT_TRUE(w->lrefresh->text().startsWith(QString::fromUtf8(t.stateAt))) << w->lrefresh->text().toStdString();
+        const QSet<QString> foreign = others(t, other);
+        for (const QString &text : mainWindowTexts(w))
+            EXPECT_FALSE(foreign.contains(text.trimmed())) << "\"" << text.toStdString() << "\"";
+
+        Tferr::showerror(QStringLiteral("Sistemsko sporočilo"), QStringLiteral("Servis v nedeljo."), true, false,
+                         QStringLiteral("login_x"));
+        EXPECT_EQ(Ferr->Lc->text().toStdString(), std::string(t.systemMessage));
+        EXPECT_EQ(Ferr->BtnHide->text().toStdString(), std::string(t.close));
+        EXPECT_EQ(Ferr->BtnReloadMap->text().toStdString(), std::string(t.reload));
+        Ferr->close();
+
+        w->SelectedDeviceId = QStringLiteral("1001");
+        w->BtnPrikazClick();
+        EXPECT_TRUE(w->lhist->text().startsWith(QString::fromUtf8(t.loading) + QStringLiteral("1001, ")))
+            << w->lhist->text().toStdString();
+        EXPECT_TRUE(pumpUntil([w] { return !w->t2->Running(); }));
+    };
+
+    struct Case
+    {
+        const Texts *start, *before;
+    };
+    for (const Case &c : {Case{&english, &slovenian}, Case{&slovenian, &english}}) {
+        SCOPED_TRACE(std::string("start in ") + c.start->code);
+        // The last run, in the other language, stored the label buttons' captions.
+        deleteWindow(FEarth1);
+        deleteWindow(Fflotar);
+        f = nullptr;
+        IniFile &ini = SettingsFile();
+        ini.writeString(QStringLiteral("Fflotar"), QStringLiteral("sp.Caption"), QString::fromUtf8(c.before->none));
+        ini.writeString(QStringLiteral("Fflotar"), QStringLiteral("zp.Caption"), QString::fromUtf8(c.before->time));
+        ini.writeString(QStringLiteral("Fflotar"), QStringLiteral("pp.Caption"), QString::fromUtf8(c.before->none));
+        ini.writeString(QStringLiteral("Fflotar"), QStringLiteral("popzgodovina.Tag"), QStringLiteral("1"));
+        ASSERT_TRUE(SaveSettingsFile()); // the start reads the file
+        writeLngPar(QString::fromLatin1(c.start->code));
+        LngCode.clear();
+        TFflotar *w = start();
+        ASSERT_FALSE(ApplicationTerminated());
+        // Made after the main window's start, as the program makes it.
+        w->PageState.PageLoaded = true; // page builds do not wait here
+        FEarth1 = new TFEarth1;
+        w->resize(1280, 800);
+        w->show();
+        w->PageControl->setCurrentWidget(w->TabMap);
+        QApplication::processEvents();
+        expectShown(w, *c.start, *c.before);
+
+        // To the other language and back.
+        w->Elanguage->setCurrentIndex(LngCodeIndex(QString::fromLatin1(c.before->code)));
+        w->BtnSetLanguage->click();
+        expectShown(w, *c.before, *c.start);
+        w->Elanguage->setCurrentIndex(LngCodeIndex(QString::fromLatin1(c.start->code)));
+        w->BtnSetLanguage->click();
+        expectShown(w, *c.start, *c.before);
+        w->hide();
+    }
+}
+
+// The device lists' titles are whole at their default widths in every
+// language of the demo table, at the start and after a switch: the title's
+// text with the room of the sort marker beside it fits the column; so are the
+// stops grids' of the reports page. A width the user gave a column stays as
+// it is.
+TEST_F(Language, DeviceListTitlesAreWholeAtTheirDefaultWidthsInEveryLanguage)
+{
+    TClientDataSet lng;
+    ASSERT_NO_FATAL_FAILURE(readDemoTable(lng));
+    ASSERT_TRUE(lng.SaveToFile(home.filePath(QStringLiteral("lng.cds"))));
+    QStringList codes{QStringLiteral("LNG0")};
+    for (int i = 1; i <= 10; ++i) {
+        const int column = lng.FieldIndex(QStringLiteral("Lng%1").arg(i));
+        for (int r = 0; r < lng.RecordCount(); ++r)
+            if (!lng.TextAt(r, column).isEmpty()) {
+                codes << LngCodeOf(i);
+                break;
+            }
+    }
+    ASSERT_GE(codes.size(), 2);
+
+    // What the device lists' title row paints: the text 3 pixels in, and at
+    // the right end a sort marker 7 wide with 6 pixels before it.
+    const int padding = 3 + 7 + 6;
+    const auto cutTitles = [&](TFflotar *w) {
+        QStringList cut;
+        for (TDeviceGrid *grid : {w->GridSelect, w->RXGridnaprave})
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                const int needs = grid->titleRow()->fontMetrics().horizontalAdvance(title) + padding;
+                if (needs > grid->titleRow()->sectionSize(c))
+                    cut << grid->objectName() + QLatin1Char('/') + title + QLatin1Char(' ')
+                               + QString::number(grid->titleRow()->sectionSize(c)) + QStringLiteral(" < ")
+                               + QString::number(needs);
+            }
+        // The stops grids' plain title row: the text between two header margins.
+        for (QTableView *grid : {static_cast<QTableView *>(w->RxGridpostanki),
+                                 static_cast<QTableView *>(w->Rxgridpostankip)}) {
+            const QHeaderView *header = grid->horizontalHeader();
+            const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                const int needs = header->fontMetrics().horizontalAdvance(title) + margins;
+                if (needs > header->sectionSize(c))
+                    cut << grid->objectName() + QLatin1Char('/') + title + QLatin1Char(' ')
+                               + QString::number(header->sectionSize(c)) + QStringLiteral(" < ")
+                               + QString::number(needs);
+            }
+        }
+        return cut;
+    };
+    const auto startIn = [&](const QString &code, const QString &storedLayout) {
+        deleteWindow(Fflotar);
+        f = nullptr;
+        // No widths stored, or the ones the test gives.
+        SettingsFile().deleteKey(QStringLiteral("Fflotar"), QStringLiteral("GridSelect.Columns"));
+        SettingsFile().deleteKey(QStringLiteral("Fflotar"), QStringLiteral("RXGridnaprave.Columns"));
+        if (!storedLayout.isEmpty())
+            SettingsFile().writeString(QStringLiteral("Fflotar"), QStringLiteral("GridSelect.Columns"), storedLayout);
+        EXPECT_TRUE(SaveSettingsFile()); // the start reads the file
+        writeLngPar(code);
+        LngCode.clear();
+        return start();
+    };
+
+    // The default widths hold every language's titles: one layout for all,
+    // so widths kept from a run in one language fit the next in another.
+    QString layout;
+    for (const QString &code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        TFflotar *w = startIn(code, QString());
+        EXPECT_EQ(cutTitles(w).join(QLatin1Char('\n')).toStdString(), "");
+        const QString layouts = w->GridSelect->columnLayout() + QLatin1Char(' ') + w->RXGridnaprave->columnLayout();
+        for (const QString &other : codes) {
+            SCOPED_TRACE("switched to " + other.toStdString());
+            w->Elanguage->setCurrentIndex(LngCodeIndex(other));
+            w->BtnSetLanguage->click();
+            EXPECT_EQ(cutTitles(w).join(QLatin1Char('\n')).toStdString(), "");
+            EXPECT_EQ((w->GridSelect->columnLayout() + QLatin1Char(' ') + w->RXGridnaprave->columnLayout())
+                          .toStdString(),
+                      layouts.toStdString());
+        }
+        if (!layout.isEmpty())
+            EXPECT_EQ(w->GridSelect->columnLayout().toStdString(), layout.toStdString());
+        layout = w->GridSelect->columnLayout();
+    }
+
+    // The user narrowed the speed column: so it stays, in every language.
+    static const QRegularExpression speed(QStringLiteral("\\bdv=\\d+"));
+    ASSERT_TRUE(layout.contains(speed)) << layout.toStdString();
+    layout.replace(speed, QStringLiteral("dv=20"));
+    TFflotar *w = startIn(codes.last(), layout);
+    const int dv = w->GridSelect->columnOf(QStringLiteral("dv"));
+    EXPECT_EQ(w->GridSelect->columnWidth(dv), 20);
+    for (const QString &other : codes) {
+        w->Elanguage->setCurrentIndex(LngCodeIndex(other));
+        w->BtnSetLanguage->click();
+        EXPECT_EQ(w->GridSelect->columnWidth(dv), 20) << other.toStdString();
+    }
 }
