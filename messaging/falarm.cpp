@@ -42,14 +42,13 @@ namespace {
 const QString kSoundFile = QStringLiteral("notify.wav");
 
 // The list in the grid: text red (255) for a new row (status 1), black
-// otherwise; an edited cell reaches the file at once.
+// otherwise. Read-only: the user deletes and confirms rows with the buttons,
+// and a keystroke that lands in the grid must not reach the file.
 class AlarmListModel : public TDataSetModel
 {
 public:
-    AlarmListModel(TClientDataSet *ds, std::function<void()> edited, QObject *parent)
-        : TDataSetModel(ds, parent), m_edited(std::move(edited))
+    AlarmListModel(TClientDataSet *ds, QObject *parent) : TDataSetModel(ds, parent)
     {
-        setEditable(true);
         m_status = ds->FieldIndex(QStringLiteral("status"));
     }
     QVariant data(const QModelIndex &index, int role) const override
@@ -59,16 +58,8 @@ public:
         const QVariant status = dataSet()->ValueAt(index.row(), m_status);
         return QColor(!status.isNull() && status.toLongLong() == 1 ? Qt::red : Qt::black);
     }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (!TDataSetModel::setData(index, value, role))
-            return false;
-        m_edited();
-        return true;
-    }
 
 private:
-    std::function<void()> m_edited;
     int m_status = -1;
 };
 
@@ -163,12 +154,13 @@ void TfAlarm::buildLayout()
 
     grdiEvents = new QTableView(TabAlarmi);
     grdiEvents->setObjectName(QStringLiteral("grdiEvents"));
-    auto *model = new AlarmListModel(calarmi, [this] { SaveAlarmList(); }, grdiEvents);
+    auto *model = new AlarmListModel(calarmi, grdiEvents);
     model->setColumns({{QStringLiteral("cas"), {}, {}},
                        {QStringLiteral("type"), {}, {}},
                        {QStringLiteral("descr"), {}, {}},
                        {QStringLiteral("status"), {}, {}}});
     grdiEvents->setModel(model);
+    grdiEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdiEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdiEvents->setSelectionMode(QAbstractItemView::SingleSelection);
     grdiEvents->verticalHeader()->setDefaultSectionSize(20);
