@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -77,7 +78,7 @@ void setChecked(QCheckBox *box, const QString &text)
 } // namespace
 
 TfAlarm::TfAlarm(QWidget *parent)
-    : QWidget(parent, Qt::Window), Alarms(appDir(), this)
+    : QWidget(parent, Qt::Dialog), Alarms(appDir(), this)
 {
     setObjectName(QStringLiteral("fAlarm"));
     setWindowTitle(QStringLiteral("Alarm"));
@@ -85,7 +86,7 @@ TfAlarm::TfAlarm(QWidget *parent)
     // An alarm shows the window; the keyboard stays where the user is typing.
     setAttribute(Qt::WA_ShowWithoutActivating);
     ShowMessage = [this](const QString &text) {
-        Tferr::showerror(windowTitle(), text, false, false, QString());
+        Tferr::shownotice(windowTitle(), text, QString());
     };
 
     m_keptAside = Alarms.Load(fromDayCount(nowDayCount()).date());
@@ -278,7 +279,8 @@ void TfAlarm::reportKeptAside()
     QStringList names;
     for (const TAlarmList::KeptAside &k : std::exchange(m_keptAside, {}))
         names << QFileInfo(k.aside).fileName();
-    // One notice: the error window shows one text at a time.
+    // One notice, after any message the error window shows (the service's
+    // welcome at the start).
     ShowMessage(lngConst(objectName(), QStringLiteral("KeptAside"), names.join(QStringLiteral(", ")),
                          QStringLiteral("Datoteke z alarmi ni bilo mogoče prebrati, shranjena je kot <par>. "
                                         "Program nadaljuje s praznim seznamom.")));
@@ -331,6 +333,38 @@ void TfAlarm::showAlert()
         showNormal();
     show();
     raise();
+    // The error window stays on top of it (a message the user has not read).
+    if (Fflotar)
+        Tferr::keepInFront(Fflotar);
+    // Once the window system has the window: asked earlier, a window
+    // manager that has not taken the window yet would not hear it.
+    if (windowHandle() && windowHandle()->isExposed())
+        AskAttention(this);
+    else
+        m_attentionPending = true;
+}
+
+void TfAlarm::showEvent(QShowEvent *event)
+{
+    // A transient of the main window: the window manager keeps it above the
+    // main window, also above a focused main window that fills the screen
+    // (stacked above every window not its own). Set before the window
+    // system shows the window, which reads it then.
+    if (Fflotar && Fflotar->windowHandle() && !isMinimized()) {
+        winId();
+        windowHandle()->setTransientParent(Fflotar->windowHandle());
+    }
+    if (windowHandle() && !m_watchingExpose) {
+        windowHandle()->installEventFilter(this);
+        m_watchingExpose = true;
+    }
+    QWidget::showEvent(event);
+}
+
+void TfAlarm::hideEvent(QHideEvent *event)
+{
+    m_attentionPending = false;
+    QWidget::hideEvent(event);
 }
 
 void TfAlarm::showAlarms()
@@ -379,6 +413,12 @@ void TfAlarm::changeEvent(QEvent *event)
 
 bool TfAlarm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_attentionPending && watched == windowHandle() && event->type() == QEvent::Expose
+        && windowHandle()->isExposed()) {
+        m_attentionPending = false;
+        // after the window's own handling of the event
+        QTimer::singleShot(0, this, [this] { AskAttention(this); });
+    }
     if (watched == Panel1 && event->type() == QEvent::MouseButtonDblClick) {
         Panel1DblClick();
         return true;
