@@ -5,12 +5,14 @@
 // the window manager then keeps above every window that is not its own.
 // The cases: the first alarm, an alarm after the window was put away, an
 // alarm while the new-message window is in use, an alarm that brings back
-// the minimized main window. Skipped, with a message, without Xvfb, openbox,
-// xprop or xdotool.
+// the minimized main window. And without a window manager: the start-up's
+// message and the alarm window above the main window. Skipped, with a
+// message, without Xvfb, openbox, xprop, xwininfo or xdotool.
 #include "programfolder.h"
 #include "pumpuntil.h"
 
 #include "falarm.h"
+#include "ferr.h"
 #include "fflotar.h"
 #include "formutils.h"
 #include "fsporocilo.h"
@@ -47,9 +49,11 @@ struct Desktop
     std::unique_ptr<QProcess> xvfb, wm;
     QString why; // empty when the display and its window manager run
 
-    bool start()
+    bool startDisplay()
     {
-        for (const char *tool : {"Xvfb", "openbox", "xprop", "xdotool"}) {
+        if (xvfb)
+            return why.isEmpty();
+        for (const char *tool : {"Xvfb", "openbox", "xprop", "xwininfo", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
                 why = QStringLiteral("%1 is not installed (scripts/install-deps installs it)").arg(QLatin1String(tool));
                 return false;
@@ -69,15 +73,37 @@ struct Desktop
             return false;
         }
         qputenv("DISPLAY", QByteArray(":") + QByteArray::number(n));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        static int argc = 1;
+        static char name[] = "test_alarm_front";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        return true;
+    }
+    static bool managed()
+    {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QLatin1String("window id"));
+    }
+    bool startWm()
+    {
+        if (!startDisplay())
+            return false;
         wm = std::make_unique<QProcess>();
         wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         // The window manager runs once it names itself on the root window.
-        const bool managed = pumpUntil(
-            [] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                            .contains(QLatin1String("window id")); });
-        if (!managed)
+        if (!pumpUntil(managed)) {
             why = QStringLiteral("openbox did not start");
-        return managed;
+            return false;
+        }
+        return true;
+    }
+    void stopWm()
+    {
+        stop(wm);
+        // openbox leaves its mark on the root window
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
     }
     static void stop(std::unique_ptr<QProcess> &p)
     {
@@ -97,6 +123,33 @@ struct Desktop
 };
 
 Desktop *desktop = nullptr;
+
+// The display lives as long as the program (its application is connected to it).
+struct DesktopEnd : ::testing::Environment
+{
+    void TearDown() override
+    {
+        delete desktop;
+        desktop = nullptr;
+    }
+};
+const auto *const desktopEnd = ::testing::AddGlobalTestEnvironment(new DesktopEnd);
+
+// Top-level windows on the display, bottom first (the stacking order
+// without a window manager).
+QList<quint64> rootStacking()
+{
+    QList<quint64> out;
+    static const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-fA-F]+) "));
+    // xwininfo lists the top-most first
+    for (const QString &line : run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+                                   .split(QLatin1Char('\n'))) {
+        const auto m = child.match(line);
+        if (m.hasMatch())
+            out.prepend(m.captured(1).toULongLong(nullptr, 16));
+    }
+    return out;
+}
 
 QList<quint64> ids(const QString &text)
 {
@@ -130,25 +183,61 @@ bool viewable(quint64 id)
         .contains(QLatin1String("Map State: IsViewable"));
 }
 
+quint64 windowId(QWidget *w)
+{
+    return quint64(w->winId());
+}
+
+// Without a window manager nothing keeps a window on top and a later window
+// covers an earlier one: the program raises its own.
+struct NoWindowManager : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        if (!desktop)
+            desktop = new Desktop;
+        desktop->startDisplay();
+    }
+
+    QTemporaryDir home;
+
+    void SetUp() override
+    {
+        if (!desktop->why.isEmpty())
+            GTEST_SKIP() << "no display to check against: " << desktop->why.toStdString();
+        if (Desktop::managed())
+            GTEST_SKIP() << "a window manager runs on the display";
+        useProgramFolder(home);
+        Fflotar = new TFflotar;
+        Fflotar->setGeometry(0, 0, 1280, 800);
+    }
+    void TearDown() override
+    {
+        delete Ferr;
+        delete fAlarm;
+        fAlarm = nullptr;
+        delete Fflotar;
+        Fflotar = nullptr;
+        resetAppDirForTests();
+    }
+    static bool above(QWidget *top, QWidget *below)
+    {
+        const QList<quint64> order = rootStacking();
+        const qsizetype t = order.indexOf(windowId(top));
+        return t >= 0 && order.indexOf(windowId(below)) >= 0 && order.indexOf(windowId(below)) < t
+               && viewable(windowId(top));
+    }
+};
+
 struct AlarmInFront : ::testing::Test
 {
     static void SetUpTestSuite()
     {
-        desktop = new Desktop;
-        if (!desktop->start())
-            return;
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        static int argc = 1;
-        static char name[] = "test_alarm_front";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        if (!desktop)
+            desktop = new Desktop;
+        desktop->startWm();
     }
-    static void TearDownTestSuite()
-    {
-        delete desktop;
-        desktop = nullptr;
-    }
+    static void TearDownTestSuite() { desktop->stopWm(); }
 
     QTemporaryDir home;
     int alarms = 0;
@@ -274,4 +363,23 @@ TEST_F(AlarmInFront, AlarmBringsBackTheMinimizedMainWindowBelowIt)
     ASSERT_TRUE(pumpUntil([] { return !netState(id(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }))
         << "the main window stayed minimized";
     expectInFront({Fflotar}, nullptr);
+}
+
+TEST_F(NoWindowManager, WelcomeAndAlarmComeAboveTheMainWindow)
+{
+    // The start-up shows the service's welcome before the main window.
+    Tferr::showerror(QStringLiteral("Sistemsko sporočilo"), QStringLiteral("Dobrodošli v predstavitvi."), false, false,
+                     QStringLiteral("login_x"));
+    Fflotar->show();
+    Tferr::keepInFront(Fflotar);
+    EXPECT_TRUE(pumpUntil([] { return above(Ferr, Fflotar); })) << "the welcome is behind the main window";
+    Ferr->close();
+
+    fAlarm = new TfAlarm;
+    fAlarm->timeralarm->stop();
+    fAlarm->SoundPlayer = [](const QString &) {};
+    ASSERT_TRUE(fAlarm->AddAlarm(QStringLiteral("10.12.2025 10:00:00"), QStringLiteral("alarm"),
+                                 QStringLiteral("alarm: 1003")));
+    fAlarm->timeralarmTimer();
+    EXPECT_TRUE(pumpUntil([] { return above(fAlarm, Fflotar); })) << "the alarm is behind the main window";
 }
