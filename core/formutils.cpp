@@ -103,8 +103,10 @@ void AskAttention(QWidget *window)
     if (!window || !window->isVisible())
         return;
 #ifdef FLOTAR_HAVE_XCB
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_connection_t *c = x11->connection();
+    auto *x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (xcb_connection_t *c = x11 ? x11->connection() : nullptr) {
         const auto atom = [c](const char *name) {
             xcb_intern_atom_reply_t *r =
                 xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);

@@ -18,6 +18,7 @@
 #include "fsporocilo.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -343,8 +344,13 @@ TEST_F(AlarmInFront, NewMessageWindowInUseKeepsTheKeyboard)
 {
     FSporocilo->show();
     activate(FSporocilo);
+    FSporocilo->emsgcontent->setFocus();
     newAlarm();
     expectInFront({Fflotar, FSporocilo}, FSporocilo);
+    // the user types on into the message
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("abc")});
+    EXPECT_TRUE(pumpUntil([] { return FSporocilo->emsgcontent->toPlainText().endsWith(QLatin1String("abc")); }))
+        << FSporocilo->emsgcontent->toPlainText().toStdString();
     // and once more after the window was put away
     putAway();
     activate(FSporocilo);
