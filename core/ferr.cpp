@@ -126,18 +126,24 @@ void Tferr::showNextNotice()
 
 void Tferr::keepInFront(QWidget *over)
 {
-    if (!Ferr || !Ferr->isVisible() || !over || over == Ferr)
+    if (!Ferr || !over || over == Ferr || !over->window()->windowHandle())
         return;
     QWindow *parent = over->window()->windowHandle();
-    if (parent && Ferr->windowHandle() && Ferr->windowHandle()->transientParent() != parent) {
-        // The window system reads the transient parent when it shows the window.
+    Ferr->winId();
+    if (Ferr->windowHandle()->transientParent() != parent) {
+        // The window system reads the transient parent when it shows the
+        // window: an open one is shown again.
+        const bool open = Ferr->isVisible();
         Ferr->m_reshowing = true;
-        Ferr->QWidget::hide();
+        if (open)
+            Ferr->QWidget::hide();
         Ferr->windowHandle()->setTransientParent(parent);
-        Ferr->QWidget::show();
+        if (open)
+            Ferr->QWidget::show();
         Ferr->m_reshowing = false;
     }
-    Ferr->raise();
+    if (Ferr->isVisible())
+        Ferr->raise();
 }
 
 void Tferr::display(const QString &title, const QString &message, bool withReload, bool withSpinner,

@@ -55,10 +55,10 @@ public:
     // the user has closed that one, so neither replaces the other.
     static void shownotice(const QString &title, const QString &message, const QString &key);
 
-    // Puts the open window above over, a window of the program shown after
-    // it (the main window at the start): where no window manager keeps the
-    // window on top, and where one keeps a focused window that fills the
-    // screen above all others but its transients, which the window becomes.
+    // Makes the window a transient of over (the main window, once shown)
+    // and puts it above over when it is open: where no window manager keeps
+    // the window on top, and where one keeps a focused window that fills the
+    // screen above every window but its transients.
     static void keepInFront(QWidget *over);
 
     // Run by "obnovi karto": rebuilds the map page (set by the map window).

@@ -334,8 +334,8 @@ void TfAlarm::showAlert()
     show();
     raise();
     // The error window stays on top of it (a message the user has not read).
-    if (Fflotar)
-        Tferr::keepInFront(Fflotar);
+    if (Ferr && Ferr->isVisible())
+        Ferr->raise();
     // Once the window system has the window: asked earlier, a window
     // manager that has not taken the window yet would not hear it.
     if (windowHandle() && windowHandle()->isExposed())
@@ -350,7 +350,7 @@ void TfAlarm::showEvent(QShowEvent *event)
     // main window, also above a focused main window that fills the screen
     // (stacked above every window not its own). Set before the window
     // system shows the window, which reads it then.
-    if (Fflotar && Fflotar->windowHandle() && !isMinimized()) {
+    if (Fflotar && Fflotar->windowHandle()) {
         winId();
         windowHandle()->setTransientParent(Fflotar->windowHandle());
     }
