@@ -339,9 +339,17 @@ void TfAlarm::showAlert()
     // Once the window system has the window: asked earlier, a window
     // manager that has not taken the window yet would not hear it.
     if (windowHandle() && windowHandle()->isExposed())
-        AskAttention(this);
+        askAttention();
     else
         m_attentionPending = true;
+}
+
+void TfAlarm::askAttention()
+{
+    AskAttention(this);
+    // The program's own taskbar entry as well, unless the user is in it.
+    if (Fflotar && Fflotar->isVisible() && !Fflotar->isActiveWindow())
+        AskAttention(Fflotar);
 }
 
 void TfAlarm::showEvent(QShowEvent *event)
@@ -417,7 +425,7 @@ bool TfAlarm::eventFilter(QObject *watched, QEvent *event)
         && windowHandle()->isExposed()) {
         m_attentionPending = false;
         // after the window's own handling of the event
-        QTimer::singleShot(0, this, [this] { AskAttention(this); });
+        QTimer::singleShot(0, this, &TfAlarm::askAttention);
     }
     if (watched == Panel1 && event->type() == QEvent::MouseButtonDblClick) {
         Panel1DblClick();

@@ -112,6 +112,7 @@ private:
     void setupStorage();
     void restoreApplication();
     void showAlert();
+    void askAttention();
     void reportKeptAside();
     void play(const QString &path);
 

@@ -347,6 +347,8 @@ TEST_F(AlarmInFront, NewMessageWindowInUseKeepsTheKeyboard)
     FSporocilo->emsgcontent->setFocus();
     newAlarm();
     expectInFront({Fflotar, FSporocilo}, FSporocilo);
+    // the main window's taskbar entry too, as the user is elsewhere
+    EXPECT_TRUE(pumpUntil([] { return netState(id(Fflotar)).contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION")); }));
     // the user types on into the message
     run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("abc")});
     EXPECT_TRUE(pumpUntil([] { return FSporocilo->emsgcontent->toPlainText().endsWith(QLatin1String("abc")); }))
