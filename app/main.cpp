@@ -155,6 +155,8 @@ int main(int argc, char **argv)
             Fflotar->showMaximized();
         else
             Fflotar->show();
+        // A message of the start-up (the service's welcome) stays in sight.
+        Tferr::keepInFront(Fflotar);
         rc = app.exec();
     }
 

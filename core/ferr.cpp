@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace flotar {
 
@@ -29,7 +31,7 @@ bool isEnter(const QKeyEvent *e)
 Tferr *Ferr = nullptr;
 std::function<void()> Tferr::ReloadMapHook;
 
-Tferr::Tferr(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+Tferr::Tferr(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("ferr"));
     setWindowTitle(QStringLiteral("Flotar"));
@@ -101,6 +103,47 @@ void Tferr::showerror(const QString &title, const QString &message, bool withRel
     if (!Ferr)
         Ferr = new Tferr(nullptr);
     Ferr->display(title, message, withReload, withSpinner, key);
+}
+
+void Tferr::shownotice(const QString &title, const QString &message, const QString &key)
+{
+    if (!Ferr)
+        Ferr = new Tferr(nullptr);
+    if (Ferr->isVisible() || !Ferr->m_notices.isEmpty()) {
+        Ferr->m_notices.append({title, message, key});
+        return;
+    }
+    Ferr->display(title, message, false, false, key);
+}
+
+void Tferr::showNextNotice()
+{
+    if (isVisible() || m_notices.isEmpty())
+        return;
+    const Notice n = m_notices.takeFirst();
+    display(n.title, n.message, false, false, n.key);
+}
+
+void Tferr::keepInFront(QWidget *over)
+{
+    if (!Ferr || !over || over == Ferr || !over->window()->windowHandle())
+        return;
+    QWindow *parent = over->window()->windowHandle();
+    Ferr->winId();
+    if (Ferr->windowHandle()->transientParent() != parent) {
+        // The window system reads the transient parent when it shows the
+        // window: an open one is shown again.
+        const bool open = Ferr->isVisible();
+        Ferr->m_reshowing = true;
+        if (open)
+            Ferr->QWidget::hide();
+        Ferr->windowHandle()->setTransientParent(parent);
+        if (open)
+            Ferr->QWidget::show();
+        Ferr->m_reshowing = false;
+    }
+    if (Ferr->isVisible())
+        Ferr->raise();
 }
 
 void Tferr::display(const QString &title, const QString &message, bool withReload, bool withSpinner,
@@ -195,6 +238,9 @@ void Tferr::hideEvent(QHideEvent *e)
         m_madeModal = false;
     }
     m_enterDown = false;
+    // The next notice after the focus has gone back, as if shown anew.
+    if (!m_notices.isEmpty())
+        QTimer::singleShot(0, this, &Tferr::showNextNotice);
     // Back to where the user was: that window's focus control, which its
     // owner may have changed meanwhile (a failed login: the password).
     QPointer<QWidget> back = m_returnWindow;

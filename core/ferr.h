@@ -13,6 +13,7 @@
 // window would block it and it could be neither closed nor moved. Closed by
 // the user, it gives the focus back to the window that was active when it
 // opened, to the control that window had (or was given meanwhile).
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -49,6 +50,17 @@ public:
     // before the program ends.
     static void showerrorModal(const QString &title, const QString &message, const QString &key);
 
+    // The same for a notice of the program's own (a file it could not
+    // read): while the window shows another message, the notice waits until
+    // the user has closed that one, so neither replaces the other.
+    static void shownotice(const QString &title, const QString &message, const QString &key);
+
+    // Makes the window a transient of over (the main window, once shown)
+    // and puts it above over when it is open: where no window manager keeps
+    // the window on top, and where one keeps a focused window that fills the
+    // screen above every window but its transients.
+    static void keepInFront(QWidget *over);
+
     // Run by "obnovi karto": rebuilds the map page (set by the map window).
     static std::function<void()> ReloadMapHook;
 
@@ -76,6 +88,13 @@ private:
     void makeModal();
     void display(const QString &title, const QString &message, bool withReload, bool withSpinner, const QString &key);
 
+    void showNextNotice();
+
+    struct Notice
+    {
+        QString title, message, key;
+    };
+    QList<Notice> m_notices;          // waiting for the open message to close
     QPointer<QWidget> m_returnWindow; // active when the window opened
     bool m_madeModal = false;         // modal only while open
     bool m_enterDown = false;         // Enter went down in this window

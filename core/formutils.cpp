@@ -7,6 +7,12 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStyle>
+#include <QWindow>
+
+#ifdef FLOTAR_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 #include <vector>
 
@@ -84,11 +90,53 @@ void RestoreMinimizedWindows()
     auto list = std::move(minimizedWindows());
     minimizedWindows().clear();
     for (const MinimizedWindow &m : list) {
-        if (!m.window || !m.window->isMinimized())
+        // Hidden meanwhile: closed by the user (a minimized window stays visible).
+        if (!m.window || !m.window->isMinimized() || !m.window->isVisible())
             continue;
         m.window->setWindowState(m.before & ~Qt::WindowMinimized);
         m.window->show();
     }
+}
+
+void AskAttention(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return;
+#ifdef FLOTAR_HAVE_XCB
+    auto *x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (xcb_connection_t *c = x11 ? x11->connection() : nullptr) {
+        const auto atom = [c](const char *name) {
+            xcb_intern_atom_reply_t *r =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(r);
+            return a;
+        };
+        const xcb_window_t win = xcb_window_t(window->winId());
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, win), nullptr);
+        const xcb_window_t root = tree ? tree->root : xcb_window_t(XCB_WINDOW_NONE);
+        free(tree);
+        const xcb_atom_t state = atom("_NET_WM_STATE");
+        const xcb_atom_t attention = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+        if (root == XCB_WINDOW_NONE || state == XCB_ATOM_NONE || attention == XCB_ATOM_NONE)
+            return;
+        xcb_client_message_event_t ev = {};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = win;
+        ev.type = state;
+        ev.data.data32[0] = 1; // add
+        ev.data.data32[1] = attention;
+        ev.data.data32[3] = 1; // from a normal application
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&ev));
+        xcb_flush(c);
+        return;
+    }
+#endif
+    QApplication::alert(window);
 }
 
 namespace {

@@ -38,9 +38,18 @@ bool AskYesNo(QWidget *parent, const QString &question);
 // with the one the user minimized (popups and tool tips aside).
 void MinimizeApplication();
 // Brings back, in the state each had, the windows the last
-// MinimizeApplication took down that are still minimized; the window that
-// came back first (the main window, from the taskbar) calls it.
+// MinimizeApplication took down that are still minimized and still open (a
+// window the user closed meanwhile stays closed, also where nothing
+// minimized it: X11 without a window manager); the window that came back
+// first (the main window, from the taskbar) calls it.
 void RestoreMinimizedWindows();
+
+// Marks the shown window as asking for the user's attention (its taskbar
+// entry flashes) without raising or activating it. On X11 the window
+// manager is asked directly (_NET_WM_STATE_DEMANDS_ATTENTION): Qt's own
+// alert is refused for a window whose transient parent is active and is not
+// asked again after the window was hidden. Elsewhere Qt's alert.
+void AskAttention(QWidget *window);
 
 // CheckFileWritable asking the read-only question in a Yes/No message box.
 bool CheckFileWritable(const QString &fileName);

@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -42,14 +43,13 @@ namespace {
 const QString kSoundFile = QStringLiteral("notify.wav");
 
 // The list in the grid: text red (255) for a new row (status 1), black
-// otherwise; an edited cell reaches the file at once.
+// otherwise. Read-only: the user deletes and confirms rows with the buttons,
+// and a keystroke that lands in the grid must not reach the file.
 class AlarmListModel : public TDataSetModel
 {
 public:
-    AlarmListModel(TClientDataSet *ds, std::function<void()> edited, QObject *parent)
-        : TDataSetModel(ds, parent), m_edited(std::move(edited))
+    AlarmListModel(TClientDataSet *ds, QObject *parent) : TDataSetModel(ds, parent)
     {
-        setEditable(true);
         m_status = ds->FieldIndex(QStringLiteral("status"));
     }
     QVariant data(const QModelIndex &index, int role) const override
@@ -59,16 +59,8 @@ public:
         const QVariant status = dataSet()->ValueAt(index.row(), m_status);
         return QColor(!status.isNull() && status.toLongLong() == 1 ? Qt::red : Qt::black);
     }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (!TDataSetModel::setData(index, value, role))
-            return false;
-        m_edited();
-        return true;
-    }
 
 private:
-    std::function<void()> m_edited;
     int m_status = -1;
 };
 
@@ -86,7 +78,7 @@ void setChecked(QCheckBox *box, const QString &text)
 } // namespace
 
 TfAlarm::TfAlarm(QWidget *parent)
-    : QWidget(parent, Qt::Window), Alarms(appDir(), this)
+    : QWidget(parent, Qt::Dialog), Alarms(appDir(), this)
 {
     setObjectName(QStringLiteral("fAlarm"));
     setWindowTitle(QStringLiteral("Alarm"));
@@ -94,7 +86,7 @@ TfAlarm::TfAlarm(QWidget *parent)
     // An alarm shows the window; the keyboard stays where the user is typing.
     setAttribute(Qt::WA_ShowWithoutActivating);
     ShowMessage = [this](const QString &text) {
-        Tferr::showerror(windowTitle(), text, false, false, QString());
+        Tferr::shownotice(windowTitle(), text, QString());
     };
 
     m_keptAside = Alarms.Load(fromDayCount(nowDayCount()).date());
@@ -163,12 +155,13 @@ void TfAlarm::buildLayout()
 
     grdiEvents = new QTableView(TabAlarmi);
     grdiEvents->setObjectName(QStringLiteral("grdiEvents"));
-    auto *model = new AlarmListModel(calarmi, [this] { SaveAlarmList(); }, grdiEvents);
+    auto *model = new AlarmListModel(calarmi, grdiEvents);
     model->setColumns({{QStringLiteral("cas"), {}, {}},
                        {QStringLiteral("type"), {}, {}},
                        {QStringLiteral("descr"), {}, {}},
                        {QStringLiteral("status"), {}, {}}});
     grdiEvents->setModel(model);
+    grdiEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdiEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdiEvents->setSelectionMode(QAbstractItemView::SingleSelection);
     grdiEvents->verticalHeader()->setDefaultSectionSize(20);
@@ -286,7 +279,8 @@ void TfAlarm::reportKeptAside()
     QStringList names;
     for (const TAlarmList::KeptAside &k : std::exchange(m_keptAside, {}))
         names << QFileInfo(k.aside).fileName();
-    // One notice: the error window shows one text at a time.
+    // One notice, after any message the error window shows (the service's
+    // welcome at the start).
     ShowMessage(lngConst(objectName(), QStringLiteral("KeptAside"), names.join(QStringLiteral(", ")),
                          QStringLiteral("Datoteke z alarmi ni bilo mogoče prebrati, shranjena je kot <par>. "
                                         "Program nadaljuje s praznim seznamom.")));
@@ -339,6 +333,46 @@ void TfAlarm::showAlert()
         showNormal();
     show();
     raise();
+    // The error window stays on top of it (a message the user has not read).
+    if (Ferr && Ferr->isVisible())
+        Ferr->raise();
+    // Once the window system has the window: asked earlier, a window
+    // manager that has not taken the window yet would not hear it.
+    if (windowHandle() && windowHandle()->isExposed())
+        askAttention();
+    else
+        m_attentionPending = true;
+}
+
+void TfAlarm::askAttention()
+{
+    AskAttention(this);
+    // The program's own taskbar entry as well, unless the user is in it.
+    if (Fflotar && Fflotar->isVisible() && !Fflotar->isActiveWindow())
+        AskAttention(Fflotar);
+}
+
+void TfAlarm::showEvent(QShowEvent *event)
+{
+    // A transient of the main window: the window manager keeps it above the
+    // main window, also above a focused main window that fills the screen
+    // (stacked above every window not its own). Set before the window
+    // system shows the window, which reads it then.
+    if (Fflotar && Fflotar->windowHandle()) {
+        winId();
+        windowHandle()->setTransientParent(Fflotar->windowHandle());
+    }
+    if (windowHandle() && !m_watchingExpose) {
+        windowHandle()->installEventFilter(this);
+        m_watchingExpose = true;
+    }
+    QWidget::showEvent(event);
+}
+
+void TfAlarm::hideEvent(QHideEvent *event)
+{
+    m_attentionPending = false;
+    QWidget::hideEvent(event);
 }
 
 void TfAlarm::showAlarms()
@@ -387,6 +421,12 @@ void TfAlarm::changeEvent(QEvent *event)
 
 bool TfAlarm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_attentionPending && watched == windowHandle() && event->type() == QEvent::Expose
+        && windowHandle()->isExposed()) {
+        m_attentionPending = false;
+        // after the window's own handling of the event
+        QTimer::singleShot(0, this, &TfAlarm::askAttention);
+    }
     if (watched == Panel1 && event->type() == QEvent::MouseButtonDblClick) {
         Panel1DblClick();
         return true;

@@ -8,8 +8,10 @@
 // starts the messages window's first refresh once the device list is there,
 // builds the alarm rules (alarmrules.h) and, after a new row, restores a
 // minimized main window, plays "notify.wav" and shows the window in front
-// without taking the keyboard from the window in use. The list shows newest
-// first by the time its text names.
+// without taking the keyboard from the window in use, its taskbar entry
+// asking for attention. The window is a transient of the main window, so a
+// window manager keeps it above the main window. The list shows newest
+// first by the time its text names; the grid only shows it.
 #include "alarmlist.h"
 #include "alarmtick.h"
 #include "formstorage.h"
@@ -101,6 +103,8 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -108,12 +112,15 @@ private:
     void setupStorage();
     void restoreApplication();
     void showAlert();
+    void askAttention();
     void reportKeptAside();
     void play(const QString &path);
 
     std::vector<TAlarmList::KeptAside> m_keptAside; // told once, after creation
 
     QSoundEffect *m_sound = nullptr; // made at the first sound, then kept
+    bool m_attentionPending = false;  // asked once the window is on screen
+    bool m_watchingExpose = false;
 };
 
 extern TfAlarm *fAlarm;

@@ -2,7 +2,7 @@
 # window finds new messages (one "gd-in" row, the newest's), and the
 # simulated input of 1003 raises an "alarm: 1003" row soon after (waited for
 # up to 45 s). The tick after the newest row brings the window to the front
-# once more; then its picture, and its hide button (20 px right of the close
+# once more; then its picture (it must be above the main window), and its hide button (20 px right of the close
 # picture, 46 px from the right edge) puts it away before the main window's
 # pictures.
 alarm_win=""
@@ -14,6 +14,7 @@ done
 [ -n "$alarm_win" ] || echo "demo: the alarm window did not come up" >&2
 sleep 6
 shot alarm
+[ -z "$alarm_win" ] || above_main "$alarm_win" || echo "demo: the alarm window is behind the main window" >&2
 if [ -n "$alarm_win" ]; then
   eval "$(xdotool getwindowgeometry --shell "$alarm_win")"
   click $((X + WIDTH - 16)) $((Y + 12))

@@ -53,6 +53,44 @@ TEST_F(Gui, HideCaptionBarMakesWindowFramelessAndShorter)
     EXPECT_EQ(shown.height(), outer - caption);
 }
 
+// Where nothing minimizes (X11 without a window manager) the windows stay
+// on screen after "_", and the user may close some of them before the main
+// window comes back: those stay closed. A window that was not shown at the
+// minimize is not brought up either.
+TEST_F(Gui, RestoreBringsBackOnlyWindowsTheMinimizeTookThatAreStillOpen)
+{
+    QWidget main, chart, messages, closedBefore, reopened;
+    for (QWidget *w : {&main, &chart, &messages, &reopened})
+        w->show();
+    MinimizeApplication();
+    for (QWidget *w : {&main, &chart, &messages, &reopened})
+        ASSERT_TRUE(w->isMinimized());
+    chart.hide();     // "graf" unticked
+    reopened.hide();  // closed and opened again
+    reopened.show();
+    main.setWindowState(Qt::WindowNoState);
+    main.show();
+    RestoreMinimizedWindows();
+    const struct
+    {
+        const char *name;
+        QWidget *w;
+        bool shown;
+    } cases[] = {{"messages", &messages, true},
+                 {"reopened", &reopened, true},
+                 {"chart", &chart, false},
+                 {"closed before", &closedBefore, false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.w->isVisible(), c.shown) << c.name;
+        if (c.shown)
+            EXPECT_FALSE(c.w->isMinimized()) << c.name;
+    }
+    // Nothing is left to bring back later.
+    chart.setWindowState(Qt::WindowMinimized);
+    RestoreMinimizedWindows();
+    EXPECT_FALSE(chart.isVisible());
+}
+
 TEST_F(Gui, HideCaptionBarLeavesWindowsWithoutCaptionAlone)
 {
     QWidget parent;

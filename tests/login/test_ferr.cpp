@@ -116,6 +116,41 @@ TEST_F(FerrFixture, ClosedByButtonsAndEnterRelease)
     EXPECT_FALSE(Ferr->Ppostanki->spinning());
 }
 
+// The service's welcome at the start and a notice about a damaged file
+// both reach the user: the notice waits until the welcome is closed; a
+// notice while nothing is shown comes at once; two notices come in turn.
+TEST_F(FerrFixture, NoticeWaitsForTheOpenMessageAndBothAreShown)
+{
+    const auto texts = [] { return Ferr->Lc->text() + '|' + Ferr->Memo1->toPlainText(); };
+    const auto closeAndWait = [] {
+        Ferr->BtnHide->click();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    Tferr::showerror("Sistemsko sporočilo", "Dobrodošli v predstavitvi.", false, false, "login_x");
+    Tferr::shownotice("Alarm", "Datoteke z alarmi ni bilo mogoče prebrati.", "");
+    Tferr::shownotice("Alarm", "Druga datoteka.", "");
+    EXPECT_EQ(texts(), "Sistemsko sporočilo|Dobrodošli v predstavitvi.");
+    closeAndWait();
+    ASSERT_TRUE(Ferr->isVisible());
+    EXPECT_EQ(texts(), "Alarm|Datoteke z alarmi ni bilo mogoče prebrati.");
+    EXPECT_FALSE(Ferr->BtnReloadMap->isVisible());
+    closeAndWait();
+    ASSERT_TRUE(Ferr->isVisible());
+    EXPECT_EQ(texts(), "Alarm|Druga datoteka.");
+    closeAndWait();
+    EXPECT_FALSE(Ferr->isVisible());
+
+    Tferr::shownotice("Alarm", "Zdaj.", "");
+    EXPECT_TRUE(Ferr->isVisible());
+    EXPECT_EQ(texts(), "Alarm|Zdaj.");
+    // A caller's message still replaces what is shown, as before.
+    Tferr::showerror("Informacija", "Podatki zgodovine za izbrane kriterije niso na voljo ...", false, false, "map_4");
+    EXPECT_EQ(texts(), "Informacija|Podatki zgodovine za izbrane kriterije niso na voljo ...");
+    closeAndWait();
+    EXPECT_FALSE(Ferr->isVisible());
+}
+
 TEST_F(FerrFixture, LogoDrawnOnlyWhenThePictureExists)
 {
     const QImage plain = Ferr->AdvShaper1->backgroundPicture();

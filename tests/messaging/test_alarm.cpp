@@ -17,6 +17,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
+#include <QLineEdit>
+#include <QTest>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -182,13 +186,6 @@ TEST_F(AlarmWindow, ConfirmTurnsTheRowBlackDeleteRemovesItBothReachTheFile)
     restart();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("10.12.2025 10:00:00|gd-in|garmin sporočilo: 1001|2")});
 
-    // An edited cell reaches the file at once.
-    QAbstractItemModel *m = fAlarm->grdiEvents->model();
-    ASSERT_TRUE(m->setData(m->index(0, 3), QStringLiteral("1")));
-    restart();
-    EXPECT_EQ(rows(), QStringList{QStringLiteral("10.12.2025 10:00:00|gd-in|garmin sporočilo: 1001|1")});
-    EXPECT_EQ(textColor(0), QColor(Qt::red));
-
     // On an empty list both buttons do nothing: no row, no file.
     fAlarm->BtnNewClick();
     EXPECT_EQ(fAlarm->calarmi->RecordCount(), 0);
@@ -197,6 +194,56 @@ TEST_F(AlarmWindow, ConfirmTurnsTheRowBlackDeleteRemovesItBothReachTheFile)
     fAlarm->BtnNewClick();
     EXPECT_EQ(fAlarm->calarmi->RecordCount(), 0);
     EXPECT_FALSE(QFile::exists(appPath(QStringLiteral("alarmi.cds"))));
+}
+
+// The grid only shows the list: keys, a double click and the model itself
+// change no cell, and the file keeps its bytes (the buttons above are the
+// only writers the user has).
+TEST_F(AlarmWindow, TypingIntoTheGridChangesNothingAndWritesNothing)
+{
+    fAlarm->AddAlarm(QStringLiteral("10.12.2025 10:00:00"), QStringLiteral("gd-in"), QStringLiteral("garmin sporočilo: 1001"), 1);
+    fAlarm->AddAlarm(QStringLiteral("10.12.2025 11:00:00"), QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
+    const QString file = appPath(QStringLiteral("alarmi.cds"));
+    const auto bytes = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    const QStringList rowsBefore = rows();
+    const QFileInfo info(file);
+    const QDateTime written = info.lastModified();
+
+    fAlarm->show();
+    QTableView *grid = fAlarm->grdiEvents;
+    QAbstractItemModel *m = grid->model();
+    for (int col = 0; col < m->columnCount(); ++col) {
+        for (int row = 0; row < m->rowCount(); ++row) {
+            const QModelIndex idx = m->index(row, col);
+            SCOPED_TRACE(::testing::Message() << "row " << row << " column " << col);
+            EXPECT_FALSE(m->flags(idx) & Qt::ItemIsEditable);
+            EXPECT_FALSE(m->setData(idx, QStringLiteral("1")));
+            grid->setFocus();
+            grid->setCurrentIndex(idx);
+            // what a user typing a layer ID into the wrong window sends
+            QTest::keyClick(grid, Qt::Key_F2);
+            QTest::keyClicks(grid, QStringLiteral("Demo prevozi d.o.o."));
+            QTest::keyClick(grid, Qt::Key_Return);
+            QTest::keyClicks(grid, QStringLiteral("00.00.0000"));
+            QTest::keyClick(grid, Qt::Key_Backspace);
+            QTest::keyClick(grid, Qt::Key_Delete);
+            QTest::keyClick(grid, Qt::Key_Tab);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(idx).center());
+            QTest::keyClicks(grid->viewport(), QStringLiteral("1"));
+            QTest::keyClick(grid, Qt::Key_Enter);
+            EXPECT_TRUE(grid->findChildren<QLineEdit *>().isEmpty()); // no cell editor opened
+        }
+    }
+    EXPECT_EQ(rows(), rowsBefore);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(QFileInfo(file).lastModified(), written);
+    restart();
+    EXPECT_EQ(rows(), rowsBefore);
 }
 
 // A list that does not load is moved aside before a writer can save over
