@@ -517,8 +517,12 @@ TEST_F(FleetBook, AnIdTheDeviceListDoesNotKnowIsRefusedAndNothingIsWritten)
         (grid == w->grdiEvents ? w->AdvGlassButton4Click() : w->AdvGlassButton9Click());
         EXPECT_EQ(messages, QStringList{"Izberite napravo s seznama naprav."});
         EXPECT_EQ(ds->State(), DataSetState::Insert);
+        messages.clear();
         EXPECT_FALSE(m->setData(m->index(rows, 0), QStringLiteral("1011NaN")));
         EXPECT_TRUE(ds->FieldByName("uporabnik")->IsNull());
+        // The refusal is told after the event loop turns: wait for it here.
+        ASSERT_TRUE(pumpUntil([this] { return !messages.isEmpty(); }));
+        EXPECT_EQ(messages, QStringList{"Naprave z ID 1011NaN ni na seznamu naprav."});
         ds->Cancel();
         grid->refreshState();
     }
