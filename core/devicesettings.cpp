@@ -1,6 +1,7 @@
 #include "devicesettings.h"
 
 #include "datetime.h"
+#include "langhooks.h"
 #include "sqltext.h"
 
 namespace flotar {
@@ -19,6 +20,24 @@ QString DeviceSettingsStatement(const DeviceSettingsRow &r)
            + QStringLiteral(",serdist=") + q(r.serdist) + QStringLiteral(",repdays=") + q(r.repdays)
            + QStringLiteral(",repdist=") + q(r.repdist) + QStringLiteral(",repemail=") + q(r.repemail)
            + QStringLiteral(" where idnaprava=") + q(r.idnaprava);
+}
+
+QString DeviceMemoText(const QString &plain)
+{
+    QString text = plain;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QString DeviceMemoRefusal(const QString &what, const QString &stored, int max)
+{
+    if (stored.size() <= max)
+        return QString();
+    return lngConst(QStringLiteral("Fnaprava"), QStringLiteral("long"), QString::number(stored.size()),
+                    QStringLiteral("<field> obsega <par> znakov (prelom vrstice šteje za dva), zapis naprave jih "
+                                   "sprejme <max>: nič ni shranjeno."))
+        .replace(QStringLiteral("<field>"), what)
+        .replace(QStringLiteral("<max>"), QString::number(max));
 }
 
 QString FirstMoveDateText(bool watched, double now)

@@ -125,7 +125,13 @@ public:
     QColorDialog *clr = nullptr;
     TToolStrip *Strip = nullptr;
 
+    // Why the memos cannot be saved as they stand (a text longer than the
+    // device row keeps), or empty.
+    QString MemoRefusal() const;
+
     void BtnCancelClick();
+    // Confirms, unless a memo holds more than the row keeps: then that is
+    // told and the window stays open with what was typed.
     void BtnCommitClick();
     void BtnGeneralBackgroundClick();
     void BtnGeneralFontClick();

@@ -160,6 +160,69 @@ TEST_F(DeviceSettings, CancelARefusedGeofenceAndARefusedStatementLeaveTheRow)
     }
 }
 
+// The note and the stop-computation parameters are kept by the device row
+// up to 100 and 500 characters, a line break as CR LF: a longer text is
+// refused at "potrdi" (the window stays open with it) and never written,
+// where it would have come back cut at the next poll.
+TEST_F(DeviceSettings, MemosLongerThanTheRowKeepsAreRefusedAndTheWindowKeepsThem)
+{
+    const QString id = QStringLiteral("1004");
+    const QString line49 = QString(49, QLatin1Char('a')) + QLatin1Char('\n') + QString(49, QLatin1Char('b'));
+    const QString kept = QStringLiteral("Opomba obsega %1 znakov (prelom vrstice šteje za dva), zapis naprave jih sprejme 100: nič ni shranjeno.");
+    const QString keptPst = QStringLiteral("Parametri za izračun postankov obsega %1 znakov (prelom vrstice šteje za dva), zapis naprave jih sprejme 500: nič ni shranjeno.");
+    const struct {
+        const char *name;
+        QString note, posttype;
+        QString message; // empty: saved
+    } cases[] = {
+        {"note of 100", QString(100, QLatin1Char('n')), QStringLiteral("p"), {}},
+        {"note of 101", QString(101, QLatin1Char('n')), QStringLiteral("p"), kept.arg(101)},
+        {"note of 99 with a break: 100 kept", line49, QStringLiteral("p"), {}},
+        {"note of 100 with a break: 101 kept", line49 + QLatin1Char('b'), QStringLiteral("p"), kept.arg(101)},
+        {"parameters of 500", QStringLiteral("n"), QString(500, QLatin1Char('p')), {}},
+        {"parameters of 499 and two breaks", QStringLiteral("n"), QString(497, QLatin1Char('p')) + QStringLiteral("\n\n"),
+         keptPst.arg(501)},
+    };
+    for (const auto &c : cases) {
+        for (const bool throughTheWindow : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (throughTheWindow ? " / potrdi" : " / confirmed by a runner"));
+            messages.clear();
+            const QVariant note = stored(id, "opomba"), posttype = stored(id, "posttype");
+            const int execs = callCount(QStringLiteral("ExecSQL"));
+            bool stayedOpen = false;
+            QString noteAfter;
+            open(id, [&](TFnaprava &w) {
+                w.EComent->setPlainText(c.note);
+                w.epst->setPlainText(c.posttype);
+                if (!throughTheWindow)
+                    return true;
+                w.setResult(QDialog::Rejected);
+                w.BtnCommitClick();
+                stayedOpen = w.result() != QDialog::Accepted;
+                noteAfter = w.EComent->toPlainText();
+                return !stayedOpen;
+            });
+            if (c.message.isEmpty()) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+                EXPECT_FALSE(stayedOpen);
+                EXPECT_EQ(stored(id, "opomba").toString(), QString(c.note).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+                EXPECT_EQ(stored(id, "posttype").toString(),
+                          QString(c.posttype).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+                pumpUntil([this] { return !f->t1->Running(); });
+                continue;
+            }
+            EXPECT_EQ(messages, QStringList{c.message});
+            EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs); // nothing written
+            EXPECT_EQ(stored(id, "opomba"), note);
+            EXPECT_EQ(stored(id, "posttype"), posttype);
+            if (throughTheWindow) {
+                EXPECT_TRUE(stayedOpen);
+                EXPECT_EQ(noteAfter, c.note); // what was typed is still there
+            }
+        }
+    }
+}
+
 TEST_F(DeviceSettings, FirstMoveAndStopDurationAsOpenedAndSaved)
 {
     const QString id = QStringLiteral("1005");
