@@ -4,6 +4,8 @@
 #include "langhooks.h"
 #include "sqltext.h"
 
+#include <algorithm>
+
 namespace flotar {
 
 QString DeviceSettingsStatement(const DeviceSettingsRow &r)
@@ -38,6 +40,17 @@ QString DeviceMemoRefusal(const QString &what, const QString &stored, int max)
                                    "sprejme <max>: nič ni shranjeno."))
         .replace(QStringLiteral("<field>"), what)
         .replace(QStringLiteral("<max>"), QString::number(max));
+}
+
+QString DeviceParamsRefusal(const QString &params, const QString &smsparams)
+{
+    const qsizetype longest = std::max(params.size(), smsparams.size());
+    if (longest <= kDeviceParamsMax)
+        return QString();
+    return lngConst(QStringLiteral("Fnaprava"), QStringLiteral("paramslong"), QString::number(longest),
+                    QStringLiteral("Nastavitve naprave obsegajo <par> znakov, zapis naprave jih sprejme <max>: "
+                                   "skrajšajte imena vhodov, izhodov in obvestil; nič ni shranjeno."))
+        .replace(QStringLiteral("<max>"), QString::number(kDeviceParamsMax));
 }
 
 QString FirstMoveDateText(bool watched, double now)

@@ -91,6 +91,8 @@ void TFflotar::BtnSpremeniiClick()
     const QString oldParams = text("params");
     const QString oldSmsParams = text("smsparams");
     EnableDeviceDialog();
+    w.OpenedParams = oldParams;
+    w.OpenedSmsParams = oldSmsParams;
     ApplyDeviceParams(DeviceParamLines(oldParams, oldSmsParams));
     w.ShowGeofenceShape();
 
@@ -110,8 +112,8 @@ void TFflotar::BtnSpremeniiClick()
         showMessage(error);
         return;
     }
-    // Nor does a memo longer than the row keeps: it would come back cut.
-    const QString tooLong = w.MemoRefusal();
+    // Nor does a text longer than the row keeps: it would come back cut.
+    const QString tooLong = w.SaveRefusal();
     if (!tooLong.isEmpty()) {
         showMessage(tooLong);
         return;

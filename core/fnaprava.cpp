@@ -711,7 +711,7 @@ void TFnaprava::BtnCommitClick()
 {
     // The focus change ends an edit in progress before the values are read.
     BtnCommit->setFocus();
-    const QString refusal = MemoRefusal();
+    const QString refusal = SaveRefusal();
     if (!refusal.isEmpty()) {
         if (Fflotar)
             Fflotar->showMessage(refusal);
@@ -720,7 +720,7 @@ void TFnaprava::BtnCommitClick()
     accept();
 }
 
-QString TFnaprava::MemoRefusal() const
+QString TFnaprava::SaveRefusal() const
 {
     const auto *note = findChild<QLabel *>(QStringLiteral("LNote"));
     const auto *stops = findChild<QGroupBox *>(QStringLiteral("GStops"));
@@ -728,8 +728,14 @@ QString TFnaprava::MemoRefusal() const
                                               kDeviceNoteMax);
     if (!refusal.isEmpty())
         return refusal;
-    return DeviceMemoRefusal(stops ? stops->title() : QString(), DeviceMemoText(epst->toPlainText()),
-                             kDevicePostTypeMax);
+    const QString pst = DeviceMemoRefusal(stops ? stops->title() : QString(), DeviceMemoText(epst->toPlainText()),
+                                          kDevicePostTypeMax);
+    if (!pst.isEmpty())
+        return pst;
+    QString params, smsparams, error;
+    if (!BuildDeviceParamTexts(ControlParams(), OpenedParams, OpenedSmsParams, &params, &smsparams, &error))
+        return QString();
+    return DeviceParamsRefusal(params, smsparams);
 }
 
 bool TFnaprava::event(QEvent *e)

@@ -223,6 +223,68 @@ TEST_F(DeviceSettings, MemosLongerThanTheRowKeepsAreRefusedAndTheWindowKeepsThem
     }
 }
 
+// The settings texts are kept by the device row up to 600 characters; the
+// service's own lines (the alarm rule) stand at their end. Names and
+// addresses that would make them longer are refused at "potrdi" and by the
+// save, and the row, alarm rule included, stays as it was.
+TEST_F(DeviceSettings, SettingsLongerThanTheRowKeepsAreRefusedAndTheAlarmRuleStays)
+{
+    const QString id = QStringLiteral("1003");
+    const struct {
+        const char *name;
+        QString email, input;
+        bool saved;
+    } cases[] = {
+        {"short names", QStringLiteral("janez@example.com"), QStringLiteral("vrata"), true},
+        {"a long address", QString(90, QLatin1Char('e')) + QStringLiteral("@example.com"), QStringLiteral("vrata"), false},
+        {"a long input name", QStringLiteral("janez@example.com"), QString(100, QLatin1Char('v')), false},
+    };
+    for (const auto &c : cases) {
+        for (const bool throughTheWindow : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (throughTheWindow ? " / potrdi" : " / confirmed by a runner"));
+            messages.clear();
+            const QVariant params = stored(id, "params");
+            const int execs = callCount(QStringLiteral("ExecSQL"));
+            bool stayedOpen = false;
+            QString emailAfter;
+            open(id, [&](TFnaprava &w) {
+                w.aemail->setText(c.email);
+                w.evh[1]->setText(c.input);
+                if (!throughTheWindow)
+                    return true;
+                w.setResult(QDialog::Rejected);
+                w.BtnCommitClick();
+                stayedOpen = w.result() != QDialog::Accepted;
+                emailAfter = w.aemail->text();
+                return !stayedOpen;
+            });
+            const QStringList lines = storedLines(id);
+            EXPECT_EQ(GetListValue(lines, QStringLiteral("alarm"), QStringLiteral("0")), QStringLiteral("1"));
+            EXPECT_EQ(GetListValue(lines, QStringLiteral("alarmvhod"), QString()), QStringLiteral("2"));
+            if (c.saved) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+                EXPECT_LE(stored(id, "params").toString().size(), 600);
+                EXPECT_EQ(GetListValue(lines, QStringLiteral("aemail"), QString()), c.email);
+                pumpUntil([this] { return !f->t1->Running(); });
+                continue;
+            }
+            ASSERT_EQ(messages.size(), 1);
+            static const QRegularExpression told(
+                QStringLiteral("^Nastavitve naprave obsegajo (\\d+) znakov, zapis naprave jih sprejme 600: "
+                               "skrajšajte imena vhodov, izhodov in obvestil; nič ni shranjeno\\.$"));
+            const QRegularExpressionMatch m = told.match(messages.first());
+            ASSERT_TRUE(m.hasMatch()) << messages.first().toStdString();
+            EXPECT_GT(m.captured(1).toInt(), 600);
+            EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs);
+            EXPECT_EQ(stored(id, "params"), params);
+            if (throughTheWindow) {
+                EXPECT_TRUE(stayedOpen);
+                EXPECT_EQ(emailAfter, c.email);
+            }
+        }
+    }
+}
+
 TEST_F(DeviceSettings, FirstMoveAndStopDurationAsOpenedAndSaved)
 {
     const QString id = QStringLiteral("1005");
