@@ -2,9 +2,11 @@
 
 #include "columnlayout.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QLineEdit>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -17,6 +19,13 @@ class RowColorDelegate : public QStyledItemDelegate
 {
 public:
     explicit RowColorDelegate(TDataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        LimitCellEditor(editor, index);
+        return editor;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -34,6 +43,20 @@ private:
 };
 
 } // namespace
+
+void LimitCellEditor(QWidget *editor, const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const TDataSetModel *>(index.model());
+    const int limit = model ? model->textLimit(index.column()) : 0;
+    if (limit <= 0)
+        return;
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line)
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            line = box->lineEdit();
+    if (line)
+        line->setMaxLength(limit);
+}
 
 TDataGrid::TDataGrid(TClientDataSet *dataSet, QWidget *parent)
     : TDataGrid(new TDataSetModel(dataSet), parent)

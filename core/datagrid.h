@@ -13,6 +13,11 @@
 
 namespace flotar {
 
+// An editor of a grid cell over a dataset (a line edit, or an editable combo
+// box's line edit) takes no more characters than the cell's field holds, so a
+// longer text is refused as it is typed instead of cut when it is stored.
+void LimitCellEditor(QWidget *editor, const QModelIndex &index);
+
 class TDataGrid : public QTableView
 {
     Q_OBJECT

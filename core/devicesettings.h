@@ -30,6 +30,22 @@ struct DeviceSettingsRow
 // repemail=... where idnaprava=...".
 QString DeviceSettingsStatement(const DeviceSettingsRow &row);
 
+// The longest note ("opomba") and stop-computation parameters ("posttype")
+// the device row keeps, counted as stored.
+constexpr int kDeviceNoteMax = 100;
+constexpr int kDevicePostTypeMax = 500;
+// The longest settings texts ("params", "smsparams") the device row keeps.
+constexpr int kDeviceParamsMax = 600;
+// A memo's text as the device row keeps it: lines ended by CR LF.
+QString DeviceMemoText(const QString &plain);
+// Why a memo's text cannot be saved (what: the memo's caption as shown), or
+// empty when the row holds it whole; stored: as DeviceMemoText gives it.
+QString DeviceMemoRefusal(const QString &what, const QString &stored, int max);
+// Why settings texts as built for a save cannot be saved (longer than the
+// row keeps: the lines at their end, the service's own among them, would be
+// lost), or empty.
+QString DeviceParamsRefusal(const QString &params, const QString &smsparams);
+
 // The first-move date a save writes: now (a day count) while the first
 // movement is watched, else "1.1.2010".
 QString FirstMoveDateText(bool watched, double now);

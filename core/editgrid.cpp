@@ -84,6 +84,10 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
             return false; // nothing of it reaches the record, no row is put into edit
         }
     }
+    // The editor takes no more than the field holds; a longer text would be cut.
+    const int limit = textLimit(index.column());
+    if (limit > 0 && value.toString().size() > limit)
+        return false;
     try {
         if (index.row() != activeRow()) {
             if (ds->State() == DataSetState::Insert || index.row() >= ds->RecordCount())
@@ -135,11 +139,15 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QStringList items = m_grid->pickList(m_grid->editModel()->columnField(index.column()));
-        if (items.isEmpty())
-            return QStyledItemDelegate::createEditor(parent, option, index);
+        if (items.isEmpty()) {
+            QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+            LimitCellEditor(editor, index);
+            return editor;
+        }
         auto *box = new QComboBox(parent);
         box->setEditable(true);
         box->addItems(items);
+        LimitCellEditor(box, index);
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override

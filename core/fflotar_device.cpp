@@ -30,12 +30,9 @@ std::function<bool(TFnaprava *)> TFflotar::DeviceDialogRunner;
 
 namespace {
 
-// A memo's text as the settings row keeps it: lines ended by CR LF.
 QString memoText(const QPlainTextEdit *memo)
 {
-    QString text = memo->toPlainText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return DeviceMemoText(memo->toPlainText());
 }
 
 } // namespace
@@ -94,6 +91,8 @@ void TFflotar::BtnSpremeniiClick()
     const QString oldParams = text("params");
     const QString oldSmsParams = text("smsparams");
     EnableDeviceDialog();
+    w.OpenedParams = oldParams;
+    w.OpenedSmsParams = oldSmsParams;
     ApplyDeviceParams(DeviceParamLines(oldParams, oldSmsParams));
     w.ShowGeofenceShape();
 
@@ -111,6 +110,12 @@ void TFflotar::BtnSpremeniiClick()
     QString error;
     if (!BuildDeviceParamTexts(w.ControlParams(), oldParams, oldSmsParams, &row.params, &row.smsparams, &error)) {
         showMessage(error);
+        return;
+    }
+    // Nor does a text longer than the row keeps: it would come back cut.
+    const QString tooLong = w.SaveRefusal();
+    if (!tooLong.isEmpty()) {
+        showMessage(tooLong);
         return;
     }
     // 6.3, 6.4

@@ -3,6 +3,8 @@
 #include "appdir.h"
 #include "chrome.h"
 #include "datetime.h"
+#include "devicesettings.h"
+#include "fflotar.h"
 #include "debuglog.h"
 #include "formutils.h"
 #include "flatcheckbox.h"
@@ -709,7 +711,31 @@ void TFnaprava::BtnCommitClick()
 {
     // The focus change ends an edit in progress before the values are read.
     BtnCommit->setFocus();
+    const QString refusal = SaveRefusal();
+    if (!refusal.isEmpty()) {
+        if (Fflotar)
+            Fflotar->showMessage(refusal);
+        return;
+    }
     accept();
+}
+
+QString TFnaprava::SaveRefusal() const
+{
+    const auto *note = findChild<QLabel *>(QStringLiteral("LNote"));
+    const auto *stops = findChild<QGroupBox *>(QStringLiteral("GStops"));
+    const QString refusal = DeviceMemoRefusal(note ? note->text() : QString(), DeviceMemoText(EComent->toPlainText()),
+                                              kDeviceNoteMax);
+    if (!refusal.isEmpty())
+        return refusal;
+    const QString pst = DeviceMemoRefusal(stops ? stops->title() : QString(), DeviceMemoText(epst->toPlainText()),
+                                          kDevicePostTypeMax);
+    if (!pst.isEmpty())
+        return pst;
+    QString params, smsparams, error;
+    if (!BuildDeviceParamTexts(ControlParams(), OpenedParams, OpenedSmsParams, &params, &smsparams, &error))
+        return QString();
+    return DeviceParamsRefusal(params, smsparams);
 }
 
 bool TFnaprava::event(QEvent *e)

@@ -125,7 +125,17 @@ public:
     QColorDialog *clr = nullptr;
     TToolStrip *Strip = nullptr;
 
+    // The settings texts of the device row the window was opened with (the
+    // save keeps their lines it does not write itself).
+    QString OpenedParams, OpenedSmsParams;
+    // Why the window's values cannot be saved as they stand (a memo or the
+    // settings texts longer than the device row keeps), or empty. A
+    // geofence that is no number is left to the save, which tells it.
+    QString SaveRefusal() const;
+
     void BtnCancelClick();
+    // Confirms, unless SaveRefusal() refuses: then that is told and the
+    // window stays open with what was typed.
     void BtnCommitClick();
     void BtnGeneralBackgroundClick();
     void BtnGeneralFontClick();

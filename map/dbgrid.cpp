@@ -1,5 +1,6 @@
 #include "dbgrid.h"
 
+#include "datagrid.h"
 #include "editgrid.h"
 
 #include <QComboBox>
@@ -11,6 +12,20 @@
 namespace flotar {
 
 namespace {
+
+// A typed cell takes no more than its field holds.
+class FieldEditDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        LimitCellEditor(editor, index);
+        return editor;
+    }
+};
 
 // Offers the listed values of a column in a drop-down list.
 class PickListDelegate : public QStyledItemDelegate
@@ -43,6 +58,7 @@ private:
 TDBGrid::TDBGrid(TClientDataSet *ds, QWidget *parent) : QTableView(parent), m_model(new TEditGridModel(ds, this))
 {
     setModel(m_model);
+    setItemDelegate(new FieldEditDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

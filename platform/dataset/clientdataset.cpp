@@ -153,11 +153,16 @@ bool variantToCell(const TFieldDef &def, const QVariant &v, Cell &out)
     }
     if (isTemporalType(def.type)) {
         qint64 ms;
-        if (id == QMetaType::QDateTime)
-            ms = dateTimeToMs(v.toDateTime());
-        else if (id == QMetaType::QDate)
-            ms = dateTimeToMs(naive(v.toDate()));
-        else if (id == QMetaType::QTime)
+        if (id == QMetaType::QDateTime || id == QMetaType::QDate) {
+            const QDateTime dt = id == QMetaType::QDate ? naive(v.toDate()) : v.toDateTime();
+            const int year = dt.date().year();
+            if (def.type == FieldType::Time)
+                ms = dt.time().isValid() ? dt.time().msecsSinceStartOfDay() : 0;
+            else if (year < 1 || year > 9999)
+                return false; // no file carries it (and far years overflow the milliseconds)
+            else
+                ms = dateTimeToMs(dt);
+        } else if (id == QMetaType::QTime)
             ms = v.toTime().msecsSinceStartOfDay();
         else {
             bool ok = false;
@@ -166,6 +171,8 @@ bool variantToCell(const TFieldDef &def, const QVariant &v, Cell &out)
                 return false;
             ms = dayCountToMs(d);
         }
+        if (def.type != FieldType::Time && !fitsMoment(ms))
+            return false;
         out = def.type == FieldType::Date ? dateOnlyMs(ms) : def.type == FieldType::Time ? timeOfDayMs(ms) : ms;
         return true;
     }
@@ -364,7 +371,9 @@ void TField::SetAsInteger(qint64 value)
     case StorageKind::Real: c = double(value); break;
     case StorageKind::Bytes: raise(QStringLiteral("Field '%1' cannot take an integer").arg(m_def.name));
     case StorageKind::Int:
-        if (isTemporalType(m_def.type) && !fromDayCount(double(value)).isValid())
+        if (isTemporalType(m_def.type)
+            && (!fromDayCount(double(value)).isValid()
+                || (m_def.type != FieldType::Time && !fitsMoment(value * kMsDay))))
             raise(QStringLiteral("%1 is not a valid value for field '%2'").arg(value).arg(m_def.name));
         else if (isTemporalType(m_def.type))
             c = m_def.type == FieldType::Time ? qint64(0) : value * kMsDay;

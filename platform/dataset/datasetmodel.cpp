@@ -126,6 +126,15 @@ int TDataSetModel::fieldIndex(int column) const
     return column >= 0 && column < int(m_fieldOf.size()) ? m_fieldOf[size_t(column)] : -1;
 }
 
+int TDataSetModel::textLimit(int column) const
+{
+    const int f = fieldIndex(column);
+    if (!m_ds || f < 0)
+        return 0;
+    const TFieldDef &def = m_ds->Fields(f)->Def();
+    return def.type == FieldType::String || def.type == FieldType::FixedChar ? def.width() : 0;
+}
+
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !m_ds ? 0 : m_ds->RecordCount() + (m_inserted >= 0 ? 1 : 0);
@@ -185,6 +194,9 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
     const int f = fieldIndex(index.column());
     if (!m_ds || role != Qt::EditRole || !m_editable || f < 0 || index.row() >= rowCount())
         return false;
+    const int limit = textLimit(index.column());
+    if (limit > 0 && value.toString().size() > limit)
+        return false; // the field would cut it: nothing of it is stored
     bool began = false;
     try {
         if (m_inserted >= 0) {

@@ -40,6 +40,10 @@ public:
     int insertedRow() const { return m_inserted; }
     // The field behind a column (-1 when the column's field does not exist).
     int fieldIndex(int column) const;
+    // The most characters a cell of the column holds (its text field's
+    // width); 0 when the field's type sets no such limit. A longer text is
+    // refused whole by setData, never cut.
+    int textLimit(int column) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

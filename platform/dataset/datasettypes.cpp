@@ -100,6 +100,14 @@ bool fitsIntegerType(FieldType t, qint64 v)
     }
 }
 
+bool fitsMoment(qint64 ms)
+{
+    // Days counted from 01.01.0001 as day 1; 30.12.1899 is day 693594.
+    constexpr qint64 first = (1 - 693594) * kMsDay;
+    constexpr qint64 end = (3652059 + 1 - 693594) * kMsDay; // the day after 31.12.9999
+    return ms >= first && ms < end;
+}
+
 // ------------------------------------------------------------ text forms
 
 bool cellToDouble(const TFieldDef &def, const Cell &c, double &out)
@@ -235,6 +243,8 @@ bool cellFromString(const TFieldDef &def, const QString &text, Cell &out)
         if (!ok)
             return false;
         const qint64 ms = dateTimeToMs(dt);
+        if (!fitsMoment(ms))
+            return false;
         out = def.type == FieldType::Date ? dateOnlyMs(ms) : ms;
         return true;
     }

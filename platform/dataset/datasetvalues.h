@@ -12,6 +12,9 @@ qint64 timeOfDayMs(qint64 ms);
 qint64 dateOnlyMs(qint64 ms);
 double roundToScale(double v, int scale);
 bool fitsIntegerType(FieldType t, qint64 v);
+// A date or date-time the dataset files carry: 01.01.0001 to 31.12.9999
+// (a file written with another would not load again).
+bool fitsMoment(qint64 ms);
 bool parseBoolText(const QString &t, bool &out);
 
 // Ordering of two cells of one field: null first, then by value; text by

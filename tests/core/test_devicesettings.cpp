@@ -160,6 +160,131 @@ TEST_F(DeviceSettings, CancelARefusedGeofenceAndARefusedStatementLeaveTheRow)
     }
 }
 
+// The note and the stop-computation parameters are kept by the device row
+// up to 100 and 500 characters, a line break as CR LF: a longer text is
+// refused at "potrdi" (the window stays open with it) and never written,
+// where it would have come back cut at the next poll.
+TEST_F(DeviceSettings, MemosLongerThanTheRowKeepsAreRefusedAndTheWindowKeepsThem)
+{
+    const QString id = QStringLiteral("1004");
+    const QString line49 = QString(49, QLatin1Char('a')) + QLatin1Char('\n') + QString(49, QLatin1Char('b'));
+    const QString kept = QStringLiteral("Opomba obsega %1 znakov (prelom vrstice šteje za dva), zapis naprave jih sprejme 100: nič ni shranjeno.");
+    const QString keptPst = QStringLiteral("Parametri za izračun postankov obsega %1 znakov (prelom vrstice šteje za dva), zapis naprave jih sprejme 500: nič ni shranjeno.");
+    const struct {
+        const char *name;
+        QString note, posttype;
+        QString message; // empty: saved
+    } cases[] = {
+        {"note of 100", QString(100, QLatin1Char('n')), QStringLiteral("p"), {}},
+        {"note of 101", QString(101, QLatin1Char('n')), QStringLiteral("p"), kept.arg(101)},
+        {"note of 99 with a break: 100 kept", line49, QStringLiteral("p"), {}},
+        {"note of 100 with a break: 101 kept", line49 + QLatin1Char('b'), QStringLiteral("p"), kept.arg(101)},
+        {"parameters of 500", QStringLiteral("n"), QString(500, QLatin1Char('p')), {}},
+        {"parameters of 499 and two breaks", QStringLiteral("n"), QString(497, QLatin1Char('p')) + QStringLiteral("\n\n"),
+         keptPst.arg(501)},
+    };
+    for (const auto &c : cases) {
+        for (const bool throughTheWindow : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (throughTheWindow ? " / potrdi" : " / confirmed by a runner"));
+            messages.clear();
+            const QVariant note = stored(id, "opomba"), posttype = stored(id, "posttype");
+            const int execs = callCount(QStringLiteral("ExecSQL"));
+            bool stayedOpen = false;
+            QString noteAfter;
+            open(id, [&](TFnaprava &w) {
+                w.EComent->setPlainText(c.note);
+                w.epst->setPlainText(c.posttype);
+                if (!throughTheWindow)
+                    return true;
+                w.setResult(QDialog::Rejected);
+                w.BtnCommitClick();
+                stayedOpen = w.result() != QDialog::Accepted;
+                noteAfter = w.EComent->toPlainText();
+                return !stayedOpen;
+            });
+            if (c.message.isEmpty()) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+                EXPECT_FALSE(stayedOpen);
+                EXPECT_EQ(stored(id, "opomba").toString(), QString(c.note).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+                EXPECT_EQ(stored(id, "posttype").toString(),
+                          QString(c.posttype).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+                pumpUntil([this] { return !f->t1->Running(); });
+                continue;
+            }
+            EXPECT_EQ(messages, QStringList{c.message});
+            EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs); // nothing written
+            EXPECT_EQ(stored(id, "opomba"), note);
+            EXPECT_EQ(stored(id, "posttype"), posttype);
+            if (throughTheWindow) {
+                EXPECT_TRUE(stayedOpen);
+                EXPECT_EQ(noteAfter, c.note); // what was typed is still there
+            }
+        }
+    }
+}
+
+// The settings texts are kept by the device row up to 600 characters; the
+// service's own lines (the alarm rule) stand at their end. Names and
+// addresses that would make them longer are refused at "potrdi" and by the
+// save, and the row, alarm rule included, stays as it was.
+TEST_F(DeviceSettings, SettingsLongerThanTheRowKeepsAreRefusedAndTheAlarmRuleStays)
+{
+    const QString id = QStringLiteral("1003");
+    const struct {
+        const char *name;
+        QString email, input;
+        bool saved;
+    } cases[] = {
+        {"short names", QStringLiteral("janez@example.com"), QStringLiteral("vrata"), true},
+        {"a long address", QString(90, QLatin1Char('e')) + QStringLiteral("@example.com"), QStringLiteral("vrata"), false},
+        {"a long input name", QStringLiteral("janez@example.com"), QString(100, QLatin1Char('v')), false},
+    };
+    for (const auto &c : cases) {
+        for (const bool throughTheWindow : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (throughTheWindow ? " / potrdi" : " / confirmed by a runner"));
+            messages.clear();
+            const QVariant params = stored(id, "params");
+            const int execs = callCount(QStringLiteral("ExecSQL"));
+            bool stayedOpen = false;
+            QString emailAfter;
+            open(id, [&](TFnaprava &w) {
+                w.aemail->setText(c.email);
+                w.evh[1]->setText(c.input);
+                if (!throughTheWindow)
+                    return true;
+                w.setResult(QDialog::Rejected);
+                w.BtnCommitClick();
+                stayedOpen = w.result() != QDialog::Accepted;
+                emailAfter = w.aemail->text();
+                return !stayedOpen;
+            });
+            const QStringList lines = storedLines(id);
+            EXPECT_EQ(GetListValue(lines, QStringLiteral("alarm"), QStringLiteral("0")), QStringLiteral("1"));
+            EXPECT_EQ(GetListValue(lines, QStringLiteral("alarmvhod"), QString()), QStringLiteral("2"));
+            if (c.saved) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+                EXPECT_LE(stored(id, "params").toString().size(), 600);
+                EXPECT_EQ(GetListValue(lines, QStringLiteral("aemail"), QString()), c.email);
+                pumpUntil([this] { return !f->t1->Running(); });
+                continue;
+            }
+            ASSERT_EQ(messages.size(), 1);
+            static const QRegularExpression told(
+                QStringLiteral("^Nastavitve naprave obsegajo (\\d+) znakov, zapis naprave jih sprejme 600: "
+                               "skrajšajte imena vhodov, izhodov in obvestil; nič ni shranjeno\\.$"));
+            const QRegularExpressionMatch m = told.match(messages.first());
+            ASSERT_TRUE(m.hasMatch()) << messages.first().toStdString();
+            EXPECT_GT(m.captured(1).toInt(), 600);
+            EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs);
+            EXPECT_EQ(stored(id, "params"), params);
+            if (throughTheWindow) {
+                EXPECT_TRUE(stayedOpen);
+                EXPECT_EQ(emailAfter, c.email);
+            }
+        }
+    }
+}
+
 TEST_F(DeviceSettings, FirstMoveAndStopDurationAsOpenedAndSaved)
 {
     const QString id = QStringLiteral("1005");

@@ -258,6 +258,54 @@ TEST(DataSetModel, RowsColumnsFormatsAndCurrentRow)
     EXPECT_EQ(ds.State(), DataSetState::Browse);
 }
 
+// A grid cell takes a text its field holds whole or not at all: a text
+// field would cut a longer one, and the cut text would be stored unseen.
+TEST(DataSetModel, TextLongerThanItsFieldIsRefusedNotCut)
+{
+    TClientDataSet ds;
+    ds.AddField("ime", FieldType::String, 5);
+    ds.AddField("kod", FieldType::FixedChar, 3);
+    ds.AddField("opis", FieldType::String); // no width given: 20
+    ds.AddField("memo", FieldType::Memo);
+    ds.AddField("st", FieldType::Integer);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("ime")->SetAsString("staro");
+    ds.FieldByName("kod")->SetAsString("abc");
+    ds.FieldByName("opis")->SetAsString("opis");
+    ds.FieldByName("memo")->SetAsString("m");
+    ds.FieldByName("st")->SetAsInteger(1);
+    ds.Post();
+    TDataSetModel model(&ds);
+    model.setEditable(true);
+    EXPECT_EQ(model.textLimit(0), 5);
+    EXPECT_EQ(model.textLimit(1), 3);
+    EXPECT_EQ(model.textLimit(2), 20);
+    EXPECT_EQ(model.textLimit(3), 0);
+    EXPECT_EQ(model.textLimit(4), 0);
+    EXPECT_EQ(model.textLimit(9), 0);
+
+    struct Case { int column; QString text; bool stored; QString kept; };
+    const Case cases[] = {
+        {0, "Nova", true, "Nova"},
+        {0, "Novak", true, "Novak"},       // exactly the width
+        {0, "Novaki", false, "Novak"},     // one over: not "Novak" by a cut
+        {0, QString(300, 'x'), false, "Novak"},
+        {0, QString::fromUtf8("Žnidaršič"), false, "Novak"},
+        {1, "xy", true, "xy"},
+        {1, "wxyz", false, "xy"},
+        {2, QString(20, 'o'), true, QString(20, 'o')},
+        {2, QString(21, 'o'), false, QString(20, 'o')},
+        {3, QString(5000, 'm'), true, QString(5000, 'm')}, // a memo has no width
+        {4, "12345678901234567890", false, "1"},           // numbers: the type refuses
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(model.setData(model.index(0, c.column), c.text), c.stored) << c.column << " " << c.text.size();
+        EXPECT_EQ(ds.Fields(c.column)->AsString(), c.kept) << c.column << " " << c.text.size();
+        EXPECT_EQ(ds.State(), DataSetState::Browse); // a refusal leaves no row in edit
+    }
+}
+
 // A row being inserted shows at its place; leaving it for another row posts
 // it and lands on the row asked for, whether the post put it before that
 // row or (ordered by an index, or filtered out) elsewhere.

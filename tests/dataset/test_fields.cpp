@@ -3,6 +3,8 @@
 #include "clientdataset.h"
 #include "datetime.h"
 
+#include <functional>
+
 using namespace flotar;
 
 TEST(Fields, LookUpWithoutRegardToCase)
@@ -135,5 +137,79 @@ TEST(Fields, DayCountsOutsideTheCalendarAreRefused)
         EXPECT_EQ(ds.FieldByName(f)->AsDateTime().date(), QDate(2024, 3, 1)) << f;
         ds.FieldByName(f)->SetAsInteger(-1);
         EXPECT_EQ(ds.FieldByName(f)->AsDateTime().date(), QDate(1899, 12, 29)) << f;
+    }
+}
+
+// A date the dataset files cannot carry (before 01.01.0001 or after
+// 31.12.9999) is refused by every way of writing it; the edges are taken, and
+// what was taken comes back from both file forms as it was.
+TEST(Fields, DatesTheFilesCannotCarryAreRefused)
+{
+    TClientDataSet ds;
+    ds.AddField("dt", FieldType::DateTime);
+    ds.AddField("d", FieldType::Date);
+    ds.AddField("t", FieldType::Time);
+    ds.CreateDataSet();
+    const QDate first(1, 1, 1), last(9999, 12, 31);
+    // 01.01.0001 and 31.12.9999 as day counts since 30.12.1899.
+    const qint64 firstDay = -693593, lastDay = 2958465;
+    using Write = std::function<void(TField *)>;
+    struct Case { const char *what; Write write; };
+    const Case refused[] = {
+        {"QDate year -1", [](TField *f) { f->SetValue(QDate(-1, 12, 31)); }},
+        {"QDate year 10000", [](TField *f) { f->SetValue(QDate(10000, 1, 1)); }},
+        {"QDate year 2e9", [](TField *f) { f->SetValue(QDate(2000000000, 1, 1)); }},
+        {"date-time year 10000", [](TField *f) { f->SetAsDateTime(naive(QDate(10000, 1, 1), QTime(0, 0))); }},
+        {"date-time year 0", [](TField *f) { f->SetAsDateTime(naive(QDate(-1, 12, 31), QTime(23, 59))); }},
+        {"day count after 9999", [=](TField *f) { f->SetAsInteger(lastDay + 1); }},
+        {"day count before 0001", [=](TField *f) { f->SetAsInteger(firstDay - 1); }},
+        {"day count 3e6 as float", [](TField *f) { f->SetAsFloat(3.0e6); }},
+        {"day count -3e6 as variant", [](TField *f) { f->SetValue(-3.0e6); }},
+    };
+    ds.Append();
+    for (const char *name : {"dt", "d"}) {
+        TField *f = ds.FieldByName(name);
+        f->SetAsDateTime(naive(QDate(2024, 3, 1), QTime(12, 0)));
+        const QString before = f->AsString();
+        for (const Case &c : refused) {
+            EXPECT_THROW(c.write(f), EDatabaseError) << name << ": " << c.what;
+            EXPECT_EQ(f->AsString(), before) << name << ": " << c.what;
+        }
+    }
+    // A time field takes the time of any date-time.
+    ds.FieldByName("t")->SetAsDateTime(naive(QDate(2024, 1, 1), QTime(7, 8, 9)));
+    EXPECT_EQ(ds.FieldByName("t")->AsString(), "07:08:09");
+    ds.Post();
+
+    const struct { QDateTime dt; QDate d; } kept[] = {
+        {naive(first, QTime(0, 0)), first},
+        {naive(last, QTime(23, 59, 59, 999)), last},
+    };
+    for (const auto &k : kept) {
+        ds.Append();
+        ds.FieldByName("dt")->SetAsDateTime(k.dt);
+        ds.FieldByName("d")->SetValue(k.d);
+        ds.Post();
+    }
+    ds.Append();
+    ds.FieldByName("dt")->SetAsInteger(firstDay);
+    ds.FieldByName("d")->SetAsInteger(lastDay);
+    ds.Post();
+
+    TClientDataSet binary, xml;
+    QString error;
+    ASSERT_TRUE(binary.LoadFromPacket(ds.SaveToPacket(), &error)) << error.toStdString();
+    ASSERT_TRUE(xml.LoadFromXml(ds.SaveToXml(), &error)) << error.toStdString();
+    for (TClientDataSet *back : {&binary, &xml}) {
+        ASSERT_EQ(back->RecordCount(), 4);
+        back->SetRecNo(2);
+        EXPECT_EQ(back->FieldByName("dt")->AsDateTime(), kept[0].dt);
+        EXPECT_EQ(back->FieldByName("d")->AsDateTime().date(), first);
+        back->SetRecNo(3);
+        EXPECT_EQ(back->FieldByName("dt")->AsDateTime().date(), last);
+        EXPECT_EQ(back->FieldByName("d")->AsDateTime().date(), last);
+        back->SetRecNo(4);
+        EXPECT_EQ(back->FieldByName("dt")->AsDateTime().date(), first);
+        EXPECT_EQ(back->FieldByName("d")->AsDateTime().date(), last);
     }
 }

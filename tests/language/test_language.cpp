@@ -516,6 +516,7 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "login_4", "login_5", "login_7", "map_1", "map_2", "map_3", "map_4",
                                      "report_1", "confirm"};
     const QSet<QString> constants = {"Fzgodovina\tfrom", "Fzgodovina\tto", "Fzgodovina\tCaption", "Fnaprava\tCaption",
+                                     "Fnaprava\tlong", "Fnaprava\tparamslong",
                                      "Flogin\tpw0", "Flogin\tpw1", "Flogin\tpw2", "Flogin\tpwaddr", "Flogin\tpwbody",
                                      "Flogin\tpwerr", "Flogin\tpwexc", "Flogin\tpwmsg", "Flogin\tpwt",
                                      "Fflotar\tlngdamaged", "Fflotar\tconfdamaged", "FUpdate\tupdnourl",

@@ -520,6 +520,7 @@ TEST_F(FleetBook, AnIdTheDeviceListDoesNotKnowIsRefusedAndNothingIsWritten)
         messages.clear();
         EXPECT_FALSE(m->setData(m->index(rows, 0), QStringLiteral("1011NaN")));
         EXPECT_TRUE(ds->FieldByName("uporabnik")->IsNull());
+        // The refusal is told after the event loop turns: wait for it here.
         ASSERT_TRUE(pumpUntil([this] { return !messages.isEmpty(); }));
         EXPECT_EQ(messages, QStringList{"Naprave z ID 1011NaN ni na seznamu naprav."});
         ds->Cancel();
