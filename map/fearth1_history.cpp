@@ -13,6 +13,7 @@
 #include "fzgodovina.h"
 #include "gislayervector.h"
 #include "gisviewer.h"
+#include "langhooks.h"
 #include "projection.h"
 
 #include <QCheckBox>
@@ -127,7 +128,8 @@ void setHistoryFilter(TClientDataSet *czg, QLabel *status)
     if (!czg->SetFilter(timeFilter + extra, &error) && !extra.isEmpty()) {
         // A condition the filter cannot read: the time window alone, and say so.
         czg->SetFilter(timeFilter);
-        status->setText(QStringLiteral("dodatni kriteriji niso veljavni: ") + error);
+        status->setText(lngConst(QStringLiteral("FEarth1"), QStringLiteral("filterbad"), error,
+                                  QStringLiteral("dodatni kriteriji niso veljavni: <par>")));
     }
     czg->SetFiltered(true);
 }
