@@ -519,7 +519,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "FUpdate\tupdverified", "FUpdate\tupdinstalled", "FUpdate\tupdfolder",
                                      "FUpdate\tupdbusy", "FUpdate\tupdnone", "FUpdate\tupdask", "FUpdate\tupdrestart",
                                      "FUpdate\tupdrecover", "FFilters\tlimit", "Flng\tdelete", "Fflotar\tstanjeob",
-                                     "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tfileWritten", "Fset\tlayerIdTaken",
+                                     "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tfileWritten", "Fflotar\turlNotOpened",
+                                     "Fflotar\tlinkRefused", "Fset\tlayerIdTaken",
                                      "Fchart\treportsbad", "fAlarm\tKeptAside"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
