@@ -11,12 +11,32 @@ function(flotar_add_subdirs)
   endforeach()
 endfunction()
 
+# flotar_browser_asan_options(<target>): under AddressSanitizer, an executable
+# that runs the embedded browser engine gets its sanitizer defaults
+# (cmake/browser_asan_options.cpp says which and why), with the library leak
+# suppressions of tests/sanitizer/lsan.supp. A source of the executable
+# itself: the runtime finds the functions only there.
+function(flotar_browser_asan_options target)
+  if(NOT FLOTAR_SANITIZE MATCHES "address")
+    return()
+  endif()
+  set(_supp ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp)
+  set(_inc ${PROJECT_BINARY_DIR}/sanitizer/lsan_suppressions.inc)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_supp})
+  file(STRINGS ${_supp} _lines REGEX "^[^#]")
+  list(JOIN _lines "\\n" _text)
+  file(CONFIGURE OUTPUT ${_inc} CONTENT "\"@_text@\\n\"\n" @ONLY)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/browser_asan_options.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/sanitizer)
+endfunction()
+
 # flotar_add_test(NAME <name> SOURCES <files...> LIBS <libs...> [GUI] [BROWSER] [LABELS <labels...>])
 # One GoogleTest executable; its cases are registered with CTest one by one.
 # Tests without GUI carry the label "nongui" (run again under ThreadSanitizer).
-# BROWSER: the test runs the embedded browser engine, whose teardown frees an
-# object with a sized delete of another type inside Qt WebEngine itself; under
-# AddressSanitizer that one check is off for these tests.
+# BROWSER: the test runs the embedded browser engine (or the program, which
+# does), whose teardown frees an object with a sized delete of another type
+# inside Qt WebEngine itself; under AddressSanitizer that one check is off
+# for these tests, as for the program (flotar_browser_asan_options).
 function(flotar_add_test)
   cmake_parse_arguments(T "GUI;BROWSER" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_GUI AND NOT FLOTAR_GUI)
@@ -41,7 +61,7 @@ function(flotar_add_test)
   # have been added.
   set(_props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_BROWSER)
-    list(APPEND _props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+    flotar_browser_asan_options(${T_NAME})
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 300 # listing the tests of a sanitizer build on a busy machine

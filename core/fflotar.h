@@ -278,8 +278,6 @@ public:
     // A restricted user (status "1") gets no device settings, no password
     // change and no group editor.
     void ApplyUserStatus();
-    // Opens a web address; unset, the desktop's browser does.
-    static std::function<void(const QUrl &url)> OpenUrlHook;
     // The window is dragged only from Image3, lrefresh, lver, imlogo, Image1
     // and Image16 (or a part of them that lets the press through).
     bool IsDragArea(const QWidget *pressed) const;

@@ -30,7 +30,6 @@
 #include "weblink.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
 #include <QResizeEvent>
@@ -41,8 +40,6 @@
 #include <QWheelEvent>
 
 namespace flotar {
-
-std::function<void(const QUrl &)> TFflotar::OpenUrlHook;
 
 // ---- left menu ----------------------------------------------------------------
 
@@ -245,14 +242,13 @@ void TFflotar::openWebLink(const QString &caption)
 {
     const QUrl url = WebAddress(caption);
     if (!url.isValid()) {
-        if (!caption.trimmed().isEmpty())
+        if (!caption.trimmed().isEmpty()) {
             WriteDebugLog(QStringLiteral(" flotar.link not a web address: ") + caption);
+            showMessage(LinkRefusedText(caption));
+        }
         return;
     }
-    if (OpenUrlHook)
-        OpenUrlHook(url);
-    else
-        QDesktopServices::openUrl(url);
+    OpenWebAddress(url, [this](const QString &m) { showMessage(m); });
 }
 
 void TFflotar::LpageClick()

@@ -18,10 +18,10 @@
 #include "fcounter.h"
 #include "masterdata.h"
 #include "valuechecks.h"
+#include "weblink.h"
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFormLayout>
 #include <QFrame>
@@ -502,18 +502,19 @@ void TFflotar::btnVozniParkClick()
 
 void TFflotar::googlelokacija1Click()
 {
-    if (Cnaprave->IsEmpty())
+    const QString base = appConfig().outsideMapUrl;
+    if (Cnaprave->IsEmpty() || base.trimmed().isEmpty())
         return;
-    const QUrl url = OutsideMapUrl(appConfig().outsideMapUrl, Cnaprave->FieldByName(QStringLiteral("wy"))->AsFloat(),
+    const QUrl url = OutsideMapUrl(base, Cnaprave->FieldByName(QStringLiteral("wy"))->AsFloat(),
                                    Cnaprave->FieldByName(QStringLiteral("wx"))->AsFloat(),
                                    Cnaprave->FieldByName(QStringLiteral("opis"))->AsString(),
                                    dateTimeToStr(Cnaprave->FieldByName(QStringLiteral("Cas"))->AsDateTime()));
-    if (!url.isValid())
+    if (!url.isValid()) {
+        WriteDebugLog(QStringLiteral(" flotar.outside map not a web address: ") + base);
+        showMessage(LinkRefusedText(base));
         return;
-    if (OpenUrlHook)
-        OpenUrlHook(url);
-    else
-        QDesktopServices::openUrl(url);
+    }
+    OpenWebAddress(url, [this](const QString &m) { showMessage(m); });
 }
 
 void TFflotar::UploadPoiFile(const QString &fileName)

@@ -486,15 +486,23 @@ void TFflotar::Event4(ReportRequest &r)
     }
     if (r.mode == QLatin1String("2")) {
         ReportMode = QStringLiteral("0");
-        ReportAllDevices = QStringLiteral("1");
+        // The grids keep the data of the last run that loaded.
+        if (r.loaded)
+            ReportAllDevices = QStringLiteral("1");
         showSpinner(ppost1, false);
         lpostid->setVisible(false);
+        if (!r.readError.isEmpty())
+            lerr->setText(r.readError);
+        else if (r.loaded)
+            lerr->clear();
         return;
     }
     ReportAllDevices = QStringLiteral("0");
     showSpinner(ppost, false);
     if (!r.computeError.isEmpty())
         lerr->setText(r.computeError);
+    else if (!r.readError.isEmpty())
+        lerr->setText(r.readError);
     else if (r.loaded)
         lerr->clear();
 }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <exception>
+
 namespace flotar {
 
 ReportStatements DeviceReportStatements(const QString &deviceId, const QDate &from, const QDate &to)
@@ -63,7 +65,8 @@ bool readTables(ReportRequest &r, const ReportStatements &s)
         r.call.service().GetSqlDataClt(r.call.accessCode, *sql[i], *into[i], err);
         if (!err.isEmpty()) {
             r.days = r.stops = r.hours = QByteArray();
-            return false;
+            r.readError = err;
+            return true;
         }
     }
     r.loaded = true;
@@ -88,8 +91,16 @@ bool ExecuteReportRequest(ReportRequest &r)
         if (!r.onlyRead && !recompute(r, r.device, r.from, r.to, &r.computeError))
             return true; // the completion shows the error; nothing is read
         return readTables(r, DeviceReportStatements(r.device, r.from, r.to));
+    } catch (const std::exception &e) {
+        // The connection failed while reading: nothing of this run is
+        // loaded, and the completion says why.
+        r.days = r.stops = r.hours = QByteArray();
+        r.loaded = false;
+        if (r.mode == QLatin1String("1"))
+            return false;
+        r.readError = QString::fromUtf8(e.what());
+        return true;
     } catch (...) {
-        // The connection failed while reading: nothing of this run is loaded.
         r.days = r.stops = r.hours = QByteArray();
         r.loaded = false;
         return false;

@@ -40,6 +40,7 @@ struct ReportRequest
 
     // Filled by the worker.
     QString computeError;  // the recomputation's error text
+    QString readError;     // the error text of a query, or of the connection
     bool loaded = false;   // the three replies below came, none with an error
     QByteArray days, stops, hours;
     // Set in the main thread by the completion.
@@ -55,9 +56,11 @@ ReportStatements DeviceReportStatements(const QString &deviceId, const QDate &fr
 ReportStatements AllDevicesReportStatements(const QDate &day, const QString &deviceFilter);
 
 // The worker's body (worker thread): true when the completion is to run.
-// A failed recomputation of one device completes without data; any error
-// text of the three queries drops all three replies (no completion), so the
-// grids never mix tables of different runs.
+// A failed recomputation of one device completes without data; an error of
+// any of the three queries, or of the connection while reading, drops all
+// three replies, so the grids never mix tables of different runs, and
+// completes with its text in readError: a failure is never read as a range
+// without stops.
 bool ExecuteReportRequest(ReportRequest &request);
 
 // The detail grid's filter for the day row (its datum and uporabnik);

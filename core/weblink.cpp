@@ -48,6 +48,29 @@ void OpenWrittenFile(const QString &path, const std::function<void(const QString
         tell(WrittenFileText(path));
 }
 
+void OpenWebAddress(const QUrl &url, const std::function<void(const QString &)> &tell)
+{
+    if (!url.isValid())
+        return;
+    if (DesktopOpen && DesktopOpen(url))
+        return;
+    WriteDebugLog(QStringLiteral(" flotar.. no program opens ") + url.toString());
+    if (tell)
+        tell(UrlNotOpenedText(url));
+}
+
+QString UrlNotOpenedText(const QUrl &url)
+{
+    return lngConst(QStringLiteral("Fflotar"), QStringLiteral("urlNotOpened"), url.toString(),
+                    QStringLiteral("Naslova ni mogoče odpreti: <par>"));
+}
+
+QString LinkRefusedText(const QString &link)
+{
+    return lngConst(QStringLiteral("Fflotar"), QStringLiteral("linkRefused"), link.trimmed(),
+                    QStringLiteral("Povezava ni spletni naslov, zato je zavrnjena: <par>"));
+}
+
 QString WrittenFileText(const QString &path)
 {
     return lngConst(QStringLiteral("Fflotar"), QStringLiteral("fileWritten"), QDir::toNativeSeparators(path),

@@ -18,8 +18,19 @@ QUrl WebAddress(const QString &caption);
 bool IsLoopbackHost(const QString &host);
 
 // The desktop's opener of an address; false when it found no program for it
-// (no desktop opener on the system). Tests replace it.
+// (no desktop opener on the system). Every address the program opens goes
+// through it; tests replace it.
 extern std::function<bool(const QUrl &)> DesktopOpen;
+
+// Opens a web address with the desktop's opener; when nothing opens it, tell
+// gets UrlNotOpenedText. An invalid address opens nothing and tells nothing.
+void OpenWebAddress(const QUrl &url, const std::function<void(const QString &)> &tell);
+// "The address cannot be opened: ...": the constant "urlNotOpened" of the
+// main window, the address in place of "<par>".
+QString UrlNotOpenedText(const QUrl &url);
+// "The link is refused ...": the constant "linkRefused" of the main window,
+// the link as written in place of "<par>" (a link that is no web address).
+QString LinkRefusedText(const QString &link);
 
 // Opens a file the program has written (a picture, a report copy) with the
 // desktop's opener. When that cannot, tell gets WrittenFileText: the file

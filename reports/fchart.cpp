@@ -457,6 +457,8 @@ void TFchart::BuildChart(TClientDataSet *ds)
     }
     Chart.build(*ds, input);
     AdvChartView2->rebuild(Chart);
+    // The clicked time was a point of the old drawing, as the tracker's values.
+    Panel1->clear();
 }
 
 void TFchart::AppendChart(TClientDataSet *ds)

@@ -14,6 +14,7 @@
 #include "falarm.h"
 #include "fflotar.h"
 #include "fnaprava.h"
+#include "weblink.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -76,7 +77,7 @@ protected:
         fAlarm = nullptr;
         TFflotar::MessageHook = nullptr;
         TFflotar::DeviceDialogRunner = nullptr;
-        TFflotar::OpenUrlHook = nullptr;
+        DesktopOpen = desktopOpen;
         resetAppDirForTests();
     }
 
@@ -136,6 +137,7 @@ protected:
     static inline StandIn *service_ = nullptr;
     QTemporaryDir home;
     QStringList messages;
+    const std::function<bool(const QUrl &)> desktopOpen = DesktopOpen;
     TFflotar *f = nullptr;
 };
 

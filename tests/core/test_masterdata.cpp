@@ -435,9 +435,14 @@ TEST_F(MasterData, TheOutsideMapLinkCarriesTheDeviceAsOneQueryValue)
     ASSERT_TRUE(poll());
     select(QStringLiteral("1008"));
     QList<QUrl> opened;
-    TFflotar::OpenUrlHook = [&opened](const QUrl &u) { opened << u; };
+    bool opens = true;
+    DesktopOpen = [&](const QUrl &u) {
+        opened << u;
+        return opens;
+    };
     f->googlelokacija1Click(); // no address configured: nothing
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
 
     configure(service_->port, QStringLiteral("https://maps.example.com/maps"));
     f->googlelokacija1Click();
@@ -457,10 +462,24 @@ TEST_F(MasterData, TheOutsideMapLinkCarriesTheDeviceAsOneQueryValue)
     EXPECT_EQ(items[2], qMakePair(QStringLiteral("hl"), QStringLiteral("en")));
 
     // as the link labels: a web address, never a file, a share or a script
+    EXPECT_TRUE(messages.isEmpty());
+
+    // Nothing on the desktop opens it: the user is told, with the address.
+    opens = false;
+    f->googlelokacija1Click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(messages, QStringList{UrlNotOpenedText(opened[1])});
+    EXPECT_TRUE(messages.value(0).contains(QStringLiteral("https://maps.example.com/maps?q="))) << messages.value(0).toStdString();
+    opened.removeLast();
+    messages.clear();
+
     for (const char *base : {"file:///usr/bin/xterm", "smb://server/share/run.exe", "javascript:alert(1)"}) {
         SCOPED_TRACE(base);
         configure(service_->port, QString::fromLatin1(base));
         f->googlelokacija1Click();
         EXPECT_EQ(opened.size(), 1);
+        EXPECT_EQ(messages, QStringList{LinkRefusedText(QString::fromLatin1(base))});
+        EXPECT_TRUE(messages.value(0).endsWith(QString::fromLatin1(base))) << messages.value(0).toStdString();
+        messages.clear();
     }
 }

@@ -532,7 +532,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fset\tlayerIdTaken", "Fflotar\tunknownDevice", "Fflotar\tnoDevice",
                                      "Fflotar\tbadLatitude", "Fflotar\tbadLongitude", "Fflotar\tdateRange",
                                      "Fset\tlayerIdEmpty", "Fchart\treportsbad", "Report\tloadfailed",
-                                     "ReportDesigner\tnotsaved", "fAlarm\tKeptAside", "FEarth1\tfilterbad"};
+                                     "ReportDesigner\tnotsaved", "fAlarm\tKeptAside", "FEarth1\tfilterbad",
+                                     "Fflotar\turlNotOpened", "Fflotar\tlinkRefused"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

@@ -15,6 +15,7 @@
 #include "fzgodovina.h"
 #include "gislayervector.h"
 #include "gisviewer.h"
+#include "weblink.h"
 #include "mapwindowfixture.h"
 #include "maprastercycle.h"
 #include "pumpuntil.h"
@@ -38,7 +39,9 @@ class MainWindowFixture : public MapWindowFixture
 {
 protected:
     std::unique_ptr<StandIn> service;
-    QList<QUrl> opened;
+    QList<QUrl> opened;  // what the desktop was asked to open
+    bool opens = true;   // the desktop has an opener for it
+    const std::function<bool(const QUrl &)> desktopOpen = DesktopOpen;
     double now = kDemoNow;
     std::uint32_t tick = 1000;
 
@@ -53,7 +56,10 @@ protected:
         cfg.accessCode = service->accessCode;
         cfg.newsUrl = QStringLiteral("novosti.example.com/flotar");
         setAppConfig(cfg);
-        TFflotar::OpenUrlHook = [this](const QUrl &url) { opened << url; };
+        DesktopOpen = [this](const QUrl &url) {
+            opened << url;
+            return opens;
+        };
         MapWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -72,7 +78,7 @@ protected:
         deleteWindow(Fstevec);
         deleteWindow(Fsporocila);
         deleteWindow(Fchart);
-        TFflotar::OpenUrlHook = nullptr;
+        DesktopOpen = desktopOpen;
         TFflotar::LoginRunner = nullptr;
         TFflotar::UpdateRunner = nullptr;
         ResetApplicationTerminated();

@@ -22,6 +22,7 @@
 #include "weblink.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QResizeEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -34,6 +35,16 @@
 using namespace flotar;
 
 namespace {
+
+// Takes the addresses of a scheme in place of the desktop.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 class Navigation : public MainWindowFixture
 {
@@ -396,16 +407,65 @@ TEST_F(Navigation, LinkLabelsOpenOnlyWebAddresses)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caption);
+        const QString caption = QString::fromLatin1(c.caption);
         const QUrl expected = c.opens ? QUrl(QString::fromLatin1(c.opens)) : QUrl();
-        EXPECT_EQ(WebAddress(QString::fromLatin1(c.caption)), expected);
+        EXPECT_EQ(WebAddress(caption), expected);
         for (QLabel *label : std::initializer_list<QLabel *>{f->LInfoWeb1, f->Lpage}) {
             opened.clear();
-            label->setText(QString::fromLatin1(c.caption));
+            messages.clear();
+            label->setText(caption);
             click(label);
             EXPECT_EQ(opened, c.opens ? QList<QUrl>{expected} : QList<QUrl>{});
+            // A link that is no web address is refused in so many words.
+            const bool refused = !c.opens && !caption.isEmpty();
+            EXPECT_EQ(messages, refused ? QStringList{LinkRefusedText(caption)} : QStringList{});
         }
     }
     opened.clear();
     click(f->BtnNews);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("http://novosti.example.com/flotar"))});
 }
+
+// With no program on the desktop to open an address, every link says so and
+// names the address; the real opener hands the address to the desktop's
+// handler of its scheme.
+TEST_F(Navigation, ALinkNothingOpensTellsTheAddress)
+{
+    f->LInfoWeb1->setText(QStringLiteral("www.example.com/a"));
+    f->LInfoWeb2->setText(QStringLiteral("https://flota.example.si/b"));
+    f->Lpage->setText(QStringLiteral("partner.example.com"));
+    struct Case
+    {
+        QWidget *link;
+        const char *address;
+    };
+    const Case cases[] = {
+        {f->LInfoWeb1, "http://www.example.com/a"},
+        {f->LInfoWeb2, "https://flota.example.si/b"},
+        {f->Lpage, "http://partner.example.com"},
+        {f->BtnNews, "http://novosti.example.com/flotar"},
+    };
+    opens = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        opened.clear();
+        messages.clear();
+        click(c.link);
+        const QUrl url(QString::fromLatin1(c.address));
+        EXPECT_EQ(opened, QList<QUrl>{url});
+        ASSERT_EQ(messages, QStringList{UrlNotOpenedText(url)});
+        EXPECT_TRUE(messages[0].endsWith(QString::fromLatin1(c.address))) << messages[0].toStdString();
+    }
+
+    // The program's own opener, with a handler for the scheme: opened, nothing told.
+    DesktopOpen = desktopOpen;
+    UrlRecorder handler;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &handler, "open");
+    messages.clear();
+    click(f->LInfoWeb2);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(handler.urls, QList<QUrl>{QUrl(QStringLiteral("https://flota.example.si/b"))});
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+#include "test_navigation.moc"

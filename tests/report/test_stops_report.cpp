@@ -396,8 +396,8 @@ TEST_F(StopsTab, AFailedRecomputationShowsItsErrorAndReadsNothing)
 
 // Whichever of the three queries fails, nothing of that run is loaded, so
 // the grids never hold days of one run and stops of another; the run's busy
-// sign goes with it.
-TEST_F(StopsTab, AnyFailedQueryDropsTheWholeRun)
+// sign goes with it, and its error shows where a recomputation's does.
+TEST_F(StopsTab, AnyFailedQueryDropsTheWholeRunAndShowsItsError)
 {
     start();
     runDevice(QStringLiteral("1001"), kMay1, kMay7);
@@ -417,14 +417,64 @@ TEST_F(StopsTab, AnyFailedQueryDropsTheWholeRun)
                 EXPECT_TRUE(f->ppost1->isHidden());
                 EXPECT_TRUE(f->lpostid->isHidden());
                 EXPECT_EQ(f->ReportAllDevices, QStringLiteral("0"));
+                EXPECT_EQ(f->lerr->text(), QStringLiteral("Napaka baze"));
             } else {
                 runDevice(QStringLiteral("1001"), kMay1, kMay7);
                 EXPECT_TRUE(f->ClogPst1->IsEmpty());
                 EXPECT_TRUE(f->Clogpst2x->IsEmpty());
                 EXPECT_TRUE(f->ppost->isHidden());
+                EXPECT_EQ(f->lerr->text(), QStringLiteral("Napaka baze"));
                 runDevice(QStringLiteral("1001"), kMay1, kMay7); // whole again for the next case
+                EXPECT_TRUE(f->lerr->text().isEmpty());
             }
             EXPECT_EQ(f->ReportMode, QStringLiteral("0"));
+        }
+    }
+}
+
+// A service that is down, breaks the connection or throws is told in lerr
+// by both runs, never shown as days without stops; the next good run
+// clears it.
+TEST_F(StopsTab, AServiceThatIsDownOrFailsIsToldNotShownAsNoStops)
+{
+    start();
+    ASSERT_EQ(f->conlyprint->Tag(), 1) << "samo izpis: only the queries go to the service";
+    struct Case
+    {
+        const char *name;
+        const char *fault;   // nullptr: nothing listens on the report's port
+        const char *message; // what lerr starts with
+    };
+    const Case cases[] = {
+        {"service down", nullptr, "cannot connect to 127.0.0.1:"},
+        {"exception", "GetSqlDataClt~from logpst:exception=Baza ni dosegljiva@1", "Baza ni dosegljiva"},
+        {"connection lost", "GetSqlDataClt~from statusrp:drop@1", ""},
+    };
+    const std::uint16_t port = f->ch4->port();
+    for (const Case &c : cases) {
+        for (const bool allDevices : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (allDevices ? " all devices" : " one device"));
+            if (c.fault)
+                service_->svc->faults().add(QString::fromLatin1(c.fault));
+            else
+                f->ch4->setPort(unusedLoopbackPort());
+            if (allDevices) {
+                runAll(kMay7);
+                EXPECT_TRUE(f->ppost1->isHidden());
+                EXPECT_TRUE(f->lpostid->isHidden());
+            } else {
+                runDevice(QStringLiteral("1001"), kMay1, kMay7);
+                EXPECT_TRUE(f->ClogPst1->IsEmpty());
+                EXPECT_TRUE(f->Clogpst2x->IsEmpty());
+                EXPECT_TRUE(f->ppost->isHidden());
+            }
+            EXPECT_FALSE(f->lerr->text().isEmpty());
+            EXPECT_TRUE(f->lerr->text().startsWith(QString::fromUtf8(c.message))) << f->lerr->text().toStdString();
+            f->ch4->setPort(port);
+            service_->svc->faults().clear();
+            runDevice(QStringLiteral("1001"), kMay1, kMay7);
+            EXPECT_TRUE(f->lerr->text().isEmpty());
+            EXPECT_EQ(f->ClogPst1->RecordCount(), 7);
         }
     }
 }

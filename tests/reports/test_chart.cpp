@@ -291,7 +291,7 @@ TEST_F(Chart, PointClickShowsTheTimeAndMovesTheCursorUnlessTheRowsAreRefilled)
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Izjemna napaka: ")));
 }
 
-TEST_F(Chart, AClickedTimeKeepsTheWindowWidthAndARebuildEmptiesTheTracker)
+TEST_F(Chart, AClickedTimeKeepsTheWindowWidthAndARebuildEmptiesItAndTheTracker)
 {
     addFixes(QStringLiteral("W1"), {{"11:00:00", 10, 300}, {"11:00:10", 20, 301}});
     addFixes(QStringLiteral("W2"), {{"12:00:00", 70, 100}});
@@ -327,6 +327,7 @@ TEST_F(Chart, AClickedTimeKeepsTheWindowWidthAndARebuildEmptiesTheTracker)
     chart(QStringLiteral("W2"));
     EXPECT_FALSE(tracker->isVisible());
     EXPECT_TRUE(tracker->text().isEmpty());
+    EXPECT_TRUE(Fchart->Panel1->text().isEmpty()) << "the clicked time was a point of the old drawing";
 }
 
 TEST_F(Chart, PanesHoldOnlyThePointsAroundTheShownRangeAndScrollTogether)
