@@ -224,6 +224,7 @@ void TFflotar::mergeDevices()
     lrefresh->setText(lngConst(objectName(), QStringLiteral("stanjeob"), formatDateTime(Now()),
                                QStringLiteral("| stanje ob: <par>"))
                       + QStringLiteral(" | ") + Cusr->FieldByName(QStringLiteral("un"))->AsString());
+    lrefresh->setToolTip(QString());
     if (!FEarth1) {
         WriteDebugLog(QStringLiteral(" flotar.naprave...feaertg.tstnaje.enabled.False - fearth1=nil"));
         return;
