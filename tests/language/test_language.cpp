@@ -522,7 +522,7 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "FUpdate\tupdrecover", "FFilters\tlimit", "Flng\tdelete", "Fflotar\tstanjeob",
                                      "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tfileWritten", "Fset\tlayerIdTaken",
                                      "Fflotar\tunknownDevice", "Fflotar\tnoDevice", "Fflotar\tbadLatitude",
-                                     "Fflotar\tbadLongitude", "Fflotar\tdateRange", "Fflotar\tqueryFailed", "Fset\tlayerIdEmpty",
+                                     "Fflotar\tbadLongitude", "Fflotar\tdateRange", "Fflotar\tqueryFailed", "Fset\tlayerIdEmpty", "Fset\tfileCut",
                                      "Fchart\treportsbad", "Report\tloadfailed", "ReportDesigner\tnotsaved",
                                      "fAlarm\tKeptAside"};
     QSet<QString> covered;
