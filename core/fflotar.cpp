@@ -310,7 +310,8 @@ void TFflotar::setupWorkers()
             thread->Synchronize([this, &err](TBMDThread *) {
                 const QString text = QueryFailedText(err) + QStringLiteral(" | ")
                                      + Cusr->FieldByName(QStringLiteral("un"))->AsString();
-                lrefresh->setText(text);
+                // A long error would push the partner's lines out of the strip.
+                lrefresh->setText(lrefresh->fontMetrics().elidedText(text, Qt::ElideMiddle, 520));
                 lrefresh->setToolTip(text);
             });
     };

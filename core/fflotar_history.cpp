@@ -114,7 +114,11 @@ void TFflotar::setupHistoryFetch()
         if (err.isEmpty())
             err = QStringLiteral("the request failed");
         if (!thread->Terminated())
-            thread->Synchronize([this, &err](TBMDThread *) { lhist->setText(QueryFailedText(err)); });
+            thread->Synchronize([this, &err](TBMDThread *) {
+                const QString text = QueryFailedText(err);
+                lhist->setText(lhist->fontMetrics().elidedText(text, Qt::ElideMiddle, 520));
+                lhist->setToolTip(text);
+            });
     };
     t2->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         pzgodovina->setEnabled(false);
@@ -295,6 +299,7 @@ void TFflotar::Event2(HistoryRequest &request)
     if (request.append)
         count += CZgodovinaAdd->Active() ? CZgodovinaAdd->RecordCount() : 0;
     const double seconds = double(std::uint32_t(TickCount() - request.execTime)) / 1000.0;
+    lhist->setToolTip(QString());
     lhist->setText(QStringLiteral("L: ") + request.device + QLatin1Char(' ') + request.from + QLatin1Char('[')
                    + QString::number(count) + QLatin1Char(',') + QString::number(seconds, 'f', 3)
                    + QLatin1Char(']'));

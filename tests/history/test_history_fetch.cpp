@@ -337,15 +337,19 @@ TEST_F(HistoryFetch, AFailedFetchIsToldInTheHistoryLabel)
         f->StartHistoryFetch();
         ASSERT_TRUE(waitHistory());
         ASSERT_TRUE(service->svc->faults().isEmpty());
+        // The whole text in the hint, the label at most 520 pixels of it.
+        const QString whole = f->lhist->toolTip();
         if (c.error)
-            EXPECT_EQ(f->lhist->text(), QueryFailedText(QString::fromLatin1(c.error)));
+            EXPECT_EQ(whole, QueryFailedText(QString::fromLatin1(c.error)));
         else
-            EXPECT_TRUE(f->lhist->text().startsWith(told)) << f->lhist->text().toStdString();
+            EXPECT_TRUE(whole.startsWith(told)) << whole.toStdString();
+        EXPECT_EQ(f->lhist->text(), f->lhist->fontMetrics().elidedText(whole, Qt::ElideMiddle, 520));
         EXPECT_EQ(czg()->RecordCount(), shown);
     }
     f->StartHistoryFetch();
     ASSERT_TRUE(waitHistory());
     EXPECT_TRUE(f->lhist->text().startsWith(QStringLiteral("L: 1001 "))) << f->lhist->text().toStdString();
+    EXPECT_TRUE(f->lhist->toolTip().isEmpty());
 }
 
 TEST_F(HistoryFetch, HistoryStartRunsTheStopsWhenTheirLayerIsOn)

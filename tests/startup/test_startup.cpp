@@ -631,6 +631,9 @@ TEST_F(Startup, APollThatFailsSaysWhyWhereTheRefreshTimeStandsUntilOneAnswers)
     ASSERT_TRUE(waitPoll(f));
     const int devices = f->Cnaprave->RecordCount();
     ASSERT_GT(devices, 0);
+    f->show();
+    QApplication::processEvents();
+    const QSize shownSize = f->size();
     messages.clear();
     const QString told = QueryFailedText(QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
     const struct
@@ -647,16 +650,23 @@ TEST_F(Startup, APollThatFailsSaysWhyWhereTheRefreshTimeStandsUntilOneAnswers)
             ASSERT_TRUE(waitPoll(f));
         }
         ASSERT_TRUE(service_->svc->faults().isEmpty());
+        // The whole text in the hint, the label at most 520 pixels of it.
+        const QString whole = f->lrefresh->toolTip();
         if (c.error)
-            EXPECT_EQ(f->lrefresh->text(), QueryFailedText(QString::fromLatin1(c.error)) + QStringLiteral(" | demo"));
+            EXPECT_EQ(whole, QueryFailedText(QString::fromLatin1(c.error)) + QStringLiteral(" | demo"));
         else
-            EXPECT_TRUE(f->lrefresh->text().startsWith(told)) << f->lrefresh->text().toStdString();
+            EXPECT_TRUE(whole.startsWith(told)) << whole.toStdString();
+        EXPECT_EQ(f->lrefresh->text(), f->lrefresh->fontMetrics().elidedText(whole, Qt::ElideMiddle, 520));
+        EXPECT_TRUE(f->lrefresh->text().endsWith(QStringLiteral(" | demo")));
         EXPECT_EQ(f->Cnaprave->RecordCount(), devices);
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(f->size(), shownSize); // the longer text takes no room the window does not have
 
         f->t1->Start();
         ASSERT_TRUE(waitPoll(f));
         EXPECT_TRUE(f->lrefresh->text().startsWith(QStringLiteral("| stanje ob: "))) << f->lrefresh->text().toStdString();
+        EXPECT_TRUE(f->lrefresh->toolTip().isEmpty());
     }
 }
 
