@@ -284,20 +284,36 @@ void TFflotar::setupWorkers()
         WriteDebugLog(QStringLiteral(" flotar.t1.execute."));
         if (!req || req->sql.isEmpty())
             return; // no customer code and no device list: nothing to ask
+        QString err;
         try {
             QByteArray reply;
-            QString err;
             req->call.service().GetSqlDataClt(req->call.accessCode, req->sql, reply, err);
-            if (!err.isEmpty())
+            if (err.isEmpty()) {
+                WriteDebugLog(QStringLiteral(" flotar.t1.execute. before synnc1"));
+                thread->Synchronize([this, &reply](TBMDThread *) {
+                    PollReply = std::move(reply);
+                    Event1();
+                });
+                WriteDebugLog(QStringLiteral(" flotar.t1.execute. after synnc1"));
                 return;
-            WriteDebugLog(QStringLiteral(" flotar.t1.execute. before synnc1"));
-            thread->Synchronize([this, &reply](TBMDThread *) {
-                PollReply = std::move(reply);
-                Event1();
-            });
-            WriteDebugLog(QStringLiteral(" flotar.t1.execute. after synnc1"));
+            }
+        } catch (const std::exception &e) {
+            err = QString::fromUtf8(e.what());
         } catch (...) {
         }
+        if (err.isEmpty())
+            err = QStringLiteral("the request failed");
+        WriteDebugLog(QStringLiteral(" flotar.t1.execute. ") + err);
+        // The list keeps its states; the refresh time's place says why they are
+        // not of now, until a poll answers (every tick: no message box).
+        if (!thread->Terminated())
+            thread->Synchronize([this, &err](TBMDThread *) {
+                const QString text = QueryFailedText(err) + QStringLiteral(" | ")
+                                     + Cusr->FieldByName(QStringLiteral("un"))->AsString();
+                // A long error would push the partner's lines out of the strip.
+                lrefresh->setText(lrefresh->fontMetrics().elidedText(text, Qt::ElideMiddle, 520));
+                lrefresh->setToolTip(text);
+            });
     };
     t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         pnaprave->setVisible(false);

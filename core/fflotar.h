@@ -750,6 +750,8 @@ private:
     void setupDeviceSettings();
     void setupMasterData();
     void refill(TClientDataSet *target, TBMDThread *request, bool tagged, bool relocate);
+    SqlFailureProc loadFailure(bool *told = nullptr);
+    bool m_partnerFailTold = false; // the account's load failed and was said
     void setupWorkers();
     void setupHistoryFetch();
     void startHistoryWorker();

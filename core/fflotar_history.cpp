@@ -11,6 +11,7 @@
 #include "fchart.h"
 #include "fearth1.h"
 #include "formtag.h"
+#include "langhooks.h"
 #include "valuechecks.h"
 #include "langhooks.h"
 
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <exception>
 #include <utility>
 
 namespace flotar {
@@ -94,18 +96,31 @@ void TFflotar::setupHistoryFetch()
         if (!held)
             return;
         const std::shared_ptr<HistoryRequest> req = *held;
+        QString err;
         try {
             QByteArray reply;
-            QString err;
             req->call.service().GetSqlDataClt(req->call.accessCode, req->sql, reply, err);
-            if (!err.isEmpty())
-                return; // the map keeps what it has
-            thread->Synchronize([this, req, &reply](TBMDThread *) {
-                req->reply = std::move(reply);
-                Event2(*req);
-            });
+            if (err.isEmpty()) {
+                thread->Synchronize([this, req, &reply](TBMDThread *) {
+                    req->reply = std::move(reply);
+                    Event2(*req);
+                });
+                return;
+            }
+        } catch (const std::exception &e) {
+            err = QString::fromUtf8(e.what());
         } catch (...) {
         }
+        // The map and the chart keep what they have; the history label says
+        // why, instead of "prenos" as if the day were still on its way.
+        if (err.isEmpty())
+            err = QStringLiteral("the request failed");
+        if (!thread->Terminated())
+            thread->Synchronize([this, &err](TBMDThread *) {
+                const QString text = QueryFailedText(err);
+                lhist->setText(lhist->fontMetrics().elidedText(text, Qt::ElideMiddle, 520));
+                lhist->setToolTip(text);
+            });
     };
     t2->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         pzgodovina->setEnabled(false);
@@ -286,6 +301,7 @@ void TFflotar::Event2(HistoryRequest &request)
     if (request.append)
         count += CZgodovinaAdd->Active() ? CZgodovinaAdd->RecordCount() : 0;
     const double seconds = double(std::uint32_t(TickCount() - request.execTime)) / 1000.0;
+    lhist->setToolTip(QString());
     lhist->setText(QStringLiteral("L: ") + request.device + QLatin1Char(' ') + request.from + QLatin1Char('[')
                    + QString::number(count) + QLatin1Char(',') + QString::number(seconds, 'f', 3)
                    + QLatin1Char(']'));

@@ -16,6 +16,7 @@
 #include "debuglog.h"
 #include "devicegrid.h"
 #include "fcounter.h"
+#include "langhooks.h"
 #include "masterdata.h"
 #include "valuechecks.h"
 #include "weblink.h"
@@ -34,6 +35,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace flotar {
 
@@ -236,33 +238,39 @@ void TFflotar::LoadDrivers()
 {
     const QString sql = DriversQuery(Cusr->FieldByName(QStringLiteral("goupDrivers"))->AsString());
     if (!sql.isEmpty())
-        StartSqlQuery(sql, [this](TBMDThread *r) { DriversLoaded(r); });
+        StartSqlQuery(sql, [this](TBMDThread *r) { DriversLoaded(r); }, loadFailure());
 }
 
 void TFflotar::LoadPartner()
 {
     const QString sql = PartnerQuery(Cusr->FieldByName(QStringLiteral("prtID"))->AsString());
     if (!sql.isEmpty())
-        StartSqlQuery(sql, [this](TBMDThread *r) { PartnerLoaded(r); });
+        StartSqlQuery(
+            sql,
+            [this](TBMDThread *r) {
+                m_partnerFailTold = false;
+                PartnerLoaded(r);
+            },
+            loadFailure(&m_partnerFailTold));
 }
 
 void TFflotar::LoadVehicleCounters()
 {
     const QString sql = VehicleDataQuery(DeviceIds, 1);
     if (!sql.isEmpty())
-        StartSqlQuery(sql, [this](TBMDThread *r) { CountersLoaded(r); });
+        StartSqlQuery(sql, [this](TBMDThread *r) { CountersLoaded(r); }, loadFailure());
 }
 
 void TFflotar::LoadFuelEntries()
 {
     const QString sql = VehicleDataQuery(DeviceIds, 2);
     if (!sql.isEmpty())
-        StartSqlQuery(sql, [this](TBMDThread *r) { FuelLoaded(r); });
+        StartSqlQuery(sql, [this](TBMDThread *r) { FuelLoaded(r); }, loadFailure());
 }
 
 void TFflotar::LoadPoiGroups()
 {
-    StartSqlQuery(PoiGroupsQuery(PrtId), [this](TBMDThread *r) { PoiGroupsLoaded(r); });
+    StartSqlQuery(PoiGroupsQuery(PrtId), [this](TBMDThread *r) { PoiGroupsLoaded(r); }, loadFailure());
 }
 
 void TFflotar::LoadPois()
@@ -270,7 +278,19 @@ void TFflotar::LoadPois()
     const QString group = Cpoih->IsEmpty() ? QString() : Cpoih->FieldByName(QStringLiteral("groupID"))->AsString();
     const QString sql = PoisQuery(PrtId, group);
     if (!sql.isEmpty())
-        StartSqlQuery(sql, [this](TBMDThread *r) { PoisLoaded(r); });
+        StartSqlQuery(sql, [this](TBMDThread *r) { PoisLoaded(r); }, loadFailure());
+}
+
+// A load that fails leaves its list as it was: said, so that an outage is
+// not read as an empty list. With told (a load the timer repeats) it is said
+// once until the load answers again.
+SqlFailureProc TFflotar::loadFailure(bool *told)
+{
+    return [this, told](TBMDThread *, const QString &error) {
+        if (told && std::exchange(*told, true))
+            return;
+        showMessage(QueryFailedText(error));
+    };
 }
 
 void TFflotar::refill(TClientDataSet *target, TBMDThread *request, bool tagged, bool relocate)

@@ -222,6 +222,7 @@ void TFflotar::mergeDevices()
     }
     WriteDebugLog(QStringLiteral(" flotar.naprave...stanje.refresh - caption"));
     m_refreshTime = formatDateTime(Now());
+    lrefresh->setToolTip(QString());
     ShowRefreshCaption();
     if (!FEarth1) {
         WriteDebugLog(QStringLiteral(" flotar.naprave...feaertg.tstnaje.enabled.False - fearth1=nil"));
@@ -233,8 +234,10 @@ void TFflotar::mergeDevices()
 
 void TFflotar::ShowRefreshCaption()
 {
-    if (m_refreshTime.isEmpty())
-        return; // no state loaded yet
+    // No state loaded yet; or a failed poll's reason stands there (its full
+    // text in the hint) until a poll answers.
+    if (m_refreshTime.isEmpty() || !lrefresh->toolTip().isEmpty())
+        return;
     lrefresh->setText(lngConst(objectName(), QStringLiteral("stanjeob"), m_refreshTime,
                                QStringLiteral("| stanje ob: <par>"))
                       + QStringLiteral(" | ") + Cusr->FieldByName(QStringLiteral("un"))->AsString());

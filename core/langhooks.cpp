@@ -76,4 +76,11 @@ QString lngConst(const QString &form, const QString &name, const QString &param,
     return text;
 }
 
+QString QueryFailedText(const QString &error)
+{
+    return lngConst(QStringLiteral("Fflotar"), QStringLiteral("queryFailed"),
+                    error.isEmpty() ? QStringLiteral("?") : error,
+                    QStringLiteral("Podatkov s strežnika ni bilo mogoče prebrati, prikaz ni osvežen: <par>"));
+}
+
 } // namespace flotar

@@ -86,4 +86,8 @@ QString ConfirmTitle();
 // param is not empty.
 QString lngConst(const QString &form, const QString &name, const QString &param, const QString &builtin);
 
+// What a window says when a query it shows failed (the service's error text
+// or the broken connection), so that an outage is not read as "no data".
+QString QueryFailedText(const QString &error);
+
 } // namespace flotar

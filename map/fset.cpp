@@ -70,6 +70,33 @@ QString fieldText(const TClientDataSet *ds, const char *name)
     return ds->FieldByName(QString::fromLatin1(name))->AsString();
 }
 
+// Fields of a copied row whose value did not come across whole.
+void addLost(const CopyResult &copied, QStringList &lost)
+{
+    for (const QStringList *names : {&copied.failedFields, &copied.cutFields})
+        for (const QString &name : *names)
+            if (!lost.contains(name))
+                lost << name;
+}
+
+// A file read with values lost would lose them for good at the next save:
+// its bytes are kept aside first. The copy's path, empty when none was made.
+QString keepLossyFileAside(const QString &file, const QStringList &lost)
+{
+    const QString aside = keepDamagedFileAside(file);
+    WriteDebugLog(QStringLiteral(" fset.. ") + file + QStringLiteral(": values not read whole (")
+                  + lost.join(QLatin1Char(',')) + QStringLiteral("), kept as ") + aside);
+    return aside;
+}
+
+QString lossyFileText(const QString &file, const QStringList &lost)
+{
+    return lngConst(QStringLiteral("Fset"), QStringLiteral("fileCut"),
+                    QFileInfo(file).fileName() + QStringLiteral(": ") + lost.join(QStringLiteral(", ")),
+                    QStringLiteral("Vrednosti iz <par> ni bilo mogoče prebrati v celoti; datoteka je shranjena "
+                                   "ob strani s končnico .bak, preden jo program prepiše."));
+}
+
 } // namespace
 
 // The geocoder's answer "point(LAT,LON);" as its parts; none for
@@ -267,10 +294,11 @@ void TFset::FormCreate()
         // a shorter list on disk.
         ControlsOff off(clayers);
         m_loading = true;
+        QStringList lost;
         for (tmplayers->First(); !tmplayers->Eof(); tmplayers->Next()) {
             try {
                 clayers->Append();
-                CopyRecordFields(*tmplayers, *clayers, false);
+                addLost(CopyRecordFields(*tmplayers, *clayers, false), lost);
                 clayers->Post();
             } catch (const std::exception &e) {
                 clayers->Cancel();
@@ -278,6 +306,10 @@ void TFset::FormCreate()
             }
         }
         m_loading = false;
+        if (!lost.isEmpty()) {
+            keepLossyFileAside(list, lost);
+            ShowMessage(lossyFileText(list, lost));
+        }
     }
     SyncLayerMenu();
     LoadLayerPoints(clayers->IsEmpty() ? QString() : fieldText(clayers, "ID"));
@@ -359,18 +391,29 @@ void TFset::LoadLayerPoints(const QString &id)
         return;
     }
     m_loadingPoints = true;
+    QStringList lost;
     try {
         for (tmplayersp->First(); !tmplayersp->Eof(); tmplayersp->Next()) {
             clayersp->Append();
-            CopyRecordFields(*tmplayersp, *clayersp, false);
+            addLost(CopyRecordFields(*tmplayersp, *clayersp, false), lost);
             clayersp->Post();
         }
     } catch (...) {
         m_loadingPoints = false;
+        // Half a file must not be saved over the whole one.
+        clayersp->Cancel();
+        clayersp->EmptyDataSet();
+        LoadedLayerId.clear();
         throw;
     }
     m_loadingPoints = false;
     clayersp->First();
+    if (!lost.isEmpty()) {
+        // No copy aside: nothing may be saved over the file either.
+        if (keepLossyFileAside(file, lost).isEmpty())
+            LoadedLayerId.clear();
+        ShowMessage(lossyFileText(file, lost));
+    }
 }
 
 void TFset::LoadAllLayerPoints()
@@ -395,8 +438,15 @@ void TFset::LoadAllLayerPoints()
             custompostanki->Append();
             CopyRecordFields(*tmplayersp, *custompostanki, false);
             qint32 x = 0, y = 0;
-            if (wx && wy)
-                Wgs84ToGaussKrueger(wx->AsFloat(), wy->AsFloat(), 0, x, y);
+            try {
+                if (wx && wy)
+                    Wgs84ToGaussKrueger(wx->AsFloat(), wy->AsFloat(), 0, x, y);
+            } catch (const std::exception &e) {
+                // A position that is no number names no stop; the rest still do.
+                custompostanki->Cancel();
+                WriteDebugLog(QStringLiteral(" fset.. ") + file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                continue;
+            }
             gkx->SetAsInteger(x);
             gky->SetAsInteger(y);
             custompostanki->Post();

@@ -184,6 +184,10 @@ void TFsporocila::buildLayout()
     });
 
     buildFilterPanels();
+    lerr = label(QString(), this, "lerr");
+    lerr->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lerr->setWordWrap(true); // a long error text takes lines, not the pages' room
+    lerr->hide();
 
     TabG = new QStackedWidget(this);
     TabG->setObjectName(QStringLiteral("TabG"));
@@ -450,7 +454,12 @@ void TFsporocila::LayoutPanels()
     const int right = std::max(0, w - kTreeWidth - 10);
     for (QFrame *p : {Pfilter, pfilter1})
         p->setGeometry(kLeftEdge, kFilterTop, right, kFilterHeight);
-    const int pagesTop = kFilterTop + kFilterHeight + 2;
+    int pagesTop = kFilterTop + kFilterHeight + 2;
+    if (!lerr->isHidden()) {
+        const int line = std::max(lerr->heightForWidth(right), lerr->fontMetrics().height());
+        lerr->setGeometry(kLeftEdge + 4, pagesTop, right, line);
+        pagesTop += line + 2;
+    }
     TabG->setGeometry(kLeftEdge + 4, pagesTop, right, std::max(0, h - pagesTop - 4));
 }
 

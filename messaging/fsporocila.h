@@ -21,6 +21,7 @@
 #include "servicelink.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 
@@ -114,6 +115,8 @@ public:
     void SynchroMessages(QByteArray &received, QByteArray &sent);
     void SynchroArchive(QByteArray &reply);
     void SynchroEvents(QByteArray &reply);
+    // A reader's failure (empty: it answered), shown in lerr until it answers.
+    void SetReadFailure(TBMDThread *reader, const QString &error);
     bool SaveStorage();
 
     // ---- workers and channels --------------------------------------------------
@@ -145,6 +148,7 @@ public:
     QSpinBox *einput = nullptr, *evalue = nullptr;
     chrome::GlassButton *BtnShow = nullptr, *BtnShow1 = nullptr;
     chrome::BusySpinner *pin = nullptr, *pe = nullptr;
+    QLabel *lerr = nullptr; // why a list could not be read; hidden while every read answers
     QTimer *Timer1 = nullptr; // 20000 ms refresh
     TFormStorage fs;
 
@@ -180,6 +184,7 @@ private:
     void followToday();
 
     QSet<TBMDThread *> m_startAgain;
+    QHash<TBMDThread *, QString> m_readFailures;
     QDate m_today; // the day followToday last saw
     bool m_storageRestored = false;
     bool m_storageSaved = false;

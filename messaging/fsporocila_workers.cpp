@@ -7,6 +7,7 @@
 #include "debuglog.h"
 #include "fflotar.h"
 #include "formtag.h"
+#include "langhooks.h"
 #include "messagesql.h"
 
 #include <QComboBox>
@@ -96,7 +97,13 @@ void TFsporocila::setupWorkers()
     }
     t2->OnStart = started;
 
-    t1->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
+    // A read that fails leaves its list as it was; the window says why until
+    // that reader answers again. A reader stopped for a newer read says nothing.
+    auto failed = [this](TBMDThread *reader, TBMDExecuteThread *thread, const QString &error) {
+        if (!thread->Terminated())
+            thread->Synchronize([this, reader, error](TBMDThread *) { SetReadFailure(reader, error); });
+    };
+    t1->OnExecute = [this, failed](TBMDThread *reader, TBMDExecuteThread *thread, TBMDRequest &data) {
         WriteDebugLog(QStringLiteral(" sporocila t1.."));
         const ReaderRun *run = RequestOf<ReaderRun>(data);
         if (!run || run->sql.isEmpty())
@@ -107,17 +114,23 @@ void TFsporocila::setupWorkers()
             QString err;
             service->GetSqlDataClt(run->accessCode, run->sql, received, err);
             if (!err.isEmpty())
-                return;
+                return failed(reader, thread, err);
             // The two replies are a pair: without the sent list nothing changes.
             service->GetSqlDataClt(run->accessCode, run->sql2, sent, err);
             if (!err.isEmpty())
-                return;
-            thread->Synchronize([this, &received, &sent](TBMDThread *) { SynchroMessages(received, sent); });
+                return failed(reader, thread, err);
+            thread->Synchronize([this, reader, &received, &sent](TBMDThread *) {
+                SetReadFailure(reader, QString());
+                SynchroMessages(received, sent);
+            });
+        } catch (const std::exception &e) {
+            failed(reader, thread, QString::fromUtf8(e.what()));
         } catch (...) {
+            failed(reader, thread, QStringLiteral("the request failed"));
         }
     };
-    auto readOne = [this](const char *trace, void (TFsporocila::*completion)(QByteArray &)) {
-        return [this, trace, completion](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
+    auto readOne = [this, failed](const char *trace, void (TFsporocila::*completion)(QByteArray &)) {
+        return [this, failed, trace, completion](TBMDThread *reader, TBMDExecuteThread *thread, TBMDRequest &data) {
             if (trace)
                 WriteDebugLog(QLatin1String(trace));
             const ReaderRun *run = RequestOf<ReaderRun>(data);
@@ -128,9 +141,15 @@ void TFsporocila::setupWorkers()
                 QString err;
                 openService(*run)->GetSqlDataClt(run->accessCode, run->sql, reply, err);
                 if (!err.isEmpty())
-                    return;
-                thread->Synchronize([this, &reply, completion](TBMDThread *) { (this->*completion)(reply); });
+                    return failed(reader, thread, err);
+                thread->Synchronize([this, reader, &reply, completion](TBMDThread *) {
+                    SetReadFailure(reader, QString());
+                    (this->*completion)(reply);
+                });
+            } catch (const std::exception &e) {
+                failed(reader, thread, QString::fromUtf8(e.what()));
             } catch (...) {
+                failed(reader, thread, QStringLiteral("the request failed"));
             }
         };
     };
@@ -250,6 +269,23 @@ void TFsporocila::writeDone(const WriterRun &run)
     startNextWrite();
     for (int i : run.failed)
         ShowMessage(run.statements[i].failureText);
+}
+
+void TFsporocila::SetReadFailure(TBMDThread *reader, const QString &error)
+{
+    if (error.isEmpty())
+        m_readFailures.remove(reader);
+    else
+        m_readFailures.insert(reader, QueryFailedText(error));
+    // One line for the window, the messages' readers first: the refresh every
+    // 20 s would bring a message box every 20 s.
+    QString text;
+    for (TBMDThread *t : {t1, t3, t4})
+        if (text.isEmpty())
+            text = m_readFailures.value(t);
+    lerr->setText(text);
+    lerr->setVisible(!text.isEmpty());
+    LayoutPanels();
 }
 
 void TFsporocila::updateSpinners()

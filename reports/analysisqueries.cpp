@@ -12,6 +12,8 @@
 
 #include <QRegularExpression>
 
+#include <exception>
+
 namespace flotar {
 
 namespace {
@@ -156,13 +158,19 @@ bool ExecuteAnalysisRequest(AnalysisRequest &r)
 {
     if (r.sql.isEmpty())
         return false;
+    r.error.clear();
     try {
         QString err;
         r.call.service().GetSqlDataClt(r.call.accessCode, r.sql, r.reply, err);
         if (err.isEmpty())
             return true;
+        r.error = err;
+    } catch (const std::exception &e) {
+        r.error = QString::fromUtf8(e.what());
     } catch (...) {
     }
+    if (r.error.isEmpty())
+        r.error = QStringLiteral("the request failed");
     r.reply.clear();
     return false;
 }

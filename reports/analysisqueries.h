@@ -80,10 +80,11 @@ struct AnalysisRequest
     QString sql;
     int minutes = 1;       // "07": a row per this many minutes (edt)
     QByteArray reply;
+    QString error;         // why the query failed (error text, connection)
     bool completed = false;
 };
-// The worker's body: true when the reply came without an error text. Any
-// failure (error text, connection) is silent.
+// The worker's body: true when the reply came without an error text; else
+// false with the reason in request.error (empty when nothing was asked).
 bool ExecuteAnalysisRequest(AnalysisRequest &request);
 
 // ---- completions (main thread) -----------------------------------------------------------

@@ -516,10 +516,17 @@ void TfCounter::BtnShow1Click()
             WriteDebugLog(QStringLiteral(" fcounter.statusr: ") + error);
             say(error);
         });
-    Fflotar->StartSqlQuery(FuelFillsQuery(id, from, to), [self, current](TBMDThread *r) {
-        if (current())
-            self->MergeFuelFills(r);
-    });
+    Fflotar->StartSqlQuery(
+        FuelFillsQuery(id, from, to),
+        [self, current](TBMDThread *r) {
+            if (current())
+                self->MergeFuelFills(r);
+        },
+        [current](TBMDThread *, const QString &error) {
+            // Without the fills the days would read as days without fuelling.
+            if (current())
+                say(QueryFailedText(error));
+        });
     pe->setEnabled(true);
     pe->setVisible(true);
 }

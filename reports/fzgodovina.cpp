@@ -24,6 +24,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace flotar {
 
 TFzgodovina *Fzgodovina = nullptr;
@@ -77,7 +79,16 @@ TFzgodovina::TFzgodovina(QWidget *parent) : QDialog(parent)
     // The history asks for its day with a two-digit year.
     zdatum->setDateRange(shortDateFirst(), shortDateLast());
     zdatum->setSelectedDate(fromDayCount(nowDayCount()).date());
-    body->addWidget(zdatum);
+    // Why the days with data are not shown, under the calendar.
+    lerr = MakeNamed<QLabel>("lerr", QString(), this);
+    lerr->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lerr->setWordWrap(true);
+    lerr->hide();
+    auto *day = new QVBoxLayout;
+    day->addWidget(zdatum);
+    day->addWidget(lerr);
+    day->addStretch();
+    body->addLayout(day);
 
     auto *side = new QVBoxLayout;
     auto *time = MakeNamed<QGroupBox>("GroupBox1", QString::fromUtf8("Čas"), this);
@@ -204,21 +215,40 @@ void TFzgodovina::setupDaysWorker()
         const DaysRequest *req = RequestOf<DaysRequest>(data);
         if (!req)
             return;
+        QString err;
         try {
             QByteArray reply;
-            QString err;
             req->call.service().GetSqlDataClt(req->call.accessCode, req->sql, reply, err);
-            if (!err.isEmpty())
-                return; // crep keeps its days
-            thread->Synchronize([this, &reply](TBMDThread *) { SynchroEvent2(reply); });
+            if (err.isEmpty()) {
+                thread->Synchronize([this, &reply](TBMDThread *) { SynchroEvent2(reply); });
+                return;
+            }
+        } catch (const std::exception &e) {
+            err = QString::fromUtf8(e.what());
         } catch (...) {
         }
+        if (err.isEmpty())
+            err = QStringLiteral("the request failed");
+        if (!thread->Terminated())
+            thread->Synchronize([this, &err](TBMDThread *) { DaysFailed(err); });
     };
     t2->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { pin3->hide(); };
 }
 
+void TFzgodovina::DaysFailed(const QString &error)
+{
+    // Days bold from an earlier answer (perhaps of another device) would
+    // mislead, and none would read as a device that never drove.
+    if (crep->Active())
+        crep->EmptyDataSet();
+    showDaysWithData();
+    lerr->setText(QueryFailedText(error));
+    lerr->show();
+}
+
 void TFzgodovina::SynchroEvent2(const QByteArray &reply)
 {
+    lerr->hide();
     if (Fflotar)
         Fflotar->Setdata(reply, crep);
     else if (reply.size() > 3)

@@ -55,6 +55,8 @@ public:
     void FormActivate();
     // The days query's reply (main thread): into crep, then the bold days.
     void SynchroEvent2(const QByteArray &reply);
+    // The days query failed (main thread): no day bold, lerr says why.
+    void DaysFailed(const QString &error);
     // Whether the calendar paints a day bold (crep has a row of that datum).
     bool zdatumGetItemStyle(const QDate &day) const;
     // The record grid's column titles into efield1..efield3, in grid order.
@@ -77,6 +79,7 @@ public:
 
     // Controls, by their layout names.
     QLabel *Lcaption = nullptr;
+    QLabel *lerr = nullptr; // why the days with data could not be read
     chrome::CloseButton *BtnHide = nullptr;
     QCalendarWidget *zdatum = nullptr;
     QTimeEdit *zuraod = nullptr;

@@ -38,6 +38,7 @@ bool query(IntervalRequest &r, QString &err)
     r.call.service().GetSqlDataClt(r.call.accessCode, r.sql, r.reply, err);
     if (err.isEmpty())
         return true;
+    r.queryError = err;
     r.reply.clear();
     return false;
 }
@@ -57,14 +58,20 @@ QString DigitalInputStatement(const QString &device, const QDate &day, int input
 
 bool ExecuteEfficiencyRequest(IntervalRequest &r)
 {
+    QString err;
     try {
-        QString err;
-        if (r.compute && !r.call.service().GetEfektivnost(r.device, toDayCount(r.day), r.parameters, err))
+        if (r.compute && !r.call.service().GetEfektivnost(r.device, toDayCount(r.day), r.parameters, err)) {
+            r.queryError = err.isEmpty() ? QStringLiteral("the computation failed") : err;
             return false;
+        }
         return query(r, err);
+    } catch (const std::exception &e) {
+        r.queryError = QString::fromUtf8(e.what());
     } catch (...) {
-        return false;
     }
+    if (r.queryError.isEmpty())
+        r.queryError = err.isEmpty() ? QStringLiteral("the request failed") : err;
+    return false;
 }
 
 bool ExecuteDigitalInputRequest(IntervalRequest &r)
@@ -72,8 +79,10 @@ bool ExecuteDigitalInputRequest(IntervalRequest &r)
     QString err;
     try {
         if (r.compute
-            && !r.call.service().GetDigitalIN(r.device, toDayCount(r.day), QString::number(r.input + 1), QString(), err))
+            && !r.call.service().GetDigitalIN(r.device, toDayCount(r.day), QString::number(r.input + 1), QString(), err)) {
+            r.queryError = err.isEmpty() ? QStringLiteral("the computation failed") : err;
             return false;
+        }
         return query(r, err);
     } catch (const std::exception &e) {
         r.error = QStringLiteral("Exception: ") + err + QStringLiteral(", msg:") + QString::fromUtf8(e.what());

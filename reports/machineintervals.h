@@ -38,13 +38,14 @@ struct IntervalRequest
     // Filled by the worker.
     QByteArray reply;
     QString error;        // digital inputs: what to show of a failed run
+    QString queryError;   // the service's error text or the failed call, else empty
 };
 
 // The workers' bodies: true when the reply is to be shown. A computation
 // answering false, an error text of the query or a failed call end the run
-// without a message; for the digital inputs a failed call leaves the
-// message in request.error ("Exception: " + the service's error text +
-// ", msg:" + the failure).
+// with the service's text (or the failure) in request.queryError; for the
+// digital inputs a failed call leaves the message in request.error
+// ("Exception: " + the service's error text + ", msg:" + the failure).
 bool ExecuteEfficiencyRequest(IntervalRequest &request);
 bool ExecuteDigitalInputRequest(IntervalRequest &request);
 

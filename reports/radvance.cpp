@@ -18,6 +18,7 @@
 #include "ffilters.h"
 #include "formutils.h"
 #include "iecl.h"
+#include "langhooks.h"
 #include "machineintervals.h"
 #include "numbers.h"
 #include "positiontext.h"
@@ -114,6 +115,14 @@ void Tradvance::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     GroupDataSet();
     efilters->refreshItems();
+}
+
+// A failed run leaves its tab as it was: say so, unless a press cancelled it.
+void Tradvance::tellFailure(TBMDExecuteThread *thread, const QString &error)
+{
+    if (error.isEmpty() || thread->Terminated())
+        return;
+    thread->Synchronize([this, error](TBMDThread *) { showMessage(QueryFailedText(error)); });
 }
 
 void Tradvance::showMessage(const QString &text)
@@ -251,16 +260,24 @@ void Tradvance::setupWorkers()
     t3->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
         // A press may have cancelled the run before its request went out.
         AnalysisRequest *r = RequestOf<AnalysisRequest>(data);
-        if (r && !thread->Terminated() && ExecuteAnalysisRequest(*r))
+        if (!r || thread->Terminated())
+            return;
+        if (ExecuteAnalysisRequest(*r))
             thread->Synchronize([this, r](TBMDThread *) { SynchroEvent3(*r); });
+        else
+            tellFailure(thread, r->error);
     };
     t3->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { showBusy(pin3, false); };
 
     t1->OnStart = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { showBusy(pzgodovina, true); };
     t1->OnExecute = [this](TBMDThread *, TBMDExecuteThread *thread, TBMDRequest &data) {
         IntervalRequest *r = RequestOf<IntervalRequest>(data);
-        if (r && !thread->Terminated() && ExecuteEfficiencyRequest(*r))
+        if (!r || thread->Terminated())
+            return;
+        if (ExecuteEfficiencyRequest(*r))
             thread->Synchronize([this, r](TBMDThread *) { SynchroEvent4(*r); });
+        else
+            tellFailure(thread, r->queryError);
     };
     t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { showBusy(pzgodovina, false); };
 
@@ -273,6 +290,8 @@ void Tradvance::setupWorkers()
             thread->Synchronize([this, r](TBMDThread *) { SynchroEvent5(*r); });
         else if (!r->error.isEmpty())
             thread->Synchronize([this, r](TBMDThread *) { showMessage(r->error); });
+        else
+            tellFailure(thread, r->queryError);
     };
     t2->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) { showBusy(pin, false); };
 }

@@ -239,6 +239,7 @@ private:
     void runEfficiency(bool compute);
     void runDigitalInputs(bool compute);
     void showMessage(const QString &text);
+    void tellFailure(TBMDExecuteThread *thread, const QString &error);
     SpecialReportInput printInput(SpecialReport report) const;
 };
 

@@ -82,9 +82,10 @@ CopyResult CopyRecordFields(const TClientDataSet &src, TClientDataSet &dst, bool
         switch (p.how) {
         case How::Raw:
             if ((dd.type == FieldType::String || dd.type == FieldType::FixedChar)
-                && std::get<QString>(c).size() > dd.width())
+                && std::get<QString>(c).size() > dd.width()) {
                 df->SetRawCell(std::get<QString>(c).left(dd.width()));
-            else if (dd.type == FieldType::BCD)
+                r.cutFields << df->FieldName();
+            } else if (dd.type == FieldType::BCD)
                 df->SetRawCell(roundToScale(std::get<double>(c), dd.scale));
             else
                 df->SetRawCell(c);
@@ -102,7 +103,10 @@ CopyResult CopyRecordFields(const TClientDataSet &src, TClientDataSet &dst, bool
         }
         case How::Text: {
             Cell out;
-            if (cellFromString(dd, cellToString(sf->Def(), c), out)) {
+            const QString text = cellToString(sf->Def(), c);
+            if (cellFromString(dd, text, out)) {
+                if ((dd.type == FieldType::String || dd.type == FieldType::FixedChar) && text.size() > dd.width())
+                    r.cutFields << df->FieldName();
                 df->SetRawCell(out);
                 continue;
             }

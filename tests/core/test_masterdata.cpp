@@ -6,6 +6,7 @@
 
 #include "chrome.h"
 #include "dbedit.h"
+#include "langhooks.h"
 #include "numbers.h"
 
 #include <QDir>
@@ -98,6 +99,62 @@ TEST_F(MasterData, LoadsFillTheDatasetsAndARefillReturnsToItsRowWithoutWriting)
     service_->run(QStringLiteral("DELETE FROM voziladat WHERE id=?1"), {id(f->Cvoziladat)});
     load(&TFflotar::LoadVehicleCounters);
     EXPECT_EQ(f->Cvoziladat->RecNo(), f->Cvoziladat->RecordCount());
+}
+
+// A load that fails keeps the list and says why: an outage is not an empty
+// list. The account, asked again by the timer, says it once until it answers.
+TEST_F(MasterData, AFailedLoadIsToldAndKeepsTheListTheTimedOneOnceUntilItAnswers)
+{
+    ASSERT_TRUE(poll());
+    load(&TFflotar::LoadPoiGroups);
+    ASSERT_TRUE(f->Cpoih->Locate(QStringLiteral("groupID"), 1));
+    const struct {
+        const char *name;
+        Load load;
+        Data data;
+        const char *table;
+    } cases[] = {
+        {"drivers", &TFflotar::LoadDrivers, &TFflotar::CdriverList, "driverList"},
+        {"odometer", &TFflotar::LoadVehicleCounters, &TFflotar::Cvoziladat, "voziladat"},
+        {"fuel", &TFflotar::LoadFuelEntries, &TFflotar::CvoziladatG, "voziladat"},
+        {"points", &TFflotar::LoadPois, &TFflotar::cpoi, "from poi where"},
+        {"groups", &TFflotar::LoadPoiGroups, &TFflotar::Cpoih, "poih"},
+        {"partner", &TFflotar::LoadPartner, &TFflotar::csms, "partner"},
+    };
+    const QString told = QueryFailedText(QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet *ds = f->*c.data;
+        load(c.load);
+        const int shown = ds->RecordCount();
+        ASSERT_GT(shown, 0);
+        for (const char *kind : {"error=Timeout expired", "drop"}) {
+            SCOPED_TRACE(kind);
+            messages.clear();
+            fault(QStringLiteral("GetSqlDataClt~%1:%2@1").arg(QLatin1String(c.table), QLatin1String(kind)));
+            load(c.load);
+            ASSERT_TRUE(service_->svc->faults().isEmpty());
+            EXPECT_EQ(ds->RecordCount(), shown);
+            if (c.load == &TFflotar::LoadPartner && QLatin1String(kind) == QLatin1String("drop")) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString(); // still failing: said before
+                continue;
+            }
+            ASSERT_EQ(messages.size(), 1);
+            if (QLatin1String(kind) == QLatin1String("drop"))
+                EXPECT_TRUE(messages[0].startsWith(told)) << messages[0].toStdString();
+            else
+                EXPECT_EQ(messages[0], QueryFailedText(QStringLiteral("Timeout expired")));
+        }
+    }
+
+    // The timer's load: once it answers, the next failure is said again.
+    messages.clear();
+    load(&TFflotar::LoadPartner);
+    EXPECT_TRUE(messages.isEmpty());
+    fault(QStringLiteral("GetSqlDataClt~partner:error=Deadlock@1"));
+    f->tsmsTimer();
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(messages, QStringList{QueryFailedText(QStringLiteral("Deadlock"))});
 }
 
 TEST_F(MasterData, NothingToAskForSendsNothing)

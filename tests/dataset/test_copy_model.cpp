@@ -57,6 +57,7 @@ TEST(CopyRecordFields, MessagesAndCopies)
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(r.message.isEmpty());
     EXPECT_EQ(r.failedFields, QStringList({"gkx"}));
+    EXPECT_EQ(r.cutFields, QStringList({"idnaprava"})); // a reader that saves later must know
     EXPECT_TRUE(dst.FieldByName("id")->IsNull()); // skipped
     EXPECT_EQ(dst.FieldByName("idnaprava")->AsString(), "12");
     EXPECT_EQ(dst.FieldByName("cas")->AsDateTime().time().msec(), 678);

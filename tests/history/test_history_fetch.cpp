@@ -18,6 +18,7 @@
 #include "formtag.h"
 #include "fzgodovina.h"
 #include "historyfetch.h"
+#include "langhooks.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -312,6 +313,43 @@ TEST_F(HistoryFetch, StopsComputedOncePerDeviceAndDayWithinFiveMinutesAndReadEve
     EXPECT_TRUE(StopsComputationDue(c, QStringLiteral("1001"), QDate(2025, 12, 10), kNow + 5.01 / 1440.0));
     EXPECT_TRUE(StopsComputationDue(c, QStringLiteral("1002"), QDate(2025, 12, 10), kNow));
     EXPECT_TRUE(StopsComputationDue(c, QStringLiteral("1001"), QDate(2025, 12, 11), kNow));
+}
+
+// A fetch that fails keeps the track and the chart as they are, and the
+// history label says why instead of "prenos" for ever; the next fetch that
+// answers puts the count back.
+TEST_F(HistoryFetch, AFailedFetchIsToldInTheHistoryLabel)
+{
+    show(QStringLiteral("1001"));
+    ASSERT_TRUE(waitHistory());
+    const int shown = czg()->RecordCount();
+    ASSERT_GT(shown, 0);
+    const QString told = QueryFailedText(QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    const struct
+    {
+        const char *fault;
+        const char *error; // null: the connection is lost
+    } cases[] = {{"GetSqlDataClt~loggps:error=Timeout expired@1", "Timeout expired"},
+                 {"GetSqlDataClt~loggps:drop@1", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(service->svc->faults().add(QString::fromLatin1(c.fault)));
+        f->StartHistoryFetch();
+        ASSERT_TRUE(waitHistory());
+        ASSERT_TRUE(service->svc->faults().isEmpty());
+        // The whole text in the hint, the label at most 520 pixels of it.
+        const QString whole = f->lhist->toolTip();
+        if (c.error)
+            EXPECT_EQ(whole, QueryFailedText(QString::fromLatin1(c.error)));
+        else
+            EXPECT_TRUE(whole.startsWith(told)) << whole.toStdString();
+        EXPECT_EQ(f->lhist->text(), f->lhist->fontMetrics().elidedText(whole, Qt::ElideMiddle, 520));
+        EXPECT_EQ(czg()->RecordCount(), shown);
+    }
+    f->StartHistoryFetch();
+    ASSERT_TRUE(waitHistory());
+    EXPECT_TRUE(f->lhist->text().startsWith(QStringLiteral("L: 1001 "))) << f->lhist->text().toStdString();
+    EXPECT_TRUE(f->lhist->toolTip().isEmpty());
 }
 
 TEST_F(HistoryFetch, HistoryStartRunsTheStopsWhenTheirLayerIsOn)

@@ -533,7 +533,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fflotar\tbadLatitude", "Fflotar\tbadLongitude", "Fflotar\tdateRange",
                                      "Fset\tlayerIdEmpty", "Fchart\treportsbad", "Report\tloadfailed",
                                      "ReportDesigner\tnotsaved", "fAlarm\tKeptAside", "FEarth1\tfilterbad",
-                                     "Fflotar\turlNotOpened", "Fflotar\tlinkRefused"};
+                                     "Fflotar\turlNotOpened", "Fflotar\tlinkRefused", "Fflotar\tqueryFailed",
+                                     "Fset\tfileCut"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

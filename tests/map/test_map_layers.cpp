@@ -575,6 +575,90 @@ TEST_F(MapLayers, ReadingTheListNeverWritesIt)
     EXPECT_EQ(bytesOf(path("layers/1.lay")), QByteArray("broken"));
 }
 
+// A file whose values do not all come across (a text longer than the
+// window's field, a value of another kind) is kept aside before a save can
+// replace it, once however often it is read, and the user is told.
+TEST_F(MapLayers, AFileReadWithValuesLostIsKeptAsideBeforeASaveReplacesIt)
+{
+    const QString longName = QStringLiteral("Stranke na Gorenjskem in Koroškem"); // more than 20
+    const QString longText = QString(260, QLatin1Char('d'));                      // more than 200
+    struct Case
+    {
+        const char *what;
+        const char *file;
+        std::function<void(TClientDataSet &)> declare; // the file's own fields
+        std::function<void(TClientDataSet &)> fill;     // its one row
+        const char *lost;
+        std::function<void()> save;                     // a save the window makes later
+    };
+    const auto layerOne = [this] { writeLayers({{1, "Stranke", 1}}); };
+    const Case cases[] = {
+        {"a layer name longer than the list's field", "layers.cds",
+         [](TClientDataSet &ds) {
+             ds.AddField("ID", FieldType::Integer);
+             ds.AddField("ime", FieldType::String, 60);
+             ds.AddField("prikaz", FieldType::SmallInt);
+         },
+         [&](TClientDataSet &ds) {
+             ds.FieldByName("ID")->SetAsInteger(1);
+             ds.FieldByName("ime")->SetAsString(longName);
+             ds.FieldByName("prikaz")->SetAsInteger(1);
+         },
+         "ime", [] { Fset->EshraniClick(); }},
+        {"a description longer than the positions' field", "layers/1.lay",
+         [](TClientDataSet &ds) {
+             ds.AddField("wx", FieldType::Float);
+             ds.AddField("wy", FieldType::Float);
+             ds.AddField("descr1", FieldType::String, 400);
+         },
+         [&](TClientDataSet &ds) {
+             ds.FieldByName("wx")->SetAsFloat(46.1);
+             ds.FieldByName("wy")->SetAsFloat(14.6);
+             ds.FieldByName("descr1")->SetAsString(longText);
+         },
+         "descr1", [] { Fset->EzRgnBtn4Click(); }},
+        {"a latitude written as text with a comma", "layers/1.lay",
+         [](TClientDataSet &ds) {
+             ds.AddField("wx", FieldType::String, 20);
+             ds.AddField("wy", FieldType::Float);
+         },
+         [](TClientDataSet &ds) {
+             ds.FieldByName("wx")->SetAsString("46,1");
+             ds.FieldByName("wy")->SetAsFloat(14.6);
+         },
+         "wx", [] { Fset->EzRgnBtn4Click(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &old : QDir(path("layers")).entryList({"*.bak"}, QDir::Files))
+            QFile::remove(path("layers/" + old));
+        QFile::remove(path("layers.cds.bak"));
+        if (QLatin1String(c.file) != QLatin1String("layers.cds"))
+            layerOne();
+        TClientDataSet ds;
+        c.declare(ds);
+        ds.CreateDataSet();
+        ds.Append();
+        c.fill(ds);
+        ds.Post();
+        ASSERT_TRUE(QDir().mkpath(path("layers")));
+        ASSERT_TRUE(ds.SaveToFile(path(c.file)));
+        const QByteArray before = bytesOf(path(c.file));
+
+        for (int start = 0; start < 2; ++start) {
+            messages.clear();
+            open();
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QFileInfo(c.file).fileName() + ": " + c.lost)) << messages[0].toStdString();
+            EXPECT_EQ(bytesOf(path(c.file)), before); // reading writes nothing
+        }
+        c.save();
+        EXPECT_NE(bytesOf(path(c.file)), before);
+        EXPECT_EQ(bytesOf(path(QString::fromLatin1(c.file) + ".bak")), before);
+        EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(c.file) + ".1.bak"))); // read twice, kept once
+    }
+}
+
 // ---- the map menu ----------------------------------------------------------------------------
 
 TEST_F(MapLayers, MenuOffersLayersOneToTenAndItsItemsShowThem)

@@ -20,6 +20,7 @@
 #include "fsporocila.h"
 #include "fsporocilo.h"
 #include "gdprefix.h"
+#include "langhooks.h"
 #include "trackingservice.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -187,6 +189,7 @@ struct Messages : ::testing::Test
             n += line.contains(part) ? 1 : 0;
         return n;
     }
+    void fault(const char *rule) { ASSERT_TRUE(server->svc->faults().add(QString::fromUtf8(rule))); }
     bool locate(TClientDataSet *ds, qint64 ido) { return ds->Locate(QStringLiteral("ido"), ido); }
     void send(const QString &device, const QString &text, bool position = false)
     {
@@ -347,6 +350,66 @@ TEST_F(Messages, RefreshKeepsTheListWhenNothingChangedAndTheCurrentMessageWhenIt
     EXPECT_EQ(w->CMsgIn->RecordCount(), 8);
     EXPECT_EQ(w->CMsgIn->FieldByName(QStringLiteral("ido"))->AsLargeInt(), picked);
     EXPECT_EQ(column(w->CMsgIn, "delsta"), QStringLiteral(",,,,,,,"));
+}
+
+// A read that fails keeps the lists and says why in the window until that
+// reader answers: no message box, which the 20 s refresh would repeat.
+TEST_F(Messages, AFailedReadKeepsTheListsAndSaysSoUntilTheReaderAnswers)
+{
+    refresh();
+    w->epod1->setDate(QDate(2026, 3, 10));
+    w->BtnShow1Click();
+    ASSERT_TRUE(idle());
+    const int in = w->CMsgIn->RecordCount(), out = w->CMsgOut->RecordCount(), events = w->Cevents->RecordCount();
+    ASSERT_GT(in, 0);
+    ASSERT_GT(events, 0);
+    EXPECT_TRUE(w->lerr->isHidden());
+    const QString told = QueryFailedText(QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    const auto showEvents = [this] {
+        w->BtnShow1Click();
+        ASSERT_TRUE(idle());
+    };
+    const struct
+    {
+        const char *what;
+        const char *fault; // every call while it stands
+        const char *error; // null: the connection is lost
+        bool events;
+    } cases[] = {
+        {"received", "GetSqlDataClt~from msgin:error=Timeout expired", "Timeout expired", false},
+        {"sent, connection lost", "GetSqlDataClt~from msgout:drop", nullptr, false},
+        {"archive", "GetSqlDataClt~as box:error=Deadlock", "Deadlock", false},
+        {"events", "GetSqlDataClt~from loggps:error=Timeout expired", "Timeout expired", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fault(c.fault);
+        for (int refreshes = 0; refreshes < 3; ++refreshes)
+            c.events ? showEvents() : tick();
+        ASSERT_FALSE(w->lerr->isHidden());
+        if (c.error)
+            EXPECT_EQ(w->lerr->text(), QueryFailedText(QString::fromLatin1(c.error)));
+        else
+            EXPECT_TRUE(w->lerr->text().startsWith(told)) << w->lerr->text().toStdString();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+        EXPECT_EQ(w->CMsgIn->RecordCount(), in);
+        EXPECT_EQ(w->CMsgOut->RecordCount(), out);
+        EXPECT_EQ(w->Cevents->RecordCount(), events);
+        EXPECT_GE(w->lerr->geometry().top(), w->Pfilter->geometry().bottom());
+        EXPECT_GE(w->TabG->geometry().top(), w->lerr->geometry().bottom());
+
+        server->svc->faults().clear();
+        c.events ? showEvents() : tick();
+        EXPECT_TRUE(w->lerr->isHidden());
+    }
+
+    // The service stopped: told the same way.
+    server->host->stop();
+    tick();
+    ASSERT_FALSE(w->lerr->isHidden());
+    EXPECT_TRUE(w->lerr->text().startsWith(told)) << w->lerr->text().toStdString();
+    EXPECT_EQ(w->CMsgIn->RecordCount(), in);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
 }
 
 // ---- the writer --------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "datagrid.h"
 #include "dblookupcombo.h"
 #include "iecl.h"
+#include "langhooks.h"
 #include "machineintervals.h"
 #include "radiogroup.h"
 #include "radvance.h"
@@ -490,13 +491,14 @@ TEST_F(SpecialReports, EfficiencyComputesWithTheParametersThenReadsTheDay)
     EXPECT_EQ(service_->statements(QString()).size(), 1);
     EXPECT_EQ(w->cs->RecordCount(), computed);
 
-    // A computation that fails reads nothing and keeps the shown result.
+    // A computation that fails reads nothing, keeps the shown result and says why.
+    EXPECT_TRUE(messages.isEmpty());
     fault(QStringLiteral("GetEfektivnost:error=Napaka izračuna"));
     run(w->t1, [this] { w->BtnCalcShowClick(); });
     EXPECT_EQ(service_->calls(QStringLiteral("GetEfektivnost")).size(), 1);
     EXPECT_TRUE(service_->statements(QString()).isEmpty());
     EXPECT_EQ(w->cs->RecordCount(), computed);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(messages, QStringList{QueryFailedText(QStringLiteral("Napaka izračuna"))});
 }
 
 TEST_F(SpecialReports, EfficiencyWithoutADeviceSendsNothing)
@@ -615,6 +617,60 @@ TEST_F(SpecialReports, EfficiencyGridColoursItsRows)
     }
 }
 
+// A failed query leaves the tab as it was and says so: an outage is not a
+// period without rows.
+TEST_F(SpecialReports, AFailedQueryIsToldAndTheTabKeepsItsRows)
+{
+    ASSERT_TRUE(w->EidSelect->choose(QStringLiteral("1005")));
+    w->pdat->setDate(QDate(2025, 12, 9));
+    w->EidSelectInput->setText(QStringLiteral("1003"));
+    w->datDigit->setDate(QDate(2025, 12, 9));
+    w->Cusr->setChecked(false); // every device
+    struct Case
+    {
+        const char *what;
+        const char *fault;
+        const char *error; // the service's text in the message; null: a lost connection
+        TBMDThread *Tradvance::*worker;
+        void (Tradvance::*press)();
+        TClientDataSet *Tradvance::*rows;
+    };
+    const Case cases[] = {
+        {"events, an error text", "GetSqlDataClt~ioevents:error=Timeout expired@1", "Timeout expired", &Tradvance::t3,
+         &Tradvance::AdvGlassButton11Click, &Tradvance::Cioevents},
+        {"stops near a place, the connection lost", "GetSqlDataClt~logpst:drop@1", nullptr, &Tradvance::t3,
+         &Tradvance::btnpostClick, &Tradvance::Clogpst2x},
+        {"distances, an error text", "GetSqlDataClt~loggps:error=Deadlock@1", "Deadlock", &Tradvance::t3,
+         &Tradvance::AdvGlassButton12Click, &Tradvance::cds},
+        {"efficiency, an error text", "GetSqlDataClt~pst2:error=Timeout expired@1", "Timeout expired",
+         &Tradvance::t1, &Tradvance::BtnCalcShowClick, &Tradvance::cs},
+        {"efficiency, the connection lost", "GetSqlDataClt~pst2:drop@1", nullptr, &Tradvance::t1,
+         &Tradvance::BtnCalcShowClick, &Tradvance::cs},
+        {"digital inputs, an error text", "GetSqlDataClt~in1:error=Timeout expired@1", "Timeout expired",
+         &Tradvance::t2, &Tradvance::AdvGlassButton2Click, &Tradvance::inn},
+    };
+    const QString told = QueryFailedText(QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TBMDThread *worker = w->*(c.worker);
+        run(worker, [&] { (w->*(c.press))(); });
+        const int shown = (w->*(c.rows))->RecordCount();
+        ASSERT_GT(shown, 0);
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+        fault(QString::fromUtf8(c.fault));
+        run(worker, [&] { (w->*(c.press))(); });
+        ASSERT_TRUE(service_->svc->faults().isEmpty()); // the fault was met
+        ASSERT_EQ(messages.size(), 1);
+        if (c.error)
+            EXPECT_EQ(messages[0], QueryFailedText(QString::fromUtf8(c.error)));
+        else
+            EXPECT_TRUE(messages[0].startsWith(told)) << messages[0].toStdString();
+        EXPECT_EQ((w->*(c.rows))->RecordCount(), shown);
+        messages.clear();
+    }
+}
+
 // ---- the workers -------------------------------------------------------------------------------
 
 TEST_F(SpecialReports, APressDuringARunCancelsItAndTheNextStartsAnew)
@@ -631,6 +687,7 @@ TEST_F(SpecialReports, APressDuringARunCancelsItAndTheNextStartsAnew)
     ASSERT_TRUE(pumpUntil([this] { return !w->t3->Running(); }));
     EXPECT_TRUE(w->Cioevents->IsEmpty());
     EXPECT_TRUE(w->pin3->isHidden());
+    EXPECT_TRUE(messages.isEmpty()); // a cancel is no failure to tell
 
     service_->svc->faults().endDelays();
     run(w->t3, [this] { w->AdvGlassButton11Click(); });

@@ -12,6 +12,7 @@
 #include "fleetbook.h"
 #include "fsporocila.h"
 #include "inifile.h"
+#include "langhooks.h"
 #include "report.h"
 #include "reportpreview.h"
 
@@ -330,6 +331,39 @@ TEST_F(FleetBook, AFailedDayStatisticsQueryStopsTheBusySignAndSaysWhy)
     EXPECT_FALSE(w->pe->spinning());
     EXPECT_EQ(messages, QStringList{"Timeout expired"});
     EXPECT_EQ(w->Lst->text(), QString::number(w->Ccons->RecordCount())); // the fills still came
+}
+
+TEST_F(FleetBook, FillsThatCannotBeReadAreToldNotShownAsDaysWithoutFuel)
+{
+    const QString id = QStringLiteral("FB-2");
+    const QDate day(2024, 4, 2);
+    addStatus(id, day, 210000, 200000, 50, 52);
+    addFill(id, naive(day, QTime(9, 0)), 30);
+    const struct
+    {
+        const char *fault;
+        const char *error; // null: the connection is lost
+    } cases[] = {{"GetSqlDataClt~voziladat:error=Timeout expired@1", "Timeout expired"},
+                 {"GetSqlDataClt~voziladat:drop@1", nullptr}};
+    const QString told = QueryFailedText(QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        messages.clear();
+        fault(QString::fromLatin1(c.fault));
+        show(id, day, day);
+        ASSERT_TRUE(service_->svc->faults().isEmpty());
+        ASSERT_EQ(messages.size(), 1);
+        if (c.error)
+            EXPECT_EQ(messages[0], QueryFailedText(QString::fromLatin1(c.error)));
+        else
+            EXPECT_TRUE(messages[0].startsWith(told)) << messages[0].toStdString();
+        EXPECT_EQ(w->Ccons->RecordCount(), 1); // the day statistics came
+    }
+    // Answered, the same overview holds the fill and says nothing.
+    messages.clear();
+    show(id, day, day);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(w->Lsgorivo->text(), QStringLiteral("30"));
 }
 
 TEST_F(FleetBook, ADeleteReloadsBothListsOnceItHasRun)

@@ -5,12 +5,14 @@
 #include "chrome.h"
 #include "fzgodovina.h"
 #include "historycondition.h"
+#include "langhooks.h"
 #include "pumpuntil.h"
 #include "radiogroup.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -184,6 +186,50 @@ TEST_F(Zgodovina, EveryShowingAsksTheServiceForTheDaysWithData)
                                        "uporabnik='1001' and skupaj>0 order by datum desc"));
     EXPECT_TRUE(asked[1].contains(QStringLiteral("uporabnik='10''01' and")));
     EXPECT_FALSE(d->pin3->isVisible());
+}
+
+// A days query that fails makes no day bold (an earlier device's days would
+// mislead) and says why under the calendar, until a query answers.
+TEST_F(Zgodovina, ADaysQueryThatFailsShowsNoBoldDayAndSaysWhy)
+{
+    const QDate yesterday = chartDay().addDays(-1);
+    const auto showing = [this] {
+        QTimer::singleShot(0, d, [this] {
+            pumpUntil([this] { return !d->t2->Running() && d->t2->Worker() == nullptr; });
+            d->reject();
+        });
+        d->exec();
+        ASSERT_TRUE(pumpUntil([this] { return !d->t2->Running(); }));
+    };
+    const QString told = QueryFailedText(QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    const struct
+    {
+        const char *fault;
+        const char *error; // null: the connection is lost
+    } cases[] = {{"GetSqlDataClt~from statusr:error=Timeout expired@1", "Timeout expired"},
+                 {"GetSqlDataClt~from statusr:drop@1", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        d->DeviceId = QStringLiteral("1001");
+        showing();
+        ASSERT_TRUE(d->zdatumGetItemStyle(yesterday));
+        EXPECT_TRUE(d->lerr->isHidden());
+
+        d->DeviceId = QStringLiteral("1002");
+        ASSERT_TRUE(s_standIn->svc->faults().add(QString::fromLatin1(c.fault)));
+        showing();
+        ASSERT_TRUE(s_standIn->svc->faults().isEmpty());
+        EXPECT_FALSE(d->zdatumGetItemStyle(yesterday));
+        EXPECT_FALSE(d->lerr->isHidden());
+        if (c.error)
+            EXPECT_EQ(d->lerr->text(), QueryFailedText(QString::fromLatin1(c.error)));
+        else
+            EXPECT_TRUE(d->lerr->text().startsWith(told)) << d->lerr->text().toStdString();
+    }
+    d->DeviceId = QStringLiteral("1001");
+    showing();
+    EXPECT_TRUE(d->lerr->isHidden());
+    EXPECT_TRUE(d->zdatumGetItemStyle(yesterday));
 }
 
 TEST_F(Zgodovina, PrikaziClosesWithOkAndTheConditionTheHideButtonLeavesIt)

@@ -21,6 +21,7 @@
 #include "fset.h"
 #include "fsporocila.h"
 #include "inifile.h"
+#include "langhooks.h"
 #include "trackingservice.h"
 
 #include <QAbstractItemView>
@@ -619,6 +620,54 @@ TEST_F(Startup, CloseButtonLetsARunningPollGoAndItsLateReplyFindsNoWindow)
     service_->svc->faults().endDelays();
     ASSERT_TRUE(pumpUntil([&] { return service_->host->server().requestsServed() > served; }));
     pumpUntil([] { return false; }, 300);
+}
+
+// A poll that fails keeps the list's states and says why where the refresh
+// time stands, not in a message box (it polls every tick), until one answers.
+TEST_F(Startup, APollThatFailsSaysWhyWhereTheRefreshTimeStandsUntilOneAnswers)
+{
+    TFflotar *f = create();
+    ASSERT_TRUE(pumpUntil([f] { return f->DevicesLoaded; }));
+    ASSERT_TRUE(waitPoll(f));
+    const int devices = f->Cnaprave->RecordCount();
+    ASSERT_GT(devices, 0);
+    f->show();
+    QApplication::processEvents();
+    const QSize shownSize = f->size();
+    messages.clear();
+    const QString told = QueryFailedText(QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    const struct
+    {
+        const char *fault;
+        const char *error; // null: the connection is lost
+    } cases[] = {{"GetSqlDataClt~from naprave:error=Timeout expired@2", "Timeout expired"},
+                 {"GetSqlDataClt~from naprave:drop@2", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(service_->svc->faults().add(QString::fromLatin1(c.fault)));
+        for (int poll = 0; poll < 2; ++poll) {
+            f->t1->Start();
+            ASSERT_TRUE(waitPoll(f));
+        }
+        ASSERT_TRUE(service_->svc->faults().isEmpty());
+        // The whole text in the hint, the label at most 520 pixels of it.
+        const QString whole = f->lrefresh->toolTip();
+        if (c.error)
+            EXPECT_EQ(whole, QueryFailedText(QString::fromLatin1(c.error)) + QStringLiteral(" | demo"));
+        else
+            EXPECT_TRUE(whole.startsWith(told)) << whole.toStdString();
+        EXPECT_EQ(f->lrefresh->text(), f->lrefresh->fontMetrics().elidedText(whole, Qt::ElideMiddle, 520));
+        EXPECT_TRUE(f->lrefresh->text().endsWith(QStringLiteral(" | demo")));
+        EXPECT_EQ(f->Cnaprave->RecordCount(), devices);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(f->size(), shownSize); // the longer text takes no room the window does not have
+
+        f->t1->Start();
+        ASSERT_TRUE(waitPoll(f));
+        EXPECT_TRUE(f->lrefresh->text().startsWith(QStringLiteral("| stanje ob: "))) << f->lrefresh->text().toStdString();
+        EXPECT_TRUE(f->lrefresh->toolTip().isEmpty());
+    }
 }
 
 // ---- main timer ---------------------------------------------------------------
