@@ -557,9 +557,12 @@ TEST_F(Messages, AReplyReadBeforeAnArchiveOrDeleteBringsNoRowBack)
         const char *heldRead; // a part of the statement whose answer is held
         bool readDuringWrite;
     } cases[] = {
-        {Delete, "arhsta=1", false},       {Delete, "arhsta=1", true},
-        {ArchiveReceived, "* from msgin", false}, {ArchiveReceived, "* from msgin", true},
-        {ArchiveSent, "* from msgout", false},    {ArchiveSent, "* from msgout", true},
+        {Delete, "arhsta=1", false},              // the archive
+        {Delete, "arhsta=1", true},
+        {ArchiveReceived, "* from msgin", false}, // received, and all messages
+        {ArchiveReceived, "* from msgin", true},
+        {ArchiveSent, "* from msgout", false},    // sent, and all messages
+        {ArchiveSent, "* from msgout", true},
     };
     service::FaultPlan &faults = server->svc->faults();
     for (const auto &c : cases) {
