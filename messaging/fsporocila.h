@@ -11,7 +11,10 @@
 //
 // Writes are queued: a request made while the writer is busy waits, with the
 // inputs it had, and runs after the ones before it. A reader asked to run
-// again while it runs does so as soon as it has ended.
+// again while it runs does so as soon as it has ended. The readers of the
+// lists a write changes are stopped when it starts and when it has ended
+// (their replies are dropped) and then run again, so no reply read before
+// the write shows those lists after it.
 #include "bmdthread.h"
 #include "deviceselector.h"
 #include "formstorage.h"

@@ -246,15 +246,17 @@ void TFsporocila::startNextWrite()
 {
     if (!t2 || t2->Running() || !Writes.hasWaiting())
         return;
-    // A reply read before this write would show the lists as they were.
-    if (t1 && t1->Running())
-        t1->Stop();
     WriterRun run;
     run.link = TCPChannelX;
     run.host = serverHost();
     run.accessCode = appConfig().accessCode;
     run.request = Writes.takeNext();
     run.statements = WriterStatements(run.request);
+    // A reply read before this write would show the lists as they were.
+    if (t1 && t1->Running())
+        t1->Stop();
+    if (t3 && t3->Running() && FollowUpOf(run.request.mode).archive)
+        t3->Stop();
     t2->Start(std::move(run));
 }
 
@@ -262,10 +264,13 @@ void TFsporocila::writeDone(const WriterRun &run)
 {
     Writes.finished();
     const WriterFollowUp next = FollowUpOf(run.request.mode);
+    // A read still under way may have been answered before the write reached
+    // the service, and would bring back what was just archived or deleted:
+    // its reply is dropped and the list read again.
     if (next.messages)
-        startReader(t1);
+        startReader(t1, true);
     if (next.archive)
-        startReader(t3);
+        startReader(t3, true);
     startNextWrite();
     for (int i : run.failed)
         ShowMessage(run.statements[i].failureText);

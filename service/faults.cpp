@@ -37,8 +37,8 @@ bool FaultPlan::parse(const QString &spec, FaultRule &rule, QString *error)
     const QString kind = (eq < 0 ? rest : rest.left(eq)).trimmed().toLower();
     const QString arg = eq < 0 ? QString() : rest.mid(eq + 1);
     bool ok = true;
-    if (kind == QLatin1String("delay")) {
-        rule.kind = FaultKind::Delay;
+    if (kind == QLatin1String("delay") || kind == QLatin1String("hold")) {
+        rule.kind = kind == QLatin1String("delay") ? FaultKind::Delay : FaultKind::Hold;
         rule.number = arg.toInt(&ok);
         ok = ok && rule.number >= 0;
     } else if (kind == QLatin1String("error")) {
@@ -131,6 +131,36 @@ void FaultPlan::endDelays()
         ++m_delayRound;
     }
     m_delayEnded.notify_all();
+}
+
+void FaultPlan::hold(int ms)
+{
+    std::unique_lock<std::mutex> l(m_holdMutex);
+    const quint64 round = m_holdRound;
+    ++m_held;
+    m_holdEnded.wait_for(l, std::chrono::milliseconds(ms), [&] { return round != m_holdRound; });
+    --m_held;
+}
+
+void FaultPlan::endHolds()
+{
+    {
+        QMutexLocker l(&m_mutex);
+        m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(),
+                                     [](const FaultRule &r) { return r.kind == FaultKind::Hold; }),
+                      m_rules.end());
+    }
+    {
+        std::lock_guard<std::mutex> l(m_holdMutex);
+        ++m_holdRound;
+    }
+    m_holdEnded.notify_all();
+}
+
+int FaultPlan::held() const
+{
+    std::lock_guard<std::mutex> l(m_holdMutex);
+    return m_held;
 }
 
 } // namespace flotar::service

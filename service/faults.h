@@ -1,11 +1,14 @@
 #pragma once
 // Fault injection for tests and demos: rules that make chosen operations
 // answer late, with an error, with an exception, with a reply of 3 bytes or
-// less, with a given ExecSQL code, or lose the connection half-way through the reply.
+// less, with a given ExecSQL code, or lose the connection half-way through the
+// reply. A delay waits before the call runs; a hold runs the call and keeps
+// its answer back, so the answer tells of the data as it was before whatever
+// other calls change meanwhile.
 //
 // Rule text: OP[~SQLPART]:KIND[=ARG][@COUNT]
 //   OP       operation name or "*"; ~SQLPART limits it to statements containing SQLPART
-//   KIND     delay=MS | error=TEXT | exception=TEXT | short=BYTES(0-3) | code=N | drop
+//   KIND     delay=MS | hold=MS | error=TEXT | exception=TEXT | short=BYTES(0-3) | code=N | drop
 //   @COUNT   how many calls it applies to (default: every call)
 // e.g. "GetSqlDataClt:delay=1500", "ExecSQL:code=7@1", "*:drop@1",
 //      "GetSqlDataClt~loggps:error=Timeout expired".
@@ -18,14 +21,14 @@
 
 namespace flotar::service {
 
-enum class FaultKind { Delay, ErrorText, Exception, ShortReply, ExecCode, Drop };
+enum class FaultKind { Delay, Hold, ErrorText, Exception, ShortReply, ExecCode, Drop };
 
 struct FaultRule
 {
     QString operation;    // "*" for every operation
     QString sqlContains;  // empty: any
     FaultKind kind = FaultKind::Delay;
-    int number = 0;       // delay ms, reply bytes, ExecSQL code
+    int number = 0;       // delay or hold ms, reply bytes, ExecSQL code
     QString text;         // error or exception text
     int remaining = -1;   // calls left; -1 for ever
 };
@@ -44,6 +47,12 @@ public:
     // Every delay under way ends now, and delay rules not yet used go (a
     // stopping server; a test that lets a late answer go when it chooses).
     void endDelays();
+    // A hold rule's wait, after the call has run: ms, or until endHolds().
+    void hold(int ms);
+    // Every answer held now goes, and hold rules not yet used go.
+    void endHolds();
+    // Answers held at this moment (a test waits for its call to have run).
+    int held() const;
 
     static bool parse(const QString &spec, FaultRule &rule, QString *error);
 
@@ -53,6 +62,10 @@ private:
     std::mutex m_delayMutex;
     std::condition_variable m_delayEnded;
     quint64 m_delayRound = 0; // counts endDelays(); under m_delayMutex
+    mutable std::mutex m_holdMutex;
+    std::condition_variable m_holdEnded;
+    quint64 m_holdRound = 0; // counts endHolds(); under m_holdMutex
+    int m_held = 0;          // under m_holdMutex
 };
 
 } // namespace flotar::service

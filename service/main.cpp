@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     const QCommandLineOption quietOpt(QStringLiteral("quiet"), QStringLiteral("No call log."));
     const QCommandLineOption faultOpt(QStringLiteral("fault"),
                                       QStringLiteral("Fault rule OP[~SQL]:KIND[=ARG][@COUNT], KIND one of delay=MS, "
-                                                     "error=TEXT, exception=TEXT, short=0..3, code=N, drop. Repeatable."),
+                                                     "hold=MS, error=TEXT, exception=TEXT, short=0..3, code=N, drop. Repeatable."),
                                       QStringLiteral("rule"));
     const QCommandLineOption controlOpt(QStringLiteral("control"),
                                         QStringLiteral("Accept the SetFault request (loopback addresses only)."));

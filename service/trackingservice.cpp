@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <utility>
+
 namespace flotar::service {
 
 using namespace flotar::remoting;
@@ -159,7 +162,8 @@ QString TrackingService::PostFile(const QByteArray &Data, const QString &PrtID)
     return QString();
 }
 
-Params TrackingService::dispatch(const Message &request, QString &logParams, QString &outcome, bool &cutReply)
+Params TrackingService::dispatch(const Message &request, QString &logParams, QString &outcome, bool &cutReply,
+                                int &holdMs)
 {
     const QString op = request.operation;
     if (op == QLatin1String("SetFault")) {
@@ -199,12 +203,15 @@ Params TrackingService::dispatch(const Message &request, QString &logParams, QSt
         throw ServiceError(QStringLiteral("ENotSupported"), QStringLiteral("not supported: %1").arg(op));
     }
 
-    // Faults first: a delay, then the one that decides the answer.
+    // Faults first: a delay, then the one that decides the answer; a hold
+    // waits once the answer is there.
     const QVector<FaultRule> faults = m_faults.take(op, sql);
     const FaultRule *decisive = nullptr;
     for (const FaultRule &f : faults) {
         if (f.kind == FaultKind::Delay)
             m_faults.delay(f.number);
+        else if (f.kind == FaultKind::Hold)
+            holdMs = std::max(holdMs, f.number);
         else if (!decisive)
             decisive = &f;
     }
@@ -297,15 +304,25 @@ Params TrackingService::handle(const Message &request)
     const StatementLimit limit(m_config.queryTimeoutMs, remoting::requestAbandoned);
     QString params, outcome;
     bool cutReply = false;
+    int holdMs = -1;
+    auto holdAnswer = [&] {
+        if (holdMs < 0)
+            return;
+        m_faults.hold(std::exchange(holdMs, -1));
+        outcome += QStringLiteral(" (answer held)");
+    };
     Params reply;
     try {
-        reply = dispatch(request, params, outcome, cutReply);
+        reply = dispatch(request, params, outcome, cutReply, holdMs);
+        holdAnswer();
         if (m_log)
             m_log->write(request.operation, shortText(params, 2000), timer.nsecsElapsed() / 1e6, shortText(outcome));
     } catch (const std::exception &e) {
+        if (outcome.isEmpty())
+            outcome = QStringLiteral("exception ") + QString::fromUtf8(e.what());
+        holdAnswer();
         if (m_log)
-            m_log->write(request.operation, shortText(params, 2000), timer.nsecsElapsed() / 1e6,
-                         outcome.isEmpty() ? QStringLiteral("exception ") + QString::fromUtf8(e.what()) : outcome);
+            m_log->write(request.operation, shortText(params, 2000), timer.nsecsElapsed() / 1e6, outcome);
         throw;
     }
     if (cutReply)
@@ -331,7 +348,9 @@ quint16 ServiceHost::listen(const QString &host, quint16 port, int maxConnection
 void ServiceHost::stop()
 {
     if (m_server) {
-        m_service.faults().endDelays(); // a delayed call would hold the stop up
+        // A delayed call or a held answer would hold the stop up.
+        m_service.faults().endDelays();
+        m_service.faults().endHolds();
         m_server->stop();
     }
     m_server.reset();

@@ -65,9 +65,10 @@ public:
 private:
     bool userAllowed(const QString &usr, bool execSql) const;
     int execSql(const QString &Usr, const QString &Sql, QString *error);
-    // cutReply: a "drop" fault asks for the reply to be cut off half-way.
+    // cutReply: a "drop" fault asks for the reply to be cut off half-way;
+    // holdMs: a "hold" fault's wait before the answer goes (-1: none).
     remoting::Params dispatch(const remoting::Message &request, QString &logParams, QString &outcome,
-                              bool &cutReply);
+                              bool &cutReply, int &holdMs);
 
     Database &m_db;
     ServiceConfig m_config;

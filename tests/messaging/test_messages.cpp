@@ -605,6 +605,135 @@ TEST_F(Messages, NothingIsAskedWithoutDevicesOrAMessageToArchive)
     EXPECT_EQ(column(w->CMsgIn, "ido"), received); // the lists keep their content
 }
 
+// A read under way when the user archives or deletes may have been answered
+// before the write reached the service. The service answers it with the old
+// rows only after the write has ended (a held answer); by then a row has come
+// from elsewhere, so the old reply differs from the list and would rebuild it
+// with the rows the user has just archived or deleted. The read starts
+// before the write or while the write waits at the service.
+TEST_F(Messages, AReplyReadBeforeAnArchiveOrDeleteBringsNoRowBack)
+{
+    enum Write { Delete, ArchiveReceived, ArchiveSent };
+    const struct
+    {
+        Write write;
+        const char *heldRead; // a part of the statement whose answer is held
+        bool readDuringWrite;
+    } cases[] = {
+        {Delete, "arhsta=1", false},              // the archive
+        {Delete, "arhsta=1", true},
+        {ArchiveReceived, "* from msgin", false}, // received, and all messages
+        {ArchiveReceived, "* from msgin", true},
+        {ArchiveSent, "* from msgout", false},    // sent, and all messages
+        {ArchiveSent, "* from msgout", true},
+    };
+    service::FaultPlan &faults = server->svc->faults();
+    for (const auto &c : cases) {
+        static const char *const writes[] = {"delete", "archive received", "archive sent"};
+        SCOPED_TRACE(testing::Message() << writes[c.write] << ", read of '" << c.heldRead
+                                        << (c.readDuringWrite ? "' during the write" : "' before the write"));
+        faults.clear();
+        tick();
+
+        // The row the user chooses, and the lists that must never show it again.
+        struct Watched
+        {
+            TClientDataSet *list;
+            const char *boxField;
+        };
+        QList<Watched> watched;
+        TClientDataSet *list = nullptr;
+        QString box;
+        qint64 other = 0; // a row that comes from elsewhere meanwhile
+        switch (c.write) {
+        case Delete:
+            list = w->CmsgArh;
+            watched = {{w->CmsgArh, "box"}};
+            other = server->receive(QStringLiteral("1001"), clock);
+            server->run(QStringLiteral("UPDATE msgin SET arhsta=1 WHERE id=?1"), {other});
+            break;
+        case ArchiveReceived:
+            list = w->CMsgIn;
+            box = QStringLiteral("1");
+            watched = {{w->CMsgIn, nullptr}, {w->cmsgall, "msgbox"}};
+            other = server->receive(QStringLiteral("1002"), clock);
+            break;
+        case ArchiveSent:
+            list = w->CMsgOut;
+            box = QStringLiteral("2");
+            watched = {{w->CMsgOut, nullptr}, {w->cmsgall, "msgbox"}};
+            server->run(QStringLiteral("INSERT INTO msgout (msgdevice,msgtime,msgcontent,status,dat_sp,gd,arhsta) "
+                                       "VALUES ('1001',?1,'Drugje poslano',1,?1,1,0)"),
+                        {clock});
+            other = server->values(QStringLiteral("SELECT max(id) FROM msgout")).toLongLong();
+            break;
+        }
+        ASSERT_FALSE(list->IsEmpty());
+        list->First();
+        const qint64 chosen = list->FieldByName(QStringLiteral("ido"))->AsLargeInt();
+        if (c.write == Delete)
+            box = list->FieldByName(QStringLiteral("box"))->AsString();
+        auto shows = [&](const Watched &v, qint64 id, const QString &inBox) {
+            const int ido = v.list->FieldIndex(QStringLiteral("ido"));
+            const int boxField = v.boxField ? v.list->FieldIndex(QLatin1String(v.boxField)) : -1;
+            for (int row = 0; row < v.list->RecordCount(); ++row)
+                if (v.list->TextAt(row, ido) == QString::number(id)
+                    && (boxField < 0 || v.list->TextAt(row, boxField) == inBox))
+                    return true;
+            return false;
+        };
+        bool written = false;
+        QStringList cameBack;
+        QObject watching;
+        for (const Watched &v : watched)
+            QObject::connect(v.list, &TClientDataSet::changed, &watching, [&, v] {
+                if (written && shows(v, chosen, box))
+                    cameBack << v.list->Name();
+            });
+
+        ASSERT_TRUE(faults.add(QStringLiteral("GetSqlDataClt~%1:hold=600000@1").arg(QLatin1String(c.heldRead))));
+        auto readHeld = [&] {
+            w->Timer1Timer();
+            return pumpUntil([&] { return faults.held() == 1; });
+        };
+        if (c.readDuringWrite)
+            ASSERT_TRUE(faults.add(QStringLiteral("ExecSQL:delay=600000@1")));
+        else
+            ASSERT_TRUE(readHeld());
+        switch (c.write) {
+        case Delete:
+            w->MarkRow(w->CmsgArh);
+            w->DeleteArchivedClick();
+            break;
+        case ArchiveReceived: w->ArchiveReceivedClick(); break;
+        case ArchiveSent: w->ArchiveSentClick(); break;
+        }
+        ASSERT_TRUE(w->t2->Running());
+        if (c.readDuringWrite) {
+            ASSERT_TRUE(readHeld());
+            faults.endDelays();
+        }
+        ASSERT_TRUE(pumpUntil([this] { return !w->t2->Running() && !w->Writes.running() && !w->Writes.hasWaiting(); }));
+        const QString table = box == QLatin1String("1") ? QStringLiteral("msgin") : QStringLiteral("msgout");
+        EXPECT_EQ(server->values(QStringLiteral("SELECT arhsta FROM %1 WHERE id=?1").arg(table), {chosen}),
+                  c.write == Delete ? QString() : QStringLiteral("1"));
+        written = true;
+
+        // The old rows are answered now.
+        EXPECT_EQ(faults.held(), 1);
+        faults.endHolds();
+        ASSERT_TRUE(idle());
+        EXPECT_TRUE(cameBack.isEmpty()) << "shown again in " << cameBack.join(QLatin1Char(',')).toStdString();
+        for (const Watched &v : watched) {
+            SCOPED_TRACE(v.list->Name().toStdString());
+            EXPECT_FALSE(shows(v, chosen, box));
+        }
+        // The list was read again after the write: the other row is there.
+        EXPECT_TRUE(shows(watched.first(), other, c.write == Delete ? QStringLiteral("1") : box));
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 // ---- alarms ------------------------------------------------------------------------------
 
 TEST_F(Messages, NewUnreadMessagesRaiseOneAlarmRowAndADeletedOneStaysAwayAcrossARestart)

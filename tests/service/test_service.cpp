@@ -476,6 +476,44 @@ TEST_F(ServiceTemplates, InjectedFaultsReachTheClient)
     EXPECT_FALSE(std::get<QString>(raw.call(setFault, {QString("nonsense")})[0]).isEmpty());
 }
 
+TEST_F(ServiceTemplates, AHeldAnswerTellsOfTheDataBeforeWhatCameMeanwhile)
+{
+    FaultPlan &faults = s_service->faults();
+    const QString sql = "select opis from naprave where idnaprava='9002'";
+    ASSERT_EQ(exec("update naprave set opis='prej' where idnaprava='9002'"), 0);
+    ASSERT_TRUE(faults.add("GetSqlDataClt~idnaprava='9002':hold=600000@1"));
+    QByteArray held;
+    QString heldErr;
+    std::thread late([&] {
+        remoting::BinMessage message(false);
+        remoting::TcpChannel channel("127.0.0.1", s_port);
+        channel.setReadTimeout(60000);
+        remoting::CoService0::Create(message, channel)->GetSqlDataClt("x", sql, held, heldErr);
+    });
+    // The query has run when its answer is held; the write comes after it.
+    QDeadlineTimer ceiling(60000);
+    while (faults.held() == 0 && !ceiling.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(faults.held(), 1);
+    EXPECT_EQ(exec("update naprave set opis='potem' where idnaprava='9002'"), 0);
+    auto now = query(sql);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(rowsText(*now, "opis"), "potem");
+    EXPECT_EQ(faults.held(), 1);
+    faults.endHolds();
+    late.join();
+    EXPECT_EQ(faults.held(), 0);
+    ASSERT_TRUE(heldErr.isEmpty()) << heldErr.toStdString();
+    TClientDataSet before;
+    ASSERT_TRUE(before.LoadFromPacket(held));
+    EXPECT_EQ(rowsText(before, "opis"), "prej");
+    // The rule was used once; the next call answers at once.
+    now = query(sql);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(rowsText(*now, "opis"), "potem");
+    EXPECT_FALSE(FaultPlan().add("GetSqlDataClt:hold=-1"));
+}
+
 TEST(ServiceDemo, SimulatorMovesTheFleet)
 {
     QTemporaryDir dir;
