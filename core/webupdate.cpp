@@ -10,15 +10,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace flotar {
@@ -372,8 +375,11 @@ const QString kNewSuffix = QStringLiteral(".flotar-new");
 const QString kOldSuffix = QStringLiteral(".flotar-old");
 const QString kJournal = QStringLiteral("install.lst");
 
-// Into to, chunk by chunk: a copy cut short leaves only to behind, a name the
-// recovery knows (a temporary name of its own would stay for good).
+const QString kLock = QStringLiteral("update.lock");
+
+// Into to, chunk by chunk, on the disk when it returns (the journal that
+// follows says the file is whole): a copy cut short leaves only to behind, a
+// name the recovery knows (a temporary name of its own would stay for good).
 bool copyInto(const QString &from, const QString &to)
 {
     QFile in(from), out(to);
@@ -382,10 +388,22 @@ bool copyInto(const QString &from, const QString &to)
     for (;;) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty())
-            return in.atEnd() && out.flush();
+            return in.atEnd() && out.flush() && ::fsync(out.handle()) == 0;
         if (out.write(chunk) != chunk.size())
             return false;
     }
+}
+
+// The names in a folder on the disk (a rename or a new name is only there
+// once its folder is). A file system that cannot sync a folder says EINVAL.
+bool syncFolder(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
 }
 
 bool move(const QString &from, const QString &to)
@@ -470,6 +488,8 @@ bool WebUpdate::finish(const QVector<InstallEntry> &entries, bool *programReplac
         if (programReplaced && replacesProgram(e.file))
             *programReplaced = true;
     }
+    // the new names on the disk before the old files and the journal go
+    syncFolders(entries);
     for (const InstallEntry &e : entries) {
         QFile::remove(target(e.file.name) + kOldSuffix);
         installStep(QStringLiteral("drop ") + e.file.name);
@@ -477,21 +497,44 @@ bool WebUpdate::finish(const QVector<InstallEntry> &entries, bool *programReplac
     return true;
 }
 
-void WebUpdate::undo(const QVector<InstallEntry> &entries)
+bool WebUpdate::syncFolders(const QVector<InstallEntry> &entries) const
 {
+    QStringList dirs;
+    for (const InstallEntry &e : entries) {
+        const QString dir = QFileInfo(target(e.file.name)).absolutePath();
+        if (!dirs.contains(dir))
+            dirs << dir;
+    }
+    bool ok = true;
+    for (const QString &dir : std::as_const(dirs))
+        ok = syncFolder(dir) && ok;
+    return ok;
+}
+
+bool WebUpdate::undo(const QVector<InstallEntry> &entries, QString *stuck)
+{
+    bool back = true;
     for (const InstallEntry &e : entries) {
         const QString to = target(e.file.name);
         if (QFileInfo::exists(to + kOldSuffix)) {
-            // a hard link of a target not yet replaced: the rename does
-            // nothing and the second name goes
-            move(to + kOldSuffix, to);
-            QFile::remove(to + kOldSuffix);
-        } else if (!e.hadOld && !QFileInfo::exists(to + kNewSuffix)) {
-            QFile::remove(to);   // put in place, and there was none before
+            // A hard link of a target not yet replaced: the rename does
+            // nothing and the second name goes. A rename that failed keeps
+            // it: it may be the only copy of the old file.
+            if (move(to + kOldSuffix, to)) {
+                QFile::remove(to + kOldSuffix);
+                continue;
+            }
+        } else if (e.hadOld || QFileInfo::exists(to + kNewSuffix) || !QFileInfo::exists(to) || QFile::remove(to)) {
+            continue;   // the old file in place, or a new one that had none before removed
         }
+        if (back && stuck)
+            *stuck = e.file.name;
+        back = false;
     }
     for (const InstallEntry &e : entries)
         QFile::remove(target(e.file.name) + kNewSuffix);
+    syncFolders(entries);
+    return back;
 }
 
 bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging)
@@ -502,14 +545,16 @@ bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging
     for (const UpdateFile &f : files)
         entries.push_back({f, QFileInfo::exists(target(f.name))});
     bool replacing = false;
-    auto fail = [&](const QString &name) {
+    auto fail = [&](QString name) {
         if (replacing) {
-            undo(entries);
-            QFile::remove(journal);
+            // what could not go back is for the next start to take up
+            if (undo(entries, &name))
+                QFile::remove(journal);
         } else {
             for (const InstallEntry &e : std::as_const(entries))
                 for (const QString &aside : {target(e.file.name) + kNewSuffix, target(e.file.name) + kOldSuffix})
                     QFile::remove(aside);
+            QFile::remove(journal);   // written, but not on the disk
         }
         status(text(QStringLiteral("updinsterr"), QStringLiteral("Napaka pri nameščanju datoteke ")) + name, ErrInstall, StFailed);
         return false;
@@ -541,8 +586,9 @@ bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging
         }
     }
     // From here on the journal tells the next start to finish the install
-    // when it was cut short: every new file is whole beside its target.
-    if (!writeJournal(journal, entries))
+    // when it was cut short: every new file is whole beside its target, on
+    // the disk, under its name.
+    if (!syncFolders(entries) || !writeJournal(journal, entries) || !syncFolder(m_s.updateDir))
         return fail(kJournal);
     replacing = true;
     installStep(QStringLiteral("journal"));
@@ -572,7 +618,14 @@ WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
         if (canFinish(entries) && finish(entries, programReplaced)) {
             done = Finished;
         } else {
-            undo(entries);
+            QString stuck;
+            if (!undo(entries, &stuck)) {
+                // An old file is still under its second name: the journal
+                // stays for the next start, and nothing else is touched.
+                status(text(QStringLiteral("updinsterr"), QStringLiteral("Napaka pri nameščanju datoteke ")) + stuck,
+                       ErrInstall, StFailed);
+                return Incomplete;
+            }
             done = Undone;
         }
     }
@@ -596,12 +649,8 @@ WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
             }
         }
     }
-    const QString staging = QDir(m_s.updateDir).filePath(QStringLiteral("new"));
-    if (QFileInfo::exists(staging)) {
-        QDir(staging).removeRecursively();
-        if (done == NothingLeft)
-            done = Undone;
-    }
+    // downloads of a run cut short: nothing of them was installed
+    QDir(QDir(m_s.updateDir).filePath(QStringLiteral("new"))).removeRecursively();
     QFile::remove(journal);
     if (done == Finished)
         status(text(QStringLiteral("updresumed"), QStringLiteral("Prekinjena namestitev posodobitve je dokončana")),
@@ -612,17 +661,46 @@ WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
     return done;
 }
 
+bool WebUpdate::lock(QLockFile &lock)
+{
+    // A run that takes long (a big download) holds no stale lock: only one
+    // whose program is gone does.
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        return true;
+    if (lock.error() == QLockFile::LockFailedError)
+        status(text(QStringLiteral("updbusy"), QStringLiteral("Posodabljanje že poteka")), ErrNone, StDisabled);
+    else
+        status(text(QStringLiteral("updwrite"),
+                    QStringLiteral("Mapa programa ni zapisljiva - program posodablja upravitelj paketov sistema")),
+               ErrNotWritable, StDisabled);
+    return false;
+}
+
 WebUpdate::Result WebUpdate::run()
 {
     m_restartAsked = m_restartAllowed = false;
+    // One run at a time over the folder, its recovery too: another copy of
+    // the program would take this one's install for one cut short and
+    // undo it, or delete its downloads. A folder not there yet holds nothing
+    // to recover; the lock is taken once it is made.
+    QLockFile held(QDir(m_s.updateDir).filePath(kLock));
+    const bool hadFolder = QFileInfo(m_s.updateDir).isDir();
+    if (hadFolder && !lock(held))
+        return Disabled;
     // What a run cut short left goes first, before the folder is compared.
     bool programReplaced = false;
-    if (recoverInstall(&programReplaced) == Finished && programReplaced) {
+    const Recovery recovered = recoverInstall(&programReplaced);
+    if (recovered == Incomplete)
+        return Failed;   // an update now would write over what the next start must put back
+    if (recovered == Finished && programReplaced) {
         m_restartAsked = true;
         m_restartAllowed = OnAppRestart ? OnAppRestart() : false;
         return Installed;
     }
     if (!ready())
+        return Disabled;
+    if (!hadFolder && !lock(held))
         return Disabled;
     UpdateControl control;
     if (!readControl(control))

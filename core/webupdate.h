@@ -15,6 +15,8 @@
 
 #include <functional>
 
+class QLockFile;
+
 namespace flotar {
 
 struct UpdateFile
@@ -75,7 +77,9 @@ public:
         ErrInsecureAddress
     };
     enum Result { NoUpdate, Installed, Disabled, Failed };
-    enum Recovery { NothingLeft, Finished, Undone };
+    // Incomplete: an old file could not be put back; the journal stays for
+    // the next start.
+    enum Recovery { NothingLeft, Finished, Undone, Incomplete };
 
     explicit WebUpdate(Settings settings);
 
@@ -94,12 +98,15 @@ public:
     // install anything. Disabled or Failed when it cannot tell.
     Result check(bool *newer);
     // The whole run: recovery, check, download, verify, install, remember,
-    // restart question.
+    // restart question; under the lock "update.lock" in the update folder,
+    // nothing at all while another run holds it.
     Result run();
     // What an install cut short left: with its journal, finished when every
     // new file is whole (*programReplaced when that put the program file in
     // place), else undone; without one, the second names beside the targets
-    // of the last control file and the downloads go. Nothing is left over.
+    // of the last control file go. Downloads go quietly. Nothing is left
+    // over, but where an old file cannot be put back (Incomplete): then the
+    // journal stays and the next start tries again.
     Recovery recoverInstall(bool *programReplaced);
 
     // Clears the remembered date and time of the last update in upd.ini.
@@ -122,7 +129,11 @@ private:
     bool isWhole(const QString &path, const UpdateFile &f) const;
     bool canFinish(const QVector<InstallEntry> &entries) const;
     bool finish(const QVector<InstallEntry> &entries, bool *programReplaced);
-    void undo(const QVector<InstallEntry> &entries);
+    // Whether every old file went back (else *stuck names the first that
+    // did not, still under its second name).
+    bool undo(const QVector<InstallEntry> &entries, QString *stuck);
+    bool syncFolders(const QVector<InstallEntry> &entries) const;
+    bool lock(QLockFile &lock);
     void status(const QString &text, int err, int code);
     QString text(const QString &name, const QString &builtin) const;
     bool replacesProgram(const UpdateFile &f) const;

@@ -1,8 +1,9 @@
 // The start-up update against python's http.server on loopback: no newer
 // version, a newer one installed, files that do not match refused, the
 // restart question, "obnovi aplikacijo", the runs that are switched off, and
-// the manual window closed while its check waits, and an install cut short
-// finished or undone at the next start.
+// the manual window closed while its check waits, an install cut short
+// finished or undone at the next start, an old file that cannot go back kept
+// for the start after, and a run while another holds the lock.
 #include "chrome.h"
 #include "fupdate.h"
 #include "inifile.h"
@@ -15,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QPointer>
@@ -645,6 +647,121 @@ TEST_F(UpdateFixture, RecoveryIsSafeToCutAndUndoesWhatIsNoLongerWhole)
     }
 }
 
+// A rename that fails while an install is undone (the cause that stopped the
+// install may stop the way back too): the old file stays under its second
+// name and the journal stays; no update runs over that, and the start after
+// the cause is gone completes the undo.
+TEST_F(UpdateFixture, AnUndoThatCannotPutAnOldFileBackKeepsItForTheNextStart)
+{
+    publish("3.01", {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}});
+    const WebUpdate::Settings settings = w->Settings();
+    const QMap<QString, QByteArray> oldTree = {{"a.txt", "old a"}, {"c.txt", "old c"}};
+    const QMap<QString, QByteArray> newTree = {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}};
+    // A folder where a file is to go: no rename puts a file there.
+    auto block = [&](const QString &name) {
+        QFile::remove(program(name));
+        QDir().mkpath(program(name + "/in the way"));
+    };
+    struct Case { const char *what; bool duringInstall; };
+    for (const Case c : {Case{"install stopped by a failed rename", true},
+                         Case{"recovery of an install cut short", false}}) {
+        SCOPED_TRACE(c.what);
+        QDir(home.path()).removeRecursively();
+        for (auto it = oldTree.begin(); it != oldTree.end(); ++it)
+            writeFile(program(it.key()), it.value());
+        WebUpdate first(settings);
+        QStringList statuses;
+        first.OnStatus = [&](const QString &text, int, int) { statuses << text; };
+        first.OnInstallStep = [&](const QString &step) {
+            if (step != "rename a.txt")
+                return;
+            block("a.txt");   // new a in place: its old file cannot go back
+            if (c.duringInstall) {
+                block("b.txt");   // nor can b be put in place
+                return;
+            }
+            throw Interrupted();
+        };
+        if (c.duringInstall) {
+            EXPECT_EQ(first.run(), WebUpdate::Failed);
+            EXPECT_TRUE(statuses.last().startsWith("Napaka pri nameščanju datoteke a.txt")) << statuses.last().toStdString();
+        } else {
+            EXPECT_THROW(first.run(), Interrupted);
+            writeFile(program("c.txt.flotar-new"), "damaged");   // the recovery must undo
+            WebUpdate second(settings);
+            bool replaced = true;
+            EXPECT_EQ(second.recoverInstall(&replaced), WebUpdate::Incomplete);
+            EXPECT_FALSE(replaced);
+        }
+        EXPECT_EQ(readAll(program("a.txt.flotar-old")), "old a");
+        EXPECT_TRUE(QFile::exists(home.path("tmp/install.lst")));
+
+        // while it stays, a start neither updates nor loses the old file
+        WebUpdate blocked(settings);
+        EXPECT_EQ(blocked.run(), WebUpdate::Failed);
+        EXPECT_EQ(readAll(program("a.txt.flotar-old")), "old a");
+        EXPECT_TRUE(QFile::exists(home.path("tmp/install.lst")));
+        EXPECT_EQ(readAll(program("c.txt")), "old c");
+
+        QDir(program("a.txt")).removeRecursively();
+        QDir(program("b.txt")).removeRecursively();
+        WebUpdate next(settings);
+        bool replaced = true;
+        EXPECT_EQ(next.recoverInstall(&replaced), WebUpdate::Undone);
+        QMap<QString, QByteArray> tree = folderTree(home.path());
+        EXPECT_EQ(tree, oldTree) << show(tree);
+        EXPECT_EQ(next.run(), WebUpdate::Installed);
+        tree = folderTree(home.path());
+        EXPECT_EQ(tree, newTree) << show(tree);
+    }
+}
+
+// A second copy of the program started while one updates: with the lock
+// held, its run takes nothing for an install cut short, fetches nothing and
+// changes no file; once the lock is free the run goes on as usual.
+TEST_F(UpdateFixture, ARunWhileAnotherHoldsTheLockTouchesNothing)
+{
+    publish("3.01", {{"a.txt", "new a"}, {"b.txt", "new b"}});
+    writeFile(program("a.txt"), "old a");
+    const WebUpdate::Settings settings = w->Settings();
+    {
+        // the other run, in the middle of its renames, with its downloads
+        WebUpdate other(settings);
+        other.OnInstallStep = [](const QString &step) {
+            if (step == "rename a.txt")
+                throw Interrupted();
+        };
+        EXPECT_THROW(other.run(), Interrupted);
+    }
+    ASSERT_TRUE(QFileInfo::exists(home.path("tmp/new/b.txt")));
+    QLockFile lock(home.path("tmp/update.lock"));
+    ASSERT_TRUE(lock.tryLock(0));
+    const QMap<QString, QByteArray> before = folderTree(home.path());
+    const int requests = http->lines().filter(caseName).size();
+
+    WebUpdate wup(settings);
+    QStringList statuses;
+    wup.OnStatus = [&](const QString &text, int err, int code) {
+        statuses << QStringLiteral("%1,%2,%3").arg(text).arg(code).arg(err);
+    };
+    EXPECT_EQ(wup.run(), WebUpdate::Disabled);
+    EXPECT_EQ(statuses, QStringList{"Posodabljanje že poteka,8,0"});
+    EXPECT_EQ(folderTree(home.path()), before);
+    EXPECT_EQ(http->lines().filter(caseName).size(), requests);
+
+    // the same through the window
+    EXPECT_TRUE(w->RunStartupUpdate());
+    EXPECT_TRUE(status().startsWith("Posodabljanje že poteka,Code:8,errcode:0")) << status().toStdString();
+    EXPECT_EQ(folderTree(home.path()), before);
+
+    lock.unlock();
+    statuses.clear();
+    EXPECT_EQ(wup.run(), WebUpdate::NoUpdate);
+    EXPECT_TRUE(statuses.contains("Prekinjena namestitev posodobitve je dokončana,7,0")) << statuses.join('|').toStdString();
+    const QMap<QString, QByteArray> tree = folderTree(home.path());
+    EXPECT_EQ(tree, (QMap<QString, QByteArray>{{"a.txt", "new a"}, {"b.txt", "new b"}})) << show(tree);
+}
+
 // What an install without a journal left (an older version's, or one cut
 // during its downloads): the second names and the downloads go, each target
 // keeps the whole file its name holds, and the update fetches what differs.
@@ -680,6 +797,15 @@ TEST_F(UpdateFixture, LeftoversWithoutJournalAreRemovedAndTheUpdateCompletes)
                                                {"new.txt", "new"},
                                                {"notes.flotar-old", "a file of the user's, not the update's"}}))
         << show(tree);
+
+    // Downloads of a run cut short alone: nothing was installed, so they go
+    // without a word.
+    writeFile(home.path("tmp/new/new.txt"), "ne");
+    QStringList statuses;
+    wup.OnStatus = [&](const QString &text, int, int) { statuses << text; };
+    EXPECT_EQ(wup.recoverInstall(&replaced), WebUpdate::NothingLeft);
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.path("tmp/new")));
 
     // the update's own second names are no names of files to install
     QString clean;
