@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace flotar {
 
 QString ColumnLayoutText(const QHeaderView &header, const std::function<QString(int)> &fieldAt)
@@ -31,6 +33,21 @@ void ApplyColumnLayout(QHeaderView &header, const QString &text, const std::func
             header.moveSection(from, visual);
         ++visual;
     }
+}
+
+void GivenColumnWidths::give(QHeaderView &header, int logical, const QString &field, int width)
+{
+    m_widths.insert(field, {width, width});
+    header.resizeSection(logical, width);
+}
+
+void GivenColumnWidths::fit(QHeaderView &header, int logical, const QString &field, int room, bool always)
+{
+    const auto given = m_widths.find(field);
+    if (given == m_widths.end() || (!always && header.sectionSize(logical) != given->shown))
+        return;
+    given->shown = std::max(given->asked, room);
+    header.resizeSection(logical, given->shown);
 }
 
 } // namespace flotar

@@ -96,20 +96,13 @@ void TDataGrid::setColumns(const QList<TDataSetModel::Column> &columns, const QL
 {
     m_model->setColumns(columns);
     m_givenWidths.clear();
-    for (int i = 0; i < widths.size() && i < columns.size(); ++i) {
-        setColumnWidth(i, widths[i]);
-        m_givenWidths.insert(columns[i].field, {widths[i], widths[i]});
-    }
+    for (int i = 0; i < widths.size() && i < columns.size(); ++i)
+        m_givenWidths.give(*horizontalHeader(), i, columns[i].field, widths[i]);
     followCursor(m_model->currentRow());
 }
 
 void TDataGrid::fitRetitled(int column)
 {
-    const QString field = m_model->columnField(column);
-    const auto given = m_givenWidths.constFind(field);
-    // A width the user or the stored layout gave stays as it is.
-    if (given == m_givenWidths.cend() || columnWidth(column) != given->shown)
-        return;
     QHeaderView *header = horizontalHeader();
     QStyleOptionHeader opt;
     opt.initFrom(header);
@@ -117,9 +110,7 @@ void TDataGrid::fitRetitled(int column)
     opt.text = m_model->headerData(column, Qt::Horizontal).toString();
     opt.fontMetrics = header->fontMetrics();
     const int room = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width();
-    const int width = std::max(given->asked, room);
-    m_givenWidths[field].shown = width;
-    setColumnWidth(column, width);
+    m_givenWidths.fit(*header, column, m_model->columnField(column), room);
 }
 
 TDataGrid::RowColors TDataGrid::cellColors(int row) const

@@ -3,10 +3,10 @@
 // dataset's cursor both ways, columns from TDataSetModel, and a hook that
 // gives each row its background and text colours (what a cell shows is then
 // also reachable without painting, through cellColors()).
+#include "columnlayout.h"
 #include "datasetmodel.h"
 
 #include <QColor>
-#include <QHash>
 #include <QTableView>
 
 #include <functional>
@@ -48,12 +48,7 @@ private:
     void followCursor(int row);
     void fitRetitled(int column);
     TDataSetModel *m_model;
-    struct GivenWidth
-    {
-        int asked;
-        int shown;
-    };
-    QHash<QString, GivenWidth> m_givenWidths; // field -> the width setColumns asked, the width shown
+    GivenColumnWidths m_givenWidths; // the widths setColumns asked, by field
     bool m_syncing = false;
 };
 

@@ -277,12 +277,11 @@ void TDeviceGrid::setDeviceColumns(const QList<Column> &columns)
     for (const Column &c : columns)
         cols.append({c.field, c.title, QString()});
     m_model->setColumns(cols);
-    m_nominalWidths.clear();
     m_givenWidths.clear();
     m_titleTexts.clear();
     for (int i = 0; i < columns.size(); ++i) {
-        m_nominalWidths.insert(columns[i].field,
-                               columns[i].width > 0 ? columns[i].width : defaultWidth(dataSet(), columns[i].field));
+        m_givenWidths.give(*m_header, i, columns[i].field,
+                           columns[i].width > 0 ? columns[i].width : defaultWidth(dataSet(), columns[i].field));
         fitTitle(i, true);
     }
     followCursor(m_model->currentRow());
@@ -299,15 +298,10 @@ void TDeviceGrid::fitTitle(int logicalColumn, bool always)
     const QString field = fieldAt(logicalColumn);
     if (field.isEmpty())
         return;
-    // A width the user or the stored layout gave stays as it is.
-    if (!always && columnWidth(logicalColumn) != m_givenWidths.value(field, -1))
-        return;
-    int width = std::max(m_nominalWidths.value(field),
-                         titleRoom(m_model->headerData(logicalColumn, Qt::Horizontal).toString()));
+    int room = titleRoom(m_model->headerData(logicalColumn, Qt::Horizontal).toString());
     for (const QString &title : m_titleTexts.value(field))
-        width = std::max(width, titleRoom(title));
-    m_givenWidths.insert(field, width);
-    setColumnWidth(logicalColumn, width);
+        room = std::max(room, titleRoom(title));
+    m_givenWidths.fit(*m_header, logicalColumn, field, room, always);
 }
 
 QString TDeviceGrid::fieldAt(int logicalColumn) const

@@ -7,6 +7,7 @@
 // The grid only reports what happened (signals); the main window decides
 // what a title click or a chosen row means. What a cell shows comes from
 // cellAt(), so it can be checked without painting.
+#include "columnlayout.h"
 #include "datasetmodel.h"
 
 #include <QHash>
@@ -134,8 +135,7 @@ private:
     // always: also when the user or a stored layout changed the width.
     void fitTitle(int logicalColumn, bool always);
     TDataSetModel *m_model;
-    QHash<QString, int> m_nominalWidths; // field -> the width asked for
-    QHash<QString, int> m_givenWidths;   // field -> the width the grid last gave
+    GivenColumnWidths m_givenWidths; // the widths asked for, by field
     QHash<QString, QStringList> m_titleTexts; // field -> its titles in every language
     TDeviceGridHeader *m_header;
     bool m_syncing = false;

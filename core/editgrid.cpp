@@ -84,10 +84,8 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
             return false; // nothing of it reaches the record, no row is put into edit
         }
     }
-    // The editor takes no more than the field holds; a longer text would be cut.
-    const int limit = textLimit(index.column());
-    if (limit > 0 && value.toString().size() > limit)
-        return false;
+    if (!fitsField(index.column(), value.toString()))
+        return false; // the field would cut it
     try {
         if (index.row() != activeRow()) {
             if (ds->State() == DataSetState::Insert || index.row() >= ds->RecordCount())

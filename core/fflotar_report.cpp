@@ -722,7 +722,12 @@ void TFflotar::btntiskajClick()
         reppst->clearVariables();
         reppst->clear();
         QString fault;
-        if (report::loadTemplate(*reppst, path, &fault) == report::TemplateLoad::Failed) {
+        const report::TemplateLoad load = report::loadTemplate(*reppst, path, &fault);
+        // The report was cleared for the template: without it there is
+        // nothing to print, as with one that does not load.
+        if (load == report::TemplateLoad::Missing)
+            fault = report::missingTemplateMessage(path);
+        if (load != report::TemplateLoad::Loaded) {
             // No empty preview or files; the file buttons open no earlier ones.
             ExportPdf.clear();
             ExportHtm.clear();

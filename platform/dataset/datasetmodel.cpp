@@ -135,6 +135,12 @@ int TDataSetModel::textLimit(int column) const
     return def.type == FieldType::String || def.type == FieldType::FixedChar ? def.width() : 0;
 }
 
+bool TDataSetModel::fitsField(int column, const QString &text) const
+{
+    const int limit = textLimit(column);
+    return limit <= 0 || text.size() <= limit;
+}
+
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !m_ds ? 0 : m_ds->RecordCount() + (m_inserted >= 0 ? 1 : 0);
@@ -194,8 +200,7 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
     const int f = fieldIndex(index.column());
     if (!m_ds || role != Qt::EditRole || !m_editable || f < 0 || index.row() >= rowCount())
         return false;
-    const int limit = textLimit(index.column());
-    if (limit > 0 && value.toString().size() > limit)
+    if (!fitsField(index.column(), value.toString()))
         return false; // the field would cut it: nothing of it is stored
     bool began = false;
     try {

@@ -44,6 +44,9 @@ public:
     // width); 0 when the field's type sets no such limit. A longer text is
     // refused whole by setData, never cut.
     int textLimit(int column) const;
+    // Whether the column's field holds text whole: what setData (here and
+    // in the editing models) asks before it stores anything.
+    bool fitsField(int column, const QString &text) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -147,6 +147,12 @@ TemplateLoad loadTemplate(Report &rep, const QString &path, QString *message)
     return TemplateLoad::Failed;
 }
 
+QString missingTemplateMessage(const QString &path)
+{
+    return uiText(QStringLiteral("Report"), QStringLiteral("missing"), QDir::toNativeSeparators(path),
+                  QStringLiteral("Predloga poročila ne obstaja, poročilo ni pripravljeno: <par>"));
+}
+
 void Report::clear()
 {
     m_template = ReportTemplate();

@@ -116,4 +116,9 @@ enum class TemplateLoad {
 // an empty report would pass for the template's.
 TemplateLoad loadTemplate(Report &rep, const QString &path, QString *message);
 
+// The message for a template file that is not there, in the language
+// table's words, for a window that cleared its report before the load and
+// so has no earlier template to print with.
+QString missingTemplateMessage(const QString &path);
+
 } // namespace flotar::report

@@ -9,6 +9,7 @@
 
 #include "datetime.h"
 #include "appdir.h"
+#include "columnlayout.h"
 #include "devicegrid.h"
 #include "fflotar.h"
 #include "inifile.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -645,4 +647,30 @@ TEST_F(Grid, ColumnWidthsAndOrderAreKeptInTheIniFile)
     EXPECT_EQ(o->columnWidth(o->columnOf("Cas")), 127);
     EXPECT_EQ(o->columnWidth(o->columnOf("msg")), msgWidth);
     EXPECT_EQ(o->horizontalHeader()->logicalIndex(0), o->columnOf("Cas"));
+}
+
+// The rule both kinds of grid keep their titles' room by: a longer title
+// widens a column still at the width the grid gave, never below the width
+// first asked, and leaves one the user or a stored layout sized.
+TEST(GivenColumnWidths, ALongerTitleWidensOnlyAColumnStillAtTheGivenWidth)
+{
+    QStandardItemModel model(0, 2);
+    QHeaderView header(Qt::Horizontal);
+    header.setMinimumSectionSize(4);
+    header.setModel(&model);
+    GivenColumnWidths given;
+    given.give(header, 0, QStringLiteral("a"), 60);
+    given.give(header, 1, QStringLiteral("b"), 60);
+    given.fit(header, 0, QStringLiteral("a"), 90);
+    EXPECT_EQ(header.sectionSize(0), 90);
+    given.fit(header, 0, QStringLiteral("a"), 30); // a shorter title again
+    EXPECT_EQ(header.sectionSize(0), 60);
+    header.resizeSection(1, 45); // the user
+    given.fit(header, 1, QStringLiteral("b"), 90);
+    EXPECT_EQ(header.sectionSize(1), 45);
+    given.fit(header, 1, QStringLiteral("b"), 90, true); // the grid sets its columns anew
+    EXPECT_EQ(header.sectionSize(1), 90);
+    given.clear();
+    given.fit(header, 0, QStringLiteral("a"), 200, true); // no longer given
+    EXPECT_EQ(header.sectionSize(0), 60);
 }

@@ -531,7 +531,7 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tprenos", "Fflotar\tfileWritten",
                                      "Fset\tlayerIdTaken", "Fflotar\tunknownDevice", "Fflotar\tnoDevice",
                                      "Fflotar\tbadLatitude", "Fflotar\tbadLongitude", "Fflotar\tdateRange",
-                                     "Fset\tlayerIdEmpty", "Fchart\treportsbad", "Report\tloadfailed",
+                                     "Fset\tlayerIdEmpty", "Fchart\treportsbad", "Report\tloadfailed", "Report\tmissing",
                                      "ReportDesigner\tnotsaved", "fAlarm\tKeptAside", "FEarth1\tfilterbad",
                                      "Fflotar\turlNotOpened", "Fflotar\tlinkRefused", "Fflotar\tqueryFailed",
                                      "Fset\tfileCut"};

@@ -9,6 +9,7 @@
 #include "standin.h"
 
 #include "appconfig.h"
+#include "adhocsql.h"
 #include "appdir.h"
 #include "chrome.h"
 #include "cp1250.h"
@@ -1224,7 +1225,9 @@ TEST_F(MapLayersPoi, APointOffTheGlobeIsRefusedAndNothingIsSent)
     Fset->AdvGlassButton21Click();
     EXPECT_EQ(messages, QStringList{"napaka: Zemljepisna širina -2147483648 ni med -90 in 90 stopinj."});
     cpoi->Cancel();
-    pumpUntil([] { return false; }, 100);
+    // A write would have started its worker at once; once every worker has
+    // ended, all that was sent has reached the service's log.
+    ASSERT_TRUE(pumpUntil([this] { return f->findChildren<TSqlRequest *>().isEmpty(); }));
     EXPECT_TRUE(service->calls("ExecSQL").isEmpty());
 
     // A position on the globe is written.
@@ -1234,6 +1237,8 @@ TEST_F(MapLayersPoi, APointOffTheGlobeIsRefusedAndNothingIsSent)
     Fset->AdvGlassButton21Click();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     ASSERT_TRUE(pumpUntil([&] { return onService("select wx from poi where id=" + id).toDouble() == -45.5; }));
+    ASSERT_TRUE(pumpUntil([this] { return f->findChildren<TSqlRequest *>().isEmpty(); }));
+    EXPECT_EQ(service->calls("ExecSQL").size(), 1) << service->calls("ExecSQL").join('|').toStdString();
 }
 
 TEST_F(MapLayersPoi, DeletedPointIsGoneAndTheCursorStaysOnItsRowNumber)

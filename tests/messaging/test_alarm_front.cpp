@@ -7,7 +7,8 @@
 // alarm while the new-message window is in use, an alarm that brings back
 // the minimized main window. And without a window manager: the start-up's
 // message and the alarm window above the main window. Skipped, with a
-// message, without Xvfb, openbox, xprop, xwininfo or xdotool.
+// message, without Xvfb, openbox, xprop, xwininfo or xdotool; with them
+// there, a display or window manager that does not start fails.
 #include "programfolder.h"
 #include "pumpuntil.h"
 
@@ -30,6 +31,10 @@
 #include <memory>
 #include <string>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 using namespace flotar;
 
 namespace {
@@ -44,33 +49,65 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A process that dies with this one: the display and its window manager
+// outlive no crash or sanitizer abort that skips the teardown.
+std::unique_ptr<QProcess> startChild(const QString &program, const QStringList &args)
+{
+    auto p = std::make_unique<QProcess>();
+    const pid_t parent = ::getpid();
+    p->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // This process may have ended before the line above.
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+    p->start(program, args);
+    return p;
+}
+
+// Why a helper started for the display does not run, with what it said.
+QString whyNot(const QString &name, QProcess &p)
+{
+    QString out = name + QStringLiteral(" did not start: ");
+    if (p.error() == QProcess::FailedToStart)
+        out += p.errorString();
+    else if (p.state() == QProcess::NotRunning)
+        out += QStringLiteral("it ended with code %1").arg(p.exitCode());
+    else
+        out += QStringLiteral("no answer within the minute");
+    const QString said = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    return said.isEmpty() ? out : out + QStringLiteral(": ") + said;
+}
+
 // Xvfb with its own display number and openbox on it; stopped at the end.
 struct Desktop
 {
     std::unique_ptr<QProcess> xvfb, wm;
-    QString why; // empty when the display and its window manager run
+    QString why;          // empty when the display runs
+    QString wmWhy;        // empty when its window manager runs
+    bool missing = false; // why: a tool is not installed (a skip, not a fault)
 
     bool startDisplay()
     {
-        if (xvfb)
+        if (xvfb || missing)
             return why.isEmpty();
         for (const char *tool : {"Xvfb", "openbox", "xprop", "xwininfo", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
                 why = QStringLiteral("%1 is not installed (scripts/install-deps installs it)").arg(QLatin1String(tool));
+                missing = true;
                 return false;
             }
         }
-        xvfb = std::make_unique<QProcess>();
-        xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        xvfb = startChild(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                   QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QByteArray out;
         while (xvfb->waitForStarted(60000) && !out.contains('\n') && xvfb->waitForReadyRead(60000))
             out += xvfb->readAllStandardOutput();
         bool ok = false;
         const int n = out.trimmed().toInt(&ok);
         if (!ok) {
-            why = QStringLiteral("Xvfb did not start");
+            why = whyNot(QStringLiteral("Xvfb"), *xvfb);
             return false;
         }
         qputenv("DISPLAY", QByteArray(":") + QByteArray::number(n));
@@ -91,11 +128,12 @@ struct Desktop
     {
         if (!startDisplay())
             return false;
-        wm = std::make_unique<QProcess>();
-        wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        wmWhy.clear();
+        wm = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         // The window manager runs once it names itself on the root window.
-        if (!pumpUntil(managed)) {
-            why = QStringLiteral("openbox did not start");
+        pumpUntil([this] { return managed() || wm->state() == QProcess::NotRunning; });
+        if (!managed()) {
+            wmWhy = whyNot(QStringLiteral("openbox"), *wm);
             return false;
         }
         return true;
@@ -204,10 +242,10 @@ struct NoWindowManager : ::testing::Test
 
     void SetUp() override
     {
-        if (!desktop->why.isEmpty())
+        if (desktop->missing)
             GTEST_SKIP() << "no display to check against: " << desktop->why.toStdString();
-        if (Desktop::managed())
-            GTEST_SKIP() << "a window manager runs on the display";
+        ASSERT_TRUE(desktop->why.isEmpty()) << desktop->why.toStdString();
+        ASSERT_FALSE(Desktop::managed()) << "a window manager still runs on the display";
         useProgramFolder(home);
         Fflotar = new TFflotar;
         Fflotar->setGeometry(0, 0, 1280, 800);
@@ -245,8 +283,10 @@ struct AlarmInFront : ::testing::Test
 
     void SetUp() override
     {
-        if (!desktop->why.isEmpty())
+        if (desktop->missing)
             GTEST_SKIP() << "no window manager to check against: " << desktop->why.toStdString();
+        ASSERT_TRUE(desktop->why.isEmpty()) << desktop->why.toStdString();
+        ASSERT_TRUE(desktop->wmWhy.isEmpty()) << desktop->wmWhy.toStdString();
         useProgramFolder(home);
         Fflotar = new TFflotar;
         Fflotar->setGeometry(0, 0, 1280, 800);
@@ -312,8 +352,9 @@ struct AlarmInFront : ::testing::Test
             return above && attention && keyboard && shown;
         });
         EXPECT_TRUE(ok) << seen.toStdString();
-        if (inUse)
+        if (inUse) {
             EXPECT_TRUE(inUse->isActiveWindow()) << "the keyboard left " << inUse->objectName().toStdString();
+        }
     }
     void putAway()
     {

@@ -829,6 +829,31 @@ TEST_F(StopsTab, ATemplateThatDoesNotLoadIsToldAndNothingEmptyIsShown)
     f->btntpdfClick();
     EXPECT_EQ(opened.files, QStringList{temp(QStringLiteral("55_240507.pdf"))});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+
+    // A template that is not there: the report was cleared for it, so the
+    // same as one that does not load; the files just written are not
+    // opened again as this print's.
+    delete f->PreviewWindow;
+    opened.files.clear();
+    const QStringList files = {temp(QStringLiteral("55_240507.pdf")), temp(QStringLiteral("55_240507.htm")),
+                               temp(QStringLiteral("55_240507.xlsx"))};
+    for (const QString &file : files)
+        ASSERT_TRUE(QFile::remove(file)) << file.toStdString();
+    ASSERT_TRUE(QFile::remove(home.filePath(QStringLiteral("porociloSIu.fr3"))));
+    f->BtnPrintreportClick();
+    EXPECT_FALSE(f->PreviewWindow);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], QStringLiteral("Predloga poročila|Predloga poročila ne obstaja, poročilo ni pripravljeno: ")
+                             + home.filePath(QStringLiteral("porociloSIu.fr3")) + QStringLiteral("|report_1"));
+    f->btntpdfClick();
+    f->btnhtmClick();
+    f->btnxlsClick();
+    EXPECT_TRUE(opened.files.isEmpty()) << opened.files.join('|').toStdString();
+    for (const QString &file : files)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_EQ(errors.size(), 4);
+    EXPECT_TRUE(f->ClogPst1->Filter().isEmpty());
+    EXPECT_TRUE(f->timerMasterDetail->isActive());
 }
 
 TEST(ForeignStops, OnlyStopsWithoutALocationButWithAPositionAreNamed)
