@@ -654,6 +654,7 @@ TEST_F(Grid, ColumnWidthsAndOrderAreKeptInTheIniFile)
 // first asked, and leaves one the user or a stored layout sized.
 TEST(GivenColumnWidths, ALongerTitleWidensOnlyAColumnStillAtTheGivenWidth)
 {
+    ensureApplication("test_devicegrid");
     QStandardItemModel model(0, 2);
     QHeaderView header(Qt::Horizontal);
     header.setMinimumSectionSize(4);
