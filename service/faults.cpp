@@ -111,56 +111,62 @@ QVector<FaultRule> FaultPlan::take(const QString &operation, const QString &sql)
     return out;
 }
 
+void FaultPlan::Gate::wait(int ms)
+{
+    std::unique_lock<std::mutex> l(m_mutex);
+    const quint64 round = m_round;
+    ++m_waiting;
+    m_released.wait_for(l, std::chrono::milliseconds(ms), [&] { return round != m_round; });
+    --m_waiting;
+}
+
+void FaultPlan::Gate::release()
+{
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        ++m_round;
+    }
+    m_released.notify_all();
+}
+
+int FaultPlan::Gate::waiting() const
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_waiting;
+}
+
+void FaultPlan::dropRules(FaultKind kind)
+{
+    QMutexLocker l(&m_mutex);
+    m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(), [kind](const FaultRule &r) { return r.kind == kind; }),
+                  m_rules.end());
+}
+
 void FaultPlan::delay(int ms)
 {
-    std::unique_lock<std::mutex> l(m_delayMutex);
-    const quint64 round = m_delayRound;
-    m_delayEnded.wait_for(l, std::chrono::milliseconds(ms), [&] { return round != m_delayRound; });
+    m_delays.wait(ms);
 }
 
 void FaultPlan::endDelays()
 {
-    {
-        QMutexLocker l(&m_mutex);
-        m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(),
-                                     [](const FaultRule &r) { return r.kind == FaultKind::Delay; }),
-                      m_rules.end());
-    }
-    {
-        std::lock_guard<std::mutex> l(m_delayMutex);
-        ++m_delayRound;
-    }
-    m_delayEnded.notify_all();
+    dropRules(FaultKind::Delay);
+    m_delays.release();
 }
 
 void FaultPlan::hold(int ms)
 {
-    std::unique_lock<std::mutex> l(m_holdMutex);
-    const quint64 round = m_holdRound;
-    ++m_held;
-    m_holdEnded.wait_for(l, std::chrono::milliseconds(ms), [&] { return round != m_holdRound; });
-    --m_held;
+    m_holds.wait(ms);
 }
 
 void FaultPlan::endHolds()
 {
-    {
-        QMutexLocker l(&m_mutex);
-        m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(),
-                                     [](const FaultRule &r) { return r.kind == FaultKind::Hold; }),
-                      m_rules.end());
-    }
-    {
-        std::lock_guard<std::mutex> l(m_holdMutex);
-        ++m_holdRound;
-    }
-    m_holdEnded.notify_all();
+    dropRules(FaultKind::Hold);
+    m_holds.release();
 }
 
 int FaultPlan::held() const
 {
-    std::lock_guard<std::mutex> l(m_holdMutex);
-    return m_held;
+    return m_holds.waiting();
 }
 
 } // namespace flotar::service

@@ -57,15 +57,28 @@ public:
     static bool parse(const QString &spec, FaultRule &rule, QString *error);
 
 private:
+    // A wait that ends after its time or when released, whichever is first;
+    // release ends every wait under way (a standard condition variable, which
+    // the thread checker follows).
+    class Gate
+    {
+    public:
+        void wait(int ms);
+        void release();
+        int waiting() const;
+
+    private:
+        mutable std::mutex m_mutex;
+        std::condition_variable m_released;
+        quint64 m_round = 0; // counts release(); under m_mutex
+        int m_waiting = 0;   // under m_mutex
+    };
+    void dropRules(FaultKind kind);
+
     mutable QMutex m_mutex;
     QVector<FaultRule> m_rules;
-    std::mutex m_delayMutex;
-    std::condition_variable m_delayEnded;
-    quint64 m_delayRound = 0; // counts endDelays(); under m_delayMutex
-    mutable std::mutex m_holdMutex;
-    std::condition_variable m_holdEnded;
-    quint64 m_holdRound = 0; // counts endHolds(); under m_holdMutex
-    int m_held = 0;          // under m_holdMutex
+    Gate m_delays;
+    Gate m_holds;
 };
 
 } // namespace flotar::service
