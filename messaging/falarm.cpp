@@ -15,6 +15,7 @@
 #include "langhooks.h"
 #include "toolstrip.h"
 
+#include <QApplication>
 #include <QAudioDevice>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -333,19 +334,24 @@ void TfAlarm::showAlert()
         showNormal();
     show();
     raise();
-    // The error window stays on top of it (a message the user has not read).
-    if (Ferr && Ferr->isVisible())
-        Ferr->raise();
-    // Once the window system has the window: asked earlier, a window
-    // manager that has not taken the window yet would not hear it.
+    // Once the window system has the window: earlier, a window manager that
+    // has not taken the window yet would neither hear the request nor stack
+    // the others above it.
     if (windowHandle() && windowHandle()->isExposed())
-        askAttention();
+        inFront();
     else
         m_attentionPending = true;
 }
 
-void TfAlarm::askAttention()
+void TfAlarm::inFront()
 {
+    // What the user must read or answer first stays above it: the error
+    // window's message, and an open modal box, which covered would block the
+    // program unseen.
+    if (Ferr && Ferr->isVisible())
+        Ferr->raise();
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+        modal->raise();
     AskAttention(this);
     // The program's own taskbar entry as well, unless the user is in it.
     if (Fflotar && Fflotar->isVisible() && !Fflotar->isActiveWindow())
@@ -425,7 +431,7 @@ bool TfAlarm::eventFilter(QObject *watched, QEvent *event)
         && windowHandle()->isExposed()) {
         m_attentionPending = false;
         // after the window's own handling of the event
-        QTimer::singleShot(0, this, &TfAlarm::askAttention);
+        QTimer::singleShot(0, this, &TfAlarm::inFront);
     }
     if (watched == Panel1 && event->type() == QEvent::MouseButtonDblClick) {
         Panel1DblClick();

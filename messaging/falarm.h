@@ -112,7 +112,7 @@ private:
     void setupStorage();
     void restoreApplication();
     void showAlert();
-    void askAttention();
+    void inFront();
     void reportKeptAside();
     void play(const QString &path);
 

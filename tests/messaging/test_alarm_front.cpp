@@ -19,6 +19,7 @@
 #include "fsporocilo.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -412,6 +413,24 @@ TEST_F(AlarmInFront, AlarmBringsBackTheMinimizedMainWindowBelowIt)
     ASSERT_TRUE(pumpUntil([] { return !netState(id(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }))
         << "the main window stayed minimized";
     expectInFront({Fflotar}, nullptr);
+}
+
+// A modal box waits for an answer while the alarm comes: covered, it would
+// block the program where the user cannot see it.
+TEST_F(AlarmInFront, AnOpenModalBoxStaysAboveTheAlarm)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Informacija"), QStringLiteral("print.bmp"),
+                    QMessageBox::Ok, Fflotar);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_TRUE(pumpUntil([&] { return box.windowHandle() && box.windowHandle()->isExposed(); }));
+    activate(&box);
+    newAlarm();
+    expectInFront({Fflotar}, &box);
+    EXPECT_TRUE(pumpUntil([&] {
+        const QList<quint64> order = stacking();
+        return order.indexOf(id(&box)) > order.indexOf(id(fAlarm));
+    })) << "the alarm window covers the modal box";
 }
 
 TEST_F(NoWindowManager, WelcomeAndAlarmComeAboveTheMainWindow)
