@@ -14,6 +14,7 @@
 #include "fearth1.h"
 #include "formtag.h"
 #include "fprofil.h"
+#include "langhooks.h"
 #include "report.h"
 #include "reportdesigner.h"
 #include "reportoutput.h"
@@ -492,7 +493,7 @@ void TFflotar::Event4(ReportRequest &r)
         showSpinner(ppost1, false);
         lpostid->setVisible(false);
         if (!r.readError.isEmpty())
-            lerr->setText(r.readError);
+            lerr->setText(QueryFailedText(r.readError));
         else if (r.loaded)
             lerr->clear();
         return;
@@ -502,7 +503,7 @@ void TFflotar::Event4(ReportRequest &r)
     if (!r.computeError.isEmpty())
         lerr->setText(r.computeError);
     else if (!r.readError.isEmpty())
-        lerr->setText(r.readError);
+        lerr->setText(QueryFailedText(r.readError));
     else if (r.loaded)
         lerr->clear();
 }

@@ -25,6 +25,7 @@
 #include "clicklabel.h"
 #include "formtag.h"
 #include "inifile.h"
+#include "langhooks.h"
 #include "mapgeocoder.h"
 #include "report.h"
 #include "reportdesigner.h"
@@ -417,13 +418,13 @@ TEST_F(StopsTab, AnyFailedQueryDropsTheWholeRunAndShowsItsError)
                 EXPECT_TRUE(f->ppost1->isHidden());
                 EXPECT_TRUE(f->lpostid->isHidden());
                 EXPECT_EQ(f->ReportAllDevices, QStringLiteral("0"));
-                EXPECT_EQ(f->lerr->text(), QStringLiteral("Napaka baze"));
+                EXPECT_EQ(f->lerr->text(), QueryFailedText(QStringLiteral("Napaka baze")));
             } else {
                 runDevice(QStringLiteral("1001"), kMay1, kMay7);
                 EXPECT_TRUE(f->ClogPst1->IsEmpty());
                 EXPECT_TRUE(f->Clogpst2x->IsEmpty());
                 EXPECT_TRUE(f->ppost->isHidden());
-                EXPECT_EQ(f->lerr->text(), QStringLiteral("Napaka baze"));
+                EXPECT_EQ(f->lerr->text(), QueryFailedText(QStringLiteral("Napaka baze")));
                 runDevice(QStringLiteral("1001"), kMay1, kMay7); // whole again for the next case
                 EXPECT_TRUE(f->lerr->text().isEmpty());
             }
@@ -443,7 +444,7 @@ TEST_F(StopsTab, AServiceThatIsDownOrFailsIsToldNotShownAsNoStops)
     {
         const char *name;
         const char *fault;   // nullptr: nothing listens on the report's port
-        const char *message; // what lerr starts with
+        const char *message; // how the fault lerr names begins
     };
     const Case cases[] = {
         {"service down", nullptr, "cannot connect to 127.0.0.1:"},
@@ -469,7 +470,9 @@ TEST_F(StopsTab, AServiceThatIsDownOrFailsIsToldNotShownAsNoStops)
                 EXPECT_TRUE(f->ppost->isHidden());
             }
             EXPECT_FALSE(f->lerr->text().isEmpty());
-            EXPECT_TRUE(f->lerr->text().startsWith(QString::fromUtf8(c.message))) << f->lerr->text().toStdString();
+            // the table's words, then the fault
+            const QString lead = QueryFailedText(QStringLiteral("|")).section(QLatin1Char('|'), 0, 0);
+            EXPECT_TRUE(f->lerr->text().startsWith(lead + QString::fromUtf8(c.message))) << f->lerr->text().toStdString();
             f->ch4->setPort(port);
             service_->svc->faults().clear();
             runDevice(QStringLiteral("1001"), kMay1, kMay7);
