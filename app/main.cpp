@@ -9,6 +9,7 @@
 #include "ferr.h"
 #include "fflotar.h"
 #include "flng.h"
+#include "formutils.h"
 
 #include "fdriverlist.h"
 #include "ffilters.h"
@@ -42,6 +43,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,10 @@ public:
     {
         var = new W;
         adopt(var);
+        // A window the user opens from the main window comes above it; the
+        // map window docks into the main window.
+        if constexpr (!std::is_same_v<W, TFflotar> && !std::is_same_v<W, TFEarth1>)
+            MakeToolWindowOf(var, Fflotar);
     }
     // A window made elsewhere (the main window's start-up makes some); the
     // variable is read at release time, so one made again later is released too.
@@ -116,6 +122,8 @@ int main(int argc, char **argv)
     windows.adopt(fdebug);
     windows.adopt(Flng);
     windows.adopt(Ferr);
+    MakeToolWindowOf(fdebug, Fflotar);
+    MakeToolWindowOf(Flng, Fflotar);
     windows.create(Fsporocila);
     windows.create(Fleg);
     windows.create(Fsearch);

@@ -266,6 +266,7 @@ void TFflotar::Dnevniksprpememb1Click()
 void TFflotar::dxButton5Click()
 {
     auto *update = new TFUpdate(this);
+    MakeToolWindowOf(update, this);
     update->setAttribute(Qt::WA_DeleteOnClose);
     update->pr->setEnabled(false);
     update->show();

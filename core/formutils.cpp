@@ -98,6 +98,61 @@ void RestoreMinimizedWindows()
     }
 }
 
+namespace {
+
+// Sets the tool window's transient parent as it is shown: the window system
+// reads it then, and the window may have a new native window since.
+class TransientOf : public QObject
+{
+public:
+    TransientOf(QWidget *owner, QWidget *window) : QObject(window), m_owner(owner)
+    {
+        setObjectName(name());
+    }
+    static QString name() { return QStringLiteral("transientOf"); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && w && w->isWindow()) {
+            w->winId(); // the native window, which a changed type had let go
+            // A hidden owner is no transient parent a window manager knows:
+            // then the program's window group.
+            QWindow *parent = m_owner && m_owner->isVisible() && m_owner->isWindow() ? m_owner->windowHandle()
+                                                                                    : nullptr;
+            w->windowHandle()->setTransientParent(parent);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
+} // namespace
+
+void MakeToolWindowOf(QWidget *window, QWidget *owner)
+{
+    if (!window || !owner || window == owner || !window->isWindow())
+        return;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
+        return;
+    if (!window->findChild<QObject *>(TransientOf::name(), Qt::FindDirectChildrenOnly))
+        window->installEventFilter(new TransientOf(owner, window));
+    if (type == Qt::Window) {
+        Qt::WindowFlags flags = window->windowFlags() & ~Qt::WindowType_Mask;
+        // The buttons a plain window's frame has (a dialog's lacks minimize and maximize).
+        if (!flags.testFlag(Qt::CustomizeWindowHint) && !flags.testFlag(Qt::FramelessWindowHint))
+            flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                     | Qt::WindowCloseButtonHint;
+        const bool visible = window->isVisible();
+        window->setWindowFlags(flags | Qt::Dialog); // hides a shown window
+        if (visible)
+            window->show();
+    }
+}
+
 void AskAttention(QWidget *window)
 {
     if (!window || !window->isVisible())

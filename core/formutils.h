@@ -44,6 +44,16 @@ void MinimizeApplication();
 // first (the main window, from the taskbar) calls it.
 void RestoreMinimizedWindows();
 
+// Makes window a tool window of owner (the main window): from each show on
+// a transient of owner while owner is shown, so a window manager keeps it
+// above owner, also above a focused owner that fills the screen (stacked
+// above every window that is not its own); the user sees the window he
+// opened. X11 names a transient only for a dialog, so a plain window becomes
+// one, keeping the buttons of its frame. No QObject parent: the window's
+// lifetime stays its own. Windows whose type is not a window, dialog or tool
+// (popups, tool tips) and window == owner are left alone.
+void MakeToolWindowOf(QWidget *window, QWidget *owner);
+
 // Marks the shown window as asking for the user's attention (its taskbar
 // entry flashes) without raising or activating it. On X11 the window
 // manager is asked directly (_NET_WM_STATE_DEMANDS_ATTENTION): Qt's own

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <memory>
 
 using namespace flotar;
 
@@ -190,4 +193,71 @@ TEST_F(Edits, NavigatorFilterMovesFocusAndSwallowsTheKey)
     QKeyEvent enter2(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(second, &enter2);
     EXPECT_EQ(window.focusWidget(), second);
+}
+
+// A tool window of the main window: a dialog (X11 names a transient only
+// for one) that keeps what it had, a transient of the main window from each
+// show while that is shown, and no child of it (its lifetime stays its own).
+TEST_F(Gui, ToolWindowKeepsItsFrameGeometryAndStateAndFollowsTheMainWindow)
+{
+    struct Case
+    {
+        const char *name;
+        Qt::WindowFlags flags;
+        bool shown;
+        Qt::WindowFlags expected; // the buttons it keeps
+    };
+    const Qt::WindowFlags buttons = Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    for (const Case &c : {Case{"plain", Qt::Window, false, buttons}, Case{"shown", Qt::Window, true, buttons},
+                          Case{"frameless", Qt::Window | Qt::FramelessWindowHint, false, Qt::FramelessWindowHint},
+                          Case{"on top", Qt::Window | Qt::WindowStaysOnTopHint, false, buttons | Qt::WindowStaysOnTopHint},
+                          Case{"tool", Qt::Tool | Qt::FramelessWindowHint, false, Qt::FramelessWindowHint}}) {
+        SCOPED_TRACE(c.name);
+        auto main = std::make_unique<QWidget>();
+        main->setGeometry(0, 0, 800, 600);
+        QWidget w(nullptr, c.flags);
+        w.setGeometry(40, 50, 300, 200);
+        if (c.shown)
+            w.show();
+        MakeToolWindowOf(&w, main.get());
+        MakeToolWindowOf(&w, main.get()); // once is enough
+        EXPECT_EQ(w.windowType(), c.flags.testFlag(Qt::Tool) ? Qt::Tool : Qt::Dialog);
+        EXPECT_EQ(w.windowFlags() & c.expected, c.expected);
+        EXPECT_EQ(w.isVisible(), c.shown);
+        EXPECT_EQ(w.geometry(), QRect(40, 50, 300, 200));
+        EXPECT_EQ(w.parentWidget(), nullptr);
+
+        w.hide();
+        w.show(); // the main window hidden: the program's group
+        EXPECT_EQ(w.windowHandle()->transientParent(), nullptr);
+        w.hide();
+        main->show();
+        w.show();
+        EXPECT_EQ(w.windowHandle()->transientParent(), main->windowHandle());
+        w.hide();
+        main.reset(); // the main window goes first: nothing dangles
+        w.show();
+        EXPECT_EQ(w.windowHandle()->transientParent(), nullptr);
+        EXPECT_EQ(w.findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly).size(), 1); // one watcher
+    }
+
+    // Not windows the user opens: left alone.
+    QWidget main;
+    QWidget popup(nullptr, Qt::Popup);
+    MakeToolWindowOf(&popup, &main);
+    EXPECT_EQ(popup.windowType(), Qt::Popup);
+    EXPECT_TRUE(popup.children().isEmpty());
+    MakeToolWindowOf(&main, &main);
+    EXPECT_EQ(main.windowType(), Qt::Window);
+}
+
+TEST_F(Gui, ToolWindowKeepsAMaximizedState)
+{
+    QWidget main;
+    QWidget w;
+    w.setWindowState(Qt::WindowMaximized);
+    MakeToolWindowOf(&w, &main);
+    EXPECT_TRUE(w.windowState().testFlag(Qt::WindowMaximized));
+    w.show();
+    EXPECT_TRUE(w.isMaximized());
 }
