@@ -308,11 +308,8 @@ void TFflotar::setupWorkers()
         // not of now, until a poll answers (every tick: no message box).
         if (!thread->Terminated())
             thread->Synchronize([this, &err](TBMDThread *) {
-                const QString text = QueryFailedText(err) + QStringLiteral(" | ")
-                                     + Cusr->FieldByName(QStringLiteral("un"))->AsString();
-                // A long error would push the partner's lines out of the strip.
-                lrefresh->setText(lrefresh->fontMetrics().elidedText(text, Qt::ElideMiddle, 520));
-                lrefresh->setToolTip(text);
+                ShowCutText(lrefresh, QueryFailedText(err) + QStringLiteral(" | ")
+                                          + Cusr->FieldByName(QStringLiteral("un"))->AsString());
             });
     };
     t1->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {

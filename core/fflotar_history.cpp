@@ -11,9 +11,9 @@
 #include "fchart.h"
 #include "fearth1.h"
 #include "formtag.h"
+#include "formutils.h"
 #include "langhooks.h"
 #include "valuechecks.h"
-#include "langhooks.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -116,11 +116,7 @@ void TFflotar::setupHistoryFetch()
         if (err.isEmpty())
             err = QStringLiteral("the request failed");
         if (!thread->Terminated())
-            thread->Synchronize([this, &err](TBMDThread *) {
-                const QString text = QueryFailedText(err);
-                lhist->setText(lhist->fontMetrics().elidedText(text, Qt::ElideMiddle, 520));
-                lhist->setToolTip(text);
-            });
+            thread->Synchronize([this, &err](TBMDThread *) { ShowCutText(lhist, QueryFailedText(err)); });
     };
     t2->OnTerminate = [this](TBMDThread *, TBMDExecuteThread *, TBMDRequest &) {
         pzgodovina->setEnabled(false);

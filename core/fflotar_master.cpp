@@ -479,6 +479,8 @@ void TFflotar::btnosveziClick()
 {
     if (editing(csms))
         csms->Cancel();
+    // Asked by the user: a failure is told again, though the timer told it.
+    m_partnerFailTold = false;
     LoadPartner();
 }
 

@@ -498,7 +498,9 @@ void TFflotar::Event4(ReportRequest &r)
             lerr->clear();
         return;
     }
-    ReportAllDevices = QStringLiteral("0");
+    // Tables that could not be read leave the grids as the last run filled them.
+    if (r.loaded || !r.computeError.isEmpty())
+        ReportAllDevices = QStringLiteral("0");
     showSpinner(ppost, false);
     if (!r.computeError.isEmpty())
         lerr->setText(r.computeError);

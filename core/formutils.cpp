@@ -153,6 +153,12 @@ void MakeToolWindowOf(QWidget *window, QWidget *owner)
     }
 }
 
+void ShowCutText(QLabel *label, const QString &text)
+{
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, 520));
+    label->setToolTip(text);
+}
+
 void AskAttention(QWidget *window)
 {
     if (!window || !window->isVisible())

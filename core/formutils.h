@@ -4,6 +4,7 @@
 // focus between edits. Main thread only.
 #include "utils.h"
 
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -60,6 +61,11 @@ void MakeToolWindowOf(QWidget *window, QWidget *owner);
 // alert is refused for a window whose transient parent is active and is not
 // asked again after the window was hidden. Elsewhere Qt's alert.
 void AskAttention(QWidget *window);
+
+// A failure told in a label of the main window's top strip: at most 520
+// pixels of it, cut in the middle (a long error would push the strip's other
+// lines out), and all of it in the label's hint.
+void ShowCutText(QLabel *label, const QString &text);
 
 // CheckFileWritable asking the read-only question in a Yes/No message box.
 bool CheckFileWritable(const QString &fileName);

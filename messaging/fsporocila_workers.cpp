@@ -252,10 +252,12 @@ void TFsporocila::startNextWrite()
     run.accessCode = appConfig().accessCode;
     run.request = Writes.takeNext();
     run.statements = WriterStatements(run.request);
-    // A reply read before this write would show the lists as they were.
-    if (t1 && t1->Running())
+    // A reply read before this write would show the lists as they were: the
+    // lists the write changes are read again when it is done.
+    const WriterFollowUp next = FollowUpOf(run.request.mode);
+    if (t1 && t1->Running() && next.messages)
         t1->Stop();
-    if (t3 && t3->Running() && FollowUpOf(run.request.mode).archive)
+    if (t3 && t3->Running() && next.archive)
         t3->Stop();
     t2->Start(std::move(run));
 }

@@ -113,11 +113,12 @@ void ReportDesigner::showFault(const QString &message)
         tell(message);
         return;
     }
-    // Not modal to the program: nothing waits on it.
+    // Not modal: nothing waits on it, and a window-modal box would also block
+    // the program's tool windows, transients of the same main window.
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 bool ReportDesigner::write(const QString &path)

@@ -155,6 +155,12 @@ TEST_F(MasterData, AFailedLoadIsToldAndKeepsTheListTheTimedOneOnceUntilItAnswers
     f->tsmsTimer();
     ASSERT_TRUE(requestsDone());
     EXPECT_EQ(messages, QStringList{QueryFailedText(QStringLiteral("Deadlock"))});
+    // The user's own "osveži" while it still fails is answered, told or not before.
+    messages.clear();
+    fault(QStringLiteral("GetSqlDataClt~partner:error=Deadlock@1"));
+    f->btnosveziClick();
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(messages, QStringList{QueryFailedText(QStringLiteral("Deadlock"))});
 }
 
 TEST_F(MasterData, NothingToAskForSendsNothing)
