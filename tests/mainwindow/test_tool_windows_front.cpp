@@ -99,19 +99,9 @@ std::string caseName(const ::testing::TestParamInfo<size_t> &info)
     return toolCases()[info.param].name;
 }
 
-quint64 id(QWidget *w)
-{
-    return quint64(w->winId());
-}
-
 struct ToolWindowInFront : ::testing::TestWithParam<size_t>
 {
-    static void SetUpTestSuite()
-    {
-        if (!desktop)
-            desktop = new Desktop;
-        desktop->startWm();
-    }
+    static void SetUpTestSuite() { startDesktop(true); }
     static void TearDownTestSuite() { desktop->stopWm(); }
 
     QTemporaryDir home;
@@ -120,10 +110,7 @@ struct ToolWindowInFront : ::testing::TestWithParam<size_t>
 
     void SetUp() override
     {
-        if (desktop->missing)
-            GTEST_SKIP() << "no window manager to check against: " << desktop->why.toStdString();
-        ASSERT_TRUE(desktop->why.isEmpty()) << desktop->why.toStdString();
-        ASSERT_TRUE(desktop->wmWhy.isEmpty()) << desktop->wmWhy.toStdString();
+        FLOTAR_DESKTOP_READY(true);
         useProgramFolder(home);
         Fflotar = new TFflotar;
         Fflotar->setGeometry(0, 0, 1280, 800);
@@ -145,8 +132,8 @@ struct ToolWindowInFront : ::testing::TestWithParam<size_t>
     // As a user clicks the window: through the window manager.
     static void activate(QWidget *w)
     {
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(id(w))});
-        ASSERT_TRUE(pumpUntil([w] { return activeWindow() == id(w) && w->isActiveWindow(); }))
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(windowId(w))});
+        ASSERT_TRUE(pumpUntil([w] { return activeWindow() == windowId(w) && w->isActiveWindow(); }))
             << w->objectName().toStdString() << " did not become the active window";
     }
     // Waits until the tool window is shown above the main window with the
@@ -156,10 +143,10 @@ struct ToolWindowInFront : ::testing::TestWithParam<size_t>
         QString seen;
         const bool ok = pumpUntil([&] {
             const QList<quint64> order = stacking();
-            const qsizetype t = order.indexOf(id(tool));
-            const qsizetype m = order.indexOf(id(Fflotar));
-            const bool shown = tool->isVisible() && viewable(id(tool));
-            const bool keyboard = activeWindow() == id(tool) && tool->isActiveWindow();
+            const qsizetype t = order.indexOf(windowId(tool));
+            const qsizetype m = order.indexOf(windowId(Fflotar));
+            const bool shown = tool->isVisible() && viewable(windowId(tool));
+            const bool keyboard = activeWindow() == windowId(tool) && tool->isActiveWindow();
             seen = QStringLiteral("%1 at %2, main window at %3 of %4, shown %5, keyboard %6 (active 0x%7)")
                        .arg(tool->objectName())
                        .arg(t)
@@ -177,12 +164,7 @@ struct ToolWindowInFront : ::testing::TestWithParam<size_t>
 // Without a window manager a later window covers an earlier one.
 struct ToolWindowNoWindowManager : ::testing::TestWithParam<size_t>
 {
-    static void SetUpTestSuite()
-    {
-        if (!desktop)
-            desktop = new Desktop;
-        desktop->startDisplay();
-    }
+    static void SetUpTestSuite() { startDesktop(false); }
 
     QTemporaryDir home;
     const ToolCase &c = toolCases()[GetParam()];
@@ -190,10 +172,7 @@ struct ToolWindowNoWindowManager : ::testing::TestWithParam<size_t>
 
     void SetUp() override
     {
-        if (desktop->missing)
-            GTEST_SKIP() << "no display to check against: " << desktop->why.toStdString();
-        ASSERT_TRUE(desktop->why.isEmpty()) << desktop->why.toStdString();
-        ASSERT_FALSE(Desktop::managed()) << "a window manager still runs on the display";
+        FLOTAR_DESKTOP_READY(false);
         useProgramFolder(home);
         Fflotar = new TFflotar;
         Fflotar->setGeometry(0, 0, 1280, 800);
@@ -224,15 +203,15 @@ TEST_P(ToolWindowInFront, OpenedFromTheActiveFullScreenMainWindowComesAboveIt)
     EXPECT_TRUE(pumpUntil([&] {
         const QList<quint64> order = stacking();
         seen = QStringLiteral("tool at %1, main at %2 of %3")
-                   .arg(order.indexOf(id(tool)))
-                   .arg(order.indexOf(id(Fflotar)))
+                   .arg(order.indexOf(windowId(tool)))
+                   .arg(order.indexOf(windowId(Fflotar)))
                    .arg(order.size());
-        return order.indexOf(id(Fflotar)) >= 0 && order.indexOf(id(Fflotar)) < order.indexOf(id(tool))
-               && viewable(id(tool));
+        return order.indexOf(windowId(Fflotar)) >= 0 && order.indexOf(windowId(Fflotar)) < order.indexOf(windowId(tool))
+               && viewable(windowId(tool));
     })) << "behind the active main window: " << seen.toStdString();
     // Put away and opened again.
     tool->hide();
-    ASSERT_TRUE(pumpUntil([this] { return !stacking().contains(id(tool)); }));
+    ASSERT_TRUE(pumpUntil([this] { return !stacking().contains(windowId(tool)); }));
     activate(Fflotar);
     c.open();
     expectInFront();
@@ -243,22 +222,22 @@ TEST_P(ToolWindowInFront, ComesBackAboveTheMainWindowAfterTheMinimize)
     c.open();
     expectInFront();
     MinimizeApplication(); // the main window's "_"
-    ASSERT_TRUE(pumpUntil([] { return netState(id(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }));
-    EXPECT_TRUE(pumpUntil([this] { return !viewable(id(tool)); })) << "the tool window stayed on the screen";
+    ASSERT_TRUE(pumpUntil([] { return netState(windowId(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }));
+    EXPECT_TRUE(pumpUntil([this] { return !viewable(windowId(tool)); })) << "the tool window stayed on the screen";
     // from the taskbar
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(id(Fflotar))});
-    ASSERT_TRUE(pumpUntil([] { return !netState(id(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }))
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(windowId(Fflotar))});
+    ASSERT_TRUE(pumpUntil([] { return !netState(windowId(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }))
         << "the main window stayed minimized";
     QString seen;
     EXPECT_TRUE(pumpUntil([&] {
         const QList<quint64> order = stacking();
         seen = QStringLiteral("tool at %1, main at %2, viewable %3, minimized %4")
-                   .arg(order.indexOf(id(tool)))
-                   .arg(order.indexOf(id(Fflotar)))
-                   .arg(viewable(id(tool)))
+                   .arg(order.indexOf(windowId(tool)))
+                   .arg(order.indexOf(windowId(Fflotar)))
+                   .arg(viewable(windowId(tool)))
                    .arg(tool->isMinimized());
-        return order.indexOf(id(Fflotar)) >= 0 && order.indexOf(id(Fflotar)) < order.indexOf(id(tool))
-               && viewable(id(tool)) && !tool->isMinimized();
+        return order.indexOf(windowId(Fflotar)) >= 0 && order.indexOf(windowId(Fflotar)) < order.indexOf(windowId(tool))
+               && viewable(windowId(tool)) && !tool->isMinimized();
     })) << seen.toStdString();
 }
 
@@ -269,8 +248,8 @@ TEST_P(ToolWindowNoWindowManager, OpenedToolWindowCoversTheMainWindow)
     c.open();
     EXPECT_TRUE(pumpUntil([this] {
         const QList<quint64> order = rootStacking();
-        const qsizetype t = order.indexOf(id(tool));
-        return t >= 0 && order.indexOf(id(Fflotar)) >= 0 && order.indexOf(id(Fflotar)) < t && viewable(id(tool));
+        const qsizetype t = order.indexOf(windowId(tool));
+        return t >= 0 && order.indexOf(windowId(Fflotar)) >= 0 && order.indexOf(windowId(Fflotar)) < t && viewable(windowId(tool));
     })) << tool->objectName().toStdString() << " is behind the main window";
 }
 

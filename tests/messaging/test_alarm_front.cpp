@@ -39,21 +39,13 @@ namespace {
 // covers an earlier one: the program raises its own.
 struct NoWindowManager : ::testing::Test
 {
-    static void SetUpTestSuite()
-    {
-        if (!desktop)
-            desktop = new Desktop;
-        desktop->startDisplay();
-    }
+    static void SetUpTestSuite() { startDesktop(false); }
 
     QTemporaryDir home;
 
     void SetUp() override
     {
-        if (desktop->missing)
-            GTEST_SKIP() << "no display to check against: " << desktop->why.toStdString();
-        ASSERT_TRUE(desktop->why.isEmpty()) << desktop->why.toStdString();
-        ASSERT_FALSE(Desktop::managed()) << "a window manager still runs on the display";
+        FLOTAR_DESKTOP_READY(false);
         useProgramFolder(home);
         Fflotar = new TFflotar;
         Fflotar->setGeometry(0, 0, 1280, 800);
@@ -78,12 +70,7 @@ struct NoWindowManager : ::testing::Test
 
 struct AlarmInFront : ::testing::Test
 {
-    static void SetUpTestSuite()
-    {
-        if (!desktop)
-            desktop = new Desktop;
-        desktop->startWm();
-    }
+    static void SetUpTestSuite() { startDesktop(true); }
     static void TearDownTestSuite() { desktop->stopWm(); }
 
     QTemporaryDir home;
@@ -91,10 +78,7 @@ struct AlarmInFront : ::testing::Test
 
     void SetUp() override
     {
-        if (desktop->missing)
-            GTEST_SKIP() << "no window manager to check against: " << desktop->why.toStdString();
-        ASSERT_TRUE(desktop->why.isEmpty()) << desktop->why.toStdString();
-        ASSERT_TRUE(desktop->wmWhy.isEmpty()) << desktop->wmWhy.toStdString();
+        FLOTAR_DESKTOP_READY(true);
         useProgramFolder(home);
         Fflotar = new TFflotar;
         Fflotar->setGeometry(0, 0, 1280, 800);
@@ -118,12 +102,11 @@ struct AlarmInFront : ::testing::Test
         resetAppDirForTests();
     }
 
-    static quint64 id(QWidget *w) { return quint64(w->winId()); }
     // As a user clicks the window: through the window manager.
     void activate(QWidget *w)
     {
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(id(w))});
-        ASSERT_TRUE(pumpUntil([w] { return activeWindow() == id(w) && w->isActiveWindow(); }))
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(windowId(w))});
+        ASSERT_TRUE(pumpUntil([w] { return activeWindow() == windowId(w) && w->isActiveWindow(); }))
             << w->objectName().toStdString() << " did not become the active window";
     }
     // An input alarm arrives and the next tick of the alarm window runs.
@@ -142,14 +125,14 @@ struct AlarmInFront : ::testing::Test
         QString seen;
         const bool ok = pumpUntil([&] {
             const QList<quint64> order = stacking();
-            const qsizetype alarm = order.indexOf(id(fAlarm));
+            const qsizetype alarm = order.indexOf(windowId(fAlarm));
             bool above = alarm >= 0;
             for (QWidget *w : others)
-                above = above && order.indexOf(id(w)) >= 0 && order.indexOf(id(w)) < alarm;
-            const QString state = netState(id(fAlarm));
+                above = above && order.indexOf(windowId(w)) >= 0 && order.indexOf(windowId(w)) < alarm;
+            const QString state = netState(windowId(fAlarm));
             const bool attention = state.contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION"));
-            const bool keyboard = !inUse || activeWindow() == id(inUse);
-            const bool shown = fAlarm->isVisible() && viewable(id(fAlarm));
+            const bool keyboard = !inUse || activeWindow() == windowId(inUse);
+            const bool shown = fAlarm->isVisible() && viewable(windowId(fAlarm));
             seen = QStringLiteral("alarm at %1 of %2, above %3, shown %4, keyboard %5, state %6")
                        .arg(alarm)
                        .arg(order.size())
@@ -167,7 +150,7 @@ struct AlarmInFront : ::testing::Test
     void putAway()
     {
         fAlarm->hide(); // its hide button
-        ASSERT_TRUE(pumpUntil([] { return !stacking().contains(id(fAlarm)); }));
+        ASSERT_TRUE(pumpUntil([] { return !stacking().contains(windowId(fAlarm)); }));
     }
 };
 
@@ -197,7 +180,7 @@ TEST_F(AlarmInFront, NewMessageWindowInUseKeepsTheKeyboard)
     newAlarm();
     expectInFront({Fflotar, FSporocilo}, FSporocilo);
     // the main window's taskbar entry too, as the user is elsewhere
-    EXPECT_TRUE(pumpUntil([] { return netState(id(Fflotar)).contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION")); }));
+    EXPECT_TRUE(pumpUntil([] { return netState(windowId(Fflotar)).contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION")); }));
     // the user types on into the message
     run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("abc")});
     EXPECT_TRUE(pumpUntil([] { return FSporocilo->emsgcontent->toPlainText().endsWith(QLatin1String("abc")); }))
@@ -215,9 +198,9 @@ TEST_F(AlarmInFront, AlarmBringsBackTheMinimizedMainWindowBelowIt)
     expectInFront({Fflotar}, Fflotar);
     putAway();
     MinimizeApplication();
-    ASSERT_TRUE(pumpUntil([] { return netState(id(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }));
+    ASSERT_TRUE(pumpUntil([] { return netState(windowId(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }));
     newAlarm();
-    ASSERT_TRUE(pumpUntil([] { return !netState(id(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }))
+    ASSERT_TRUE(pumpUntil([] { return !netState(windowId(Fflotar)).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }))
         << "the main window stayed minimized";
     expectInFront({Fflotar}, nullptr);
 }
@@ -236,7 +219,7 @@ TEST_F(AlarmInFront, AnOpenModalBoxStaysAboveTheAlarm)
     expectInFront({Fflotar}, &box);
     EXPECT_TRUE(pumpUntil([&] {
         const QList<quint64> order = stacking();
-        return order.indexOf(id(&box)) > order.indexOf(id(fAlarm));
+        return order.indexOf(windowId(&box)) > order.indexOf(windowId(fAlarm));
     })) << "the alarm window covers the modal box";
 }
 

@@ -157,6 +157,17 @@ struct DesktopEnd : ::testing::Environment
 };
 inline const auto *const desktopEnd = ::testing::AddGlobalTestEnvironment(new DesktopEnd);
 
+// A suite's display, with openbox on it or without a window manager.
+inline void startDesktop(bool withWm)
+{
+    if (!desktop)
+        desktop = new Desktop;
+    if (withWm)
+        desktop->startWm();
+    else
+        desktop->startDisplay();
+}
+
 // Top-level windows on the display, bottom first (the stacking order
 // without a window manager).
 inline QList<quint64> rootStacking()
@@ -211,3 +222,17 @@ inline quint64 windowId(QWidget *w)
 }
 
 } // namespace flotar::xdesktop
+
+// In a case's SetUp: skipped when a tool is missing; a display or window
+// manager that did not start, or one still running where none should, fails.
+#define FLOTAR_DESKTOP_READY(withWm)                                                                   \
+    do {                                                                                               \
+        using flotar::xdesktop::desktop;                                                               \
+        if (desktop->missing)                                                                          \
+            GTEST_SKIP() << "no display to check against: " << desktop->why.toStdString();              \
+        ASSERT_TRUE(desktop->why.isEmpty()) << desktop->why.toStdString();                             \
+        if (withWm)                                                                                    \
+            ASSERT_TRUE(desktop->wmWhy.isEmpty()) << desktop->wmWhy.toStdString();                     \
+        else                                                                                           \
+            ASSERT_FALSE(flotar::xdesktop::Desktop::managed()) << "a window manager still runs on the display"; \
+    } while (false)
