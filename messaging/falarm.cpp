@@ -360,14 +360,9 @@ void TfAlarm::inFront()
 
 void TfAlarm::showEvent(QShowEvent *event)
 {
-    // A transient of the main window: the window manager keeps it above the
-    // main window, also above a focused main window that fills the screen
-    // (stacked above every window not its own). Set before the window
-    // system shows the window, which reads it then.
-    if (Fflotar && Fflotar->windowHandle()) {
-        winId();
-        windowHandle()->setTransientParent(Fflotar->windowHandle());
-    }
+    // Kept above the main window as the program's tool windows are (made one
+    // at the start); here the window only learns when it is on the screen.
+    winId();
     if (windowHandle() && !m_watchingExpose) {
         windowHandle()->installEventFilter(this);
         m_watchingExpose = true;

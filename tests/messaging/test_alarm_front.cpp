@@ -85,6 +85,9 @@ struct AlarmInFront : ::testing::Test
         FSporocilo = new TFSporocilo;
         FSporocilo->setGeometry(100, 120, 480, 320);
         fAlarm = new TfAlarm;
+        // as the program's start makes them
+        MakeToolWindowOf(FSporocilo, Fflotar);
+        MakeToolWindowOf(fAlarm, Fflotar);
         fAlarm->timeralarm->stop(); // each test ticks itself
         fAlarm->SoundPlayer = [](const QString &) {};
         Fflotar->show();
