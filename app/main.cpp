@@ -5,85 +5,19 @@
 // program as closing the main window does.
 #include "appdir.h"
 #include "debuglog.h"
-#include "fdebug.h"
 #include "ferr.h"
 #include "fflotar.h"
-#include "flng.h"
-#include "formutils.h"
-
-#include "fdriverlist.h"
-#include "ffilters.h"
-#include "fgeslo.h"
-#include "fnaprava.h"
-#include "fnew.h"
-#include "frequest.h"
-#include "frminfo.h"
-#include "fsearch.h"
-#include "fuvoz.h"
+#include "programwindows.h"
 
 #include "browserhost.h"
-#include "fearth1.h"
-#include "fleg.h"
-#include "fset.h"
-
-#include "fchart.h"
-#include "fcounter.h"
-#include "fgraf.h"
-#include "fprofil.h"
-#include "fstevec.h"
-#include "fzgodovina.h"
-#include "radvance.h"
-
-#include "falarm.h"
-#include "fsporocila.h"
-#include "fsporocilo.h"
 
 #include "termsignals.h"
 
 #include <QApplication>
 
-#include <functional>
-#include <type_traits>
-#include <utility>
-#include <vector>
-
 using namespace flotar;
 
 namespace {
-
-// The windows of the main block in the order of their creation; released in
-// the reverse order at the end.
-class Windows
-{
-public:
-    template <class W>
-    void create(W *&var)
-    {
-        var = new W;
-        adopt(var);
-        // A window the user opens from the main window comes above it; the
-        // map window docks into the main window.
-        if constexpr (!std::is_same_v<W, TFflotar> && !std::is_same_v<W, TFEarth1>)
-            MakeToolWindowOf(var, Fflotar);
-    }
-    // A window made elsewhere (the main window's start-up makes some); the
-    // variable is read at release time, so one made again later is released too.
-    template <class W>
-    void adopt(W *&var)
-    {
-        m_release.push_back([&var] { delete std::exchange(var, nullptr); });
-    }
-    void releaseAll()
-    {
-        while (!m_release.empty()) {
-            m_release.back()();
-            m_release.pop_back();
-        }
-    }
-
-private:
-    std::vector<std::function<void()>> m_release;
-};
 
 // SIGTERM or SIGINT: as the main window's close button once the window runs
 // (timers off, the settings saved, the workers let go, the message loop
@@ -116,45 +50,10 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     // 2. The windows, in this order.
-    Windows windows;
+    ProgramWindows windows;
     windows.create(Fflotar);
     Fflotar->FormCreate();
-    windows.adopt(fdebug);
-    windows.adopt(Flng);
-    windows.adopt(Ferr);
-    MakeToolWindowOf(fdebug, Fflotar);
-    MakeToolWindowOf(Flng, Fflotar);
-    windows.create(Fsporocila);
-    windows.create(Fleg);
-    windows.create(Fsearch);
-    windows.create(fdriverList);
-    windows.create(fCounter);
-    windows.create(fAlarm);
-    windows.create(Fprofil);
-    QApplication::processEvents();
-    windows.create(radvance);
-    windows.create(Frequest);
-    windows.create(FFilters);
-    QApplication::processEvents();
-    windows.create(FEarth1);
-    WriteDebugLog(QStringLiteral("create app fearth1..."));
-    QApplication::processEvents();
-    windows.create(Fnew);
-    WriteDebugLog(QStringLiteral("create app fnew..."));
-    windows.create(Fnaprava);
-    WriteDebugLog(QStringLiteral("create app fnaprava..."));
-    windows.create(Fgeslo);
-    windows.create(Fset);
-    windows.create(frmInfo);
-    WriteDebugLog(QStringLiteral("create app frminfo..."));
-    windows.create(Fzgodovina);
-    windows.create(Fstevec);
-    windows.create(Fgraf);
-    WriteDebugLog(QStringLiteral("create app fgraf..."));
-    windows.create(fuvoz);
-    windows.create(FSporocilo);
-    windows.create(Fchart);
-    WriteDebugLog(QStringLiteral("create app fchart...create app completed"));
+    windows.createTheOthers();
 
     // 3. The message loop, unless the start-up ended the program.
     int rc = 0;

@@ -1,8 +1,10 @@
 #include "datagrid.h"
 
 #include "columnlayout.h"
+#include "ruleedit.h"
 
 #include <QComboBox>
+#include <QTimer>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -15,17 +17,10 @@ namespace flotar {
 
 namespace {
 
-class RowColorDelegate : public QStyledItemDelegate
+class RowColorDelegate : public RuleCellDelegate
 {
 public:
-    explicit RowColorDelegate(TDataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        LimitCellEditor(editor, index);
-        return editor;
-    }
+    explicit RowColorDelegate(TDataGrid *grid) : RuleCellDelegate(grid), m_grid(grid) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -44,18 +39,83 @@ private:
 
 } // namespace
 
-void LimitCellEditor(QWidget *editor, const QModelIndex &index)
+QWidget *RuleCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    bindCellRule(editor, index);
+    return editor;
+}
+
+void RuleCellDelegate::bindCellRule(QWidget *editor, const QModelIndex &index)
 {
     const auto *model = qobject_cast<const TDataSetModel *>(index.model());
-    const int limit = model ? model->textLimit(index.column()) : 0;
-    if (limit <= 0)
+    if (!model || !editor)
         return;
-    auto *line = qobject_cast<QLineEdit *>(editor);
-    if (!line)
-        if (auto *box = qobject_cast<QComboBox *>(editor))
-            line = box->lineEdit();
-    if (line)
-        line->setMaxLength(limit);
+    QWidget *typed = editor;
+    if (auto *box = qobject_cast<QComboBox *>(editor); box && !box->isEditable())
+        typed = nullptr; // a pick list: its values are the rule's business on commit
+    if (typed)
+        BindRule(typed, model->columnRule(index.column()));
+}
+
+bool RuleCellDelegate::takePending(const QModelIndex &index, QString *text) const
+{
+    const auto it = m_pending.find(QPersistentModelIndex(index));
+    if (it == m_pending.end())
+        return false;
+    *text = it.value();
+    m_pending.erase(it);
+    return true;
+}
+
+void RuleCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    QString pending;
+    if (!takePending(index, &pending)) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    if (auto *box = qobject_cast<QComboBox *>(editor))
+        box->setCurrentText(pending);
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setText(pending);
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void RuleCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (qobject_cast<QComboBox *>(editor) || qobject_cast<QLineEdit *>(editor))
+        commitText(EditorText(editor), model, index);
+    else
+        QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void RuleCellDelegate::commitText(const QString &text, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *dsModel = qobject_cast<TDataSetModel *>(model);
+    bool refused = false;
+    QMetaObject::Connection told;
+    if (dsModel)
+        told = QObject::connect(dsModel, &TDataSetModel::valueRefused, [&refused] { refused = true; });
+    model->setData(index, text, Qt::EditRole);
+    QObject::disconnect(told);
+    auto *view = qobject_cast<QAbstractItemView *>(parent());
+    if (!refused || !view)
+        return;
+    // The editor closes after this commit: a new one opens on the cell with
+    // what was typed.
+    const QPersistentModelIndex cell(index);
+    m_pending.insert(cell, text);
+    QTimer::singleShot(0, view, [this, view, cell] {
+        if (!cell.isValid() || !view->isVisible()) {
+            m_pending.remove(cell);
+            return;
+        }
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+    });
 }
 
 TDataGrid::TDataGrid(TClientDataSet *dataSet, QWidget *parent)

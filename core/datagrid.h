@@ -7,16 +7,40 @@
 #include "datasetmodel.h"
 
 #include <QColor>
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <functional>
 
 namespace flotar {
 
-// An editor of a grid cell over a dataset (a line edit, or an editable combo
-// box's line edit) takes no more characters than the cell's field holds, so a
-// longer text is refused as it is typed instead of cut when it is stored.
-void LimitCellEditor(QWidget *editor, const QModelIndex &index);
+// The delegate of the grids over a dataset. A cell's editor carries its
+// field's rule (ruleedit.h): what the field can never hold (a character it
+// does not take, more than it holds) is refused whole as it is typed, never
+// cut. A value the model refuses when it is committed (valueRefused says
+// why) leaves the editor open again with what was typed, so nothing typed is
+// lost. Subclasses that make editors of their own bind them with
+// bindCellRule and commit a text with commitText.
+class RuleCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+protected:
+    static void bindCellRule(QWidget *editor, const QModelIndex &index);
+    void commitText(const QString &text, QAbstractItemModel *model, const QModelIndex &index) const;
+    // The text a refused commit left for the cell's next editor; empty when none.
+    bool takePending(const QModelIndex &index, QString *text) const;
+
+private:
+    mutable QHash<QPersistentModelIndex, QString> m_pending;
+};
 
 class TDataGrid : public QTableView
 {

@@ -76,16 +76,10 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
     const int f = fieldIndex(index.column());
     if (!ds || role != Qt::EditRole || f < 0 || !index.isValid())
         return false;
-    const TField *field = ds->Fields(f);
-    if (const FieldCheck check = m_checks.value(field->FieldName().toCaseFolded())) {
-        const QString refusal = check(value.toString());
-        if (!refusal.isEmpty()) {
-            emit valueRefused(refusal);
-            return false; // nothing of it reaches the record, no row is put into edit
-        }
+    if (const QString why = refusal(index.column(), value.toString()); !why.isEmpty()) {
+        emit valueRefused(why);
+        return false; // nothing of it reaches the record, no row is put into edit, nothing cut
     }
-    if (!fitsField(index.column(), value.toString()))
-        return false; // the field would cut it
     try {
         if (index.row() != activeRow()) {
             if (ds->State() == DataSetState::Insert || index.row() >= ds->RecordCount())
@@ -110,59 +104,43 @@ void TEditGridModel::setReadOnlyField(const QString &field)
     m_readOnly << field.toCaseFolded();
 }
 
-void TEditGridModel::setFieldCheck(const QString &field, FieldCheck check)
+bool TEditGridModel::columnEditable(int column) const
 {
-    m_checks.insert(field.toCaseFolded(), std::move(check));
-}
-
-Qt::ItemFlags TEditGridModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags fl = QAbstractTableModel::flags(index);
-    const int f = fieldIndex(index.column());
-    if (f >= 0 && dataSet() && !dataSet()->Fields(f)->ReadOnly()
-        && !m_readOnly.contains(dataSet()->Fields(f)->FieldName().toCaseFolded()))
-        fl |= Qt::ItemIsEditable;
-    return fl;
+    const int f = fieldIndex(column);
+    return f >= 0 && dataSet() && !dataSet()->Fields(f)->ReadOnly()
+           && !m_readOnly.contains(dataSet()->Fields(f)->FieldName().toCaseFolded());
 }
 
 // ---- grid ----------------------------------------------------------------------------
 
 namespace {
 
-class PickListDelegate : public QStyledItemDelegate
+class PickListDelegate : public RuleCellDelegate
 {
 public:
-    explicit PickListDelegate(TEditGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit PickListDelegate(TEditGrid *grid) : RuleCellDelegate(grid), m_grid(grid) {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QStringList items = m_grid->pickList(m_grid->editModel()->columnField(index.column()));
-        if (items.isEmpty()) {
-            QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-            LimitCellEditor(editor, index);
-            return editor;
-        }
+        if (items.isEmpty())
+            return RuleCellDelegate::createEditor(parent, option, index);
         auto *box = new QComboBox(parent);
         box->setEditable(true);
         box->addItems(items);
-        LimitCellEditor(box, index);
+        bindCellRule(box, index);
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        if (auto *box = qobject_cast<QComboBox *>(editor)) {
-            box->setCurrentText(index.data(Qt::EditRole).toString());
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        if (auto *box = qobject_cast<QComboBox *>(editor)) {
-            model->setData(index, box->currentText(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
+        auto *box = qobject_cast<QComboBox *>(editor);
+        QString pending;
+        if (box && !takePending(index, &pending))
+            pending = index.data(Qt::EditRole).toString();
+        if (box)
+            box->setCurrentText(pending);
+        else
+            RuleCellDelegate::setEditorData(editor, index);
     }
 
 private:

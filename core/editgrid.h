@@ -33,23 +33,14 @@ public:
     void refreshState();
     // A field shown but never typed into (the row's id).
     void setReadOnlyField(const QString &field);
-    // A typed text the field cannot hold although its type takes it: check
-    // gives the message that refuses it (empty: it fits). A refused text
-    // leaves the record as it was and is told by valueRefused.
-    using FieldCheck = std::function<QString(const QString &text)>;
-    void setFieldCheck(const QString &field, FieldCheck check);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-signals:
-    void valueRefused(const QString &message);
+    bool columnEditable(int column) const override;
 
 private:
     QStringList m_readOnly; // folded field names
-    QHash<QString, FieldCheck> m_checks; // by folded field name
 };
 
 class TEditGrid : public TDataGrid

@@ -1,5 +1,7 @@
 #include "fflotar.h"
 
+#include "fieldrule.h"
+
 #include "appconfig.h"
 #include "appdir.h"
 #include "chrome.h"
@@ -161,6 +163,7 @@ TFflotar::~TFflotar()
         HarvestCaptionsHook = nullptr;
         ShowLanguageEditorHook = nullptr;
         report::TextHook = nullptr;
+        RuleTextHook = nullptr;
     }
     if (Fflotar == this)
         Fflotar = nullptr;

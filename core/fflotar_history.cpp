@@ -13,7 +13,7 @@
 #include "formtag.h"
 #include "formutils.h"
 #include "langhooks.h"
-#include "valuechecks.h"
+#include "fieldrules.h"
 
 #include <QCheckBox>
 #include <QLabel>

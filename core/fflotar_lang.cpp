@@ -4,6 +4,8 @@
 // and the language button.
 #include "fflotar.h"
 
+#include "fieldrule.h"
+
 #include "debuglog.h"
 #include "devicegrid.h"
 #include "fearth1.h"
@@ -66,6 +68,7 @@ void TFflotar::setLanguageHooks()
     };
     ShowLanguageEditorHook = [this] { BtnEditLanguageClick(); };
     report::TextHook = lngConst;
+    RuleTextHook = lngConst;
     m_languageHooks = true;
 }
 

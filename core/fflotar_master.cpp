@@ -18,7 +18,7 @@
 #include "fcounter.h"
 #include "langhooks.h"
 #include "masterdata.h"
-#include "valuechecks.h"
+#include "fieldrules.h"
 #include "weblink.h"
 
 #include <QAction>
@@ -125,6 +125,11 @@ void TFflotar::setupMasterData()
     csms = makeDataSet("csms",
                        {{"ID", I, 0}, {"smsUN", S, 20}, {"smsPW", S, 20}, {"bulkState", S, 30}, {"bulkTime", S, 20}},
                        this);
+    // Only the user's vehicles: the service would store any text.
+    for (TClientDataSet *vehicleData : {Cvoziladat, CvoziladatG})
+        SetRules(*vehicleData, {{"uporabnik", rules::ListedDevice()}});
+    // In a point of interest wx is the latitude and wy the longitude.
+    SetRules(*cpoi, {{"wx", rules::Latitude()}, {"wy", rules::Longitude()}});
     dDriverList = new TDataSetModel(CdriverList, this);
     dVoziladat = new TDataSetModel(Cvoziladat, this);
     DvozilaDatG = new TDataSetModel(CvoziladatG, this);
@@ -302,15 +307,19 @@ void TFflotar::refill(TClientDataSet *target, TBMDThread *request, bool tagged, 
         const QString keep = currentId(target);
         ControlsOff off(target);
         TagScope tag(target, tagged);
+        // The service's rows as they are stored, also one from before a rule.
+        target->SetRulesChecked(false);
         target->EmptyDataSet();
         for (rows->First(); !rows->Eof(); rows->Next()) {
             target->Append();
             CopyRecordFields(rows, target, false);
             target->Post();
         }
+        target->SetRulesChecked(true);
         if (relocate && !keep.isEmpty())
             target->Locate(QStringLiteral("id"), keep.toLongLong());
     } catch (const std::exception &e) {
+        target->SetRulesChecked(true);
         WriteDebugLog(QStringLiteral(" flotar.refill ") + target->Name() + QStringLiteral(": ")
                       + QString::fromUtf8(e.what()));
     }
@@ -398,22 +407,12 @@ void startWrite(TFflotar *f, const QString &sql, DataSetState state, void (TFflo
     });
 }
 
-// A row of a vehicle that is not the user's is not written: the post fails
-// and the row stays as typed.
-void refuseUnlistedDevice(const TClientDataSet &ds)
-{
-    const QString refusal = DeviceIdRefusal(ds.FieldByName(QStringLiteral("uporabnik"))->AsString(), DeviceIds);
-    if (!refusal.isEmpty())
-        throw EDatabaseError(refusal);
-}
-
 } // namespace
 
 void TFflotar::CvoziladatBeforePost(DataSetState state)
 {
     if (Cvoziladat->Tag() == 1)
         return;
-    refuseUnlistedDevice(*Cvoziladat);
     const QDate today = fromDayCount(Now()).date();
     startWrite(this, CounterStatement(*Cvoziladat, state, today), state, &TFflotar::LoadVehicleCounters);
 }
@@ -422,7 +421,6 @@ void TFflotar::CvoziladatGBeforePost(DataSetState state)
 {
     if (CvoziladatG->Tag() == 1)
         return;
-    refuseUnlistedDevice(*CvoziladatG);
     const QDate today = fromDayCount(Now()).date();
     startWrite(this, FuelStatement(*CvoziladatG, state, today), state, &TFflotar::LoadFuelEntries);
 }
@@ -438,9 +436,6 @@ void TFflotar::CpoiBeforePost(DataSetState state)
 {
     if (cpoi->Tag() == 1)
         return;
-    const QString refusal = PositionRefusal(*cpoi, "wx", "wy"); // a point's wx is its latitude
-    if (!refusal.isEmpty())
-        throw EDatabaseError(refusal);
     FillPoiDefaults(*cpoi);
     startWrite(this, PoiStatement(*cpoi, state), state, &TFflotar::LoadPois);
 }

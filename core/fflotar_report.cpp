@@ -21,7 +21,7 @@
 #include "reportpreview.h"
 #include "stopsreport.h"
 #include "templatefile.h"
-#include "valuechecks.h"
+#include "fieldrules.h"
 #include "weblink.h"
 
 #include <QCheckBox>

@@ -13,25 +13,11 @@ namespace flotar {
 
 namespace {
 
-// A typed cell takes no more than its field holds.
-class FieldEditDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        LimitCellEditor(editor, index);
-        return editor;
-    }
-};
-
 // Offers the listed values of a column in a drop-down list.
-class PickListDelegate : public QStyledItemDelegate
+class PickListDelegate : public RuleCellDelegate
 {
 public:
-    PickListDelegate(const QStringList &values, QObject *parent) : QStyledItemDelegate(parent), m_values(values) {}
+    PickListDelegate(const QStringList &values, QObject *parent) : RuleCellDelegate(parent), m_values(values) {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
@@ -42,11 +28,10 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         auto *box = static_cast<QComboBox *>(editor);
-        box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
+        QString pending;
+        if (!takePending(index, &pending))
+            pending = index.data(Qt::EditRole).toString();
+        box->setCurrentIndex(box->findText(pending));
     }
 
 private:
@@ -58,7 +43,7 @@ private:
 TDBGrid::TDBGrid(TClientDataSet *ds, QWidget *parent) : QTableView(parent), m_model(new TEditGridModel(ds, this))
 {
     setModel(m_model);
-    setItemDelegate(new FieldEditDelegate(this));
+    setItemDelegate(new RuleCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -103,11 +88,6 @@ void TDBGrid::setReadOnlyColumn(const QString &field)
     for (int i = 0; i < cols.size(); ++i)
         if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
             m_model->setReadOnlyField(cols[i].field);
-}
-
-void TDBGrid::setFieldCheck(const QString &field, TEditGridModel::FieldCheck check)
-{
-    m_model->setFieldCheck(field, std::move(check));
 }
 
 void TDBGrid::showEditing()

@@ -26,8 +26,6 @@ public:
     void setPickList(const QString &field, const QStringList &values);
     // The column of that field shows its value but takes no typing.
     void setReadOnlyColumn(const QString &field);
-    // A typed value the field cannot hold is refused (editgrid.h).
-    void setFieldCheck(const QString &field, TEditGridModel::FieldCheck check);
     // Shows the dataset's record as it is being edited (after writes in code).
     void showEditing();
 
@@ -36,7 +34,7 @@ signals:
     void cellClicked();
     // Leaving a row posted its record, and the post failed (the message).
     void postFailed(const QString &message);
-    // A typed value was refused by its field's check (the message); the
+    // A typed value was refused by its field's rule (the message); the
     // record keeps what it held.
     void valueRefused(const QString &message);
 

@@ -25,7 +25,7 @@
 #include "numbers.h"
 #include "toolstrip.h"
 #include "utils.h"
-#include "valuechecks.h"
+#include "fieldrules.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -137,6 +137,8 @@ TFset::TFset(QWidget *parent) : QWidget(parent, Qt::Window)
     clayersp = MakeNamed<TClientDataSet>("clayersp", this);
     DeclarePointFields(*clayersp);
     clayersp->CreateDataSet();
+    // wx is the latitude, wy the longitude.
+    SetRules(*clayersp, {{"wx", rules::Latitude()}, {"wy", rules::Longitude()}});
     tmplayers = MakeNamed<TClientDataSet>("tmplayers", this);
     tmplayersp = MakeNamed<TClientDataSet>("tmplayersp", this);
     custompostanki = MakeNamed<TClientDataSet>("custompostanki", this);
@@ -188,8 +190,6 @@ void TFset::buildLocalTab()
         RXGridnaprave->setColumnWidth(column, width);
     connect(grid, &TDBGrid::cellClicked, this, &TFset::RXGridnapraveCellClick);
     connect(grid, &TDBGrid::postFailed, this, [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); });
-    grid->setFieldCheck(QStringLiteral("ID"),
-                        [](const QString &id) { return id.trimmed().isEmpty() ? emptyLayerIdText() : QString(); });
     // Told once the editor has closed (a message box inside its commit runs events).
     connect(grid, &TDBGrid::valueRefused, this, [this](const QString &m) { ShowMessage(m); }, Qt::QueuedConnection);
     top->addWidget(RXGridnaprave, 1);
@@ -213,9 +213,6 @@ void TFset::buildLocalTab()
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     Dlayersp = points->model();
     connect(points, &TDBGrid::postFailed, this, [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); });
-    // wx is the latitude, wy the longitude.
-    points->setFieldCheck(QStringLiteral("wx"), LatitudeTextRefusal);
-    points->setFieldCheck(QStringLiteral("wy"), LongitudeTextRefusal);
     connect(points, &TDBGrid::valueRefused, this, [this](const QString &m) { ShowMessage(m); }, Qt::QueuedConnection);
     QList<TDataSetModel::Column> cols;
     for (const char *f : {"wx", "wy", "dist", "descr1", "descr2", "descr3", "address", "post", "city"})
@@ -294,6 +291,8 @@ void TFset::FormCreate()
         // a shorter list on disk.
         ControlsOff off(clayers);
         m_loading = true;
+        // A list written before IDs were checked is read as it is.
+        clayers->SetRulesChecked(false);
         QStringList lost;
         for (tmplayers->First(); !tmplayers->Eof(); tmplayers->Next()) {
             try {
@@ -306,6 +305,7 @@ void TFset::FormCreate()
             }
         }
         m_loading = false;
+        clayers->SetRulesChecked(true);
         if (!lost.isEmpty()) {
             keepLossyFileAside(list, lost);
             ShowMessage(lossyFileText(list, lost));
@@ -341,12 +341,6 @@ void TFset::clayersAfterPost()
 
 void TFset::clayerspBeforePost()
 {
-    // A file written before positions were checked is read as it is.
-    if (!m_loadingPoints) {
-        const QString refusal = PositionRefusal(*clayersp, "wx", "wy");
-        if (!refusal.isEmpty())
-            throw std::runtime_error(refusal.toStdString());
-    }
     SetGridFromLatLon(*clayersp);
 }
 
@@ -391,6 +385,8 @@ void TFset::LoadLayerPoints(const QString &id)
         return;
     }
     m_loadingPoints = true;
+    // A file written before positions were checked is read as it is.
+    clayersp->SetRulesChecked(false);
     QStringList lost;
     try {
         for (tmplayersp->First(); !tmplayersp->Eof(); tmplayersp->Next()) {
@@ -400,6 +396,7 @@ void TFset::LoadLayerPoints(const QString &id)
         }
     } catch (...) {
         m_loadingPoints = false;
+        clayersp->SetRulesChecked(true);
         // Half a file must not be saved over the whole one.
         clayersp->Cancel();
         clayersp->EmptyDataSet();
@@ -407,6 +404,7 @@ void TFset::LoadLayerPoints(const QString &id)
         throw;
     }
     m_loadingPoints = false;
+    clayersp->SetRulesChecked(true);
     clayersp->First();
     if (!lost.isEmpty()) {
         // No copy aside: nothing may be saved over the file either.
@@ -732,8 +730,9 @@ void TFset::prilepigeopozicijo1Click()
         parseFloat(lon, &okLon);
         if (!okLat || !okLon)
             return; // no position: the row stays as it was
-        const QString refusal =
-            LatitudeTextRefusal(lat).isEmpty() ? LongitudeTextRefusal(lon) : LatitudeTextRefusal(lat);
+        QString refusal = Refusal(rules::Latitude(), lat);
+        if (refusal.isEmpty())
+            refusal = Refusal(rules::Longitude(), lon);
         if (!refusal.isEmpty()) {
             ShowMessage(refusal); // the row stays as it was
             return;

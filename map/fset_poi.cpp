@@ -11,7 +11,7 @@
 #include "fflotar.h"
 #include "formutils.h"
 #include "utils.h"
-#include "valuechecks.h"
+#include "fieldrules.h"
 #include "weblink.h"
 
 #include <QCoreApplication>
@@ -133,9 +133,6 @@ void TFset::buildGlobalTab()
     const auto failed = [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); };
     connect(groupGrid, &TDBGrid::postFailed, this, failed);
     connect(pointGrid, &TDBGrid::postFailed, this, failed);
-    // In a point of interest too wx is the latitude and wy the longitude.
-    pointGrid->setFieldCheck(QStringLiteral("wx"), LatitudeTextRefusal);
-    pointGrid->setFieldCheck(QStringLiteral("wy"), LongitudeTextRefusal);
     connect(pointGrid, &TDBGrid::valueRefused, this, [this](const QString &m) { ShowMessage(m); }, Qt::QueuedConnection);
     connect(btnFuel, &QAbstractButton::clicked, this, &TFset::btnFuelClick);
     connect(AdvGlassButton18, &QAbstractButton::clicked, this, &TFset::AdvGlassButton18Click);

@@ -4,11 +4,18 @@
 #include "cp1250.h"
 #include "utils.h"
 
+#include <climits>
+
 namespace flotar {
 
 void DeclareLayerFields(TClientDataSet &ds)
 {
-    ds.AddField(QStringLiteral("ID"), FieldType::Integer);
+    static const FieldRule layerId =
+        FieldRule::integer("layerId", QStringLiteral("ID"), INT_MIN, INT_MAX)
+            .notEmpty()
+            .saying(RuleBreak::What::Empty, "Fset", "layerIdEmpty",
+                    QStringLiteral("vpišite ID plasti: plast brez ID ne more imeti pozicij"));
+    ds.AddField(QStringLiteral("ID"), FieldType::Integer)->SetRule(layerId);
     ds.AddField(QStringLiteral("cas"), FieldType::DateTime);
     ds.AddField(QStringLiteral("ime"), FieldType::String, 20);
     ds.AddField(QStringLiteral("prikaz"), FieldType::SmallInt);

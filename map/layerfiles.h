@@ -15,6 +15,7 @@
 namespace flotar {
 
 // Declares the fields of the layer list: ID I, cas DT, ime S20, prikaz I16, tip I.
+// The ID names the layer's positions file: it may not be empty.
 void DeclareLayerFields(TClientDataSet &ds);
 // Declares the fields of a positions file: wx F (latitude), wy F (longitude),
 // dist F, descr1..descr3 S200, gkx I, gky I, address S200, post S20, city S100.

@@ -8,7 +8,7 @@
 #include "numbers.h"
 #include "sqltext.h"
 #include "utils.h"
-#include "valuechecks.h"
+#include "fieldrules.h"
 
 #include <QRegularExpression>
 

@@ -16,7 +16,7 @@
 #include "reportpreview.h"
 #include "templatefile.h"
 #include "toolstrip.h"
-#include "valuechecks.h"
+#include "fieldrules.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -163,9 +163,6 @@ void TfCounter::buildLayout()
                          {110, 90, 100});
     for (TEditGrid *g : {grdiEvents, gridFuel}) {
         g->editModel()->setReadOnlyField(QStringLiteral("id"));
-        // Only the user's vehicles: the service would store any text.
-        g->editModel()->setFieldCheck(QStringLiteral("uporabnik"),
-                                      [](const QString &id) { return DeviceIdRefusal(id, DeviceIds); });
         // Told once the editor has closed: a message box inside its commit
         // would run events while the editor is half gone.
         connect(g->editModel(), &TEditGridModel::valueRefused, this, [](const QString &m) { say(m); },

@@ -355,6 +355,11 @@ Cell &TField::writable()
 
 void TField::Clear() { writable() = std::monostate(); }
 
+QString TField::Refusal(const QString &text) const
+{
+    return flotar::Refusal(EffectiveRule(m_def), text);
+}
+
 void TField::SetAsString(const QString &text)
 {
     Cell c;
@@ -1236,6 +1241,57 @@ void TClientDataSet::Cancel()
     notifyScroll();
 }
 
+namespace {
+
+// A stored cell as its field's rule reads it.
+RuleBreak checkCell(const FieldRule &rule, const TFieldDef &def, const Cell &c)
+{
+    if (isNull(c))
+        return rule.required ? RuleBreak{RuleBreak::What::Empty, QString()} : RuleBreak{};
+    switch (c.index()) {
+    case 1:
+        if (isTemporalType(def.type)) {
+            if (rule.kind == FieldRule::Kind::Date || rule.kind == FieldRule::Kind::DateTime)
+                return CheckDay(rule, msToDateTime(std::get<qint64>(c)).date());
+            return {};
+        }
+        if (def.type != FieldType::Boolean && rule.isNumeric())
+            return CheckNumber(rule, double(std::get<qint64>(c)));
+        break;
+    case 2:
+        if (rule.isNumeric())
+            return CheckNumber(rule, std::get<double>(c));
+        break;
+    case 4:
+        return {};
+    default:
+        break;
+    }
+    return CheckText(rule, cellToString(def, c));
+}
+
+} // namespace
+
+void TClientDataSet::checkRules(DataSetState was) const
+{
+    if (!m_rulesChecked)
+        return;
+    for (size_t f = 0; f < m_fields.size(); ++f) {
+        const TFieldDef &def = m_fields[f]->Def();
+        if (!def.rule)
+            continue;
+        const Cell &now = m_buffer[f];
+        if (was == DataSetState::Edit) {
+            const Cell &stored = m_rows[size_t(m_editPhys)][f];
+            if (stored.index() == now.index() && compareCells(stored, now, false) == 0)
+                continue;
+        }
+        const RuleBreak why = checkCell(*def.rule, def, now);
+        if (why)
+            throw EFieldRefused(*def.rule, RefusalText(*def.rule, why));
+    }
+}
+
 void TClientDataSet::Post()
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
@@ -1244,6 +1300,7 @@ void TClientDataSet::Post()
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
     const DataSetState was = m_state;
+    checkRules(was);
     if (BeforePost)
         BeforePost(*this, was);
     for (size_t f = 0; f < m_fields.size(); ++f) {

@@ -53,6 +53,13 @@ public:
     void SetRequired(bool on) { m_def.required = on; }
     QString DisplayFormat() const { return m_def.displayFormat; }
     void SetDisplayFormat(const QString &f) { m_def.displayFormat = f; }
+    // The field's rule (null: none). A post refuses a value of the record
+    // that breaks it (EFieldRefused) before BeforePost runs.
+    const FieldRule *Rule() const { return m_def.rule.get(); }
+    void SetRule(const FieldRule &rule) { m_def.rule = std::make_shared<const FieldRule>(rule); }
+    // The message that refuses text typed as the field's value, empty when
+    // it fits: by EffectiveRule (the declared rule, or the type's).
+    QString Refusal(const QString &text) const;
 
     // Values of the active record (the edit buffer while editing/inserting,
     // else the current row). Null reads as "", 0, false and an invalid date-time.
@@ -213,6 +220,14 @@ public:
     quint64 EditSerial() const { return m_editSerial; }
     void EmptyDataSet();
 
+    // Whether Post holds the record to its fields' rules (on by default).
+    // Off while the program copies in rows it did not take from the user
+    // (a reply of the service, a file), so that a stored value outside a
+    // rule is still listed. Only the fields an edit changed are held to
+    // them: a row with an old value outside its rule can still be edited.
+    void SetRulesChecked(bool on) { m_rulesChecked = on; }
+    bool RulesChecked() const { return m_rulesChecked; }
+
     // Hooks; a hook may throw to stop the operation (the state stays as it was).
     Hook BeforePost;   // state is Edit or Insert
     Hook AfterPost;    // called with the state the post came from
@@ -354,6 +369,8 @@ private:
     void notifyEditStarted();
 
     void checkActive() const;
+    // Throws EFieldRefused for the first field the edit changed that breaks its rule.
+    void checkRules(DataSetState was) const;
     const RowCells *activeRow() const;
     void fieldsChanged();
     void setStructure(const std::vector<TFieldDef> &defs);
@@ -432,6 +449,7 @@ private:
     mutable std::vector<std::unique_ptr<LocateCache>> m_locateCaches;
 
     int m_tag = 0;
+    bool m_rulesChecked = true;
     int m_changeCount = 0;
     int m_disableCount = 0;
     bool m_pendingChange = false;

@@ -126,19 +126,18 @@ int TDataSetModel::fieldIndex(int column) const
     return column >= 0 && column < int(m_fieldOf.size()) ? m_fieldOf[size_t(column)] : -1;
 }
 
-int TDataSetModel::textLimit(int column) const
+FieldRule TDataSetModel::columnRule(int column) const
 {
     const int f = fieldIndex(column);
     if (!m_ds || f < 0)
-        return 0;
-    const TFieldDef &def = m_ds->Fields(f)->Def();
-    return def.type == FieldType::String || def.type == FieldType::FixedChar ? def.width() : 0;
+        return FieldRule();
+    return EffectiveRule(m_ds->Fields(f)->Def());
 }
 
-bool TDataSetModel::fitsField(int column, const QString &text) const
+QString TDataSetModel::refusal(int column, const QString &text) const
 {
-    const int limit = textLimit(column);
-    return limit <= 0 || text.size() <= limit;
+    const int f = fieldIndex(column);
+    return !m_ds || f < 0 ? QString() : m_ds->Fields(f)->Refusal(text);
 }
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const
@@ -189,10 +188,15 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags fl = QAbstractTableModel::flags(index);
-    const int f = fieldIndex(index.column());
-    if (m_editable && f >= 0 && !m_ds->Fields(f)->ReadOnly())
+    if (index.isValid() && columnEditable(index.column()))
         fl |= Qt::ItemIsEditable;
     return fl;
+}
+
+bool TDataSetModel::columnEditable(int column) const
+{
+    const int f = fieldIndex(column);
+    return m_editable && m_ds && f >= 0 && !m_ds->Fields(f)->ReadOnly();
 }
 
 bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -200,8 +204,10 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
     const int f = fieldIndex(index.column());
     if (!m_ds || role != Qt::EditRole || !m_editable || f < 0 || index.row() >= rowCount())
         return false;
-    if (!fitsField(index.column(), value.toString()))
-        return false; // the field would cut it: nothing of it is stored
+    if (const QString why = refusal(index.column(), value.toString()); !why.isEmpty()) {
+        emit valueRefused(why);
+        return false; // nothing of it is stored, nothing cut
+    }
     bool began = false;
     try {
         if (m_inserted >= 0) {

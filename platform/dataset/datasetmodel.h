@@ -40,19 +40,20 @@ public:
     int insertedRow() const { return m_inserted; }
     // The field behind a column (-1 when the column's field does not exist).
     int fieldIndex(int column) const;
-    // The most characters a cell of the column holds (its text field's
-    // width); 0 when the field's type sets no such limit. A longer text is
-    // refused whole by setData, never cut.
-    int textLimit(int column) const;
-    // Whether the column's field holds text whole: what setData (here and
-    // in the editing models) asks before it stores anything.
-    bool fitsField(int column, const QString &text) const;
+    // The rule a typed text of the column's cell is held to (the field's
+    // EffectiveRule); a text it refuses is refused whole by setData (here
+    // and in the editing models), never cut, and told by valueRefused.
+    FieldRule columnRule(int column) const;
+    // The message that refuses text as the column's value, empty when it fits.
+    QString refusal(int column, const QString &text) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Whether the column's cells take typing (also while there are no rows).
+    virtual bool columnEditable(int column) const;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     int currentRow() const;
@@ -63,6 +64,9 @@ public slots:
 
 signals:
     void currentRowChanged(int row);
+    // A typed value was refused by its field's rule (the message); the
+    // record keeps what it held.
+    void valueRefused(const QString &message);
 
 private:
     void resolve();

@@ -5,7 +5,9 @@
 #include "datetime.h"
 #include "numbers.h"
 
+#include <climits>
 #include <cmath>
+#include <limits>
 
 namespace flotar {
 
@@ -256,6 +258,34 @@ bool cellFromString(const TFieldDef &def, const QString &text, Cell &out)
         return true;
     }
     }
+}
+
+FieldRule EffectiveRule(const TFieldDef &def)
+{
+    const bool sized = def.type == FieldType::String || def.type == FieldType::FixedChar;
+    if (def.rule) {
+        FieldRule r = *def.rule;
+        if (sized && (r.maxLength <= 0 || r.maxLength > def.width()))
+            r.maxLength = def.width();
+        return r;
+    }
+    FieldRule r = FieldRule::text("", def.name, sized ? def.width() : 0);
+    switch (def.type) {
+    case FieldType::SmallInt: r = FieldRule::integer("", def.name, -32768, 32767); break;
+    case FieldType::Integer:
+    case FieldType::AutoInc: r = FieldRule::integer("", def.name, INT_MIN, INT_MAX); break;
+    case FieldType::LargeInt: r = FieldRule::integer("", def.name, -9.2e18, 9.2e18); break;
+    case FieldType::Float:
+    case FieldType::BCD: r = FieldRule::number("", def.name, -std::numeric_limits<double>::max(),
+                                               std::numeric_limits<double>::max()); break;
+    case FieldType::Date: r = FieldRule::date("", def.name, QDate(1, 1, 1), QDate(9999, 12, 31)); break;
+    case FieldType::DateTime: r = FieldRule::dateTime("", def.name, QDate(1, 1, 1), QDate(9999, 12, 31)); break;
+    case FieldType::Time: r = FieldRule::time("", def.name); break;
+    case FieldType::Memo: r.lineBreaks = true; break;
+    case FieldType::Blob: r.unicode = true; r.lineBreaks = true; break;
+    default: break;
+    }
+    return r;
 }
 
 } // namespace flotar

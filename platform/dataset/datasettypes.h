@@ -5,6 +5,11 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "dberror.h"
+#include "fieldrule.h"
+
+#include <memory>
+
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -62,22 +67,11 @@ struct TFieldDef
     bool readOnly = false;
     bool hidden = false;
     QString displayFormat; // ",##0.00", "hh:nn:ss", ... (grids and DisplayText)
+    // What the program lets the user store in the field (fieldrule.h): a
+    // post refuses a value it breaks, the grids and edits ask it as he types.
+    std::shared_ptr<const FieldRule> rule;
 
     int width() const { return size > 0 ? size : 20; }
-};
-
-// Misuse of a dataset (a field written outside edit, an unknown field name, a
-// text that is not a value of the field's type, a required field left empty).
-// Loading and saving never throw: they return false and an error text.
-class EDatabaseError : public std::runtime_error
-{
-public:
-    explicit EDatabaseError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 // Conversions of one cell of a field type. Texts use the program's fixed
@@ -91,6 +85,11 @@ bool cellToDouble(const TFieldDef &def, const Cell &c, double &out);
 // Text to a cell of the field's type; an empty text is null for every type
 // but the text types. Returns false (cell untouched) when the text is not a value.
 bool cellFromString(const TFieldDef &def, const QString &text, Cell &out);
+// The rule a field holds a typed value to: its declared rule, kept to the
+// field's width, or else the one its type implies (a text's width, an
+// integer type's range, a day or a time), named by the field's name.
+FieldRule EffectiveRule(const TFieldDef &def);
+
 // Milliseconds since 30.12.1899 <-> the platform's day count.
 double msToDayCount(qint64 ms);
 qint64 dayCountToMs(double days);

@@ -2,6 +2,7 @@
 
 #include "clientdataset.h"
 #include "datasettypes.h"
+#include "ruleedit.h"
 
 #include <exception>
 
@@ -35,8 +36,10 @@ void TDBEdit::setField(TClientDataSet *ds, const QString &fieldName)
         connect(ds, &TClientDataSet::scrolled, this, &TDBEdit::refresh);
         connect(ds, &TClientDataSet::aboutToPost, this, &TDBEdit::updateRecord);
     }
+    // The field's rule refuses what it cannot hold as it is typed, whole.
     const TField *f = ds && ds->Active() ? ds->FindField(fieldName) : nullptr;
-    setMaxLength(f && isTextType(f->DataType()) && f->Size() > 0 ? f->Size() : 32767);
+    if (f)
+        BindRule(this, EffectiveRule(f->Def()));
     refresh();
 }
 
@@ -73,6 +76,10 @@ void TDBEdit::updateRecord()
         return;
     // A refusal throws before the text counts as written: it stays pending.
     const QString value = text();
+    const FieldRule rule = EffectiveRule(f->Def());
+    const QString why = Refusal(rule, value);
+    if (!why.isEmpty())
+        throw EFieldRefused(rule, why);
     if (value.isEmpty() && !isTextType(f->DataType()))
         f->Clear();
     else

@@ -7,7 +7,8 @@
 // It shows the field of the row under the cursor and follows the cursor.
 // Typing puts the dataset into edit (a dataset without rows gets a new one);
 // the typed text reaches the field when the edit loses the focus and right
-// before the dataset posts. It never posts nor cancels: saving is the
+// before the dataset posts. The field's rule (or its width) refuses what it
+// cannot hold as it is typed (ruleedit.h). It never posts nor cancels: saving is the
 // dataset owner's business. While typed text is pending, changes of the
 // dataset's rows do not overwrite it; once the dataset leaves that edit
 // (post, cancel, another row), the edit shows the field again.
@@ -31,7 +32,8 @@ public:
 
     // Puts pending typed text into the field (nothing when none is pending
     // or the dataset has left the edit it began). A text the field cannot
-    // take leaves the field as it was and throws, like the field itself.
+    // take, or its rule refuses, leaves the field as it was and throws
+    // (EFieldRefused for the rule).
     void updateRecord();
     // Typed text is waiting to reach the field.
     bool pending() const;

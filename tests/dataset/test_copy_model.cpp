@@ -279,12 +279,14 @@ TEST(DataSetModel, TextLongerThanItsFieldIsRefusedNotCut)
     ds.Post();
     TDataSetModel model(&ds);
     model.setEditable(true);
-    EXPECT_EQ(model.textLimit(0), 5);
-    EXPECT_EQ(model.textLimit(1), 3);
-    EXPECT_EQ(model.textLimit(2), 20);
-    EXPECT_EQ(model.textLimit(3), 0);
-    EXPECT_EQ(model.textLimit(4), 0);
-    EXPECT_EQ(model.textLimit(9), 0);
+    EXPECT_EQ(model.columnRule(0).maxLength, 5);
+    EXPECT_EQ(model.columnRule(1).maxLength, 3);
+    EXPECT_EQ(model.columnRule(2).maxLength, 20);
+    EXPECT_EQ(model.columnRule(3).maxLength, 0);
+    EXPECT_EQ(model.columnRule(4).maxLength, 0);
+    EXPECT_EQ(model.columnRule(9).maxLength, 0);
+    QStringList told;
+    QObject::connect(&model, &TDataSetModel::valueRefused, [&](const QString &m) { told << m; });
 
     struct Case { int column; QString text; bool stored; QString kept; };
     const Case cases[] = {
@@ -301,10 +303,15 @@ TEST(DataSetModel, TextLongerThanItsFieldIsRefusedNotCut)
         {4, "12345678901234567890", false, "1"},           // numbers: the type refuses
     };
     for (const Case &c : cases) {
+        told.clear();
         EXPECT_EQ(model.setData(model.index(0, c.column), c.text), c.stored) << c.column << " " << c.text.size();
         EXPECT_EQ(ds.Fields(c.column)->AsString(), c.kept) << c.column << " " << c.text.size();
         EXPECT_EQ(ds.State(), DataSetState::Browse); // a refusal leaves no row in edit
+        EXPECT_EQ(told.size(), c.stored ? 0 : 1) << c.column << " " << c.text.size(); // and is told
     }
+    told.clear();
+    model.setData(model.index(0, 0), "Novaki");
+    EXPECT_EQ(told, QStringList{"Polje »ime« sprejme največ 5 znakov, vpisanih je 6."});
 }
 
 // A row being inserted shows at its place; leaving it for another row posts

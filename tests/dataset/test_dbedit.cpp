@@ -5,6 +5,7 @@
 #include "clientdataset.h"
 #include "dblookupcombo.h"
 #include "dbedit.h"
+#include "ruleedit.h"
 #include "testapp.h"
 
 #include <QApplication>
@@ -62,7 +63,9 @@ protected:
 TEST_F(DBEdit, ShowsTheCurrentRowAndFollowsTheCursor)
 {
     EXPECT_EQ(edit.text(), QStringLiteral("row 1"));
-    EXPECT_EQ(edit.maxLength(), 10);
+    // The field's width is its rule's: a longer text is refused whole, not cut.
+    ASSERT_NE(BoundRule(&edit), nullptr);
+    EXPECT_EQ(BoundRule(&edit)->maxLength, 10);
     ds.Next();
     EXPECT_EQ(edit.text(), QStringLiteral("row 2"));
     ds.Edit();

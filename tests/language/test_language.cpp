@@ -546,7 +546,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
             EXPECT_TRUE(property == QLatin1String("Caption") || property == QLatin1String("msg"));
             covered << QStringLiteral("err\t") + name;
         } else if (name == QLatin1String("const")) {
-            EXPECT_TRUE(constants.contains(form + QLatin1Char('\t') + property));
+            // Form "pravila": the fields' captions and the words of their rules.
+            EXPECT_TRUE(form == QLatin1String("pravila") || constants.contains(form + QLatin1Char('\t') + property));
             covered << form + QLatin1Char('\t') + property;
         } else {
             ASSERT_TRUE(keys.contains(form));

@@ -118,6 +118,7 @@ protected:
         TClientDataSet ds;
         DeclareLayerFields(ds);
         ds.CreateDataSet();
+        ds.SetRulesChecked(false); // also lists an older program wrote
         for (const LayerRow &r : rows) {
             ds.Append();
             ds.FieldByName("ID")->SetValue(r.id);

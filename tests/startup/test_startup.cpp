@@ -1,6 +1,7 @@
 // The main window's start-up, main timer and shutdown, the device-state poll
 // and the packet loader, against the stand-in service on an ephemeral
 // loopback port (offscreen widgets).
+#include "editablefields.h"
 #include "programfolder.h"
 #include "pumpuntil.h"
 #include "testapp.h"
@@ -22,6 +23,7 @@
 #include "fsporocila.h"
 #include "inifile.h"
 #include "langhooks.h"
+#include "programwindows.h"
 #include "trackingservice.h"
 
 #include <QAbstractItemView>
@@ -229,6 +231,20 @@ double minutes(double m)
 } // namespace
 
 // ---- start-up ---------------------------------------------------------------
+
+// Every field the user can type into, in every window the start makes, is
+// held to a rule of its own: none stores what its file, list or the service
+// cannot carry because nobody thought of it.
+TEST_F(Startup, DISABLED_EveryFieldTheUserTypesIntoHasItsRule)
+{
+    create();
+    ASSERT_FALSE(ApplicationTerminated());
+    ProgramWindows windows;
+    windows.createTheOthers();
+    const QStringList unruled = unruledFields(QApplication::topLevelWidgets());
+    EXPECT_TRUE(unruled.isEmpty()) << unruled.join(QLatin1Char('\n')).toStdString();
+    windows.releaseAll();
+}
 
 TEST_F(Startup, WithoutAnyFileSortsByTimeAndPollsTheUsersDevices)
 {

@@ -46,11 +46,7 @@ QString FitInsertion(const QString &inserted, int room)
     return out;
 }
 
-namespace {
-
-// The text a key press puts in, as the memo takes keys; empty for a key that
-// moves, deletes or runs a command.
-QString typedText(const QKeyEvent *e)
+QString TypedText(const QKeyEvent *e)
 {
     if (e->matches(QKeySequence::InsertParagraphSeparator) || e->matches(QKeySequence::InsertLineSeparator))
         return QStringLiteral("\n");
@@ -76,15 +72,12 @@ QString typedText(const QKeyEvent *e)
     return {};
 }
 
-// A clipboard's or a drag's text as the memo takes it: a CR LF is one break.
-QString insertedText(const QMimeData *source)
+QString InsertedText(const QMimeData *source)
 {
     QString text = source->text();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
-
-} // namespace
 
 LimitedTextEdit::LimitedTextEdit(int maxLength, QWidget *parent) : QPlainTextEdit(parent), m_max(maxLength)
 {
@@ -107,7 +100,7 @@ QVariant LimitedTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void LimitedTextEdit::keyPressEvent(QKeyEvent *event)
 {
-    const QString typed = isReadOnly() ? QString() : typedText(event);
+    const QString typed = isReadOnly() ? QString() : TypedText(event);
     if (!typed.isEmpty()) {
         const QString fits = FitInsertion(typed, room());
         if (fits.size() < typed.size()) {
@@ -156,7 +149,7 @@ void LimitedTextEdit::insertFromMimeData(const QMimeData *source)
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    const QString text = insertedText(source);
+    const QString text = InsertedText(source);
     const QString fits = FitInsertion(text, room());
     if (fits.size() == text.size()) {
         QPlainTextEdit::insertFromMimeData(source);
@@ -174,7 +167,7 @@ void LimitedTextEdit::dropEvent(QDropEvent *event)
     // move inside the memo always fits.
     const QMimeData *mime = event->mimeData();
     const bool whole = event->source() == viewport() || !mime || !mime->hasText()
-                       || insertedText(mime).size() <= m_max - toPlainText().size();
+                       || InsertedText(mime).size() <= m_max - toPlainText().size();
     if (!whole && event->dropAction() == Qt::MoveAction && !(event->possibleActions() & Qt::CopyAction)) {
         event->ignore();
         return;

@@ -28,6 +28,12 @@ LimitedEdit LimitEdit(const QString &before, const QString &after, int cursor, i
 // surrogate pair.
 QString FitInsertion(const QString &inserted, int room);
 
+// The text a key press puts into a memo; empty for a key that moves,
+// deletes or runs a command.
+QString TypedText(const QKeyEvent *event);
+// A clipboard's or a drag's text as a memo takes it: a CR LF is one break.
+QString InsertedText(const QMimeData *source);
+
 // A memo that holds at most maxLength() characters. A keystroke, an input
 // method's commit, a paste or a drop is cut to what fits before it reaches
 // the text, so the undo history holds only texts that were shown. A text set

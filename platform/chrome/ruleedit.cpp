@@ -1,0 +1,414 @@
+#include "ruleedit.h"
+
+#include "datetime.h"
+#include "numbers.h"
+#include "textlimit.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolTip>
+#include <QValidator>
+
+#include <cmath>
+#include <limits>
+
+namespace flotar {
+
+std::function<void(QWidget *, const QString &)> RefusalToldHook;
+
+namespace {
+
+// Holds the editor's copy of its rule; found as the editor's direct child.
+class RuleHolder : public QObject
+{
+public:
+    RuleHolder(const FieldRule &rule, QObject *editor) : QObject(editor), rule(rule)
+    {
+        setObjectName(QStringLiteral("fieldRule"));
+    }
+    const FieldRule rule;
+};
+
+RuleHolder *holderOf(const QWidget *editor)
+{
+    if (!editor)
+        return nullptr;
+    for (QObject *child : editor->children())
+        if (child->objectName() == QLatin1String("fieldRule"))
+            if (auto *h = dynamic_cast<RuleHolder *>(child))
+                return h;
+    return nullptr;
+}
+
+// A line edit's (or an editable combo box's) typing: what can never fit is
+// refused whole, before the line edit takes it.
+class TextRuleValidator : public QValidator
+{
+public:
+    TextRuleValidator(const FieldRule &rule, QLineEdit *edit, QWidget *teller)
+        : QValidator(edit), m_rule(rule), m_teller(teller), m_inner(edit->validator()), m_shown(edit->text())
+    {
+        // The line edit asks with the changed text already in place: what
+        // it showed before is kept here.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text; });
+        // A rule bound again replaces the earlier one, not asks it.
+        if (auto *earlier = dynamic_cast<const TextRuleValidator *>(m_inner.data())) {
+            m_inner = earlier->m_inner;
+            delete earlier;
+        }
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        const RuleBreak b = CheckTyping(m_rule, input, m_shown);
+        if (b) {
+            if (input != m_shown)
+                TellRefusal(m_teller, RefusalText(m_rule, b));
+            return Invalid;
+        }
+        return m_inner ? m_inner->validate(input, pos) : Acceptable;
+    }
+    void fixup(QString &input) const override
+    {
+        if (m_inner)
+            m_inner->fixup(input);
+    }
+
+private:
+    const FieldRule m_rule;
+    QWidget *m_teller;
+    QPointer<const QValidator> m_inner; // one the editor had, still asked
+    QString m_shown;
+};
+
+// What a number or date box says of a text it refuses.
+QString boxRefusal(const FieldRule &rule, const QAbstractSpinBox *box, QString input)
+{
+    if (const auto *sb = qobject_cast<const QSpinBox *>(box)) {
+        input.remove(sb->prefix());
+        input.remove(sb->suffix());
+    } else if (const auto *db = qobject_cast<const QDoubleSpinBox *>(box)) {
+        input.remove(db->prefix());
+        input.remove(db->suffix());
+    }
+    input = input.trimmed();
+    const QString why = Refusal(rule, input);
+    if (!why.isEmpty())
+        return why;
+    // The rule would take it, the box not (more decimals than it shows).
+    RuleBreak b{RuleBreak::What::NotNumber, input};
+    if (rule.kind == FieldRule::Kind::Date || rule.kind == FieldRule::Kind::DateTime)
+        b.what = RuleBreak::What::NotDate;
+    else if (rule.kind == FieldRule::Kind::Time)
+        b.what = RuleBreak::What::NotTime;
+    else if (rule.kind == FieldRule::Kind::Integer)
+        b.what = RuleBreak::What::NotWhole;
+    return RefusalText(rule, b);
+}
+
+// A number or date box's typing: the box decides as before; what it refuses
+// is told.
+class BoxRuleValidator : public QValidator
+{
+public:
+    BoxRuleValidator(const FieldRule &rule, QAbstractSpinBox *box, QLineEdit *edit)
+        : QValidator(edit), m_rule(rule), m_box(box), m_inner(edit->validator()), m_shown(edit->text())
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text; });
+        if (auto *earlier = dynamic_cast<const BoxRuleValidator *>(m_inner.data())) {
+            m_inner = earlier->m_inner;
+            delete earlier;
+        }
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        const State s = m_inner ? m_inner->validate(input, pos) : m_box->validate(input, pos);
+        if (s == Invalid && input != m_shown && !input.isEmpty())
+            TellRefusal(m_box, boxRefusal(m_rule, m_box, input));
+        return s;
+    }
+    void fixup(QString &input) const override
+    {
+        if (m_inner)
+            m_inner->fixup(input);
+        else
+            m_box->fixup(input);
+    }
+
+private:
+    const FieldRule m_rule;
+    QAbstractSpinBox *m_box;
+    QPointer<const QValidator> m_inner; // the box's own
+    QString m_shown;
+};
+
+// A memo's typing, pastes, drops and input-method commits: what can never
+// fit is refused whole before the memo takes it (so undo holds nothing
+// refused). A memo that cuts to its own length keeps doing so.
+class MemoRuleFilter : public QObject
+{
+public:
+    MemoRuleFilter(const FieldRule &rule, QPlainTextEdit *memo) : QObject(memo), m_rule(rule), m_memo(memo)
+    {
+        if (qobject_cast<LimitedTextEdit *>(memo))
+            m_rule.maxLength = 0; // it keeps what fits itself
+        memo->installEventFilter(this);
+        memo->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_memo->isReadOnly())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Paste)) {
+                paste();
+                return true;
+            }
+            const QString typed = TypedText(key);
+            return !typed.isEmpty() && refused(typed);
+        }
+        case QEvent::InputMethod: {
+            const QString commit = static_cast<QInputMethodEvent *>(event)->commitString();
+            return !commit.isEmpty() && refused(commit);
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QMimeData *mime = drop->mimeData();
+            if (mime && mime->hasText() && refused(InsertedText(mime))) {
+                drop->ignore();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::ContextMenu: {
+            // The menu's paste asks as the keys do.
+            auto *e = static_cast<QContextMenuEvent *>(event);
+            QWidget *at = qobject_cast<QWidget *>(watched);
+            QMenu *menu = m_memo->createStandardContextMenu(m_memo->mapFromGlobal(e->globalPos()));
+            for (QAction *a : menu->actions())
+                if (a->objectName() == QLatin1String("edit-paste")) {
+                    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+                    QObject::connect(a, &QAction::triggered, this, [this] { paste(); });
+                }
+            menu->exec(e->globalPos());
+            delete menu;
+            Q_UNUSED(at);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    // True (and told) when inserting text at the cursor would break the rule.
+    bool refused(const QString &text)
+    {
+        const QTextCursor c = m_memo->textCursor();
+        const QString before = m_memo->toPlainText();
+        QString after = before;
+        after.replace(c.selectionStart(), c.selectionEnd() - c.selectionStart(), text);
+        const RuleBreak b = CheckTyping(m_rule, after, before);
+        if (!b)
+            return false;
+        TellRefusal(m_memo, RefusalText(m_rule, b));
+        return true;
+    }
+    void paste()
+    {
+        const QMimeData *mime = QApplication::clipboard()->mimeData();
+        if (mime && mime->hasText() && refused(InsertedText(mime)))
+            return;
+        m_memo->paste();
+    }
+
+    FieldRule m_rule;
+    QPlainTextEdit *m_memo;
+};
+
+int toInt(double v, int fallback)
+{
+    if (!std::isfinite(v))
+        return fallback;
+    return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+void keepRange(QAbstractSpinBox *box, const FieldRule &rule)
+{
+    if (auto *sb = qobject_cast<QSpinBox *>(box)) {
+        sb->setRange(toInt(rule.min, sb->minimum()), toInt(rule.max, sb->maximum()));
+    } else if (auto *db = qobject_cast<QDoubleSpinBox *>(box)) {
+        db->setRange(std::isfinite(rule.min) ? rule.min : db->minimum(),
+                     std::isfinite(rule.max) ? rule.max : db->maximum());
+    } else if (auto *de = qobject_cast<QDateTimeEdit *>(box)) {
+        if (rule.firstDay.isValid())
+            de->setMinimumDate(rule.firstDay);
+        if (rule.lastDay.isValid())
+            de->setMaximumDate(rule.lastDay);
+    }
+}
+
+bool insideCalendar(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QCalendarWidget *>(p))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void BindRule(QWidget *editor, const FieldRule &rule)
+{
+    if (!editor)
+        return;
+    delete holderOf(editor);
+    auto *holder = new RuleHolder(rule, editor);
+    const FieldRule &kept = holder->rule;
+    for (QObject *child : editor->children())
+        if (auto *earlier = dynamic_cast<MemoRuleFilter *>(child))
+            earlier->deleteLater(); // it may be filtering the event that rebinds
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        if (QLineEdit *line = box->lineEdit()) {
+            line->setMaxLength(32767);
+            line->setValidator(new TextRuleValidator(kept, line, box));
+        }
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor)) {
+        keepRange(spin, kept);
+        if (auto *line = spin->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+            line->setValidator(new BoxRuleValidator(kept, spin, line));
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setMaxLength(32767);
+        line->setValidator(new TextRuleValidator(kept, line, line));
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
+        new MemoRuleFilter(kept, memo);
+    }
+}
+
+const FieldRule *BoundRule(const QWidget *editor)
+{
+    const RuleHolder *h = holderOf(editor);
+    return h ? &h->rule : nullptr;
+}
+
+QString EditorText(const QWidget *editor)
+{
+    if (const auto *box = qobject_cast<const QComboBox *>(editor))
+        return box->currentText();
+    if (const auto *line = qobject_cast<const QLineEdit *>(editor))
+        return line->text();
+    if (const auto *sb = qobject_cast<const QSpinBox *>(editor))
+        return QString::number(sb->value());
+    if (const auto *db = qobject_cast<const QDoubleSpinBox *>(editor))
+        return formatFloat(db->value());
+    if (const auto *te = qobject_cast<const QTimeEdit *>(editor))
+        return formatTime(te->time());
+    if (const auto *de = qobject_cast<const QDateEdit *>(editor))
+        return formatDate(de->date());
+    if (const auto *dt = qobject_cast<const QDateTimeEdit *>(editor))
+        return formatDateTime(dt->dateTime());
+    if (const auto *memo = qobject_cast<const QPlainTextEdit *>(editor))
+        return memo->toPlainText();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(editor))
+        return rich->toPlainText();
+    return QString();
+}
+
+QString EditorRefusal(const QWidget *editor)
+{
+    const FieldRule *rule = BoundRule(editor);
+    return rule ? Refusal(*rule, EditorText(editor)) : QString();
+}
+
+EditorCheck CheckEditors(QWidget *root)
+{
+    if (!root)
+        return {};
+    QList<QWidget *> all{root};
+    all += root->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!BoundRule(w) || !TakesTyping(w) || !w->isEnabled())
+            continue;
+        const QString why = EditorRefusal(w);
+        if (!why.isEmpty()) {
+            ShowEditor(w);
+            return {w, why};
+        }
+    }
+    return {};
+}
+
+void ShowEditor(QWidget *editor)
+{
+    if (!editor)
+        return;
+    for (QWidget *w = editor; w && !w->isWindow(); w = w->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+        if (!stack)
+            continue;
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()); tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+        else
+            stack->setCurrentWidget(w);
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+}
+
+void TellRefusal(QWidget *editor, const QString &message)
+{
+    if (!editor || message.isEmpty())
+        return;
+    editor->setProperty("ruleRefusal", message);
+    if (RefusalToldHook)
+        RefusalToldHook(editor, message);
+    QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), message, editor);
+}
+
+bool TakesTyping(const QWidget *widget)
+{
+    if (!widget || insideCalendar(widget))
+        return false;
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget)) {
+        const QWidget *p = line->parentWidget();
+        if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p))
+            return false;
+        return !line->isReadOnly();
+    }
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(widget))
+        return !box->isReadOnly();
+    if (const auto *memo = qobject_cast<const QPlainTextEdit *>(widget))
+        return !memo->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    if (const auto *box = qobject_cast<const QComboBox *>(widget))
+        return box->isEditable();
+    return false;
+}
+
+} // namespace flotar

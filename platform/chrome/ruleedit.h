@@ -1,0 +1,63 @@
+#pragma once
+// A field's rule (fieldrule.h) on the editor the user types it into, so he
+// is told where he types:
+//  - a line edit, an editable combo box and a memo refuse at once what more
+//    typing cannot mend (a character the field never takes, a line break, a
+//    text longer than it holds), whole, whether typed, pasted or dropped, and
+//    say why beside the editor; nothing is cut;
+//  - a number box and a date or time edit keep to the rule's range and say
+//    why a keystroke they cannot take is refused ("1e308" is no number for
+//    them, not 1308);
+//  - before a save the window asks CheckEditors: the first editor whose
+//    value breaks its rule gets the keyboard (its page shown) and the
+//    message says why; nothing typed is lost.
+// The rule is copied into the editor. Main thread only.
+#include "fieldrule.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace flotar {
+
+// Binds the rule to editor: a QLineEdit, a QComboBox (editable), a
+// QAbstractSpinBox (QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit,
+// QDateTimeEdit) or a QPlainTextEdit. A line edit loses its length limit:
+// the rule refuses a longer text whole instead of cutting it.
+void BindRule(QWidget *editor, const FieldRule &rule);
+// The rule bound to editor (nullptr: none).
+const FieldRule *BoundRule(const QWidget *editor);
+
+// The editor's value as the rule reads it: a line edit's or combo box's
+// text, a number box's number with ".", a date "DD.MM.YYYY", a time
+// "hh:mm:ss", a memo's text.
+QString EditorText(const QWidget *editor);
+// The message that refuses the editor's value by its rule; empty when it
+// fits or no rule is bound.
+QString EditorRefusal(const QWidget *editor);
+
+struct EditorCheck
+{
+    QWidget *editor = nullptr; // the first that breaks its rule (null: none)
+    QString message;
+};
+// Checks every bound editor under root that takes typing (enabled, not read
+// only), in the order they were made; the first that breaks its rule is
+// shown (its tab page brought up) and given the keyboard.
+EditorCheck CheckEditors(QWidget *root);
+// Brings editor's page up and gives it the keyboard.
+void ShowEditor(QWidget *editor);
+
+// Says message beside editor without taking the keyboard.
+void TellRefusal(QWidget *editor, const QString &message);
+// Sees every refusal told beside an editor (tests).
+extern std::function<void(QWidget *editor, const QString &message)> RefusalToldHook;
+
+// Whether the widget takes the user's typing: a line edit, memo, number box
+// or date edit that is not read-only, an editable combo box (the line edits
+// inside a number box or combo box are the box's).
+bool TakesTyping(const QWidget *widget);
+
+} // namespace flotar
