@@ -449,6 +449,10 @@ const BadTemplate kBadTemplates[] = {
     {"entities", "<?xml version=\"1.0\"?>\n<!DOCTYPE report [<!ENTITY a \"b\">]>\n<report version=\"1\"/>\n",
      "declares entities"},
     {"unknown element", "<report version=\"1\">\r\n<txt/></report>\r\n", "line 2: <txt>"},
+    // The engine prints no text between bands: kept, it would pass for part of the template.
+    {"text between bands",
+     "<report version=\"1\">\r\n<pageFooter height=\"5\"><text>{page}</text></pageFooter>UNSAVED\r\n</report>\r\n",
+     "line 2: text \"UNSAVED\""},
 };
 
 void writeBytes(const QString &path, const QByteArray &bytes)
