@@ -645,13 +645,17 @@ void TFflotar::MenuItem1Click()
 
 void TFflotar::LreportStateDriveDblClick()
 {
+    // The open designer edits the same report: its unsaved text is asked
+    // about first, and kept (with that window) on "cancel".
+    if (DesignerWindow && !DesignerWindow->close()) {
+        DesignerWindow->raise();
+        return;
+    }
     const QString path = AppDir + QStringLiteral("porociloSI.fr3");
     reppst->load(path);
     reppst->clearVariables();
     for (const auto &v : StopsDesignerVariables(lopis->text(), Eidnaprava->text(), Lpartner->text()))
         reppst->setVariable(v.first, v.second);
-    if (DesignerWindow)
-        DesignerWindow->close();
     auto *designer = new report::ReportDesigner(*reppst, path, this);
     designer->setAttribute(Qt::WA_DeleteOnClose);
     DesignerWindow = designer;

@@ -37,9 +37,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -1053,7 +1056,17 @@ TEST_F(StopsTab, TheLabelsDoubleClickOpensTheDesignerOnTheStopsTemplate)
         names << QString::fromLatin1(e.name);
     }
     EXPECT_EQ(f->reppst->variableNames(), names);
-    f->DesignerWindow->close();
+
+    // Typed and not saved: a second double click asks first, and "cancel"
+    // keeps that window and its text.
+    designer->editor->appendPlainText(QStringLiteral("<!-- moje -->"));
+    auto answer = report::ReportDesigner::Unsaved::Cancel;
+    designer->askUnsaved = [&](const QString &) { return answer; };
+    emit f->LreportStateDrive->doubleClicked();
+    EXPECT_EQ(f->DesignerWindow.data(), designer);
+    EXPECT_TRUE(designer->editor->toPlainText().endsWith(QStringLiteral("<!-- moje -->")));
+    answer = report::ReportDesigner::Unsaved::Discard;
+    EXPECT_TRUE(f->DesignerWindow->close());
 }
 
 #include "test_stops_report.moc"
