@@ -534,7 +534,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fset\tlayerIdEmpty", "Fchart\treportsbad", "Report\tloadfailed", "Report\tmissing",
                                      "ReportDesigner\tnotsaved", "fAlarm\tKeptAside", "FEarth1\tfilterbad",
                                      "Fflotar\turlNotOpened", "Fflotar\tlinkRefused", "Fflotar\tqueryFailed",
-                                     "Fset\tfileCut", "ReportDesigner\tunsaved", "ReportDesigner\tunsavedSave",
+                                     "Fset\tfileCut", "Fflotar\texportFailed", "Fflotar\treportFailed",
+                                     "Fflotar\thourlyFailed", "ReportDesigner\tunsaved", "ReportDesigner\tunsavedSave",
                                      "ReportDesigner\tunsavedDiscard", "ReportDesigner\tunsavedCancel",
                                      "ReportDesigner\tunreadable", "ReportPreview\tnotsaved"};
     QSet<QString> covered;
