@@ -210,14 +210,11 @@ bool ReportDesigner::mayClose()
     case Unsaved::Save:
         // A refused save has said why; the window stays with the text.
         return save();
-    case Unsaved::Discard: {
-        // The report took every valid edit: it goes back to the text kept.
-        ReportTemplate probe;
-        TemplateError fault;
-        if (ReportTemplate::parse(m_saved, &probe, &fault))
-            m_report.loadFromText(m_saved, m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath(), m_path);
+    case Unsaved::Discard:
+        // The report took every valid edit: it goes back to the text kept
+        // (empty, as its load left it, when that text is no template).
+        m_report.loadFromText(m_saved, m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath(), m_path);
         return true;
-    }
     case Unsaved::Cancel:
         break;
     }
