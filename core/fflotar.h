@@ -636,6 +636,9 @@ public:
     // Prepares the printed report and writes its PDF, HTML and Excel copies
     // into the temp folder when anything changed since the last time.
     void btntiskajClick();
+    // The file buttons: prepare and write again, then open the file written
+    // or tell why there is none.
+    void writeAndOpenReportFile(const QString TFflotar::*written, const QString TFflotar::*fault);
     void BtnPrintreportClick();
     void btntpdfClick();
     void btnxlsClick();
@@ -649,6 +652,8 @@ public:
     void BtnPrintDevicesClick();
     // The hourly-profile picture of the current day row.
     void ShowHourlyProfile();
+    // Why there is no picture, in its place (never another day's picture).
+    void ShowHourlyPictureFault(const QString &text);
     // Names the stops without a location through the map (when CAbroad is ticked).
     void GeocodeForeignStops();
     // "zahtevaj preračun": asks the service, synchronously and on a channel
@@ -673,7 +678,9 @@ public:
     std::unique_ptr<report::Report> rep;            // the device list and the special reports
     std::unique_ptr<report::Report> report2;        // the hourly profile picture
     QString HourlyProfileFault;                     // its template's fault, told last
-    QString ExportPdf, ExportHtm, ExportXls;        // the files the last preparation wrote
+    QString StopsReadFault;                         // why the last one-device run loaded nothing
+    QString ExportPdf, ExportHtm, ExportXls;        // the files the last preparation wrote (empty: none)
+    QString ExportPdfFault, ExportHtmFault, ExportXlsFault; // why it did not write one
     QPointer<report::ReportPreview> PreviewWindow;  // the preview shown last
     QSplitter *ReportSplitter = nullptr;
     QFrame *PanelGridPostanki = nullptr;

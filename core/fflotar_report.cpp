@@ -45,6 +45,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace flotar {
 
 namespace {
@@ -91,6 +93,28 @@ void setFilter(TClientDataSet *ds, const QString &filter, bool on = true)
 {
     ds->SetFilter(filter);
     ds->SetFiltered(on);
+}
+
+// A copy of the printed report that could not be written: the file, and why.
+QString ReportFileFailedText(const QString &path, const QString &why)
+{
+    const QString detail = why.startsWith(path) ? why.mid(path.size()) : QStringLiteral(": ") + why;
+    return lngConst(QStringLiteral("Fflotar"), QStringLiteral("exportFailed"), QDir::toNativeSeparators(path) + detail,
+                    QStringLiteral("Datoteke poročila ni bilo mogoče zapisati: <par>"));
+}
+
+// The hourly picture that could not be drawn.
+QString HourlyPictureFailedText(const QString &why)
+{
+    return lngConst(QStringLiteral("Fflotar"), QStringLiteral("hourlyFailed"), why.isEmpty() ? QStringLiteral("?") : why,
+                    QStringLiteral("Slike urnega profila ni mogoče pripraviti: <par>"));
+}
+
+// A printed report whose preparation broke off.
+QString ReportNotPreparedText(const QString &why)
+{
+    return lngConst(QStringLiteral("Fflotar"), QStringLiteral("reportFailed"), why.isEmpty() ? QStringLiteral("?") : why,
+                    QStringLiteral("Poročila ni bilo mogoče pripraviti: <par>"));
 }
 
 void showSpinner(chrome::BusySpinner *s, bool on)
@@ -240,6 +264,8 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
     iurni = new QLabel(top);
     iurni->setObjectName(QStringLiteral("iurni"));
     iurni->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    iurni->setWordWrap(true); // a fault stands in for the picture
+    iurni->setStyleSheet(QStringLiteral("color:#b00000"));
     btnPeriod = button(QStringLiteral("btnPeriod"), QStringLiteral("obdobje"), top);
     picture->addWidget(iurni);
     picture->addWidget(btnPeriod, 0, Qt::AlignLeft);
@@ -439,6 +465,7 @@ void TFflotar::BtnpostankiClick()
     t4->Start();
     ClogPst1->EmptyDataSet();
     Clogpst2x->EmptyDataSet();
+    StopsReadFault.clear();
     ShowHourlyProfile();
     StopDetailsReady = false;
     ReportChanged = true;
@@ -481,6 +508,7 @@ void TFflotar::Event4(ReportRequest &r)
         return;
     }
     if (r.loaded) {
+        StopsReadFault.clear();
         Setdata(r.hours, c);
         Setdata(r.stops, Clogpst2);
         Setdata(r.days, c1);
@@ -502,12 +530,18 @@ void TFflotar::Event4(ReportRequest &r)
     if (r.loaded || !r.computeError.isEmpty())
         ReportAllDevices = QStringLiteral("0");
     showSpinner(ppost, false);
-    if (!r.computeError.isEmpty())
-        lerr->setText(r.computeError);
-    else if (!r.readError.isEmpty())
-        lerr->setText(QueryFailedText(r.readError));
+    const QString failure = !r.computeError.isEmpty() ? r.computeError
+                            : !r.readError.isEmpty()  ? QueryFailedText(r.readError)
+                                                      : QString();
+    if (!failure.isEmpty())
+        lerr->setText(failure);
     else if (r.loaded)
         lerr->clear();
+    // The grids were emptied for this run: the picture says why they stay so.
+    if (!r.loaded && !failure.isEmpty()) {
+        StopsReadFault = failure;
+        ShowHourlyProfile();
+    }
 }
 
 // ---- toggles ------------------------------------------------------------------------------
@@ -574,6 +608,12 @@ void TFflotar::ShowHourlyProfile()
 {
     // Not while an all-devices run goes on.
     btnPeriod->setVisible(ReportMode == QLatin1String("0"));
+    // The tables of the last run could not be read: a picture of the
+    // template alone would read as a day without data.
+    if (!StopsReadFault.isEmpty() && ClogPst1->IsEmpty()) {
+        ShowHourlyPictureFault(StopsReadFault);
+        return;
+    }
     if (!c->Active())
         return;
     const QString temp = AppDir + QStringLiteral("temp");
@@ -581,13 +621,19 @@ void TFflotar::ShowHourlyProfile()
     const QString id = fieldText(ClogPst1, "ID");
     const QString base = temp + QLatin1Char('/') + id;
     setFilter(c, QStringLiteral("id=") + (id.isEmpty() ? QStringLiteral("-1") : id));
-    // A missing template draws nothing and the picture stays.
     report2->clear();
     QString fault;
-    if (report::loadTemplate(*report2, templateFile(AppDir, LngCode, QStringLiteral("urni.fr3")), &fault)
-        == report::TemplateLoad::Failed) {
-        // The last picture is another day's. Told once, not at every day.
-        iurni->clear();
+    const QString path = templateFile(AppDir, LngCode, QStringLiteral("urni.fr3"));
+    switch (report::loadTemplate(*report2, path, &fault)) {
+    case report::TemplateLoad::Loaded:
+        break;
+    case report::TemplateLoad::Missing:
+        fault = report::missingTemplateMessage(path);
+        [[fallthrough]];
+    case report::TemplateLoad::Failed:
+        // The last picture is another day's. Told once, not at every day;
+        // the picture's place says it for every day.
+        ShowHourlyPictureFault(fault);
         if (fault != HourlyProfileFault)
             showError(kTemplateFaultTitle, fault, kTemplateFaultKey);
         HourlyProfileFault = fault;
@@ -598,13 +644,30 @@ void TFflotar::ShowHourlyProfile()
     for (const auto &v : HourlyProfileVariables(*ClogPst1))
         report2->setVariable(v.first, v.second);
     const QString picture = base + QStringLiteral(".1.jpg");
-    if (report::writeJpeg(report2->prepare(), base) && QFileInfo::exists(picture)) {
-        const QPixmap pm(picture);
-        if (!pm.isNull()) {
-            iurni->setPixmap(pm);
-            iurni->setFixedSize(pm.size());
-        }
+    QString err;
+    if (!report::writeJpeg(report2->prepare(), base, 96, &err)) {
+        ShowHourlyPictureFault(HourlyPictureFailedText(err));
+        return;
     }
+    const QPixmap pm(picture);
+    if (pm.isNull()) {
+        ShowHourlyPictureFault(HourlyPictureFailedText(QDir::toNativeSeparators(picture)));
+        return;
+    }
+    iurni->setPixmap(pm);
+    iurni->setFixedSize(pm.size());
+}
+
+void TFflotar::ShowHourlyPictureFault(const QString &text)
+{
+    // In the picture's place, as wide as the picture was, so that the grid
+    // beside it does not jump.
+    const int width = std::max(iurni->width(), 200);
+    iurni->clear();
+    iurni->setMinimumSize(0, 0);
+    iurni->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    iurni->setFixedWidth(width);
+    iurni->setText(text);
 }
 
 void TFflotar::btnPeriodClick()
@@ -645,13 +708,17 @@ void TFflotar::MenuItem1Click()
 
 void TFflotar::LreportStateDriveDblClick()
 {
+    // The open designer edits the same report: its unsaved text is asked
+    // about first, and kept (with that window) on "cancel".
+    if (DesignerWindow && !DesignerWindow->close()) {
+        DesignerWindow->raise();
+        return;
+    }
     const QString path = AppDir + QStringLiteral("porociloSI.fr3");
     reppst->load(path);
     reppst->clearVariables();
     for (const auto &v : StopsDesignerVariables(lopis->text(), Eidnaprava->text(), Lpartner->text()))
         reppst->setVariable(v.first, v.second);
-    if (DesignerWindow)
-        DesignerWindow->close();
     auto *designer = new report::ReportDesigner(*reppst, path, this);
     designer->setAttribute(Qt::WA_DeleteOnClose);
     DesignerWindow = designer;
@@ -679,6 +746,14 @@ void TFflotar::btntiskajClick()
 {
     if (!ReportChanged)
         return;
+    // Files of an earlier preparation are not this one's: a button opens
+    // only what this preparation writes.
+    ExportPdf.clear();
+    ExportHtm.clear();
+    ExportXls.clear();
+    ExportPdfFault.clear();
+    ExportHtmFault.clear();
+    ExportXlsFault.clear();
     if (cpo->Tag() != 1 && curni->Tag() != 1) {
         showError(QStringLiteral("info"), QStringLiteral("Izberite vsaj eno poročilo"), QStringLiteral("main_4"));
         return;
@@ -731,10 +806,7 @@ void TFflotar::btntiskajClick()
         if (load == report::TemplateLoad::Missing)
             fault = report::missingTemplateMessage(path);
         if (load != report::TemplateLoad::Loaded) {
-            // No empty preview or files; the file buttons open no earlier ones.
-            ExportPdf.clear();
-            ExportHtm.clear();
-            ExportXls.clear();
+            // No empty preview or files.
             ReportPreview = false;
             showError(kTemplateFaultTitle, fault, kTemplateFaultKey);
             restore();
@@ -759,13 +831,21 @@ void TFflotar::btntiskajClick()
         const QString temp = AppDir + QStringLiteral("temp");
         QDir().mkpath(temp);
         const QString base = ReportExportBase(temp, HistDevice, epod->date());
-        ExportPdf = base + QStringLiteral(".pdf");
-        ExportHtm = base + QStringLiteral(".htm");
-        ExportXls = base + QStringLiteral(".xlsx");
-        QString err;
-        if (!report::writePdf(prepared, ExportPdf, &err) || !report::writeHtml(prepared, ExportHtm, &err)
-            || !report::writeXlsx(prepared, ExportXls, &err))
+        // A file that was not written keeps why, for its button to tell;
+        // the earlier file of that name is not this report.
+        using Writer = bool (*)(const report::PreparedReport &, const QString &, QString *);
+        const auto write = [&](Writer writer, const QString &path, QString &written, QString &fault) {
+            QString err;
+            if (writer(prepared, path, &err)) {
+                written = path;
+                return;
+            }
             WriteDebugLog(QStringLiteral(" flotar.btntiskaj. ") + err);
+            fault = ReportFileFailedText(path, err);
+        };
+        write(&report::writePdf, base + QStringLiteral(".pdf"), ExportPdf, ExportPdfFault);
+        write(&report::writeHtml, base + QStringLiteral(".htm"), ExportHtm, ExportHtmFault);
+        write(&report::writeXlsx, base + QStringLiteral(".xlsx"), ExportXls, ExportXlsFault);
         // 11
         ReportChanged = false;
         if (ReportPreview)
@@ -774,10 +854,16 @@ void TFflotar::btntiskajClick()
         // 12
         restore();
     } catch (const std::exception &e) {
+        // Neither a preview nor files: said, so that no button passes an
+        // earlier file off as this report.
         WriteDebugLog(QStringLiteral(" flotar.btntiskaj. ") + QString::fromUtf8(e.what()));
         restore();
+        ReportPreview = false;
+        showMessage(ReportNotPreparedText(QString::fromUtf8(e.what())));
     } catch (...) {
         restore();
+        ReportPreview = false;
+        showMessage(ReportNotPreparedText(QString()));
     }
 }
 
@@ -796,25 +882,35 @@ void TFflotar::BtnPrintreportClick()
     btntiskajClick();
 }
 
-void TFflotar::btntpdfClick()
+// A file button writes the report as it is now: the template may have been
+// changed in the designer and the rows edited since the last preparation,
+// which nothing else marks as a change.
+void TFflotar::writeAndOpenReportFile(const QString TFflotar::*written, const QString TFflotar::*fault)
 {
     ReportPreview = false;
+    ReportChanged = true;
     btntiskajClick();
-    OpenWrittenFile(ExportPdf, [this](const QString &m) { showMessage(m); });
+    if (!(this->*fault).isEmpty()) {
+        showMessage(this->*fault);
+        return;
+    }
+    // Empty when the preparation refused: it has said why.
+    OpenWrittenFile(this->*written, [this](const QString &m) { showMessage(m); });
+}
+
+void TFflotar::btntpdfClick()
+{
+    writeAndOpenReportFile(&TFflotar::ExportPdf, &TFflotar::ExportPdfFault);
 }
 
 void TFflotar::btnxlsClick()
 {
-    ReportPreview = false;
-    btntiskajClick();
-    OpenWrittenFile(ExportXls, [this](const QString &m) { showMessage(m); });
+    writeAndOpenReportFile(&TFflotar::ExportXls, &TFflotar::ExportXlsFault);
 }
 
 void TFflotar::btnhtmClick()
 {
-    ReportPreview = false;
-    btntiskajClick();
-    OpenWrittenFile(ExportHtm, [this](const QString &m) { showMessage(m); });
+    writeAndOpenReportFile(&TFflotar::ExportHtm, &TFflotar::ExportHtmFault);
 }
 
 void TFflotar::BtnPrintDevicesClick()

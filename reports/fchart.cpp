@@ -668,12 +668,17 @@ bool TFchart::loadReport(const QString &file, QString *fault)
 
 void TFchart::EzRgnBtn1Click()
 {
+    // The open designer edits datarep too: its unsaved text is asked about
+    // first, and kept on "cancel".
+    if (DesignerWindow && !DesignerWindow->close()) {
+        DesignerWindow->raise();
+        return;
+    }
     const QString datoteka = creport->IsEmpty() ? QString() : creport->FieldByName(QStringLiteral("datoteka"))->AsString();
     const QString file = datoteka.isEmpty() ? QString() : ProgramFolder + QStringLiteral("reports/") + datoteka;
     // A missing template opens empty, a faulty one with its fault shown; Save
     // writes only a valid one.
     loadReport(file, nullptr);
-    delete DesignerWindow;
     DesignerWindow = new report::ReportDesigner(*datarep, file, this);
     DesignerWindow->setAttribute(Qt::WA_DeleteOnClose);
     DesignerWindow->show();

@@ -259,6 +259,13 @@ QWidget *TfCounter::buildConsumptionTab()
     bar->addWidget(AdvGlassButton5);
     lay->addLayout(bar);
 
+    // A half of the overview that could not be read: the rest on the screen is not the whole.
+    lerr = namedLabel("lerr", QString(), tab);
+    lerr->setWordWrap(true);
+    lerr->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lerr->setVisible(false);
+    lay->addWidget(lerr);
+
     RxDBGrid1 = new TDataGrid(Ccons, tab);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     using Col = TDataSetModel::Column;
@@ -491,6 +498,7 @@ void TfCounter::BtnShow1Click()
     if (!Fflotar)
         return;
     Ccons->EmptyDataSet();
+    markOverviewFailed(QString());
     const QString id = eid1->text();
     const QDate from = epod1->date(), to = epdo1->date();
     // Replies of an earlier "prikaži" that come late are dropped: merged
@@ -511,6 +519,7 @@ void TfCounter::BtnShow1Click()
             self->pe->setVisible(false);
             self->pe->setEnabled(false);
             WriteDebugLog(QStringLiteral(" fcounter.statusr: ") + error);
+            self->markOverviewFailed(QueryFailedText(error));
             say(error);
         });
     Fflotar->StartSqlQuery(
@@ -519,13 +528,25 @@ void TfCounter::BtnShow1Click()
             if (current())
                 self->MergeFuelFills(r);
         },
-        [current](TBMDThread *, const QString &error) {
+        [self, current](TBMDThread *, const QString &error) {
             // Without the fills the days would read as days without fuelling.
-            if (current())
-                say(QueryFailedText(error));
+            if (!current())
+                return;
+            self->markOverviewFailed(QueryFailedText(error));
+            say(QueryFailedText(error));
         });
     pe->setEnabled(true);
     pe->setVisible(true);
+}
+
+void TfCounter::markOverviewFailed(const QString &fault)
+{
+    // The first failure stays: the other half may fail too, for the same reason.
+    if (!fault.isEmpty() && !m_overviewFault.isEmpty())
+        return;
+    m_overviewFault = fault;
+    lerr->setText(fault);
+    lerr->setVisible(!fault.isEmpty());
 }
 
 void TfCounter::MergeDayStatus(TBMDThread *request)
@@ -554,6 +575,13 @@ void TfCounter::showTotals()
 
 void TfCounter::AdvGlassButton5Click()
 {
+    // Printed, a half that was not read would pass for days without fills
+    // or distances.
+    if (!m_overviewFault.isEmpty()) {
+        say(lngConst(objectName(), QStringLiteral("notPrinted"), m_overviewFault,
+                     QStringLiteral("Pregled porabe ni celoten, zato ni natisnjen: <par>")));
+        return;
+    }
     // The template of the language, else the plain one, else the built-in layout.
     const QString path = templateFile(appDir(), LngCode, kTemplate);
     QString fault;

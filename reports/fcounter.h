@@ -94,6 +94,7 @@ public:
     QLabel *eid1 = nullptr;
     chrome::GlassButton *BtnShow1 = nullptr, *AdvGlassButton5 = nullptr;
     chrome::BusySpinner *pe = nullptr;
+    QLabel *lerr = nullptr; // why the overview is not whole (hidden while it is)
     TDataGrid *RxDBGrid1 = nullptr;
     // The totals strip: one value label per total, under its caption.
     QLabel *Lst = nullptr, *Lsgorivo = nullptr, *Lspot1 = nullptr, *Lspot2 = nullptr, *Lspot1r = nullptr,
@@ -114,7 +115,10 @@ private:
     void confirm(TEditGrid *grid);
     // "briši": the server delete of the current row (a row not stored yet is dropped).
     void deleteRow(TEditGrid *grid, void (TFflotar::*serverDelete)());
+    // The overview lacks a half that could not be read: said in lerr, and not printed.
+    void markOverviewFailed(const QString &fault);
     int m_overviewRun = 0; // the "prikaži" whose replies are merged
+    QString m_overviewFault;
     bool m_storageRestored = false;
     bool m_storageSaved = false;
 };

@@ -577,6 +577,12 @@ void Tradvance::PrintSpecialReport(SpecialReport kind, bool design)
 {
     if (!Fflotar || !Fflotar->rep)
         return;
+    // The open designer edits the same report: its unsaved text is asked
+    // about before anything is loaded, and kept on "cancel".
+    if (design && DesignerWindow && !DesignerWindow->close()) {
+        DesignerWindow->raise();
+        return;
+    }
     report::Report &rep = *Fflotar->rep;
     const QString name = SpecialReportName(kind);
     QString path = SpecialReportFile(kind, appDir(), LngCode);
@@ -610,8 +616,6 @@ void Tradvance::PrintSpecialReport(SpecialReport kind, bool design)
             rep.setVariable(variable, value.toString());
     }
     if (design) {
-        if (DesignerWindow)
-            DesignerWindow->close();
         DesignerWindow = new report::ReportDesigner(rep, path, this);
         DesignerWindow->setAttribute(Qt::WA_DeleteOnClose);
         DesignerWindow->show();

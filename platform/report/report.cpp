@@ -103,9 +103,7 @@ bool Report::load(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return fail(path + QStringLiteral(": ") + f.errorString());
     const QString text = QString::fromUtf8(f.readAll());
-    const bool ok = loadFromText(text, QFileInfo(path).absolutePath());
-    m_fileName = path;
-    return ok;
+    return loadFromText(text, QFileInfo(path).absolutePath(), path);
 }
 
 bool Report::loadBuiltIn(const QString &resource)
@@ -113,9 +111,9 @@ bool Report::loadBuiltIn(const QString &resource)
     return load(resource);
 }
 
-bool Report::loadFromText(const QString &source, const QString &baseDir)
+bool Report::loadFromText(const QString &source, const QString &baseDir, const QString &fileName)
 {
-    m_fileName.clear();
+    m_fileName = fileName;
     m_source = source;
     TemplateError e;
     ReportTemplate t;

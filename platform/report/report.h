@@ -51,12 +51,13 @@ public:
     bool load(const QString &path);
     // The same from a Qt resource (":/reports/urni.fr3").
     bool loadBuiltIn(const QString &resource);
-    // The same from text; images are looked for in baseDir.
-    bool loadFromText(const QString &source, const QString &baseDir = QString());
+    // The same from text; images are looked for in baseDir. fileName names
+    // the file the text is of (the designer's), for fileName().
+    bool loadFromText(const QString &source, const QString &baseDir = QString(), const QString &fileName = QString());
     // An empty report: nothing to print.
     void clear();
     bool isEmpty() const { return m_template.isEmpty(); }
-    // The file of the last load (empty after loadFromText or clear).
+    // The file of the last load (empty after clear, or loadFromText without one).
     QString fileName() const { return m_fileName; }
     QString source() const { return m_source; }
     QString errorString() const { return m_error; }

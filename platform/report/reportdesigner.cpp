@@ -53,14 +53,24 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     bottom->addWidget(saveAsButton);
     root->addLayout(bottom);
 
+    // The file as it is now: the report may hold a text read before the
+    // file was replaced, and Save would write that back over it.
     QString source = report.source();
-    if (source.isEmpty() && !path.isEmpty()) {
+    QString unreadable;
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
+        if (f.open(QIODevice::ReadOnly)) {
             source = QString::fromUtf8(f.readAll());
+        } else {
+            source.clear();
+            unreadable = uiText(QStringLiteral("ReportDesigner"), QStringLiteral("unreadable"),
+                                QDir::toNativeSeparators(path) + QStringLiteral(": ") + f.errorString(),
+                                QStringLiteral("Predloge ni mogoče prebrati: <par>"));
+        }
     }
     editor->setPlainText(source);
     editor->document()->setModified(false);
+    m_saved = editor->toPlainText();
 
     m_delay.setSingleShot(true);
     m_delay.setInterval(400);
@@ -70,13 +80,15 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
             [this](QPrinter *printer) { printReport(m_pages, *printer); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(saveAsButton, &QPushButton::clicked, this, [this] {
-        const QString p = chooseFile ? chooseFile()
-                                     : QFileDialog::getSaveFileName(this, QStringLiteral("Shrani poročilo kot"), m_path,
-                                                                    QStringLiteral("Poročila (*.fr3)"));
+        const QString p = askFile();
         if (!p.isEmpty())
             saveAs(p);
     });
     refresh();
+    if (!unreadable.isEmpty()) {
+        status->setText(unreadable);
+        status->setStyleSheet(QStringLiteral("color:#b00000"));
+    }
 }
 
 ReportDesigner::~ReportDesigner() = default;
@@ -92,7 +104,7 @@ void ReportDesigner::refresh()
         status->setStyleSheet(QStringLiteral("color:#b00000"));
         return;
     }
-    m_report.loadFromText(text, m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath());
+    m_report.loadFromText(text, m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath(), m_path);
     status->setText(QString());
     status->setStyleSheet(QString());
     m_pages = m_report.prepare();
@@ -141,16 +153,80 @@ bool ReportDesigner::write(const QString &path)
         return false;
     }
     editor->document()->setModified(false);
+    m_saved = editor->toPlainText();
     return true;
+}
+
+QString ReportDesigner::askFile()
+{
+    return chooseFile ? chooseFile()
+                      : QFileDialog::getSaveFileName(this, QStringLiteral("Shrani poročilo kot"), m_path,
+                                                     QStringLiteral("Poročila (*.fr3)"));
 }
 
 bool ReportDesigner::save()
 {
     if (m_path.isEmpty()) {
-        const QString p = chooseFile ? chooseFile() : QString();
+        const QString p = askFile();
         return !p.isEmpty() && saveAs(p);
     }
     return write(m_path);
+}
+
+bool ReportDesigner::hasUnsavedText() const
+{
+    return editor->toPlainText() != m_saved;
+}
+
+bool ReportDesigner::mayClose()
+{
+    if (!hasUnsavedText())
+        return true;
+    const QString name = m_path.isEmpty() ? QStringLiteral("(nov)") : QDir::toNativeSeparators(m_path);
+    const QString question = uiText(QStringLiteral("ReportDesigner"), QStringLiteral("unsaved"), name,
+                                    QStringLiteral("Predloga <par> ima neshranjene spremembe. Jih shranim?"));
+    Unsaved answer = Unsaved::Cancel;
+    if (askUnsaved) {
+        answer = askUnsaved(question);
+    } else {
+        QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton, this);
+        auto *saving = box.addButton(uiText(QStringLiteral("ReportDesigner"), QStringLiteral("unsavedSave"), QString(),
+                                            QStringLiteral("Shrani")),
+                                     QMessageBox::AcceptRole);
+        auto *dropping = box.addButton(uiText(QStringLiteral("ReportDesigner"), QStringLiteral("unsavedDiscard"),
+                                              QString(), QStringLiteral("Zavrzi")),
+                                       QMessageBox::DestructiveRole);
+        auto *keeping = box.addButton(uiText(QStringLiteral("ReportDesigner"), QStringLiteral("unsavedCancel"),
+                                             QString(), QStringLiteral("Prekliči")),
+                                      QMessageBox::RejectRole);
+        box.setDefaultButton(saving);
+        box.setEscapeButton(keeping);
+        box.exec();
+        answer = box.clickedButton() == saving     ? Unsaved::Save
+                 : box.clickedButton() == dropping ? Unsaved::Discard
+                                                   : Unsaved::Cancel;
+    }
+    switch (answer) {
+    case Unsaved::Save:
+        // A refused save has said why; the window stays with the text.
+        return save();
+    case Unsaved::Discard:
+        // The report took every valid edit: it goes back to the text kept
+        // (empty, as its load left it, when that text is no template).
+        m_report.loadFromText(m_saved, m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath(), m_path);
+        return true;
+    case Unsaved::Cancel:
+        break;
+    }
+    return false;
+}
+
+void ReportDesigner::reject()
+{
+    if (!mayClose())
+        return;
+    m_delay.stop(); // a late preview would load the dropped text into the report again
+    QDialog::reject();
 }
 
 bool ReportDesigner::saveAs(const QString &path)

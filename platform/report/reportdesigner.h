@@ -6,6 +6,9 @@
 // source, but never a text that is no valid template: the file stays as it
 // was, the fault is told and the text stays in the editor. It edits the
 // caller's report: on every valid text the report takes the new template.
+// Closing it (its close button, Esc, close()) with text that is not saved
+// asks first: save, discard (the report goes back to the text last saved)
+// or cancel (the window stays, the text with it).
 #include "preparedreport.h"
 
 #include <QDialog>
@@ -29,7 +32,8 @@ class ReportDesigner : public QDialog
     Q_OBJECT
 public:
     // path: the file Save writes (empty: Save asks like Save as). The editor
-    // starts with the report's source, or the file's when the report has none.
+    // starts with the file as it is on disk (the report may hold an older
+    // text of it), or the report's source when there is no such file.
     ReportDesigner(Report &report, const QString &path, QWidget *parent = nullptr);
     ~ReportDesigner() override;
 
@@ -51,15 +55,28 @@ public:
     std::function<QString()> chooseFile;
     // Tells why a save failed; a message box over the designer unless set.
     std::function<void(const QString &)> tell;
+    // Asks what becomes of text that is not saved when the window closes
+    // (the question in the language table's words); a message box unless set.
+    enum class Unsaved { Save, Discard, Cancel };
+    std::function<Unsaved(const QString &question)> askUnsaved;
+    // The editor holds text that differs from the file (or the text it started with).
+    bool hasUnsavedText() const;
+
+public slots:
+    // Esc and the close button come here: unsaved text is asked about first.
+    void reject() override;
 
 signals:
     void previewUpdated();
 
 private:
     bool write(const QString &path);
+    QString askFile();
+    bool mayClose();
     void showFault(const QString &message);
     Report &m_report;
     QString m_path;
+    QString m_saved; // the text as last read or written
     PreparedReport m_pages;
     QTimer m_delay;
     std::unique_ptr<QPrinter> m_printer;

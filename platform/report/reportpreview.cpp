@@ -1,8 +1,10 @@
 #include "reportpreview.h"
 
 #include "reportoutput.h"
+#include "reporttext.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrinter>
@@ -57,8 +59,15 @@ void ReportPreview::saveWithDialog(Format format)
     if (path.isEmpty())
         return;
     QString error;
-    if (!save(format, path, &error))
-        QMessageBox::warning(this, caption, error);
+    if (save(format, path, &error))
+        return;
+    const QString message = uiText(QStringLiteral("ReportPreview"), QStringLiteral("notsaved"),
+                                   error.isEmpty() ? QDir::toNativeSeparators(path) : error,
+                                   QStringLiteral("Poročila ni bilo mogoče shraniti: <par>"));
+    if (tell)
+        tell(message);
+    else
+        QMessageBox::warning(this, caption, message);
 }
 
 } // namespace flotar::report

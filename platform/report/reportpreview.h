@@ -28,6 +28,9 @@ public:
     QAction *saveXlsxAction = nullptr;
     // Asks where to save (caption, file filter); a file dialog unless set.
     std::function<QString(const QString &caption, const QString &filter)> chooseFile;
+    // Tells why a file was not written (in the language table's words); a
+    // message box unless set.
+    std::function<void(const QString &)> tell;
 
 private:
     void saveWithDialog(Format format);

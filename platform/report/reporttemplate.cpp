@@ -151,6 +151,7 @@ namespace {
 struct Failure
 {
     QString message;
+    int line = 0; // 0: where the reader stands
 };
 
 // Reads one XML document into a template; throws Failure at the first fault.
@@ -199,6 +200,37 @@ private:
             if (!known)
                 fail(QStringLiteral("<%1> has no attribute \"%2\"").arg(m_xml.name(), a.name()));
         }
+    }
+
+    // The next child element of the current one; false at its end. Text
+    // there is printed by no element: a word typed between bands or beside
+    // an element would be kept in the file and never shown, so it is a fault.
+    bool nextChild()
+    {
+        while (!m_xml.atEnd()) {
+            const int before = line();
+            switch (m_xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                return true;
+            case QXmlStreamReader::EndElement:
+                return false;
+            case QXmlStreamReader::Characters:
+                if (!m_xml.isWhitespace()) {
+                    // The line the text begins on, not the one the reader has reached.
+                    const QStringView text = m_xml.text();
+                    qsizetype first = 0;
+                    while (first < text.size() && text.at(first).isSpace())
+                        ++first;
+                    throw Failure{QStringLiteral("text \"%1\" stands outside a <text> and is printed nowhere")
+                                      .arg(text.mid(first).trimmed().left(40)),
+                                  before + int(text.left(first).count(QLatin1Char('\n')))};
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
     }
 
     QString attr(const char *name) const { return m_xml.attributes().value(QLatin1String(name)).toString(); }
@@ -320,7 +352,7 @@ private:
         if (t.font.size <= 0)
             t.font.size = 9;
 
-        while (m_xml.readNextStartElement()) {
+        while (nextChild()) {
             const QStringView n = m_xml.name();
             auto single = [&](std::shared_ptr<const TemplateBand> &slot, BandKind kind) {
                 if (slot)
@@ -377,7 +409,7 @@ private:
             if (b.groupBy.parts.empty())
                 fail(QStringLiteral("<groupHeader> needs by=\"{ds.FIELD}\""));
         }
-        while (m_xml.readNextStartElement()) {
+        while (nextChild()) {
             const QStringView n = m_xml.name();
             if (n == QLatin1String("data")) {
                 b.children.push_back(readBand(BandKind::Data));
@@ -490,7 +522,7 @@ private:
             e.color = colour("color", e.color);
             e.pen = number("pen", 0.2, true);
         }
-        if (m_xml.readNextStartElement())
+        if (nextChild())
             fail(QStringLiteral("<%1> cannot hold <%2>").arg(n, m_xml.name()));
         checkXml();
         return e;
@@ -510,7 +542,7 @@ bool ReportTemplate::parse(const QString &source, ReportTemplate *out, TemplateE
     } catch (const Failure &f) {
         *out = ReportTemplate();
         if (error) {
-            error->line = reader.line();
+            error->line = f.line > 0 ? f.line : reader.line();
             error->message = f.message;
         }
         return false;

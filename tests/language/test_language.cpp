@@ -534,7 +534,10 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fset\tlayerIdEmpty", "Fchart\treportsbad", "Report\tloadfailed", "Report\tmissing",
                                      "ReportDesigner\tnotsaved", "fAlarm\tKeptAside", "FEarth1\tfilterbad",
                                      "Fflotar\turlNotOpened", "Fflotar\tlinkRefused", "Fflotar\tqueryFailed",
-                                     "Fset\tfileCut"};
+                                     "Fset\tfileCut", "Fflotar\texportFailed", "Fflotar\treportFailed",
+                                     "Fflotar\thourlyFailed", "ReportDesigner\tunsaved", "ReportDesigner\tunsavedSave",
+                                     "ReportDesigner\tunsavedDiscard", "ReportDesigner\tunsavedCancel",
+                                     "ReportDesigner\tunreadable", "ReportPreview\tnotsaved", "fCounter\tnotPrinted"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

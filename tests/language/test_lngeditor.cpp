@@ -14,6 +14,7 @@
 #include "lngrows.h"
 #include "lngtable.h"
 #include "programfolder.h"
+#include "report.h"
 #include "reportdesigner.h"
 #include "testapp.h"
 
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -281,4 +283,37 @@ TEST_F(LngEditor, GridLayoutIsKeptInTheSettingsFileAndTheDesignerOpens)
     const auto designers = Flng->findChildren<report::ReportDesigner *>();
     ASSERT_EQ(designers.size(), 1);
     EXPECT_TRUE(designers[0]->isVisible());
+}
+
+// The designer opens the general report's template as it is on disk: the
+// report may hold a text read before the file was replaced, and a save
+// would write that back over the file.
+TEST_F(LngEditor, TheDesignerOpensTheTemplateAsItIsOnDisk)
+{
+    const QString path = AppDir + QStringLiteral("weekrep.fr3");
+    auto write = [&](const char *title) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("<report version=\"1\">\n<title height=\"5\"><text>") + title + "</text></title>\n</report>\n");
+    };
+    write("prej");
+    ASSERT_TRUE(f->rep->load(path));
+    write("zamenjana");
+    const QByteArray onDisk = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    Flng->dxButton3->click();
+    const auto designers = Flng->findChildren<report::ReportDesigner *>();
+    ASSERT_EQ(designers.size(), 1);
+    report::ReportDesigner *designer = designers[0];
+    EXPECT_EQ(designer->fileName(), path);
+    EXPECT_EQ(designer->editor->toPlainText().toUtf8(), onDisk);
+    EXPECT_EQ(f->rep->prepare().texts(0), QStringList{"zamenjana"});
+    ASSERT_TRUE(designer->save());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), onDisk);
+    designer->close();
 }

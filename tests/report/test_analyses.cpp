@@ -29,6 +29,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -868,6 +869,30 @@ TEST_F(SpecialReports, TheDesignerPreviewsWithTheVariablesJustSet)
         EXPECT_FALSE(f->rep->isEmpty());
         EXPECT_FALSE(f->rep->variableNames().isEmpty());
     }
+}
+
+// An open designer's text that is not saved is asked about before another
+// template goes into the same report; "cancel" keeps the window, its text
+// and the report's template.
+TEST_F(SpecialReports, AnotherDesignerWaitsForTheOpenOnesUnsavedText)
+{
+    w->Label38DblClick();
+    report::ReportDesigner *open = w->DesignerWindow;
+    ASSERT_TRUE(open);
+    open->editor->appendPlainText(QStringLiteral("<!-- moje -->"));
+    open->refresh();
+    const QString kept = f->rep->source();
+    auto answer = report::ReportDesigner::Unsaved::Cancel;
+    open->askUnsaved = [&](const QString &) { return answer; };
+    w->Label14DblClick();
+    EXPECT_EQ(w->DesignerWindow.data(), open);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(f->rep->source(), kept);
+    EXPECT_EQ(f->rep->fileName(), home.filePath(QStringLiteral("temp.fr3")));
+    answer = report::ReportDesigner::Unsaved::Discard;
+    w->Label14DblClick();
+    ASSERT_TRUE(w->DesignerWindow);
+    EXPECT_EQ(w->DesignerWindow->fileName(), home.filePath(QStringLiteral("stopres.fr3")));
 }
 
 TEST_F(SpecialReports, StoredValuesComeBackWithTheWindow)

@@ -331,6 +331,14 @@ TEST_F(FleetBook, AFailedDayStatisticsQueryStopsTheBusySignAndSaysWhy)
     EXPECT_FALSE(w->pe->spinning());
     EXPECT_EQ(messages, QStringList{"Timeout expired"});
     EXPECT_EQ(w->Lst->text(), QString::number(w->Ccons->RecordCount())); // the fills still came
+    // The overview says it is not whole, and is not printed as if it were.
+    EXPECT_FALSE(w->lerr->isHidden());
+    EXPECT_EQ(w->lerr->text(), QueryFailedText(QStringLiteral("Timeout expired")));
+    messages.clear();
+    w->AdvGlassButton5Click();
+    EXPECT_FALSE(w->PreviewWindow);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Pregled porabe ni celoten, zato ni natisnjen: ")
+                                    + QueryFailedText(QStringLiteral("Timeout expired"))});
 }
 
 TEST_F(FleetBook, FillsThatCannotBeReadAreToldNotShownAsDaysWithoutFuel)
@@ -358,12 +366,25 @@ TEST_F(FleetBook, FillsThatCannotBeReadAreToldNotShownAsDaysWithoutFuel)
         else
             EXPECT_TRUE(messages[0].startsWith(told)) << messages[0].toStdString();
         EXPECT_EQ(w->Ccons->RecordCount(), 1); // the day statistics came
+        // Marked as not whole, and nothing to print with an empty fill column.
+        EXPECT_FALSE(w->lerr->isHidden());
+        EXPECT_EQ(w->lerr->text(), messages[0]);
+        messages.clear();
+        w->AdvGlassButton5Click();
+        EXPECT_FALSE(w->PreviewWindow);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Pregled porabe ni celoten, zato ni natisnjen: ") + told))
+            << messages[0].toStdString();
     }
-    // Answered, the same overview holds the fill and says nothing.
+    // Answered, the same overview holds the fill, says nothing and prints.
     messages.clear();
     show(id, day, day);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(w->Lsgorivo->text(), QStringLiteral("30"));
+    EXPECT_TRUE(w->lerr->isHidden());
+    w->AdvGlassButton5Click();
+    EXPECT_TRUE(w->PreviewWindow);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(FleetBook, ADeleteReloadsBothListsOnceItHasRun)

@@ -18,6 +18,9 @@
 #include "templatefile.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -449,6 +452,10 @@ const BadTemplate kBadTemplates[] = {
     {"entities", "<?xml version=\"1.0\"?>\n<!DOCTYPE report [<!ENTITY a \"b\">]>\n<report version=\"1\"/>\n",
      "declares entities"},
     {"unknown element", "<report version=\"1\">\r\n<txt/></report>\r\n", "line 2: <txt>"},
+    // The engine prints no text between bands: kept, it would pass for part of the template.
+    {"text between bands",
+     "<report version=\"1\">\r\n<pageFooter height=\"5\"><text>{page}</text></pageFooter>UNSAVED\r\n</report>\r\n",
+     "line 2: text \"UNSAVED\""},
 };
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -537,6 +544,17 @@ TEST_F(ReportEngine, PreviewOffersTheThreeFilesBesidePrinting)
     };
     preview.saveHtmlAction->trigger();
     EXPECT_TRUE(readText(path).contains(QStringLiteral("Škofja Loka")));
+
+    // A file that cannot be written is told in the language table's words.
+    QStringList told;
+    preview.tell = [&](const QString &m) { told << m; };
+    const QString folder = dir.filePath(QStringLiteral("mapa.htm"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    preview.chooseFile = [&](const QString &, const QString &) { return folder; };
+    preview.saveHtmlAction->trigger();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Poročila ni bilo mogoče shraniti: ") + folder + QStringLiteral(": ")))
+        << told[0].toStdString();
 }
 
 TEST_F(ReportEngine, DesignerPreviewsEditsAndSavesTheSource)
@@ -625,6 +643,110 @@ TEST_F(ReportEngine, DesignerWritesNoTextThatDoesNotParseAndKeepsItInTheEditor)
     Report again;
     ASSERT_TRUE(again.load(path));
     EXPECT_EQ(again.prepare().texts(0), QStringList{"Popravljeno"});
+}
+
+// Closing with text that is not saved asks: "cancel" keeps the window and
+// the text, a refused "save" too; "discard" closes and the report goes back
+// to the saved text; "save" writes it. Esc and the close button alike.
+TEST_F(ReportEngine, DesignerAsksBeforeUnsavedTextIsClosedAway)
+{
+    const QString path = dir.filePath(QStringLiteral("weekrep.fr3"));
+    const QString saved = tpl(QStringLiteral("<title height=\"5\"><text>shranjeno</text></title>"));
+    const QString typed = tpl(QStringLiteral("<title height=\"5\"><text>vpisano</text></title>"));
+    writeText(path, saved);
+    ReportDesigner::Unsaved answer = ReportDesigner::Unsaved::Cancel;
+    QStringList asked, told;
+    auto open = [&] {
+        EXPECT_TRUE(rep.load(path));
+        auto *d = new ReportDesigner(rep, path);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->askUnsaved = [&](const QString &q) {
+            asked << q;
+            return answer;
+        };
+        d->tell = [&](const QString &m) { told << m; };
+        d->show();
+        return QPointer<ReportDesigner>(d);
+    };
+    auto type = [](ReportDesigner *d, const QString &text) {
+        d->editor->selectAll();
+        d->editor->insertPlainText(text);
+        d->refresh();
+    };
+    auto escape = [](ReportDesigner *d) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d, &esc);
+    };
+
+    // Nothing typed: no question.
+    QPointer<ReportDesigner> d = open();
+    EXPECT_FALSE(d->hasUnsavedText());
+    EXPECT_TRUE(d->close());
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return !d; }));
+
+    d = open();
+    type(d, typed);
+    ASSERT_EQ(rep.prepare().texts(0), QStringList{"vpisano"}); // the report follows the editor
+    escape(d);
+    EXPECT_FALSE(d->close());
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], QStringLiteral("Predloga ") + path + QStringLiteral(" ima neshranjene spremembe. Jih shranim?"));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->editor->toPlainText(), typed);
+
+    // "Save" of a text that is no template: refused, the window stays.
+    answer = ReportDesigner::Unsaved::Save;
+    type(d, typed + QStringLiteral("<oops"));
+    EXPECT_FALSE(d->close());
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(readText(path), saved);
+
+    answer = ReportDesigner::Unsaved::Discard;
+    escape(d);
+    ASSERT_TRUE(pumpUntil([&] { return !d; }));
+    EXPECT_EQ(readText(path), saved);
+    EXPECT_EQ(rep.prepare().texts(0), QStringList{"shranjeno"});
+    EXPECT_EQ(rep.fileName(), path);
+
+    answer = ReportDesigner::Unsaved::Save;
+    d = open();
+    type(d, typed);
+    EXPECT_TRUE(d->close());
+    ASSERT_TRUE(pumpUntil([&] { return !d; }));
+    EXPECT_EQ(readText(path), typed);
+    EXPECT_EQ(asked.size(), 5);
+}
+
+// The designer shows what is on disk, not a text the report read before
+// the file was replaced; a file it cannot read leaves nothing to save over it.
+TEST_F(ReportEngine, DesignerOpensTheFileAsItIsOnDisk)
+{
+    const QString path = dir.filePath(QStringLiteral("stopres.fr3"));
+    writeText(path, tpl(QStringLiteral("<title height=\"5\"><text>prej</text></title>")));
+    ASSERT_TRUE(rep.load(path));
+    const QString now = tpl(QStringLiteral("<title height=\"5\"><text>zdaj</text></title>"));
+    writeText(path, now);
+    {
+        ReportDesigner designer(rep, path);
+        EXPECT_EQ(designer.editor->toPlainText(), now);
+        EXPECT_FALSE(designer.hasUnsavedText());
+        EXPECT_EQ(designer.preview().texts(0), QStringList{"zdaj"});
+        ASSERT_TRUE(designer.save());
+        EXPECT_EQ(readText(path), now);
+    }
+
+    const QString folder = dir.filePath(QStringLiteral("mapa.fr3"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ReportDesigner designer(rep, folder);
+    QStringList told;
+    designer.tell = [&](const QString &m) { told << m; };
+    EXPECT_TRUE(designer.editor->toPlainText().isEmpty());
+    EXPECT_TRUE(designer.status->text().startsWith(QStringLiteral("Predloge ni mogoče prebrati: ") + folder))
+        << designer.status->text().toStdString();
+    EXPECT_FALSE(designer.save());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST_F(ReportEngine, ShippedTemplatesLoadBuiltInAndPrepare)

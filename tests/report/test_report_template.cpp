@@ -23,6 +23,11 @@ TEST(ReportTemplateFaults, TheFaultNamesItsLine)
         {"<report>\n<title height=\"5\">\n</report>", 3, ""},
         {"<porocilo/>", 1, "must be a <report>"},
         {"<report page=\"B7\"/>", 1, "page=\"B7\""},
+        // Text that no element prints would be kept in the file and never shown.
+        {"<report>\n<pageFooter height=\"5\"/>UNSAVED\n</report>", 2, "\"UNSAVED\" stands outside a <text>"},
+        {"<report>\n<title height=\"5\">\n\n  <text>a</text> b\n</title></report>", 4, "\"b\""},
+        {"<report>\n<title height=\"5\">\n<line w=\"5\">x</line></title></report>", 3, "\"x\""},
+        {"<report>\n<data dataset=\"a\" height=\"5\">\n\n <![CDATA[skrito]]></data></report>", 4, "\"skrito\""},
     };
     for (const auto &c : cases) {
         ReportTemplate t;
@@ -41,6 +46,13 @@ TEST(ReportTemplateFaults, TheFaultNamesItsLine)
                        "<bars dataset=\"p\" field=\"S\"><t>"),
         &h, &he));
     EXPECT_EQ(he.message, QStringLiteral("<bars> cannot hold <t>"));
+
+    // Blanks, line breaks and comments between elements are no text.
+    ReportTemplate blank;
+    EXPECT_TRUE(ReportTemplate::parse(QStringLiteral("<report>\r\n\t<!-- noga -->\r\n<pageFooter height=\"5\">\n "
+                                                     "<text>{page}</text>\n</pageFooter>\n</report>\n"),
+                                      &blank, nullptr));
+    EXPECT_TRUE(blank.pageFooter);
 
     ReportTemplate t;
     ASSERT_TRUE(ReportTemplate::parse(QStringLiteral("<report page=\"160x80\" orientation=\"landscape\" margin=\"1 2 3 4\"/>"),

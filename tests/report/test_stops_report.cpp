@@ -9,6 +9,7 @@
 #include "qtprint.h"
 #include "standin.h"
 #include "testapp.h"
+#include "zipread.h"
 #include <gtest/gtest.h>
 
 #include "appconfig.h"
@@ -37,9 +38,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -386,6 +390,9 @@ TEST_F(StopsTab, AFailedRecomputationShowsItsErrorAndReadsNothing)
     EXPECT_EQ(f->lerr->text(), QStringLiteral("Izračun ni uspel"));
     EXPECT_TRUE(service_->statements().isEmpty());
     EXPECT_TRUE(f->ClogPst1->IsEmpty());
+    // No picture of a day without data: its place says why.
+    EXPECT_TRUE(f->iurni->pixmap().isNull());
+    EXPECT_EQ(f->iurni->text(), QStringLiteral("Izračun ni uspel"));
     EXPECT_TRUE(f->ppost->isHidden());
     EXPECT_EQ(f->ReportAllDevices, QStringLiteral("0"));
     // The next good run clears it.
@@ -393,6 +400,7 @@ TEST_F(StopsTab, AFailedRecomputationShowsItsErrorAndReadsNothing)
     runDevice(QStringLiteral("1001"), kMay1, kMay7);
     EXPECT_TRUE(f->lerr->text().isEmpty());
     EXPECT_EQ(f->ClogPst1->RecordCount(), 7);
+    EXPECT_FALSE(f->iurni->pixmap().isNull());
 }
 
 // Whichever of the three queries fails, nothing of that run is loaded, so
@@ -425,8 +433,12 @@ TEST_F(StopsTab, AnyFailedQueryDropsTheWholeRunAndShowsItsError)
                 EXPECT_TRUE(f->Clogpst2x->IsEmpty());
                 EXPECT_TRUE(f->ppost->isHidden());
                 EXPECT_EQ(f->lerr->text(), QueryFailedText(QStringLiteral("Napaka baze")));
+                // Not drawn as a day without data ("pot 0 m"): the failure stands in its place.
+                EXPECT_TRUE(f->iurni->pixmap().isNull());
+                EXPECT_EQ(f->iurni->text(), f->lerr->text());
                 runDevice(QStringLiteral("1001"), kMay1, kMay7); // whole again for the next case
                 EXPECT_TRUE(f->lerr->text().isEmpty());
+                EXPECT_FALSE(f->iurni->pixmap().isNull());
             }
             EXPECT_EQ(f->ReportMode, QStringLiteral("0"));
         }
@@ -505,14 +517,22 @@ TEST_F(StopsTab, StopsGridShowsTheStopsOfTheDayUnderTheCursor)
     f->ShowHourlyProfile();
     EXPECT_TRUE(f->btnPeriod->isHidden());
     f->ReportMode = QStringLiteral("0");
-    // A missing template leaves the picture as it was.
-    const qint64 shown = f->iurni->pixmap().cacheKey();
-    QFile::remove(home.filePath(QStringLiteral("urni.fr3")));
-    f->ClogPst1->Locate(QStringLiteral("DATUM"), QStringLiteral("05.05.2024"));
-    const QString next = f->ClogPst1->FieldByName(QStringLiteral("ID"))->AsString();
-    ASSERT_TRUE(pumpUntil([&] { return f->StopDetailsDayId == next; }));
-    EXPECT_FALSE(QFileInfo::exists(temp(next + QStringLiteral(".1.jpg"))));
-    EXPECT_EQ(f->iurni->pixmap().cacheKey(), shown);
+    // Without its template no other day's picture stands beside the day:
+    // its place says why, for every day, and the error window once.
+    const QString urni = home.filePath(QStringLiteral("urni.fr3"));
+    QFile::remove(urni);
+    errors.clear();
+    for (const char *day : {"05.05.2024", "03.05.2024"}) {
+        SCOPED_TRACE(day);
+        f->ClogPst1->Locate(QStringLiteral("DATUM"), QString::fromLatin1(day));
+        const QString next = f->ClogPst1->FieldByName(QStringLiteral("ID"))->AsString();
+        ASSERT_TRUE(pumpUntil([&] { return f->StopDetailsDayId == next; }));
+        EXPECT_FALSE(QFileInfo::exists(temp(next + QStringLiteral(".1.jpg"))));
+        EXPECT_TRUE(f->iurni->pixmap().isNull());
+        EXPECT_EQ(f->iurni->text(), report::missingTemplateMessage(urni));
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Predloga poročila|") + report::missingTemplateMessage(urni)
+                                      + QStringLiteral("|report_1")});
+    }
     // Without day rows the stops grid is empty.
     f->ClogPst1->EmptyDataSet();
     ASSERT_TRUE(pumpUntil([&] { return f->StopDetailsDayId.isEmpty(); }));
@@ -721,16 +741,93 @@ TEST_F(StopsTab, ExportsAreNamedByDeviceAndFirstDayAndOpenedAsWritten)
         EXPECT_TRUE(QFileInfo::exists(temp(QStringLiteral("55_240507") + QLatin1String(end)))) << end;
     EXPECT_EQ(opened.files, QStringList{temp(QStringLiteral("55_240507.pdf"))});
     EXPECT_FALSE(f->PreviewWindow);
-    // Nothing changed since: the other buttons open the files as they are.
+    // Every button writes its file again from the report as it is now.
     QFile::remove(temp(QStringLiteral("55_240507.htm")));
     f->btnhtmClick();
     f->btnxlsClick();
-    EXPECT_FALSE(QFileInfo::exists(temp(QStringLiteral("55_240507.htm"))));
+    EXPECT_TRUE(QFileInfo::exists(temp(QStringLiteral("55_240507.htm"))));
     EXPECT_EQ(opened.files.mid(1), QStringList({temp(QStringLiteral("55_240507.htm")), temp(QStringLiteral("55_240507.xlsx"))}));
     // A toggle changes the report: the next button prepares again.
     f->curniClick();
     f->btnhtmClick();
     EXPECT_TRUE(QFileInfo::exists(temp(QStringLiteral("55_240507.htm"))));
+}
+
+// A template changed in the designer since the last print is in the files
+// the buttons open; a file that cannot be written is told, and no earlier
+// file of its name is opened in its stead.
+TEST_F(StopsTab, FileButtonsWriteTheReportAsItIsNowOrTellWhyNot)
+{
+    start();
+    runDevice(QStringLiteral("1001"), kMay7, kMay7);
+    f->HistDevice = QStringLiteral("55");
+    f->curniClick(); // both parts: "porociloSI.fr3", the designer's template
+    ASSERT_EQ(f->cpo->Tag() + f->curni->Tag(), 2);
+    f->BtnPrintreportClick();
+    ASSERT_TRUE(f->PreviewWindow);
+    f->PreviewWindow->close();
+    ASSERT_TRUE(pumpUntil([this] { return !f->PreviewWindow; }));
+    const QString pdf = temp(QStringLiteral("55_240507.pdf")), htm = temp(QStringLiteral("55_240507.htm")),
+                  xlsx = temp(QStringLiteral("55_240507.xlsx"));
+    const QString title = QStringLiteral("Poročilo po meri");
+
+    emit f->LreportStateDrive->doubleClicked();
+    auto *designer = qobject_cast<report::ReportDesigner *>(f->DesignerWindow.data());
+    ASSERT_NE(designer, nullptr);
+    QString text = designer->editor->toPlainText();
+    ASSERT_TRUE(text.contains(QStringLiteral(">Poročilo o postankih in vožnjah</text>")));
+    designer->editor->selectAll();
+    designer->editor->insertPlainText(
+        text.replace(QStringLiteral(">Poročilo o postankih in vožnjah</text>"), QLatin1Char('>') + title + QStringLiteral("</text>")));
+    ASSERT_TRUE(designer->save());
+    EXPECT_TRUE(designer->close());
+
+    f->btntpdfClick();
+    f->btnhtmClick();
+    f->btnxlsClick();
+    EXPECT_EQ(opened.files, QStringList({pdf, htm, xlsx}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains(title));
+    QFile page(htm);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(title));
+    EXPECT_TRUE(QString::fromUtf8(zipMember(xlsx, QStringLiteral("xl/sharedStrings.xml"))).contains(title));
+
+    // A folder where the PDF goes: that file is told, the others are written.
+    opened.files.clear();
+    ASSERT_TRUE(QFile::remove(pdf));
+    ASSERT_TRUE(QDir().mkdir(pdf));
+    f->btntpdfClick();
+    EXPECT_TRUE(opened.files.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Datoteke poročila ni bilo mogoče zapisati: ") + pdf + QStringLiteral(": ")))
+        << messages[0].toStdString();
+    f->btnhtmClick();
+    EXPECT_EQ(opened.files, QStringList{htm});
+    ASSERT_TRUE(QDir().rmdir(pdf));
+
+    // A template that prints nothing: no file is written, and the earlier
+    // ones of the same names are not opened as this report's.
+    QFile empty(home.filePath(QStringLiteral("porociloSI.fr3")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    empty.write("<report version=\"1\"/>\n");
+    empty.close();
+    ASSERT_TRUE(QFileInfo::exists(htm) && QFileInfo::exists(xlsx));
+    messages.clear();
+    opened.files.clear();
+    f->btntpdfClick();
+    f->btnhtmClick();
+    f->btnxlsClick();
+    EXPECT_TRUE(opened.files.isEmpty()) << opened.files.join('|').toStdString();
+    ASSERT_EQ(messages.size(), 3);
+    const QStringList files = {pdf, htm, xlsx};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(messages[i], QStringLiteral("Datoteke poročila ni bilo mogoče zapisati: ") + files[i]
+                                   + QStringLiteral(": the report has no pages"));
+    EXPECT_TRUE(QFileInfo::exists(htm)); // the earlier one, left alone
 }
 
 TEST_F(StopsTab, NoStopsNoPrint)
@@ -1053,7 +1150,17 @@ TEST_F(StopsTab, TheLabelsDoubleClickOpensTheDesignerOnTheStopsTemplate)
         names << QString::fromLatin1(e.name);
     }
     EXPECT_EQ(f->reppst->variableNames(), names);
-    f->DesignerWindow->close();
+
+    // Typed and not saved: a second double click asks first, and "cancel"
+    // keeps that window and its text.
+    designer->editor->appendPlainText(QStringLiteral("<!-- moje -->"));
+    auto answer = report::ReportDesigner::Unsaved::Cancel;
+    designer->askUnsaved = [&](const QString &) { return answer; };
+    emit f->LreportStateDrive->doubleClicked();
+    EXPECT_EQ(f->DesignerWindow.data(), designer);
+    EXPECT_TRUE(designer->editor->toPlainText().endsWith(QStringLiteral("<!-- moje -->")));
+    answer = report::ReportDesigner::Unsaved::Discard;
+    EXPECT_TRUE(f->DesignerWindow->close());
 }
 
 #include "test_stops_report.moc"

@@ -338,6 +338,27 @@ TEST_F(Exports, CustomReportTemplatesAreCopiedOnceAndTheListSurvives)
     ASSERT_TRUE(Fchart->DesignerWindow);
     EXPECT_EQ(Fchart->DesignerWindow->fileName(), template_);
     EXPECT_EQ(Fchart->DesignerWindow->editor->toPlainText().toUtf8(), edited);
+    // Typed and not saved, it is asked about before "uredi" opens again:
+    // "cancel" keeps that window with its text, "discard" lets the next open.
+    report::ReportDesigner *open = Fchart->DesignerWindow;
+    open->editor->appendPlainText(QStringLiteral("<!-- moje -->"));
+    int asked = 0;
+    auto answer = report::ReportDesigner::Unsaved::Cancel;
+    open->askUnsaved = [&](const QString &) {
+        ++asked;
+        return answer;
+    };
+    Fchart->EzRgnBtn1Click();
+    EXPECT_EQ(Fchart->DesignerWindow.data(), open);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_TRUE(open->editor->toPlainText().endsWith(QStringLiteral("<!-- moje -->")));
+    answer = report::ReportDesigner::Unsaved::Discard;
+    Fchart->EzRgnBtn1Click();
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(Fchart->DesignerWindow);
+    EXPECT_NE(Fchart->DesignerWindow.data(), open);
+    EXPECT_EQ(readFile(template_), edited);
 
     // The default needs default.fr3; a row gone since the choice was filled has no file at all.
     QFile::remove(folder() + QStringLiteral("default.fr3"));
