@@ -4,7 +4,6 @@
 #include "ruleedit.h"
 
 #include <QComboBox>
-#include <QTimer>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -108,14 +107,14 @@ void RuleCellDelegate::commitText(const QString &text, QAbstractItemModel *model
     // what was typed.
     const QPersistentModelIndex cell(index);
     m_pending.insert(cell, text);
-    QTimer::singleShot(0, view, [this, view, cell] {
+    QMetaObject::invokeMethod(view, [this, view, cell] {
         if (!cell.isValid() || !view->isVisible()) {
             m_pending.remove(cell);
             return;
         }
         view->setCurrentIndex(cell);
         view->edit(cell);
-    });
+    }, Qt::QueuedConnection);
 }
 
 TDataGrid::TDataGrid(TClientDataSet *dataSet, QWidget *parent)

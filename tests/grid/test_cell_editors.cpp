@@ -1,7 +1,9 @@
 // Typing into a grid cell over a dataset: each kind of grid the windows edit
 // in (a grid over an editable model, the edit grid with and without a pick
 // list, the layer windows' grid) takes no more characters than the cell's
-// text field holds, so nothing typed is cut unseen when it is stored.
+// text field holds, so nothing typed is cut unseen when it is stored, and a
+// value its field's rule refuses leaves the cell's editor open with what was
+// typed.
 #include "testapp.h"
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "editgrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -59,6 +62,7 @@ QString typeInto(QAbstractItemView *view, int column, const QString &text)
     // gets an editor of its own.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
     if (view->viewport()->findChild<QLineEdit *>())
         return QStringLiteral("<editor left open>");
     return shown;
@@ -70,29 +74,30 @@ struct Kind
     std::function<QAbstractItemView *(TClientDataSet *)> make;
 };
 
+const Kind kKinds[] = {
+    {"editable model", [](TClientDataSet *ds) -> QAbstractItemView * {
+         auto *model = new TDataSetModel(ds);
+         model->setEditable(true);
+         auto *g = new TDataGrid(model);
+         g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed); // as the language editor's
+         return g;
+     }},
+    {"edit grid", [](TClientDataSet *ds) -> QAbstractItemView * { return new TEditGrid(ds); }},
+    {"edit grid, pick list", [](TClientDataSet *ds) -> QAbstractItemView * {
+         auto *g = new TEditGrid(ds);
+         g->setPickList("ime", {"a", "b"});
+         return g;
+     }},
+    {"layer grid", [](TClientDataSet *ds) -> QAbstractItemView * { return new TDBGrid(ds); }},
+};
+
 } // namespace
 
 TEST(CellEditors, TakeNoMoreThanTheFieldHolds)
 {
     ensureApplication("test_cell_editors");
-    const Kind kinds[] = {
-        {"editable model", [](TClientDataSet *ds) -> QAbstractItemView * {
-             auto *model = new TDataSetModel(ds);
-             model->setEditable(true);
-             auto *g = new TDataGrid(model);
-             g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                | QAbstractItemView::AnyKeyPressed); // as the language editor's
-             return g;
-         }},
-        {"edit grid", [](TClientDataSet *ds) -> QAbstractItemView * { return new TEditGrid(ds); }},
-        {"edit grid, pick list", [](TClientDataSet *ds) -> QAbstractItemView * {
-             auto *g = new TEditGrid(ds);
-             g->setPickList("ime", {"a", "b"});
-             return g;
-         }},
-        {"layer grid", [](TClientDataSet *ds) -> QAbstractItemView * { return new TDBGrid(ds); }},
-    };
-    for (const Kind &k : kinds) {
+    for (const Kind &k : kKinds) {
         TClientDataSet ds;
         declare(ds);
         std::unique_ptr<QAbstractItemView> view(k.make(&ds));
@@ -109,5 +114,50 @@ TEST(CellEditors, TakeNoMoreThanTheFieldHolds)
         EXPECT_EQ(ds.FieldByName("memo")->AsString(), longText) << k.name;
         EXPECT_EQ(typeInto(view.get(), 1, "123456"), "123456") << k.name;
         EXPECT_EQ(ds.FieldByName("st")->AsInteger(), 123456) << k.name;
+    }
+}
+
+TEST(CellEditors, ARefusedValueStaysInTheOpenEditorAndIsTold)
+{
+    ensureApplication("test_cell_editors");
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.name);
+        TClientDataSet ds;
+        declare(ds);
+        ds.FieldByName("st")->SetRule(FieldRule::integer("st", QStringLiteral("število"), 0, 100));
+        std::unique_ptr<QAbstractItemView> view(k.make(&ds));
+        auto *model = qobject_cast<TDataSetModel *>(view->model());
+        ASSERT_NE(model, nullptr);
+        QStringList told;
+        QObject::connect(model, &TDataSetModel::valueRefused, [&](const QString &m) { told << m; });
+        view->show();
+        EXPECT_EQ(typeInto(view.get(), 1, "1000"), "<editor left open>");
+        EXPECT_EQ(told, QStringList{"Vrednost 1000 v polju »število« ni dovoljena: biti mora med 0 in 100."});
+        auto *line = view->viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), "1000"); // what was typed, to mend
+        EXPECT_TRUE(ds.FieldByName("st")->IsNull());
+        EXPECT_EQ(ds.State(), DataSetState::Browse);
+        // Mended, it is taken.
+        line->setText("99");
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(); // the grid commits after the key
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ds.FieldByName("st")->AsInteger(), 99);
+
+        // A paste too long for the text field is refused whole, not cut.
+        const QModelIndex name = view->model()->index(0, 0);
+        view->setCurrentIndex(name);
+        view->edit(name);
+        QLineEdit *nameEdit = nullptr;
+        if (auto *box = view->viewport()->findChild<QComboBox *>())
+            nameEdit = box->lineEdit();
+        if (!nameEdit)
+            nameEdit = view->viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(nameEdit, nullptr);
+        nameEdit->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("Novakovič"));
+        nameEdit->paste();
+        EXPECT_EQ(nameEdit->text(), "a");
     }
 }
