@@ -30,6 +30,9 @@ QString besideProgramFile(const QString &name);
 // of those names) is kept instead of a second one. Returns the copy's path,
 // empty when none could be made: then nothing may be written over path.
 QString keepDamagedFileAside(const QString &path);
+// Removes what the program's saves cut short left in the folders it saves
+// to under dir (savefile.h); called by initAppDir() before anything is saved.
+void removeOwnSaveLeftovers(const QString &dir);
 // Copies every file under from (recursively) that is missing under to; never
 // overwrites. Used by initAppDir() to seed the folder.
 void seedFromResources(const QString &from, const QString &to);
