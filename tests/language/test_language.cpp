@@ -525,7 +525,7 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "FUpdate\tupdctlread", "FUpdate\tupddownload", "FUpdate\tupddownerr",
                                      "FUpdate\tupdmismatch", "FUpdate\tupdinstall", "FUpdate\tupdinsterr",
                                      "FUpdate\tupdverified", "FUpdate\tupdinstalled", "FUpdate\tupdresumed",
-                                     "FUpdate\tupdundone", "FUpdate\tupdfolder",
+                                     "FUpdate\tupdundone", "FUpdate\tupdfolder", "FUpdate\tupdjournal",
                                      "FUpdate\tupdbusy", "FUpdate\tupdnone", "FUpdate\tupdask", "FUpdate\tupdrestart",
                                      "FUpdate\tupdrecover", "FFilters\tlimit", "Flng\tdelete", "Fflotar\tstanjeob",
                                      "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tprenos", "Fflotar\tfileWritten",
