@@ -172,6 +172,11 @@ bool sameBytes(const QString &a, const QString &b)
 
 } // namespace
 
+// the copy stands for the file: its mode and owner with it
+std::function<bool(const QString &, const QString &)> KeepAsideCopy = [](const QString &from, const QString &to) {
+    return copyFileWhole(from, to, true);
+};
+
 QString keepDamagedFileAside(const QString &path)
 {
     // A file that stays damaged is found again at every start: one copy of
@@ -192,10 +197,11 @@ QString keepDamagedFileAside(const QString &path)
             return prefix + c.second;
 
     QString aside = path + QStringLiteral(".bak");
-    for (int n = 1; QFileInfo::exists(aside); ++n)
+    // a link that leads nowhere is a name taken too: the copy is not written through it
+    auto taken = [](const QString &name) { return QFileInfo::exists(name) || QFileInfo(name).isSymLink(); };
+    for (int n = 1; taken(aside); ++n)
         aside = path + QStringLiteral(".%1.bak").arg(n);
-    // the copy stands for the file: its mode and owner with it
-    return copyFileWhole(path, aside, true) ? aside : QString();
+    return KeepAsideCopy && KeepAsideCopy(path, aside) ? aside : QString();
 }
 
 void resetAppDirForTests()

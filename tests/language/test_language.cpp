@@ -534,7 +534,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fset\tlayerIdEmpty", "Fchart\treportsbad", "Report\tloadfailed", "Report\tmissing",
                                      "ReportDesigner\tnotsaved", "fAlarm\tKeptAside", "FEarth1\tfilterbad",
                                      "Fflotar\turlNotOpened", "Fflotar\tlinkRefused", "Fflotar\tqueryFailed",
-                                     "Fset\tfileCut"};
+                                     "Fset\tfileCut", "Fset\tfileCutNotKept", "Fset\tfileNotKept", "Fflotar\tlngnotkept",
+                                     "Fchart\treportsnotkept", "fAlarm\tNotKeptAside"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
