@@ -560,9 +560,11 @@ void TFflotar::FormCreate()
         if (LNG->LoadFromFile(lngPath, &err)) {
             LngFileName = lngPath;
         } else {
-            // A later save of the table would replace the unreadable file: keep it aside.
+            // A later save of the table would replace the unreadable file:
+            // keep it aside, or save nothing over it.
             WriteDebugLog(QStringLiteral("lng.cds: ") + err);
             const QString aside = keepDamagedFileAside(lngPath);
+            LngNotKept = aside.isEmpty();
             lngDamage = QFileInfo(aside.isEmpty() ? lngPath : aside).fileName();
         }
     } else {
@@ -571,7 +573,9 @@ void TFflotar::FormCreate()
     setLanguageHooks();
     // Told once the table is in place, through it where it can be read.
     const QString form = QStringLiteral("Fflotar");
-    if (!lngDamage.isEmpty())
+    if (LngNotKept)
+        showMessage(LngNotKeptText());
+    else if (!lngDamage.isEmpty())
         showMessage(lngConst(form, QStringLiteral("lngdamaged"), lngDamage,
                              QStringLiteral("Jezikovne datoteke lng.cds ni mogoče prebrati. Shranjena je kot "
                                             "<par>, program uporablja vgrajena besedila.")));

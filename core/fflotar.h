@@ -309,6 +309,9 @@ public:
     TClientDataSet *Clogpst2 = nullptr;    // stops report reply
     TClientDataSet *Clogpst2x = nullptr;   // stops report
     QString LngFileName;                   // where LNG is saved
+    bool LngNotKept = false;               // lng.cds did not load nor could be kept aside: never saved over
+    // "lng.cds cannot be read nor kept aside ...": the constant "lngnotkept".
+    static QString LngNotKeptText();
 
     // ---- workers and channels ---------------------------------------------
     TBMDThread *t1 = nullptr; // device-state poll

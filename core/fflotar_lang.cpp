@@ -30,6 +30,13 @@ const QString kLanguageSel = QStringLiteral("LANGUAGESEL");
 
 } // namespace
 
+QString TFflotar::LngNotKeptText()
+{
+    return lngConst(QStringLiteral("Fflotar"), QStringLiteral("lngnotkept"), QString(),
+                    QStringLiteral("Jezikovne datoteke lng.cds ni mogoče prebrati niti shraniti ob strani; program "
+                                   "uporablja vgrajena besedila in datoteke ne prepiše."));
+}
+
 void TFflotar::readLanguageChoice()
 {
     const QString path = AppDir + QStringLiteral("lngpar.ini");

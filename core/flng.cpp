@@ -208,8 +208,13 @@ void TFlng::BtnUpdateClick()
 void TFlng::BtnSaveClick()
 {
     QString path = m_main->LngFileName;
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (m_main->LngNotKept) {
+            ShowMessage(TFflotar::LngNotKeptText());   // the unreadable table has no copy
+            return;
+        }
         path = AppDir + QStringLiteral("lng.cds");
+    }
     QString error;
     if (!LngSaveTable(*m_main->LNG, path, &error)) {
         ShowMessage(QStringLiteral("The language file %1 was not saved: %2").arg(path, error));

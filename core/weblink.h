@@ -5,6 +5,7 @@
 // else (a file, a program, a script) gives an invalid address and opens
 // nothing, whatever the branding or configuration file holds.
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -17,13 +18,28 @@ QUrl WebAddress(const QString &caption);
 // the update and the mail go without TLS only to such a host (the tests' servers).
 bool IsLoopbackHost(const QString &host);
 
-// The desktop's opener of an address; false when it found no program for it
-// (no desktop opener on the system). Every address the program opens goes
-// through it; tests replace it.
-extern std::function<bool(const QUrl &)> DesktopOpen;
+// The desktop's opener of an address: starts the program that opens it
+// (OpenerCommand, run by StartOpener; the desktop services when there is
+// none); false when no program could be started. When that program ends
+// with an error, failed is called later, from this thread's event loop.
+// Every address the program opens goes through it; tests replace it.
+extern std::function<bool(const QUrl &, const std::function<void()> &failed)> DesktopOpen;
 
-// Opens a web address with the desktop's opener; when nothing opens it, tell
-// gets UrlNotOpenedText. An invalid address opens nothing and tells nothing.
+// The command that opens url, the address as its last argument or in place
+// of "%s": for a web address $DEFAULT_BROWSER, else $BROWSER, else
+// xdg-open; for a file xdg-open. Empty when no such program is found.
+QStringList OpenerCommand(const QUrl &url);
+// Starts command apart from this program (its own session: it goes on when
+// the program ends). ended(true) when it exits with 0, ended(false) when it
+// fails (it could not run, ended with another code or by a signal), later,
+// from this thread's event loop. False when it could not be started at all.
+bool StartOpener(const QStringList &command, std::function<void(bool ok)> ended);
+// Openers started by StartOpener whose end has not been taken up yet.
+int OpenersRunning();
+
+// Opens a web address with the desktop's opener; when nothing opens it, or
+// the opener ends with an error (then later), tell gets UrlNotOpenedText. An
+// invalid address opens nothing and tells nothing.
 void OpenWebAddress(const QUrl &url, const std::function<void(const QString &)> &tell);
 // "The address cannot be opened: ...": the constant "urlNotOpened" of the
 // main window, the address in place of "<par>".
@@ -33,8 +49,9 @@ QString UrlNotOpenedText(const QUrl &url);
 QString LinkRefusedText(const QString &link);
 
 // Opens a file the program has written (a picture, a report copy) with the
-// desktop's opener. When that cannot, tell gets WrittenFileText: the file
-// is there, the user is told where. An empty path opens nothing.
+// desktop's opener. When that cannot, or its opener ends with an error
+// (then later), tell gets WrittenFileText: the file is there, the user is
+// told where. An empty path opens nothing.
 void OpenWrittenFile(const QString &path, const std::function<void(const QString &)> &tell);
 // "The file is in ...": the language table's constant "fileWritten" of the
 // main window (form "Fflotar"), the path in place of "<par>".

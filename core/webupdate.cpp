@@ -2,6 +2,7 @@
 
 #include "debuglog.h"
 #include "inifile.h"
+#include "savefile.h"
 #include "weblink.h"
 
 #include <QCryptographicHash>
@@ -14,7 +15,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <cerrno>
@@ -29,6 +29,11 @@ namespace flotar {
 namespace {
 
 const QString kSection = QStringLiteral("Flotar");
+const QString kNewSuffix = QStringLiteral(".flotar-new");
+const QString kOldSuffix = QStringLiteral(".flotar-old");
+const QString kJournal = QStringLiteral("install.lst");
+const QString kLock = QStringLiteral("update.lock");
+const QString kDownloads = QStringLiteral("new");   // in the update folder
 const QString kDateForm = QStringLiteral("dd/MM/yyyy");
 const QString kTimeForm = QStringLiteral("hh:mm");
 
@@ -59,8 +64,10 @@ bool cleanUpdateFileName(const QString &name, QString *clean)
     for (const QString &p : parts)
         if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
             return false;
-    // the install's own second names beside each target
-    if (n.endsWith(QLatin1String(".flotar-new")) || n.endsWith(QLatin1String(".flotar-old")))
+    // the install's own second names beside each target, and a save's
+    // temporary name (the next start removes it)
+    if (n.endsWith(QLatin1String(".flotar-new")) || n.endsWith(QLatin1String(".flotar-old"))
+        || isSaveTempName(parts.last()))
         return false;
     *clean = n;
     return true;
@@ -256,6 +263,49 @@ bool fetch(const QUrl &url, int timeoutMs, const std::function<bool(const QByteA
 
 } // namespace
 
+// The update's own files in its folder: a listed file must not be put in
+// their place (the journal, the lock, the downloads) nor be written by the
+// update after its install (the log, the remembered last update).
+bool WebUpdate::ownWorkingFile(const QString &name) const
+{
+    const QString folder = QDir(m_s.programDir).relativeFilePath(m_s.updateDir);
+    if (folder.isEmpty() || folder.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(folder))
+        return false;   // no name reaches a folder outside the program folder
+    const QString dir = QDir::cleanPath(folder) + QLatin1Char('/');
+    if (name.compare(QDir::cleanPath(folder), Qt::CaseInsensitive) == 0)
+        return true;
+    if (!name.startsWith(dir, Qt::CaseInsensitive))
+        return false;
+    const QString rest = name.mid(dir.size());
+    for (const QString &own : {kJournal, kLock, QStringLiteral("flotar.inf"), QStringLiteral("upd.ini"),
+                               QStringLiteral("WUPDATE.LOG"), kDownloads})
+        if (rest.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    return rest.startsWith(kDownloads + QLatin1Char('/'), Qt::CaseInsensitive);
+}
+
+bool WebUpdate::parseControl(const QString &path, UpdateControl &out, QString *error) const
+{
+    if (!parseUpdateControl(path, out, error))
+        return false;
+    for (int i = 0; i < out.files.size(); ++i) {
+        if (ownWorkingFile(out.files[i].name)) {
+            if (error)
+                *error = QStringLiteral("file %1: the update's own file").arg(i + 1);
+            out = UpdateControl();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WebUpdate::hardLink(const QString &from, const QString &to) const
+{
+    if (HardLink)
+        return HardLink(from, to);
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 bool WebUpdate::readControl(UpdateControl &control)
 {
     status(text(QStringLiteral("updconnect"), QStringLiteral("Povezovanje s strežnikom posodobitev ...")), ErrNone, StConnecting);
@@ -271,12 +321,12 @@ bool WebUpdate::readControl(UpdateControl &control)
         status(text(QStringLiteral("updreadctl"), QStringLiteral("Napaka pri branju kontrolne datoteke: ")) + error, ErrNetwork, StFailed);
         return false;
     }
-    QSaveFile f(local);
+    SaveFile f(local);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
         status(text(QStringLiteral("updwritectl"), QStringLiteral("Napaka pri zapisu kontrolne datoteke: ")) + f.errorString(), ErrInstall, StFailed);
         return false;
     }
-    if (!parseUpdateControl(local, control, &error)) {
+    if (!parseControl(local, control, &error)) {
         status(text(QStringLiteral("updbadctl"), QStringLiteral("Kontrolna datoteka ni pravilna: ")) + error, ErrControlFile, StFailed);
         return false;
     }
@@ -371,19 +421,17 @@ bool WebUpdate::download(const UpdateFile &f, const QString &target)
 
 namespace {
 
-const QString kNewSuffix = QStringLiteral(".flotar-new");
-const QString kOldSuffix = QStringLiteral(".flotar-old");
-const QString kJournal = QStringLiteral("install.lst");
-
-const QString kLock = QStringLiteral("update.lock");
-
 // Into to, chunk by chunk, on the disk when it returns (the journal that
 // follows says the file is whole): a copy cut short leaves only to behind, a
-// name the recovery knows (a temporary name of its own would stay for good).
-bool copyInto(const QString &from, const QString &to)
+// name the recovery knows. The copy takes the mode, owner and group of
+// modeOf where they can be given (an old file put back by an undo must
+// still run as it did); none when modeOf is empty.
+bool copyInto(const QString &from, const QString &to, const QString &modeOf)
 {
     QFile in(from), out(to);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (!modeOf.isEmpty() && !takeModeAndOwner(out.handle(), modeOf, true))
         return false;
     for (;;) {
         const QByteArray chunk = in.read(1 << 20);
@@ -419,14 +467,16 @@ bool writeJournal(const QString &path, const QVector<InstallEntry> &entries)
     for (const InstallEntry &e : entries)
         text += (e.hadOld ? "1\t" : "0\t") + QByteArray::number(e.file.size) + '\t' + e.file.sha256 + '\t'
                 + e.file.name.toUtf8() + '\n';
-    QSaveFile f(path);
+    SaveFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
 }
 
+// False for a journal that cannot be read whole (an install always lists
+// at least one file).
 bool readJournal(const QString &path, QVector<InstallEntry> &entries)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
         return false;
     for (const QByteArray &line : f.readAll().split('\n')) {
         if (line.isEmpty())
@@ -443,7 +493,7 @@ bool readJournal(const QString &path, QVector<InstallEntry> &entries)
             return false;
         entries.push_back(e);
     }
-    return true;
+    return f.error() == QFileDevice::NoError && !entries.isEmpty();
 }
 
 } // namespace
@@ -573,14 +623,13 @@ bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging
             perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
         QFile::remove(to + kNewSuffix);
         if (QFileInfo(to).isDir() || !QDir().mkpath(QFileInfo(to).absolutePath())
-            || !copyInto(QDir(staging).filePath(f.name), to + kNewSuffix)
+            || !copyInto(QDir(staging).filePath(f.name), to + kNewSuffix, e.hadOld ? to : QString())
             || !QFile::setPermissions(to + kNewSuffix, perms | QFile::WriteOwner) || !isWhole(to + kNewSuffix, f))
             return fail(f.name);
         installStep(QStringLiteral("copy ") + f.name);
         if (e.hadOld) {
             QFile::remove(to + kOldSuffix);
-            if (::link(QFile::encodeName(to).constData(), QFile::encodeName(to + kOldSuffix).constData()) != 0
-                && !copyInto(to, to + kOldSuffix))
+            if (!hardLink(to, to + kOldSuffix) && !copyInto(to, to + kOldSuffix, to))
                 return fail(f.name);
             installStep(QStringLiteral("keep ") + f.name);
         }
@@ -614,7 +663,18 @@ WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
     Recovery done = NothingLeft;
     const QString journal = QDir(m_s.updateDir).filePath(kJournal);
     QVector<InstallEntry> entries;
-    if (QFileInfo::exists(journal) && readJournal(journal, entries)) {
+    if (QFileInfo::exists(journal) || QFileInfo(journal).isSymLink()) {
+        if (!readJournal(journal, entries)) {
+            // Which files it was putting in place is not known: the folder may
+            // be half replaced, and only what the journal says may be undone
+            // or finished. Nothing is touched; the user is told.
+            status(text(QStringLiteral("updjournal"),
+                        QStringLiteral("Dnevnika prekinjene namestitve %1 ni mogoče prebrati - datoteke programa "
+                                       "ostanejo, kot so, posodobitev ni mogoča"))
+                       .arg(QDir::toNativeSeparators(journal)),
+                   ErrInstall, StFailed);
+            return Incomplete;
+        }
         if (canFinish(entries) && finish(entries, programReplaced)) {
             done = Finished;
         } else {
@@ -634,7 +694,7 @@ WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
     // control file go, each target keeps what its name holds, and the
     // update that follows fetches what still differs.
     UpdateControl control;
-    if (parseUpdateControl(QDir(m_s.updateDir).filePath(QStringLiteral("flotar.inf")), control, nullptr)) {
+    if (parseControl(QDir(m_s.updateDir).filePath(QStringLiteral("flotar.inf")), control, nullptr)) {
         for (const UpdateFile &f : std::as_const(control.files)) {
             const QString to = target(f.name);
             for (const QString &aside : {to + kNewSuffix, to + kOldSuffix}) {
@@ -650,7 +710,7 @@ WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
         }
     }
     // downloads of a run cut short: nothing of them was installed
-    QDir(QDir(m_s.updateDir).filePath(QStringLiteral("new"))).removeRecursively();
+    QDir(QDir(m_s.updateDir).filePath(kDownloads)).removeRecursively();
     QFile::remove(journal);
     if (done == Finished)
         status(text(QStringLiteral("updresumed"), QStringLiteral("Prekinjena namestitev posodobitve je dokončana")),
@@ -714,7 +774,7 @@ WebUpdate::Result WebUpdate::run()
     // Every file first, checked; only then anything is installed. The
     // downloads have a folder of their own, apart from the update's own
     // files (a listed "WUPDATE.LOG" must not be written to by the log).
-    const QString staging = QDir(m_s.updateDir).filePath(QStringLiteral("new"));
+    const QString staging = QDir(m_s.updateDir).filePath(kDownloads);
     QDir(staging).removeRecursively();
     for (const UpdateFile &f : files) {
         if (!download(f, QDir(staging).filePath(f.name))) {

@@ -47,7 +47,8 @@ bool parseUpdateControl(const QString &path, UpdateControl &out, QString *error)
 // Compares dotted version texts part by part as numbers ("3.10" > "3.9"); <0, 0, >0.
 int compareVersions(const QString &a, const QString &b);
 // A relative name without "..", drive, leading "/" or control characters, not
-// ending in the install's own ".flotar-new"/".flotar-old"; "\" becomes "/".
+// ending in the install's own ".flotar-new"/".flotar-old" nor a save's
+// temporary name (savefile.h); "\" becomes "/".
 bool cleanUpdateFileName(const QString &name, QString *clean);
 // Whether the update may be fetched from url: https (its certificate is
 // checked), or plain http to a loopback address only (tests).
@@ -93,6 +94,10 @@ public:
     std::function<void(const QString &step)> OnInstallStep;
     // The text of a refusal by its name (language table); builtin when unset.
     std::function<QString(const QString &name, const QString &builtin)> OnText;
+    // Makes to a second name (a hard link) of from; unset: link(2). Tests
+    // refuse it, as a file system without links or protected links do: the
+    // old file is then kept as a copy.
+    std::function<bool(const QString &from, const QString &to)> HardLink;
 
     // Reads the control file and answers in *newer whether an update would
     // install anything. Disabled or Failed when it cannot tell.
@@ -106,7 +111,8 @@ public:
     // place), else undone; without one, the second names beside the targets
     // of the last control file go. Downloads go quietly. Nothing is left
     // over, but where an old file cannot be put back (Incomplete): then the
-    // journal stays and the next start tries again.
+    // journal stays and the next start tries again. A journal that is there
+    // but cannot be read is Incomplete too, and nothing at all is touched.
     Recovery recoverInstall(bool *programReplaced);
 
     // Clears the remembered date and time of the last update in upd.ini.
@@ -121,6 +127,10 @@ private:
     bool ready();
     bool ownFolder() const;
     bool readControl(UpdateControl &control);
+    // parseUpdateControl, and no name of the update's own files.
+    bool parseControl(const QString &path, UpdateControl &out, QString *error) const;
+    bool ownWorkingFile(const QString &name) const;
+    bool hardLink(const QString &from, const QString &to) const;
     QVector<UpdateFile> filesToFetch(const UpdateControl &control, bool *wanted);
     bool download(const UpdateFile &f, const QString &target);
     bool install(const QVector<UpdateFile> &files, const QString &staging);

@@ -85,16 +85,30 @@ QString keepLossyFileAside(const QString &file, const QStringList &lost)
 {
     const QString aside = keepDamagedFileAside(file);
     WriteDebugLog(QStringLiteral(" fset.. ") + file + QStringLiteral(": values not read whole (")
-                  + lost.join(QLatin1Char(',')) + QStringLiteral("), kept as ") + aside);
+                  + lost.join(QLatin1Char(',')) + QStringLiteral("), ")
+                  + (aside.isEmpty() ? QStringLiteral("could not be kept aside") : QStringLiteral("kept as ") + aside));
     return aside;
 }
 
-QString lossyFileText(const QString &file, const QStringList &lost)
+// kept: whether the copy aside was made (else the file is not written over).
+QString lossyFileText(const QString &file, const QStringList &lost, bool kept)
 {
-    return lngConst(QStringLiteral("Fset"), QStringLiteral("fileCut"),
-                    QFileInfo(file).fileName() + QStringLiteral(": ") + lost.join(QStringLiteral(", ")),
+    const QString par = QFileInfo(file).fileName() + QStringLiteral(": ") + lost.join(QStringLiteral(", "));
+    if (!kept)
+        return lngConst(QStringLiteral("Fset"), QStringLiteral("fileCutNotKept"), par,
+                        QStringLiteral("Vrednosti iz <par> ni bilo mogoče prebrati v celoti; kopije datoteke ni bilo "
+                                       "mogoče shraniti ob strani, zato je program ne prepiše."));
+    return lngConst(QStringLiteral("Fset"), QStringLiteral("fileCut"), par,
                     QStringLiteral("Vrednosti iz <par> ni bilo mogoče prebrati v celoti; datoteka je shranjena "
                                    "ob strani s končnico .bak, preden jo program prepiše."));
+}
+
+// A file that did not load whole and could not be copied aside.
+QString notKeptText(const QString &file)
+{
+    return lngConst(QStringLiteral("Fset"), QStringLiteral("fileNotKept"), QFileInfo(file).fileName(),
+                    QStringLiteral("Kopije datoteke <par> ni bilo mogoče shraniti ob strani, zato je program ne "
+                                   "prepiše: spremembe se ne shranijo."));
 }
 
 } // namespace
@@ -281,9 +295,11 @@ void TFset::FormCreate()
         return;
     QString error;
     if (!tmplayers->LoadFromFile(list, &error)) {
-        // The next save would replace the unreadable list: keep it aside.
-        keepDamagedFileAside(list);
-        ShowMessage(QStringLiteral("napaka: layers.cds: ") + error);
+        // The next save would replace the unreadable list: keep it aside,
+        // or save nothing over it.
+        m_listNotKept = keepDamagedFileAside(list).isEmpty();
+        ShowMessage(QStringLiteral("napaka: layers.cds: ") + error
+                    + (m_listNotKept ? QStringLiteral("\n") + notKeptText(list) : QString()));
         return;
     }
     {
@@ -307,8 +323,8 @@ void TFset::FormCreate()
         m_loading = false;
         clayers->SetRulesChecked(true);
         if (!lost.isEmpty()) {
-            keepLossyFileAside(list, lost);
-            ShowMessage(lossyFileText(list, lost));
+            m_listNotKept = keepLossyFileAside(list, lost).isEmpty();
+            ShowMessage(lossyFileText(list, lost, !m_listNotKept));
         }
     }
     SyncLayerMenu();
@@ -346,6 +362,10 @@ void TFset::clayerspBeforePost()
 
 bool TFset::SaveLayers()
 {
+    if (m_listNotKept) {
+        ShowMessage(notKeptText(LayerListFile()));
+        return false;
+    }
     QString error;
     if (clayers->SaveToFile(LayerListFile(), &error))
         return true;
@@ -408,9 +428,10 @@ void TFset::LoadLayerPoints(const QString &id)
     clayersp->First();
     if (!lost.isEmpty()) {
         // No copy aside: nothing may be saved over the file either.
-        if (keepLossyFileAside(file, lost).isEmpty())
+        const bool kept = !keepLossyFileAside(file, lost).isEmpty();
+        if (!kept)
             LoadedLayerId.clear();
-        ShowMessage(lossyFileText(file, lost));
+        ShowMessage(lossyFileText(file, lost, kept));
     }
 }
 

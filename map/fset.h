@@ -194,6 +194,7 @@ private:
     void guarded(const std::function<void()> &body);
     bool m_loading = false;   // the list is being read: its posts do not save
     bool m_loadingPoints = false; // a positions file is being read: its posts are not checked
+    bool m_listNotKept = false; // layers.cds did not load whole nor could be kept aside: never saved over
     bool m_geocoding = false; // a geocoding run is going on
     bool m_poiDeleting = false; // "briši" of the points awaits its delete
     QMetaObject::Connection m_poiRow; // puts the points' cursor back after a delete's reload

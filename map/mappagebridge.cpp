@@ -4,6 +4,7 @@
 #include "mapgeocoder.h"
 #include "mappagestate.h"
 #include "pagebuilder.h"
+#include "savefile.h"
 #include "cp1250.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -158,7 +158,7 @@ void MapPageBridge::Setmapg()
                                               : (!QFileInfo::exists(pagePath) || QFileInfo(pagePath).isWritable());
         if (!may)
             return; // viewer disabled, spinner shown, PageBuilding set: a later build completes
-        QSaveFile out(pagePath);
+        SaveFile out(pagePath);
         if (!out.open(QIODevice::WriteOnly) || out.write(page.toUtf8()) < 0 || !out.commit()) {
             buildFailed(out.errorString());
             return;

@@ -4,13 +4,13 @@
 #include "mappagestate.h"
 #include "projection.h"
 #include "rasterfiles.h"
+#include "savefile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -25,7 +25,7 @@ bool writeFileIfChanged(const QString &path, const QByteArray &bytes)
     if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes)
         return true;
     current.close();
-    QSaveFile out(path);
+    SaveFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 }
 
@@ -255,7 +255,7 @@ void MapRasterCycle::ExportRaster(int zoom, double lat, double lon)
         m_exported = QImage(); // until both files are whole
         {
             // Through a temporary file: a failed write keeps the previous picture whole.
-            QSaveFile bmp(bmpPath);
+            SaveFile bmp(bmpPath);
             if (!bmp.open(QIODevice::WriteOnly) || !raster.convertToFormat(QImage::Format_RGB888).save(&bmp, "BMP")
                 || !bmp.commit())
                 return;

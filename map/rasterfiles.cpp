@@ -1,9 +1,9 @@
 #include "rasterfiles.h"
 
 #include "numbers.h"
+#include "savefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <csetjmp>
@@ -88,7 +88,7 @@ bool writeJpeg(const QImage &image, const QString &path, bool grayscale, QString
             *error = QString::fromLocal8Bit(message);
         return false;
     }
-    QSaveFile out(path);
+    SaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         if (error)
             *error = out.errorString();

@@ -54,7 +54,7 @@ bool loadOrKeepAside(TClientDataSet *ds, const QString &path, std::vector<TAlarm
     const QString aside = keepDamagedFileAside(path);
     WriteDebugLog(QStringLiteral(" falarm. ") + QFileInfo(path).fileName() + QStringLiteral(" not loaded (") + error
                   + (aside.isEmpty() ? QStringLiteral("), could not be kept aside") : QStringLiteral("), kept as ") + aside));
-    kept.push_back({aside.isEmpty() ? path : aside, error});
+    kept.push_back({aside.isEmpty() ? path : aside, error, !aside.isEmpty()});
     return !aside.isEmpty();
 }
 

@@ -49,11 +49,13 @@ public:
     TClientDataSet *cskriti = nullptr;
 
     // A file that could not be read: the name of its copy (its own name
-    // when no copy could be made) and why it did not load.
+    // when no copy could be made, kept false: then it is never written
+    // over) and why it did not load.
     struct KeptAside
     {
         QString aside;
         QString error;
+        bool kept = true;
     };
     // Reads both files (a missing one: an empty list). today: the day the
     // alarm query counts from, for dropping old hidden input alarms.

@@ -277,14 +277,21 @@ void TfAlarm::AdvGlassButton1Click()
 
 void TfAlarm::reportKeptAside()
 {
-    QStringList names;
+    QStringList names, notKept;
     for (const TAlarmList::KeptAside &k : std::exchange(m_keptAside, {}))
-        names << QFileInfo(k.aside).fileName();
+        (k.kept ? names : notKept) << QFileInfo(k.aside).fileName();
     // One notice, after any message the error window shows (the service's
     // welcome at the start).
-    ShowMessage(lngConst(objectName(), QStringLiteral("KeptAside"), names.join(QStringLiteral(", ")),
-                         QStringLiteral("Datoteke z alarmi ni bilo mogoče prebrati, shranjena je kot <par>. "
-                                        "Program nadaljuje s praznim seznamom.")));
+    QStringList notice;
+    if (!names.isEmpty())
+        notice << lngConst(objectName(), QStringLiteral("KeptAside"), names.join(QStringLiteral(", ")),
+                           QStringLiteral("Datoteke z alarmi ni bilo mogoče prebrati, shranjena je kot <par>. "
+                                          "Program nadaljuje s praznim seznamom."));
+    if (!notKept.isEmpty())
+        notice << lngConst(objectName(), QStringLiteral("NotKeptAside"), notKept.join(QStringLiteral(", ")),
+                           QStringLiteral("Datoteke z alarmi <par> ni bilo mogoče prebrati niti shraniti ob strani; "
+                                          "program je ne prepiše in nadaljuje s praznim seznamom, ki se ne shrani."));
+    ShowMessage(notice.join(QLatin1Char('\n')));
 }
 
 // ---- rules and tick ---------------------------------------------------------------------

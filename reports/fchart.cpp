@@ -54,6 +54,9 @@ const QString kNotOpen = QStringLiteral("prikaz grafa je mogoče pri pregledovan
 const QString kReportListDamaged =
     QStringLiteral("Seznam izpisov \"reports/reports.xml\" ni berljiv. Shranjen je kot \"<par>\", "
                    "seznam je zdaj prazen.");
+const QString kReportListNotKept =
+    QStringLiteral("Seznam izpisov \"reports/reports.xml\" ni berljiv in ga ni bilo mogoče shraniti ob strani; "
+                   "seznam je zdaj prazen, program ga ne prepiše.");
 
 // A toggle with its caption to the right; a click on either switches it.
 chrome::ToggleImage *toggle(QWidget *parent, QHBoxLayout *row, const QString &name, const QString &caption)
@@ -571,8 +574,11 @@ void TFchart::loadCustomReports()
             // replace the unreadable file: keep it aside.
             WriteDebugLog(QStringLiteral(" fchart.. reports.xml not read: ") + error);
             const QString aside = keepDamagedFileAside(list);
-            showMessage(lngConst(objectName(), QStringLiteral("reportsbad"),
-                                 QFileInfo(aside.isEmpty() ? list : aside).fileName(), kReportListDamaged));
+            ReportListNotKept = aside.isEmpty();
+            showMessage(ReportListNotKept ? lngConst(objectName(), QStringLiteral("reportsnotkept"), QString(),
+                                                     kReportListNotKept)
+                                          : lngConst(objectName(), QStringLiteral("reportsbad"),
+                                                     QFileInfo(aside).fileName(), kReportListDamaged));
         }
     }
     FillReportCombo();
@@ -589,12 +595,20 @@ void TFchart::FillReportCombo()
     Ereports->setCurrentIndex(-1);
 }
 
+void TFchart::storeCustomReports(const QString &datoteka)
+{
+    if (ReportListNotKept) {
+        showMessage(lngConst(objectName(), QStringLiteral("reportsnotkept"), QString(), kReportListNotKept));
+        return;
+    }
+    QString error;
+    if (!StoreCustomReports(*creport, ProgramFolder, datoteka, &error))
+        showMessage(error);
+}
+
 void TFchart::creportAfterPost()
 {
-    QString error;
-    if (!StoreCustomReports(*creport, ProgramFolder, creport->FieldByName(QStringLiteral("datoteka"))->AsString(),
-                            &error))
-        showMessage(error);
+    storeCustomReports(creport->FieldByName(QStringLiteral("datoteka"))->AsString());
     FillReportCombo();
 }
 
@@ -624,9 +638,7 @@ void TFchart::creportNavigate(NavigatorButton button)
                 creport->Cancel();
             else if (!creport->IsEmpty()) {
                 creport->Delete();
-                QString error;
-                if (!StoreCustomReports(*creport, ProgramFolder, QString(), &error))
-                    showMessage(error);
+                storeCustomReports(QString());
             }
             FillReportCombo();
             showReportRow();

@@ -156,8 +156,12 @@ private:
     QWidget *buildReportsTab();
     void setupStorage();
     // "reports/reports.xml"; an unreadable one is copied aside as ".bak" and
-    // reported, and the list starts empty.
+    // reported, and the list starts empty. One that could not be copied is
+    // never written over (ReportListNotKept).
     void loadCustomReports();
+    // StoreCustomReports, its failure told; nothing over a list not kept aside.
+    void storeCustomReports(const QString &datoteka);
+    bool ReportListNotKept = false;
     ChartInput chartInput() const;
     void showMessage(const QString &text) const;
     void showReportRow();

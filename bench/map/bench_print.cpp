@@ -35,7 +35,7 @@ struct PrintedMap
         resetAppDirForTests();
         initAppDir();
         TFEarth1::BrowserFactory = [](TFEarth1 *, MapPageState &) { return MapBrowserParts(); };
-        DesktopOpen = [](const QUrl &) { return true; };
+        DesktopOpen = [](const QUrl &, const std::function<void()> &) { return true; };
         TFflotar::ErrorHook = [](const QString &, const QString &, const QString &) {};
         TFflotar::MessageHook = [](const QString &) {};
         Fflotar = new TFflotar;

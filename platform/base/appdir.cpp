@@ -1,12 +1,13 @@
 #include "appdir.h"
 
+#include "savefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVector>
 
@@ -48,7 +49,7 @@ bool isPrivateFile(const QString &relative)
 void copyOwnerOnly(const QString &from, const QString &to)
 {
     QFile in(from);
-    QSaveFile out(to);
+    SaveFile out(to);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)
         || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         return;
@@ -74,9 +75,26 @@ void seedFromResources(const QString &from, const QString &to)
         QDir().mkpath(QFileInfo(target).absolutePath());
         if (isPrivateFile(src.relativeFilePath(file)))
             copyOwnerOnly(file, target);
-        else if (QFile::copy(file, target))
+        else if (copyFileWhole(file, target, false))   // the user's own copy: the owner is not the shipped file's
             QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     }
+}
+
+void removeOwnSaveLeftovers(const QString &dir)
+{
+    // The folders the program saves to, and the kinds of file it saves
+    // there: only beside those is an earlier version's "<target>.XXXXXX"
+    // taken for a save cut short.
+    static const QStringList kinds = {
+        QStringLiteral("cds"), QStringLiteral("lay"), QStringLiteral("ini"), QStringLiteral("conf"),
+        QStringLiteral("xml"), QStringLiteral("csv"), QStringLiteral("htm"), QStringLiteral("bmp"),
+        QStringLiteral("jpg"), QStringLiteral("jgw"), QStringLiteral("gpx"), QStringLiteral("fr3"),
+        QStringLiteral("inf"), QStringLiteral("lst"), QStringLiteral("pdf")};
+    for (const QString &sub : {QString(), QStringLiteral("/layers"), QStringLiteral("/reports"),
+                               QStringLiteral("/tmp")})
+        removeSaveLeftovers(dir + sub, kinds);
+    // the report copies of the temp folder; the spreadsheet is written aside as "<name>.part"
+    removeSaveLeftovers(dir + QStringLiteral("/temp"), kinds, {QStringLiteral("xlsx")});
 }
 
 namespace {
@@ -99,6 +117,7 @@ QString decide()
     }
     dir = QDir::cleanPath(dir);
     QDir().mkpath(dir);
+    removeOwnSaveLeftovers(dir);
     seedFromResources(resources, dir);
     return dir;
 }
@@ -153,6 +172,11 @@ bool sameBytes(const QString &a, const QString &b)
 
 } // namespace
 
+// the copy stands for the file: its mode and owner with it
+std::function<bool(const QString &, const QString &)> KeepAsideCopy = [](const QString &from, const QString &to) {
+    return copyFileWhole(from, to, true);
+};
+
 QString keepDamagedFileAside(const QString &path)
 {
     // A file that stays damaged is found again at every start: one copy of
@@ -173,9 +197,11 @@ QString keepDamagedFileAside(const QString &path)
             return prefix + c.second;
 
     QString aside = path + QStringLiteral(".bak");
-    for (int n = 1; QFileInfo::exists(aside); ++n)
+    // a link that leads nowhere is a name taken too: the copy is not written through it
+    auto taken = [](const QString &name) { return QFileInfo::exists(name) || QFileInfo(name).isSymLink(); };
+    for (int n = 1; taken(aside); ++n)
         aside = path + QStringLiteral(".%1.bak").arg(n);
-    return QFile::copy(path, aside) ? aside : QString();
+    return KeepAsideCopy && KeepAsideCopy(path, aside) ? aside : QString();
 }
 
 void resetAppDirForTests()

@@ -10,6 +10,8 @@
 // are already there are never overwritten, so the user's changes stay.
 #include <QString>
 
+#include <functional>
+
 namespace flotar {
 
 // Decides the folder (call after QCoreApplication exists; works without one too),
@@ -30,6 +32,12 @@ QString besideProgramFile(const QString &name);
 // of those names) is kept instead of a second one. Returns the copy's path,
 // empty when none could be made: then nothing may be written over path.
 QString keepDamagedFileAside(const QString &path);
+// The copy keepDamagedFileAside makes (copyFileWhole, the file's mode and
+// owner with it); tests replace it to fail as a full disk would.
+extern std::function<bool(const QString &from, const QString &to)> KeepAsideCopy;
+// Removes what the program's saves cut short left in the folders it saves
+// to under dir (savefile.h); called by initAppDir() before anything is saved.
+void removeOwnSaveLeftovers(const QString &dir);
 // Copies every file under from (recursively) that is missing under to; never
 // overwrites. Used by initAppDir() to seed the folder.
 void seedFromResources(const QString &from, const QString &to);

@@ -2,10 +2,10 @@
 
 #include "cp1250.h"
 #include "numbers.h"
+#include "savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <climits>
 #include <vector>
@@ -211,7 +211,7 @@ bool IniFile::save(QString *error) const
     if (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite)))
         return fail(QStringLiteral("the file is read-only"));
 
-    QSaveFile f(d->path);
+    SaveFile f(d->path);
     if (!f.open(QIODevice::WriteOnly))
         return fail(f.errorString());
     // before a byte is written: the copy aside takes the target's name

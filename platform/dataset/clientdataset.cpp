@@ -9,10 +9,10 @@
 #include "cp1250.h"
 #include "datetime.h"
 #include "numbers.h"
+#include "savefile.h"
 
 #include <QAtomicInteger>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -1045,7 +1045,7 @@ bool TClientDataSet::SaveToFile(const QString &path, QString *error) const
 
 bool TClientDataSet::SaveToFile(const QString &path, bool xml, QString *error) const
 {
-    QSaveFile f(path);
+    SaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, f.errorString());

@@ -5,6 +5,7 @@
 #include "gisviewer.h"
 #include "inifile.h"
 #include "numbers.h"
+#include "savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -404,7 +405,7 @@ bool GisLayerVector::saveStyleFile(const QString &path, QString *error) const
     if (QFileInfo::exists(path)) {
         const QString bak = path + QStringLiteral(".bak");
         QFile::remove(bak);
-        if (!QFile::copy(path, bak)) {
+        if (!copyFileWhole(path, bak, true)) {
             if (error)
                 *error = QStringLiteral("Cannot write %1").arg(bak);
             return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "appdir.h"
+#include "savefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace flotar;
 
@@ -128,4 +135,112 @@ TEST_F(AppDirTest, DamagedFileIsKeptAsideOncePerContent)
     // Another file's copies are not this file's.
     writeFile(dir.filePath("lng.cds"), "damaged once");
     EXPECT_EQ(keepDamagedFileAside(dir.filePath("lng.cds")), dir.filePath("lng.cds.bak"));
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// Every copy the program makes of a file, and a save that replaces one,
+// keep its mode (a program file still runs, a private one stays private)
+// and, where the user may give them, its owner and group.
+TEST_F(AppDirTest, CopiesAndSavesKeepTheModeAndOwnerOfTheirFile)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case
+    {
+        const char *what;
+        std::function<QString(const QString &file)> make;   // the path of the copy, or the saved file
+    };
+    const Case cases[] = {
+        {"a damaged file kept aside", [](const QString &file) { return keepDamagedFileAside(file); }},
+        {"a copy", [](const QString &file) { return copyFileWhole(file, file + ".copy", true) ? file + ".copy" : QString(); }},
+        {"a save over the file", [](const QString &file) {
+             SaveFile out(file);
+             return out.open(QIODevice::WriteOnly) && out.write("saved") == 5 && out.commit() ? file : QString();
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const mode_t mode : {mode_t(0750), mode_t(0640), mode_t(0600)}) {
+            SCOPED_TRACE(std::string(c.what) + " " + QString::number(mode, 8).toStdString());
+            QTemporaryDir dir;
+            const QString file = dir.filePath("flotar");
+            writeFile(file, "#!/bin/sh\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
+            if (root)
+                ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4321, 4321), 0);
+            const QString made = c.make(file);
+            ASSERT_FALSE(made.isEmpty());
+            EXPECT_EQ(modeOf(made), mode);
+            if (root) {
+                EXPECT_EQ(QFileInfo(made).ownerId(), 4321u);
+                EXPECT_EQ(QFileInfo(made).groupId(), 4321u);
+            }
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("flotar-save"), QStringList());
+        }
+    }
+}
+
+// A save cut short by a kill leaves its temporary name beside its target;
+// the next start removes it, and an earlier version's "<target>.XXXXXX"
+// beside a file of a kind the program saves, in a folder it saves to. A
+// user's file of a similar name stays, and so does the file of a save under
+// way in another copy of the program.
+TEST_F(AppDirTest, ASavesLeftoversGoAtTheNextStartAndAUsersFilesStay)
+{
+    QTemporaryDir tmp;
+    const QString home = tmp.filePath("home");
+    auto at = [&](const char *rel) { return home + "/" + QString::fromLatin1(rel); };
+    for (const char *target : {"alarmi.cds", "layers/1.lay", "reports/reports.xml", "tmp/flotar.inf", "notes.txt",
+                               "maps/1.lay", "Flotar.ini"})
+        writeFile(at(target), "whole");
+
+    // killed in the middle of a save
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SaveFile out(at("layers/1.lay"));
+        if (out.open(QIODevice::WriteOnly) && out.write("half") == 4 && out.flush())
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList killed = QDir(at("layers")).entryList({"1.lay.*.flotar-save"}, QDir::Files);
+    ASSERT_EQ(killed.size(), 1);
+    EXPECT_EQ(readFile(at("layers/1.lay")), "whole");
+
+    const QStringList leftovers = {"layers/" + killed[0], "alarmi.cds.Ab3dE9.flotar-save", "layers/9.lay.x1Y2z3.flotar-save",
+                                   "layers/1.lay.JIaWwJ", "alarmi.cds.wCeQjL", "reports/reports.xml.QwErTy",
+                                   "tmp/flotar.inf.aBcDeF", "temp/Vozilo 1.xlsx.part"};
+    const QStringList users = {"layers/1.lay.backup", "layers/1.lay.BACKUP", "notes.txt.AbCdEf", "gone.cds.AbCdEf",
+                               "maps/1.lay.AbCdEf", "alarmi.cds.AbCd3f", "alarmi.cds.bak", "alarmi.cds.flotar-save",
+                               "temp/Vozilo 1.pdf.part"};
+    for (const QString &name : leftovers + users)
+        if (!QFileInfo::exists(home + "/" + name))
+            writeFile(home + "/" + name, "left");
+    // another copy of the program, saving now
+    SaveFile underWay(at("Flotar.ini"));
+    ASSERT_TRUE(underWay.open(QIODevice::WriteOnly));
+    underWay.write("[a]\r\nx=1\r\n");
+    const QString underWayName = QFileInfo(underWay.fileName()).fileName();
+
+    setenv("FLOTAR_HOME", home.toLocal8Bit().constData(), 1);
+    resetAppDirForTests();
+    EXPECT_EQ(initAppDir(), home);
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(home + "/" + name)) << name.toStdString();
+    for (const QString &name : users)
+        EXPECT_EQ(readFile(home + "/" + name), "left") << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(at("") + underWayName));
+    EXPECT_TRUE(underWay.commit());
+    EXPECT_EQ(readFile(at("Flotar.ini")), "[a]\r\nx=1\r\n");
+    EXPECT_EQ(readFile(at("layers/1.lay")), "whole");
 }

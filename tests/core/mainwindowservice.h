@@ -137,7 +137,7 @@ protected:
     static inline StandIn *service_ = nullptr;
     QTemporaryDir home;
     QStringList messages;
-    const std::function<bool(const QUrl &)> desktopOpen = DesktopOpen;
+    const decltype(DesktopOpen) desktopOpen = DesktopOpen;
     TFflotar *f = nullptr;
 };
 

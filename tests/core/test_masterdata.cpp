@@ -499,7 +499,7 @@ TEST_F(MasterData, TheOutsideMapLinkCarriesTheDeviceAsOneQueryValue)
     select(QStringLiteral("1008"));
     QList<QUrl> opened;
     bool opens = true;
-    DesktopOpen = [&](const QUrl &u) {
+    DesktopOpen = [&](const QUrl &u, const std::function<void()> &) {
         opened << u;
         return opens;
     };

@@ -525,7 +525,7 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "FUpdate\tupdctlread", "FUpdate\tupddownload", "FUpdate\tupddownerr",
                                      "FUpdate\tupdmismatch", "FUpdate\tupdinstall", "FUpdate\tupdinsterr",
                                      "FUpdate\tupdverified", "FUpdate\tupdinstalled", "FUpdate\tupdresumed",
-                                     "FUpdate\tupdundone", "FUpdate\tupdfolder",
+                                     "FUpdate\tupdundone", "FUpdate\tupdfolder", "FUpdate\tupdjournal",
                                      "FUpdate\tupdbusy", "FUpdate\tupdnone", "FUpdate\tupdask", "FUpdate\tupdrestart",
                                      "FUpdate\tupdrecover", "FFilters\tlimit", "Flng\tdelete", "Fflotar\tstanjeob",
                                      "Fflotar\tcasob", "Fflotar\tcasdo", "Fflotar\tprenos", "Fflotar\tfileWritten",
@@ -537,7 +537,9 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fset\tfileCut", "Fflotar\texportFailed", "Fflotar\treportFailed",
                                      "Fflotar\thourlyFailed", "ReportDesigner\tunsaved", "ReportDesigner\tunsavedSave",
                                      "ReportDesigner\tunsavedDiscard", "ReportDesigner\tunsavedCancel",
-                                     "ReportDesigner\tunreadable", "ReportPreview\tnotsaved", "fCounter\tnotPrinted"};
+                                     "ReportDesigner\tunreadable", "ReportPreview\tnotsaved", "fCounter\tnotPrinted",
+                                     "Fset\tfileCutNotKept", "Fset\tfileNotKept", "Fflotar\tlngnotkept",
+                                     "Fchart\treportsnotkept", "fAlarm\tNotKeptAside"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

@@ -23,6 +23,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <unistd.h>
+
 using namespace flotar;
 using testpeers::TempHome;
 
@@ -809,6 +811,173 @@ TEST_F(UpdateFixture, LeftoversWithoutJournalAreRemovedAndTheUpdateCompletes)
 
     // the update's own second names are no names of files to install
     QString clean;
-    for (const char *bad : {"flotar.flotar-new", "layers/a.ini.flotar-old"})
+    for (const char *bad : {"flotar.flotar-new", "layers/a.ini.flotar-old", "layers/1.lay.Ab3dEf.flotar-save"})
         EXPECT_FALSE(cleanUpdateFileName(bad, &clean)) << bad;
+}
+
+// Where no hard link of an old file can be made (a file system without
+// them, another user's file under protected links) the old file is kept as
+// a copy: an undo puts that copy back with the file's mode, so the program
+// file still runs, and its owner where the user may give it.
+TEST_F(UpdateFixture, AnOldFileKeptAsACopyGoesBackWithItsMode)
+{
+    const QByteArray oldProgram = "#!/bin/sh\necho 3.00\n";
+    publish("3.01", {{"flotar", "#!/bin/sh\necho 3.01\n"}, {"layers/Postanki.ini", "new layer"}, {"new.txt", "new"}});
+    const WebUpdate::Settings settings = w->Settings();
+    const QMap<QString, QByteArray> oldTree = {{"flotar", oldProgram}, {"layers/Postanki.ini", "old layer"}};
+    const bool root = ::geteuid() == 0;
+    auto layOut = [&] {
+        QDir(home.path()).removeRecursively();
+        for (auto it = oldTree.begin(); it != oldTree.end(); ++it)
+            writeFile(program(it.key()), it.value());
+        QFile::setPermissions(program("flotar"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadGroup | QFile::ExeGroup);
+        QFile::setPermissions(program("layers/Postanki.ini"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        if (root)
+            EXPECT_EQ(::chown(QFile::encodeName(program("layers/Postanki.ini")).constData(), 4321, 4321), 0);
+    };
+    auto refuseLinks = [](WebUpdate &wup) {
+        wup.HardLink = [](const QString &, const QString &) { return false; };
+    };
+    QMap<QString, QFile::Permissions> modes;
+    auto expectOldFolder = [&] {
+        const QMap<QString, QByteArray> tree = folderTree(home.path());
+        EXPECT_EQ(tree, oldTree) << show(tree);
+        for (auto it = modes.begin(); it != modes.end(); ++it)
+            EXPECT_EQ(QFile::permissions(program(it.key())), it.value()) << it.key().toStdString();
+        EXPECT_TRUE(QFileInfo(program("flotar")).isExecutable());
+        if (root)
+            EXPECT_EQ(QFileInfo(program("layers/Postanki.ini")).ownerId(), 4321u);
+    };
+
+    // cut at a step, with a new file no longer whole where the journal
+    // would otherwise finish the install
+    struct Case { const char *cut, *damaged; };
+    for (const Case c : {Case{"keep flotar", nullptr}, Case{"keep layers/Postanki.ini", nullptr},
+                         Case{"journal", "new.txt.flotar-new"}, Case{"rename flotar", "new.txt.flotar-new"},
+                         Case{"rename layers/Postanki.ini", "new.txt.flotar-new"}}) {
+        SCOPED_TRACE(c.cut);
+        layOut();
+        modes = {{"flotar", QFile::permissions(program("flotar"))},
+                 {"layers/Postanki.ini", QFile::permissions(program("layers/Postanki.ini"))}};
+        WebUpdate first(settings);
+        refuseLinks(first);
+        first.OnInstallStep = [&](const QString &step) {
+            if (step == c.cut)
+                throw Interrupted();
+        };
+        EXPECT_THROW(first.run(), Interrupted);
+        EXPECT_TRUE(QFileInfo::exists(program("flotar.flotar-old")));
+        if (c.damaged)
+            writeFile(program(c.damaged), "damaged");
+        WebUpdate next(settings);
+        bool replaced = true;
+        EXPECT_EQ(next.recoverInstall(&replaced), WebUpdate::Undone);
+        expectOldFolder();
+    }
+
+    // the install's own undo, after a file that cannot be put in place
+    layOut();
+    WebUpdate wup(settings);
+    refuseLinks(wup);
+    wup.OnInstallStep = [&](const QString &step) {
+        if (step == "rename layers/Postanki.ini")
+            QDir().mkpath(program("new.txt/in the way"));
+    };
+    EXPECT_EQ(wup.run(), WebUpdate::Failed);
+    QDir(program("new.txt")).removeRecursively();
+    expectOldFolder();
+}
+
+// A journal that is there but cannot be read does not say which files were
+// being put in place: the folder may be half replaced, so nothing is undone
+// nor removed, the start updates nothing and the status says why. Once the
+// journal reads again the next start takes the install up.
+TEST_F(UpdateFixture, AJournalThatCannotBeReadLeavesEveryFileAsItIsAndIsTold)
+{
+    publish("3.01", {{"flotar", "#!/bin/sh\necho 3.01\n"}, {"a.txt", "new a"}});
+    const WebUpdate::Settings settings = w->Settings();
+    const QString journal = home.path("tmp/install.lst");
+    struct Case { const char *what; std::function<void()> damage; };
+    const Case cases[] = {
+        {"damaged", [&] { writeFile(journal, "1\tnot a size\t\n"); }},
+        {"empty", [&] { writeFile(journal, ""); }},
+        {"not a file", [&] { QFile::remove(journal); QDir().mkpath(journal); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.path()).removeRecursively();
+        writeFile(program("flotar"), "#!/bin/sh\necho 3.00\n");
+        writeFile(program("a.txt"), "old a");
+        WebUpdate first(settings);
+        first.OnInstallStep = [](const QString &step) {
+            if (step == "rename flotar")
+                throw Interrupted();
+        };
+        EXPECT_THROW(first.run(), Interrupted);
+        const QByteArray written = readAll(journal);
+        c.damage();
+        const QMap<QString, QByteArray> before = folderTree(home.path());
+        const QStringList names = QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        QStringList statuses;
+        WebUpdate next(settings);
+        next.OnStatus = [&](const QString &text, int err, int code) {
+            statuses << QStringLiteral("%1,%2,%3").arg(text).arg(code).arg(err);
+        };
+        bool replaced = true;
+        EXPECT_EQ(next.recoverInstall(&replaced), WebUpdate::Incomplete);
+        EXPECT_FALSE(replaced);
+        ASSERT_EQ(statuses.size(), 1);
+        EXPECT_EQ(statuses[0], QStringLiteral("Dnevnika prekinjene namestitve %1 ni mogoče prebrati - datoteke "
+                                              "programa ostanejo, kot so, posodobitev ni mogoča,9,4")
+                                   .arg(journal));
+        EXPECT_EQ(next.run(), WebUpdate::Failed);
+        EXPECT_EQ(folderTree(home.path()), before);
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), names);
+
+        // the same through the window
+        EXPECT_TRUE(w->RunStartupUpdate());
+        EXPECT_TRUE(status().startsWith("Dnevnika prekinjene namestitve")) << status().toStdString();
+        EXPECT_TRUE(status().endsWith(",Code:9,errcode:4")) << status().toStdString();
+        EXPECT_EQ(folderTree(home.path()), before);
+
+        QDir(journal).removeRecursively();
+        writeFile(journal, written);
+        EXPECT_EQ(next.recoverInstall(&replaced), WebUpdate::Finished);
+        const QMap<QString, QByteArray> tree = folderTree(home.path());
+        EXPECT_EQ(tree, (QMap<QString, QByteArray>{{"flotar", "#!/bin/sh\necho 3.01\n"}, {"a.txt", "new a"}}))
+            << show(tree);
+    }
+}
+
+// The update's own files are no files to install: a control file that names
+// one (the journal, the lock, the downloads, the log, the control file or
+// the memory of the last update) is refused as a whole, before anything is
+// fetched.
+TEST_F(UpdateFixture, AControlFileNamingTheUpdatesOwnFilesIsRefused)
+{
+    writeFile(program("flotar"), "#!/bin/sh\necho 3.00\n");
+    int n = 0;
+    for (const char *own : {"tmp/install.lst", "tmp/update.lock", "tmp/new", "tmp/new/flotar", "TMP/Install.LST",
+                            "tmp\\new\\a.txt", "tmp/flotar.inf", "tmp/upd.ini", "tmp/WUPDATE.LOG", "tmp"}) {
+        SCOPED_TRACE(own);
+        const QString sub = QString::number(++n);
+        publish("3.01", {{"a.txt", "new a"}, {QString::fromLatin1(own), "own"}}, sub);
+        w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/%2%3").arg(http->port).arg(caseName, sub);
+        WebUpdate wup(w->Settings());
+        QStringList statuses;
+        wup.OnStatus = [&](const QString &text, int err, int code) {
+            statuses << QStringLiteral("%1,%2,%3").arg(text).arg(code).arg(err);
+        };
+        EXPECT_EQ(wup.run(), WebUpdate::Failed);
+        EXPECT_EQ(statuses.last(), "Kontrolna datoteka ni pravilna: file 2: the update's own file,9,2");
+        EXPECT_FALSE(QFileInfo::exists(program("a.txt")));
+        EXPECT_FALSE(http->lines().join('\n').contains(caseName + sub + "/flotar/a.txt"));
+    }
+    // beside them, the folder holds files to install like any other
+    publish("3.01", {{"tmp/other.txt", "other"}}, "other");
+    w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/%2other").arg(http->port).arg(caseName);
+    EXPECT_EQ(WebUpdate(w->Settings()).run(), WebUpdate::Installed);
+    EXPECT_EQ(readAll(program("tmp/other.txt")), "other");
 }

@@ -41,7 +41,7 @@ protected:
     std::unique_ptr<StandIn> service;
     QList<QUrl> opened;  // what the desktop was asked to open
     bool opens = true;   // the desktop has an opener for it
-    const std::function<bool(const QUrl &)> desktopOpen = DesktopOpen;
+    const decltype(DesktopOpen) desktopOpen = DesktopOpen;
     double now = kDemoNow;
     std::uint32_t tick = 1000;
 
@@ -56,7 +56,7 @@ protected:
         cfg.accessCode = service->accessCode;
         cfg.newsUrl = QStringLiteral("novosti.example.com/flotar");
         setAppConfig(cfg);
-        DesktopOpen = [this](const QUrl &url) {
+        DesktopOpen = [this](const QUrl &url, const std::function<void()> &) {
             opened << url;
             return opens;
         };

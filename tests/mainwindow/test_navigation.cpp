@@ -4,6 +4,7 @@
 // restricted demo user, the wheel, undocking the map, the layer window and
 // the tool toggles, and the link labels.
 #include "mainwindowfixture.h"
+#include "pumpuntil.h"
 
 #include "appflags.h"
 #include "chrome.h"
@@ -22,7 +23,7 @@
 #include "weblink.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QResizeEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -36,14 +37,27 @@ using namespace flotar;
 
 namespace {
 
-// Takes the addresses of a scheme in place of the desktop.
-class UrlRecorder : public QObject
+// An environment variable set for a test, as it was afterwards.
+class EnvSet
 {
-    Q_OBJECT
 public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
+    EnvSet(const char *name, const QByteArray &value)
+        : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvSet()
+    {
+        if (m_was)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_was;
+    QByteArray m_old;
 };
 
 class Navigation : public MainWindowFixture
@@ -427,8 +441,8 @@ TEST_F(Navigation, LinkLabelsOpenOnlyWebAddresses)
 }
 
 // With no program on the desktop to open an address, every link says so and
-// names the address; the real opener hands the address to the desktop's
-// handler of its scheme.
+// names the address; the real opener runs the browser the environment names
+// and tells the same when it fails.
 TEST_F(Navigation, ALinkNothingOpensTellsTheAddress)
 {
     f->LInfoWeb1->setText(QStringLiteral("www.example.com/a"));
@@ -457,15 +471,64 @@ TEST_F(Navigation, ALinkNothingOpensTellsTheAddress)
         EXPECT_TRUE(messages[0].endsWith(QString::fromLatin1(c.address))) << messages[0].toStdString();
     }
 
-    // The program's own opener, with a handler for the scheme: opened, nothing told.
+    // The program's own opener runs the browser the environment names with
+    // the address: nothing is told when it opens it; a browser that ends with
+    // an error (or is killed) is told as one that nothing opens. So is the
+    // desktop's opener of a written file.
     DesktopOpen = desktopOpen;
-    UrlRecorder handler;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &handler, "open");
-    messages.clear();
-    click(f->LInfoWeb2);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    EXPECT_EQ(handler.urls, QList<QUrl>{QUrl(QStringLiteral("https://flota.example.si/b"))});
-    EXPECT_TRUE(messages.isEmpty());
+    QTemporaryDir bin;
+    auto script = [&](const QString &name, const QByteArray &text) {
+        QFile f(bin.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + text);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return bin.filePath(name);
+    };
+    const QString record = bin.filePath("opened");
+    const QByteArray recordArgument = "printf '%s' \"$1\" > '" + QFile::encodeName(record) + "'\n";
+    auto readAll = [](const QString &name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const EnvSet noDefault("DEFAULT_BROWSER", QByteArray());
+    const EnvSet path("PATH", QFile::encodeName(bin.path()) + ':' + qgetenv("PATH"));   // the opener of files first
+    const QUrl url(QStringLiteral("https://flota.example.si/b"));
+    const QString written = bin.filePath("porocilo.pdf");
+    struct Opener
+    {
+        const char *what;
+        QByteArray browser;       // $BROWSER
+        QByteArray xdgOpen;       // the script of "xdg-open"
+        bool fails;
+    };
+    const Opener openers[] = {
+        {"opens", script("browser", recordArgument).toLocal8Bit(), recordArgument, false},
+        {"ends with an error", "/bin/false", "exit 4\n", true},
+        {"is killed", "/bin/sh -c 'kill -9 $$'", "kill -9 $$\n", true},
+    };
+    for (const Opener &o : openers) {
+        SCOPED_TRACE(o.what);
+        const EnvSet browser("BROWSER", o.browser);
+        script("xdg-open", o.xdgOpen);
+        for (const bool file : {false, true}) {
+            SCOPED_TRACE(file ? "a written file" : "a link");
+            QFile::remove(record);
+            messages.clear();
+            if (file)
+                OpenWrittenFile(written, [this](const QString &m) { messages << m; });
+            else
+                click(f->LInfoWeb2);
+            if (o.fails) {
+                ASSERT_TRUE(pumpUntil([this] { return !messages.isEmpty(); }));
+                EXPECT_EQ(messages, QStringList{file ? WrittenFileText(written) : UrlNotOpenedText(url)});
+            } else {
+                ASSERT_TRUE(pumpUntil([&] { return OpenersRunning() == 0; }));
+                EXPECT_EQ(readAll(record), file ? QFile::encodeName(written) : url.toEncoded());
+                EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            }
+            EXPECT_TRUE(pumpUntil([&] { return OpenersRunning() == 0; }));
+        }
+    }
 }
 
-#include "test_navigation.moc"

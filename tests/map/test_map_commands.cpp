@@ -91,7 +91,7 @@ protected:
     TFEarth1 *w = nullptr;
     QStringList opened; // files the print opened
     bool opens = true;  // the desktop has an opener for them
-    const std::function<bool(const QUrl &)> desktopOpen = DesktopOpen;
+    const decltype(DesktopOpen) desktopOpen = DesktopOpen;
 
     void SetUp() override
     {
@@ -99,7 +99,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(QFile::copy(FLOTAR_SOURCE_DIR "/tests/map/fixtures/fixture.htm", home.filePath("mapgdl.htm")));
-        DesktopOpen = [this](const QUrl &url) {
+        DesktopOpen = [this](const QUrl &url, const std::function<void()> &) {
             opened << url.toLocalFile();
             return opens;
         };

@@ -630,8 +630,13 @@ TEST_F(MapLayers, AFileReadWithValuesLostIsKeptAsideBeforeASaveReplacesIt)
          },
          "wx", [] { Fset->EzRgnBtn4Click(); }},
     };
+    // Where no copy can be made (a full disk) the user is told so, and the
+    // file is never written over.
+    const auto copyAside = KeepAsideCopy;
+    for (const bool copyFails : {false, true})
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.what + std::string(copyFails ? ", no copy" : ""));
+        KeepAsideCopy = copyFails ? [](const QString &, const QString &) { return false; } : copyAside;
         for (const QString &old : QDir(path("layers")).entryList({"*.bak"}, QDir::Files))
             QFile::remove(path("layers/" + old));
         QFile::remove(path("layers.cds.bak"));
@@ -652,13 +657,47 @@ TEST_F(MapLayers, AFileReadWithValuesLostIsKeptAsideBeforeASaveReplacesIt)
             open();
             ASSERT_EQ(messages.size(), 1);
             EXPECT_TRUE(messages[0].contains(QFileInfo(c.file).fileName() + ": " + c.lost)) << messages[0].toStdString();
+            EXPECT_EQ(messages[0].contains("kopije datoteke ni bilo mogoče shraniti ob strani, zato je program ne "
+                                           "prepiše"),
+                      copyFails)
+                << messages[0].toStdString();
+            EXPECT_EQ(messages[0].contains(".bak"), !copyFails) << messages[0].toStdString();
             EXPECT_EQ(bytesOf(path(c.file)), before); // reading writes nothing
         }
         c.save();
-        EXPECT_NE(bytesOf(path(c.file)), before);
-        EXPECT_EQ(bytesOf(path(QString::fromLatin1(c.file) + ".bak")), before);
+        EXPECT_EQ(bytesOf(path(c.file)) == before, copyFails);
+        EXPECT_EQ(QFileInfo::exists(path(QString::fromLatin1(c.file) + ".bak")), !copyFails);
+        if (!copyFails)
+            EXPECT_EQ(bytesOf(path(QString::fromLatin1(c.file) + ".bak")), before);
         EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(c.file) + ".1.bak"))); // read twice, kept once
     }
+    KeepAsideCopy = copyAside;
+
+    // The same for a list that cannot be read at all: a layer added later is
+    // not saved over it.
+    KeepAsideCopy = [](const QString &, const QString &) { return false; };
+    QFile bad(path("layers.cds"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a dataset");
+    bad.close();
+    messages.clear();
+    open();
+    KeepAsideCopy = copyAside;
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("napaka: layers.cds: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith("\nKopije datoteke layers.cds ni bilo mogoče shraniti ob strani, zato je "
+                                     "program ne prepiše: spremembe se ne shranijo."))
+        << messages[0].toStdString();
+    messages.clear();
+    Fset->EzRgnBtn1Click();
+    Fset->clayers->FieldByName("ID")->SetAsInteger(5);
+    Fset->clayers->FieldByName("ime")->SetAsString("Nova");
+    Fset->EshraniClick();
+    EXPECT_TRUE(messages.contains("Kopije datoteke layers.cds ni bilo mogoče shraniti ob strani, zato je program ne "
+                                  "prepiše: spremembe se ne shranijo."))
+        << messages.join('|').toStdString();
+    EXPECT_EQ(bytesOf(path("layers.cds")), QByteArray("not a dataset"));
+    EXPECT_FALSE(QFileInfo::exists(path("layers.cds.bak")));
 }
 
 // ---- the map menu ----------------------------------------------------------------------------

@@ -290,6 +290,31 @@ TEST_F(AlarmWindow, ADamagedListIsKeptAsideAndToldOnce)
     EXPECT_EQ(shown, QStringList{QStringLiteral("The alarm list could not be read; it is kept as alarmi.cds.1.bak.")});
 }
 
+// Where no copy can be made (a full disk) the notice says so, the list
+// goes on empty, and no new alarm is saved over the damaged file.
+TEST_F(AlarmWindow, ADamagedListThatCannotBeKeptAsideIsToldAndNeverWrittenOver)
+{
+    fAlarm->AddAlarm(QStringLiteral("10.12.2025 10:00:00"), QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
+    const QString file = appPath(QStringLiteral("alarmi.cds"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray cut = f.readAll().chopped(9);
+    f.resize(cut.size());
+    f.close();
+    const auto copyAside = KeepAsideCopy;
+    KeepAsideCopy = [](const QString &, const QString &) { return false; };
+    restart();
+    KeepAsideCopy = copyAside;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Datoteke z alarmi alarmi.cds ni bilo mogoče prebrati niti shraniti "
+                                                "ob strani; program je ne prepiše in nadaljuje s praznim seznamom, "
+                                                "ki se ne shrani.")});
+    EXPECT_EQ(fAlarm->calarmi->RecordCount(), 0);
+    fAlarm->AddAlarm(QStringLiteral("10.12.2025 12:00:00"), QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), cut);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".bak")));
+}
+
 // ---- order and settings ---------------------------------------------------------------------
 
 TEST_F(AlarmWindow, NewestFirstAcrossAMonthsAndAYearsEndAlsoFromTheFile)

@@ -430,6 +430,32 @@ TEST_F(Exports, ADamagedCustomReportListIsKeptAsideAndReportedOnce)
     EXPECT_EQ(messages.size(), 1);
 }
 
+// Where no copy can be made (a full disk) the notice says so and no change
+// of the list is saved over the damaged file.
+TEST_F(Exports, ADamagedCustomReportListThatCannotBeKeptAsideIsNeverWrittenOver)
+{
+    const QString list = folder() + QStringLiteral("reports/reports.xml");
+    ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("reports")));
+    writeFile(list, "<?xml version=\"1.0\"?><DATAPACKET");
+    const QByteArray damaged = readFile(list);
+    messages.clear();
+    const auto copyAside = KeepAsideCopy;
+    KeepAsideCopy = [](const QString &, const QString &) { return false; };
+    delete Fchart;
+    Fchart = new TFchart;
+    KeepAsideCopy = copyAside;
+    const QString notKept = QStringLiteral("Seznam izpisov \"reports/reports.xml\" ni berljiv in ga ni bilo mogoče "
+                                           "shraniti ob strani; seznam je zdaj prazen, program ga ne prepiše.");
+    EXPECT_EQ(messages, QStringList{notKept});
+    Fchart->creportNavigate(TFchart::NavAdd);
+    Fchart->eopis->setText(QStringLiteral("Nov"));
+    Fchart->edatoteka->setText(QStringLiteral("nov.fr3"));
+    Fchart->creportNavigate(TFchart::NavPost);
+    EXPECT_EQ(messages, (QStringList{notKept, notKept}));
+    EXPECT_EQ(readFile(list), damaged);
+    EXPECT_FALSE(QFileInfo::exists(list + QStringLiteral(".bak")));
+}
+
 TEST_F(Exports, AFaultyOrMissingTemplateIsReportedOrOpensEmpty)
 {
     writeFile(folder() + QStringLiteral("default.fr3"), "<report version=\"1\"><txt/></report>");

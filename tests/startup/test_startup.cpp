@@ -16,6 +16,7 @@
 #include "devicegrid.h"
 #include "fearth1.h"
 #include "fflotar.h"
+#include "flng.h"
 #include "flogin.h"
 #include "formtag.h"
 #include "fprofil.h"
@@ -393,6 +394,35 @@ TEST_F(Startup, DamagedLanguageTableIsKeptAsideAndReportedOnce)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
         EXPECT_EQ(file.readAll(), damaged) << name;
     }
+}
+
+// Where the unreadable table cannot be copied aside (a full disk) the start
+// says so, and the editor's save does not write over it.
+TEST_F(Startup, DamagedLanguageTableThatCannotBeKeptAsideIsToldAndNeverSavedOver)
+{
+    const QByteArray damaged = QByteArray("\x96\x00\x00\x00truncated", 13);
+    writeFile(path(QStringLiteral("lng.cds")), damaged);
+    const auto copyAside = KeepAsideCopy;
+    KeepAsideCopy = [](const QString &, const QString &) { return false; };
+    delete Fflotar;
+    Fflotar = nullptr;
+    messages.clear();
+    TFflotar *f = create();
+    KeepAsideCopy = copyAside;
+    ASSERT_FALSE(ApplicationTerminated());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Jezikovne datoteke lng.cds ni mogoče prebrati niti shraniti ob "
+                                                   "strani; program uporablja vgrajena besedila in datoteke ne "
+                                                   "prepiše.")});
+    ASSERT_TRUE(Flng);
+    QStringList told;
+    Flng->ShowMessage = [&](const QString &text) { told << text; };
+    Flng->BtnSaveClick();
+    EXPECT_EQ(told, QStringList{TFflotar::LngNotKeptText()});
+    EXPECT_TRUE(f->LngFileName.isEmpty());
+    QFile file(path(QStringLiteral("lng.cds")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("lng.cds*")}, QDir::Files), QStringList{"lng.cds"});
 }
 
 // A configuration file that is not whole is named in a message at the start;
