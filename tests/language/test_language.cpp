@@ -538,7 +538,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fflotar\thourlyFailed", "ReportDesigner\tunsaved", "ReportDesigner\tunsavedSave",
                                      "ReportDesigner\tunsavedDiscard", "ReportDesigner\tunsavedCancel",
                                      "ReportDesigner\tunreadable", "ReportPreview\tnotsaved", "fCounter\tnotPrinted",
-                                     "Fset\tlayerNameChars", "Fset\tlayerIdFile", "Fset\tnewLayerUnsaved"};
+                                     "Fset\tlayerNameChars", "Fset\tlayerIdFile", "Fset\tnewLayerUnsaved",
+                                     "Fsearch\tnoPosition"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
