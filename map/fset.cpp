@@ -25,7 +25,6 @@
 #include "numbers.h"
 #include "toolstrip.h"
 #include "utils.h"
-#include "fieldrules.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -761,7 +760,9 @@ void TFset::AdvGlassButton10Click()
 
 void TFset::RXGridnapraveCellClick()
 {
-    if (clayers->IsEmpty() || clayers->State() == DataSetState::Insert)
+    // A row being edited or appended is the one picked: its typed ID names
+    // no file yet.
+    if (clayers->IsEmpty() || clayers->State() != DataSetState::Browse)
         return;
     const QString id = fieldText(clayers, "ID");
     if (!id.isEmpty() && id == LoadedLayerId && !m_pointsOfNewLayer)

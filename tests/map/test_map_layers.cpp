@@ -1148,7 +1148,11 @@ TEST_F(MapLayers, ThePositionsShownAlwaysBelongToOneKnownLayer)
     EXPECT_EQ(column(*readDataSet(path("layers/3.lay")), "descr1"), QStringList{"tretja"});
 
     // Its ID changed: the file goes along, and the positions shown with it.
+    // A click in the row while the ID is typed loads nothing.
     ASSERT_TRUE(layers->setData(layers->index(2, 0), "7"));
+    Fset->RXGridnapraveCellClick();
+    EXPECT_EQ(Fset->LoadedLayerId, "3");
+    EXPECT_FALSE(QFile::exists(path("layers/7.lay")));
     Fset->EshraniClick();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_FALSE(QFile::exists(path("layers/3.lay")));
