@@ -10,7 +10,11 @@
 // look-up waits inside TFEarth1::Geocode, which processes events: the button
 // stays disabled meanwhile, so a second press cannot start a look-up inside
 // the first.
+#include "fieldrule.h"
+
 #include <QWidget>
+
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -25,17 +29,31 @@ class GlassButton;
 
 class TToolStrip;
 
+// What the look-up's fields hold: the place or address asked of the map page
+// (any characters, one line) and the hit, a position "LAT, LON" or "LAT;LON"
+// on the globe.
+const FieldRule &SearchTextRule();
+const FieldRule &SearchHitRule();
+// Why the text is no hit the map can go to (the hit's rule, then its
+// latitude and longitude, each whole); empty when it is one.
+QString SearchHitRefusal(const QString &text);
+
 class TFsearch : public QWidget
 {
     Q_OBJECT
 public:
     explicit TFsearch(QWidget *parent = nullptr);
 
+    // A plain message box (tests replace it).
+    std::function<void(const QString &text)> ShowMessage;
+
     // "najdi": the map page's answer for esearch's text, as a position text,
-    // into EsearchPos; empty when nothing was found or no answer came.
+    // into EsearchPos; empty when nothing was found or no answer came. A
+    // text its rule refuses is not asked about.
     void btnSearchClick();
     // "pojdi na lokacijo": the map fixes itself on EsearchPos and marks it,
-    // described by esearch's text; a hit that is no position moves nothing.
+    // described by esearch's text; a hit that is no position moves nothing
+    // and is refused with the reason, its field keeping what was typed.
     void AdvGlassButton1Click();
 
     // ---- controls ----------------------------------------------------------

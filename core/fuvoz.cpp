@@ -6,6 +6,7 @@
 #include "formutils.h"
 #include "fset.h"
 #include "pointimport.h"
+#include "ruleedit.h"
 #include "toolstrip.h"
 
 #include <QFileDialog>
@@ -45,6 +46,7 @@ void Tfuvoz::buildLayout()
     grid->setVerticalSpacing(6);
     Label1 = MakeNamed<QLabel>("Label1", QStringLiteral("CSV datoteka"), body);
     edat = MakeNamed<QLineEdit>("edat", body);
+    BindRule(edat, ImportFileRule());
     edatButton = MakeNamed<QToolButton>("edatButton", body);
     edatButton->setText(QStringLiteral("..."));
     edatButton->setFixedWidth(28);
@@ -73,7 +75,7 @@ TClientDataSet *Tfuvoz::target() const
         return Target();
     // Positions appended while no layer is loaded would have no file to be
     // saved to.
-    return Fset && !Fset->LoadedLayerId.isEmpty() ? Fset->clayersp : nullptr;
+    return Fset && Fset->PointsOwned() ? Fset->clayersp : nullptr;
 }
 
 void Tfuvoz::edatButtonClick()
@@ -88,6 +90,10 @@ void Tfuvoz::edatButtonClick()
 
 void Tfuvoz::EzRgnBtn4Click()
 {
+    if (const EditorCheck c = CheckEditors(this); c.editor) {
+        ShowMessage(c.message); // the name stays as typed
+        return;
+    }
     TClientDataSet *points = target();
     if (!points) {
         ShowMessage(QStringLiteral("napaka: ni izbrane plasti"));

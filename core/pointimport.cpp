@@ -18,18 +18,13 @@ namespace {
 
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
-// Why a value cannot go into its field, or empty when it can. The dataset
-// cuts a text to its field's width on its own: a cut description would be
-// stored without anyone knowing.
-QString valueProblem(const TField &field, const QString &value)
-{
-    const TFieldDef &def = field.Def();
-    if ((def.type == FieldType::String || def.type == FieldType::FixedChar) && value.size() > def.width())
-        return QStringLiteral("besedilo za polje %1 je daljše od %2 znakov").arg(def.name).arg(def.width());
-    return QString();
-}
-
 } // namespace
+
+const FieldRule &ImportFileRule()
+{
+    static const FieldRule rule = FieldRule::text("ruleImportFile", QStringLiteral("CSV datoteka"), 0).anyCharacters();
+    return rule;
+}
 
 QString DecodeImportText(const QByteArray &bytes)
 {
@@ -85,9 +80,11 @@ PointImportResult ImportPoints(const QByteArray &bytes, TClientDataSet &target)
             skip(QStringLiteral("premalo vrednosti (%1 od %2)").arg(values.size()).arg(wanted));
             continue;
         }
+        // Asked before the value is set: the dataset would cut a text too
+        // long for its field without anyone knowing.
         QString problem;
         for (int j = 0; j < wanted && problem.isEmpty(); ++j)
-            problem = valueProblem(*fields[size_t(j)], values.at(j));
+            problem = fields[size_t(j)]->Refusal(values.at(j));
         if (!problem.isEmpty()) {
             skip(problem);
             continue;

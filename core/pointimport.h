@@ -8,15 +8,18 @@
 // byte-order mark (which is dropped); lines end in CR LF, LF or CR.
 //
 // Each line is appended and posted on its own, so the target's post handling
-// runs for every point. A line that cannot be stored leaves nothing in the
-// target and is reported with its number and reason; the good lines around
-// it are imported. Empty lines are passed over.
+// runs for every point. A line that cannot be stored (a value its field's
+// rule refuses, in the rule's words) leaves nothing in the target and is
+// reported with its number and reason; the good lines around it are
+// imported. Empty lines are passed over.
 //
 //   PointImportResult r = ImportPointFile(fileName, *Fset->clayersp);
 //   if (!r.error.isEmpty()) show(r.error);              // nothing imported
 //   else if (!r.skipped.isEmpty()) show(SkippedLinesMessage(r));
 //
 // No widgets; main thread (the target's hooks run inside).
+#include "fieldrule.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -24,6 +27,10 @@
 namespace flotar {
 
 class TClientDataSet;
+
+// The name of the file to import: one line, any characters a file name on
+// the disk may hold (it is kept nowhere).
+const FieldRule &ImportFileRule();
 
 struct SkippedLine
 {

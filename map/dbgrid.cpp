@@ -57,12 +57,18 @@ TDBGrid::TDBGrid(TClientDataSet *ds, QWidget *parent) : QTableView(parent), m_mo
             [this](const QModelIndex &cur, const QModelIndex &) {
                 if (m_syncing || !cur.isValid() || cur.row() >= m_model->TDataSetModel::rowCount())
                     return;
+                const TClientDataSet *ds = dataSet();
+                const bool inserting = ds && ds->State() == DataSetState::Insert;
+                const int before = ds ? ds->CurrentIndex() : -1;
                 try {
                     m_model->setCurrentRow(cur.row());
                 } catch (const std::exception &e) {
                     emit postFailed(QString::fromUtf8(e.what()));
                     followCursor(m_model->currentRow());
+                    return;
                 }
+                if (ds && (inserting || ds->CurrentIndex() != before))
+                    emit rowEntered();
             });
     connect(m_model, &TEditGridModel::valueRefused, this, &TDBGrid::valueRefused);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &) { emit cellClicked(); });

@@ -32,6 +32,9 @@ public:
 signals:
     // A click on a cell, once the cursor stands on its row.
     void cellClicked();
+    // The user moved the grid (a click, the keyboard) onto another row and
+    // the dataset's cursor followed.
+    void rowEntered();
     // Leaving a row posted its record, and the post failed (the message).
     void postFailed(const QString &message);
     // A typed value was refused by its field's rule (the message); the

@@ -25,7 +25,6 @@
 #include "numbers.h"
 #include "toolstrip.h"
 #include "utils.h"
-#include "fieldrules.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -63,6 +62,12 @@ QString emptyLayerIdText()
 {
     return lngConst(QStringLiteral("Fset"), QStringLiteral("layerIdEmpty"), QString(),
                     QStringLiteral("vpišite ID plasti: plast brez ID ne more imeti pozicij"));
+}
+
+QString newLayerText()
+{
+    return lngConst(QStringLiteral("Fset"), QStringLiteral("newLayerUnsaved"), QString(),
+                    QStringLiteral("najprej shranite novo plast"));
 }
 
 QString fieldText(const TClientDataSet *ds, const char *name)
@@ -151,8 +156,6 @@ TFset::TFset(QWidget *parent) : QWidget(parent, Qt::Window)
     clayersp = MakeNamed<TClientDataSet>("clayersp", this);
     DeclarePointFields(*clayersp);
     clayersp->CreateDataSet();
-    // wx is the latitude, wy the longitude.
-    SetRules(*clayersp, {{"wx", rules::Latitude()}, {"wy", rules::Longitude()}});
     tmplayers = MakeNamed<TClientDataSet>("tmplayers", this);
     tmplayersp = MakeNamed<TClientDataSet>("tmplayersp", this);
     custompostanki = MakeNamed<TClientDataSet>("custompostanki", this);
@@ -164,7 +167,7 @@ TFset::TFset(QWidget *parent) : QWidget(parent, Qt::Window)
     custompostanki->AddField(QStringLiteral("realdist"), FieldType::Float);
     custompostanki->CreateDataSet();
     clayers->BeforePost = [this](TClientDataSet &, DataSetState state) { clayersBeforePost(state); };
-    clayers->AfterPost = [this](TClientDataSet &, DataSetState) { clayersAfterPost(); };
+    clayers->AfterPost = [this](TClientDataSet &, DataSetState state) { clayersAfterPost(state); };
     clayersp->BeforePost = [this](TClientDataSet &, DataSetState) { clayerspBeforePost(); };
 
     TopStrip = new TToolStrip(QStringLiteral("urejanje plasti"), this);
@@ -203,6 +206,8 @@ void TFset::buildLocalTab()
     for (auto [column, width] : {std::pair{0, 40}, {1, 140}, {2, 140}, {3, 50}, {4, 40}})
         RXGridnaprave->setColumnWidth(column, width);
     connect(grid, &TDBGrid::cellClicked, this, &TFset::RXGridnapraveCellClick);
+    // A layer picked with the keyboard shows its positions as a clicked one does.
+    connect(grid, &TDBGrid::rowEntered, this, &TFset::RXGridnapraveCellClick);
     connect(grid, &TDBGrid::postFailed, this, [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); });
     // Told once the editor has closed (a message box inside its commit runs events).
     connect(grid, &TDBGrid::valueRefused, this, [this](const QString &m) { ShowMessage(m); }, Qt::QueuedConnection);
@@ -340,19 +345,53 @@ void TFset::clayersBeforePost(DataSetState state)
     if (id.trimmed().isEmpty())
         throw std::runtime_error(emptyLayerIdText().toStdString());
     const int own = state == DataSetState::Edit ? clayers->RecNo() - 1 : -1;
-    if (own >= 0 && clayers->TextAt(own, clayers->FieldIndex(QStringLiteral("ID"))) == id)
+    const QString old = own >= 0 ? clayers->TextAt(own, clayers->FieldIndex(QStringLiteral("ID"))) : QString();
+    if (own >= 0 && old == id)
         return; // its ID unchanged
     if (LayerIdRows(*clayers, id, own) > 0)
         throw std::runtime_error(
             lngConst(QStringLiteral("Fset"), QStringLiteral("layerIdTaken"), id,
                      QStringLiteral("plast z ID <par> že obstaja, vpišite drugo številko"))
                 .toStdString());
+    // Last: nothing after it may refuse the post.
+    if (!old.isEmpty())
+        moveLayerPoints(old, id);
 }
 
-void TFset::clayersAfterPost()
+void TFset::moveLayerPoints(const QString &oldId, const QString &newId)
 {
-    if (!m_loading)
-        SaveLayers();
+    // A file another row of an older list still names stays with that row.
+    if (LayerIdRows(*clayers, oldId, clayers->RecNo() - 1) > 0)
+        return;
+    const QString from = LayerPointsFile(oldId), to = LayerPointsFile(newId);
+    if (QFileInfo::exists(from)) {
+        if (QFileInfo::exists(to)) {
+            // A file left by a deleted layer is empty; one with positions
+            // (or unreadable) is no one's to replace.
+            TClientDataSet there;
+            if (!there.LoadFromFile(to) || !there.IsEmpty())
+                throw std::runtime_error(
+                    lngConst(QStringLiteral("Fset"), QStringLiteral("layerIdFile"), newId,
+                             QStringLiteral("v datoteki layers/<par>.lay so že pozicije, vpišite drugo številko"))
+                        .toStdString());
+            if (!QFile::remove(to))
+                throw std::runtime_error((to + QStringLiteral(": ") + QFile(to).errorString()).toStdString());
+        }
+        QFile file(from);
+        if (!file.rename(to))
+            throw std::runtime_error((from + QStringLiteral(": ") + file.errorString()).toStdString());
+    }
+    if (LoadedLayerId == oldId)
+        LoadedLayerId = newId;
+}
+
+void TFset::clayersAfterPost(DataSetState state)
+{
+    if (m_loading)
+        return;
+    SaveLayers();
+    if (state == DataSetState::Insert && m_pointsOfNewLayer)
+        adoptNewLayer();
 }
 
 void TFset::clayerspBeforePost()
@@ -389,6 +428,7 @@ void TFset::LoadLayerPoints(const QString &id)
     ControlsOff off(clayersp);
     clayersp->EmptyDataSet();
     LoadedLayerId = id;
+    m_pointsOfNewLayer = false;
     const QString file = LayerPointsFile(id);
     if (file.isEmpty())
         return;
@@ -509,6 +549,15 @@ void TFset::SyncLayerMenu()
 
 bool TFset::SetLayerShown(int id, bool shown)
 {
+    // A row being edited is posted first and stays the current one (a new
+    // layer with the positions typed for it).
+    try {
+        clayers->CheckBrowseMode();
+    } catch (const std::exception &e) {
+        ShowMessage(QStringLiteral("napaka: ") + QString::fromUtf8(e.what()));
+        SyncLayerMenu();
+        return false;
+    }
     const TClientDataSet::Bookmark back = clayers->GetBookmark();
     if (!clayers->Locate(QStringLiteral("ID"), id))
         return false;
@@ -536,6 +585,15 @@ void TFset::EzRgnBtn1Click()
         clayers->Append();
         clayers->FieldByName(QStringLiteral("prikaz"))->SetAsInteger(1);
         clayers->FieldByName(QStringLiteral("tip"))->SetAsInteger(1);
+        // The new layer has no positions; those typed while no layer's were
+        // loaded (a list without layers) are its own.
+        if (!LoadedLayerId.isEmpty()) {
+            ControlsOff off(clayersp);
+            clayersp->EmptyDataSet();
+            LoadedLayerId.clear();
+        }
+        m_pointsOfNewLayer = true;
+        static_cast<TDBGrid *>(RxDBGrid1)->showEditing();
         static_cast<TDBGrid *>(RXGridnaprave)->showEditing();
         RXGridnaprave->setFocus();
     });
@@ -557,17 +615,14 @@ void TFset::EshraniClick()
 void TFset::saveLayerList()
 {
     postLayers();
-    adoptNewLayer();
+    adoptCurrentLayer();
     LoadAllLayerPoints();
     SyncLayerMenu();
 }
 
-// A layer saved while no layer's positions are loaded (the first one of a new
-// list) becomes the loaded layer, with the positions typed so far: otherwise
-// they could not be saved, and choosing the layer would empty them.
-void TFset::adoptNewLayer()
+void TFset::adoptCurrentLayer()
 {
-    if (!LoadedLayerId.isEmpty() || clayers->IsEmpty())
+    if (!LoadedLayerId.isEmpty() || m_pointsOfNewLayer || clayers->IsEmpty())
         return;
     const QString id = fieldText(clayers, "ID");
     const QString file = LayerPointsFile(id);
@@ -576,6 +631,41 @@ void TFset::adoptNewLayer()
     clayersp->CheckBrowseMode();
     LoadedLayerId = id;
     savePoints();
+}
+
+void TFset::adoptNewLayer()
+{
+    m_pointsOfNewLayer = false;
+    const QString id = fieldText(clayers, "ID");
+    const QString file = LayerPointsFile(id);
+    if (!QFileInfo::exists(file)) {
+        LoadedLayerId = id;
+        clayersp->CheckBrowseMode();
+        savePoints();
+        return;
+    }
+    // A file of this ID from before (a layer deleted, a list lost): its
+    // positions first, then the typed ones.
+    clayersp->CheckBrowseMode();
+    TClientDataSet typed;
+    DeclarePointFields(typed);
+    typed.CreateDataSet();
+    typed.AppendRowsFrom(*clayersp);
+    LoadLayerPoints(id);
+    if (typed.IsEmpty())
+        return;
+    clayersp->AppendRowsFrom(typed);
+    // An unreadable file keeps its bytes: the typed positions wait in the grid.
+    if (LoadedLayerId == id)
+        savePoints();
+}
+
+void TFset::dropNewLayer()
+{
+    if (!m_pointsOfNewLayer)
+        return;
+    m_pointsOfNewLayer = false;
+    LoadLayerPoints(clayers->IsEmpty() ? QString() : fieldText(clayers, "ID"));
 }
 
 void TFset::EzRgnBtn8Click()
@@ -587,7 +677,8 @@ void TFset::EzRgnBtn8Click()
                      + QStringLiteral("?")))
             return;
         if (clayers->State() == DataSetState::Insert) {
-            clayers->Cancel(); // never saved: nothing else to undo
+            clayers->Cancel(); // never saved: nothing else to undo but its positions
+            dropNewLayer();
             static_cast<TDBGrid *>(RXGridnaprave)->showEditing();
             return;
         }
@@ -669,6 +760,10 @@ void TFset::AdvGlassButton10Click()
         clayersp->CheckBrowseMode();
         if (clayersp->IsEmpty())
             return;
+        if (m_pointsOfNewLayer)
+            throw std::runtime_error(newLayerText().toStdString());
+        if (LoadedLayerId.isEmpty())
+            throw std::runtime_error(kNoLayer.toStdString());
         // The header names the layer whose positions these are.
         QString name;
         const int fId = clayers->FieldIndex(QStringLiteral("ID"));
@@ -686,9 +781,14 @@ void TFset::AdvGlassButton10Click()
 
 void TFset::RXGridnapraveCellClick()
 {
-    if (clayers->IsEmpty() || clayers->State() == DataSetState::Insert)
+    // A row being edited or appended is the one picked: its typed ID names
+    // no file yet.
+    if (clayers->IsEmpty() || clayers->State() != DataSetState::Browse)
         return;
-    guarded([this] { LoadLayerPoints(fieldText(clayers, "ID")); });
+    const QString id = fieldText(clayers, "ID");
+    if (!id.isEmpty() && id == LoadedLayerId && !m_pointsOfNewLayer)
+        return; // shown already: what is not saved of them stays
+    guarded([this, id] { LoadLayerPoints(id); });
 }
 
 // ---- handlers: the positions ---------------------------------------------------------------
@@ -704,6 +804,8 @@ void TFset::EzRgnBtn7Click()
 
 void TFset::savePoints()
 {
+    if (m_pointsOfNewLayer)
+        return; // they go to the file with their layer
     QString error;
     if (!SaveLayerPoints(&error))
         throw std::runtime_error(error.toStdString());
@@ -713,7 +815,10 @@ void TFset::EzRgnBtn4Click()
 {
     guarded([this] {
         clayersp->CheckBrowseMode();
-        savePoints();
+        if (m_pointsOfNewLayer)
+            saveLayerList(); // the new layer first: its positions go with it
+        else
+            savePoints();
         LoadAllLayerPoints();
     });
 }
@@ -740,27 +845,16 @@ void TFset::EzRgnBtn5Click()
 void TFset::prilepigeopozicijo1Click()
 {
     guarded([this] {
-        const QString text = ClipboardText();
-        const int at = text.indexOf(QLatin1Char(';'));
-        if (at < 0)
-            return;
-        const QString lat = text.left(at).trimmed().left(9);
-        const QString lon = text.mid(at + 1, 100).trimmed().left(9);
-        bool okLat = false, okLon = false;
-        parseFloat(lat, &okLat);
-        parseFloat(lon, &okLon);
-        if (!okLat || !okLon)
-            return; // no position: the row stays as it was
-        QString refusal = Refusal(rules::Latitude(), lat);
-        if (refusal.isEmpty())
-            refusal = Refusal(rules::Longitude(), lon);
-        if (!refusal.isEmpty()) {
-            ShowMessage(refusal); // the row stays as it was
+        const PastedPosition p = ReadPastedPosition(ClipboardText());
+        if (!p.refusal.isEmpty()) {
+            ShowMessage(p.refusal); // the row stays as it was
             return;
         }
+        if (!p.found)
+            return;
         clayersp->Edit();
-        clayersp->FieldByName(QStringLiteral("wx"))->SetAsString(lat);
-        clayersp->FieldByName(QStringLiteral("wy"))->SetAsString(lon);
+        clayersp->FieldByName(QStringLiteral("wx"))->SetAsString(p.lat);
+        clayersp->FieldByName(QStringLiteral("wy"))->SetAsString(p.lon);
         static_cast<TDBGrid *>(RxDBGrid1)->showEditing();
     });
 }

@@ -5,10 +5,13 @@
 //
 // Local layers: the list clayers lives in "layers.cds", each layer's
 // positions in "layers/<ID>.lay" (layerfiles.h). clayersp holds the positions
-// of one layer at a time, LoadedLayerId's: they are loaded by a click in the
-// layer grid (and at start for the last layer), and every save, delete or
-// emptying of positions goes to that layer's file, wherever the layer grid's
-// cursor stands. custompostanki holds every layer's positions: the packet
+// of one layer at a time, LoadedLayerId's: they are loaded when the user
+// picks a layer in the layer grid (and at start for the last layer), and
+// every save, delete or emptying of positions goes to that layer's file,
+// wherever the layer list's cursor stands. A new layer ("nova") starts with
+// no positions; those typed for it are its own and reach its file when the
+// layer is saved. A layer whose ID is changed takes its positions file along.
+// custompostanki holds every layer's positions: the packet
 // loader names a report stop after the first of them within its radius.
 // The map draws the shown layers (TFEarth1::DrawLocalLayers) and offers them
 // in its menu pmap (SyncLayerMenu).
@@ -66,16 +69,23 @@ public:
     TClientDataSet *custompostanki = nullptr;
     TDataSetModel *Dlayers = nullptr, *Dlayersp = nullptr;
 
-    // The ID (as text) of the layer whose positions clayersp holds; empty: none.
+    // The ID (as text) of the layer whose positions clayersp holds; empty:
+    // none, or the new layer being appended (PointsOfNewLayer).
     QString LoadedLayerId;
+    // clayersp holds the positions of the layer row being appended, which
+    // has no file yet.
+    bool PointsOfNewLayer() const { return m_pointsOfNewLayer; }
+    // clayersp belongs to a layer (a saved one or the one being appended).
+    bool PointsOwned() const { return !LoadedLayerId.isEmpty() || m_pointsOfNewLayer; }
 
     // ---- routines ---------------------------------------------------------------
     // Creation (run by the constructor): the logo, the "layers" folder, the
     // layer list from "layers.cds" (never written back by the loading), the
     // map menu, the last layer's positions and the custom stop places.
     void FormCreate();
-    // Loads the positions of layer id into clayersp; a layer without a
-    // positions file gets an empty one. An empty id empties clayersp.
+    // Loads the positions of layer id into clayersp (what was not saved of
+    // the earlier ones is dropped); a layer without a positions file gets an
+    // empty one. An empty id empties clayersp.
     void LoadLayerPoints(const QString &id);
     // Rebuilds custompostanki from every layer's positions file.
     void LoadAllLayerPoints();
@@ -91,12 +101,15 @@ public:
     // Saves clayersp to LoadedLayerId's positions file.
     bool SaveLayerPoints(QString *error = nullptr);
 
-    // Post handlers: a post of clayers saves "layers.cds"; a post of clayersp
-    // first sets gkx and gky from wx and wy. The point import appends rows to
+    // Post handlers: a post of clayers saves "layers.cds" (a new layer's
+    // positions typed so far then go to its file); a post of clayersp first
+    // sets gkx and gky from wx and wy. The point import appends rows to
     // clayersp through them.
-    void clayersAfterPost();
+    void clayersAfterPost(DataSetState state);
     // A post of clayers is refused (throws, nothing saved) when its ID is
-    // new to the row and another row has it: the ID names the positions file.
+    // new to the row and another row has it: the ID names the positions
+    // file. A saved layer given another ID takes its positions file along,
+    // refused when the file of the new ID holds positions already.
     void clayersBeforePost(DataSetState state);
     void clayerspBeforePost();
 
@@ -108,7 +121,9 @@ public:
     void BtnlegClick();             // "legenda"
     void BtnizhodClick();           // "izhod"
     void AdvGlassButton10Click();   // "prenos na strežnik": the CSV of the loaded layer
-    void RXGridnapraveCellClick();  // a click in the layer grid: that layer's positions
+    // A layer picked in the layer grid (clicked, or its row entered): that
+    // layer's positions, unless they are the ones shown.
+    void RXGridnapraveCellClick();
     void EzRgnBtn7Click();          // "nova" (positions): a new position, the clipboard pasted in
     void EzRgnBtn4Click();          // "shrani" (positions)
     void EzRgnBtn3Click();          // "briši" (positions)
@@ -170,7 +185,18 @@ private:
     void buildLocalTab();
     void buildGlobalTab();
     void postLayers();
+    // The layer row just appended takes the positions typed for it: they
+    // are saved as its file, after those a file of that ID held already.
     void adoptNewLayer();
+    // A layer saved while no layer's positions are loaded (one read without
+    // an ID, or none at all) takes the positions typed meanwhile.
+    void adoptCurrentLayer();
+    // The new layer's row is gone unsaved: the positions shown are the
+    // current layer's again.
+    void dropNewLayer();
+    // The positions file of a layer whose ID changes from oldId to newId
+    // goes along; throws when it cannot.
+    void moveLayerPoints(const QString &oldId, const QString &newId);
     // What "shrani" of the layers does (also step 2 of "lastnosti").
     void saveLayerList();
     // SaveLayerPoints, throwing its error.
@@ -195,6 +221,7 @@ private:
     bool m_loading = false;   // the list is being read: its posts do not save
     bool m_loadingPoints = false; // a positions file is being read: its posts are not checked
     bool m_listNotKept = false; // layers.cds did not load whole nor could be kept aside: never saved over
+    bool m_pointsOfNewLayer = false; // clayersp belongs to the layer row being appended
     bool m_geocoding = false; // a geocoding run is going on
     bool m_poiDeleting = false; // "briši" of the points awaits its delete
     QMetaObject::Connection m_poiRow; // puts the points' cursor back after a delete's reload

@@ -2,39 +2,140 @@
 
 #include "appdir.h"
 #include "cp1250.h"
+#include "fieldrules.h"
 #include "utils.h"
 
+#include <QDate>
+
 #include <climits>
+#include <utility>
 
 namespace flotar {
 
-void DeclareLayerFields(TClientDataSet &ds)
+namespace layerrules {
+
+const FieldRule &Id()
 {
-    static const FieldRule layerId =
-        FieldRule::integer("layerId", QStringLiteral("ID"), INT_MIN, INT_MAX)
+    static const FieldRule rule =
+        FieldRule::integer("layerId", QStringLiteral("ID"), 1, INT_MAX)
             .notEmpty()
             .saying(RuleBreak::What::Empty, "Fset", "layerIdEmpty",
                     QStringLiteral("vpišite ID plasti: plast brez ID ne more imeti pozicij"));
-    ds.AddField(QStringLiteral("ID"), FieldType::Integer)->SetRule(layerId);
-    ds.AddField(QStringLiteral("cas"), FieldType::DateTime);
-    ds.AddField(QStringLiteral("ime"), FieldType::String, 20);
-    ds.AddField(QStringLiteral("prikaz"), FieldType::SmallInt);
-    ds.AddField(QStringLiteral("tip"), FieldType::Integer);
+    return rule;
+}
+
+const FieldRule &Time()
+{
+    static const FieldRule rule =
+        FieldRule::dateTime("layerTime", QStringLiteral("cas"), QDate(1900, 1, 1), QDate(2099, 12, 31));
+    return rule;
+}
+
+const FieldRule &Name()
+{
+    // The name is the style file's ("layers/<ime>.ini", also on Windows) and
+    // stands in the CSV's header between "$ime=" and ";".
+    static const FieldRule rule =
+        FieldRule::text("layerName", QStringLiteral("ime"), 20)
+            .without(QStringLiteral(";$/\\:*?\"<>|"))
+            .saying(RuleBreak::What::Separator, "Fset", "layerNameChars",
+                    QStringLiteral("Ime plasti ne sme vsebovati znakov <par>: ime plasti je ime datoteke njenega "
+                                   "sloga in del glave izvoza za strežnik."));
+    return rule;
+}
+
+const FieldRule &Shown()
+{
+    static const FieldRule rule = FieldRule::integer("layerShown", QStringLiteral("prikaz"), 0, 1);
+    return rule;
+}
+
+const FieldRule &Kind()
+{
+    static const FieldRule rule = FieldRule::integer("layerKind", QStringLiteral("tip"), 0, 1);
+    return rule;
+}
+
+const FieldRule &Radius()
+{
+    // A stop takes the position's name within this many grid metres; no
+    // stop place is 100 km wide.
+    static const FieldRule rule = FieldRule::number("pointRadius", QStringLiteral("dist"), 0, 100000);
+    return rule;
+}
+
+const FieldRule &Descr(int n)
+{
+    static const FieldRule rules[] = {
+        FieldRule::text("pointDescr1", QStringLiteral("descr1"), 200).without(QStringLiteral(";")),
+        FieldRule::text("pointDescr2", QStringLiteral("descr2"), 200).without(QStringLiteral(";")),
+        FieldRule::text("pointDescr3", QStringLiteral("descr3"), 200).without(QStringLiteral(";")),
+    };
+    return rules[qBound(1, n, 3) - 1];
+}
+
+const FieldRule &Address()
+{
+    static const FieldRule rule = FieldRule::text("pointAddress", QStringLiteral("address"), 200).without(QStringLiteral(";"));
+    return rule;
+}
+
+const FieldRule &Post()
+{
+    static const FieldRule rule = FieldRule::text("pointPost", QStringLiteral("post"), 20).without(QStringLiteral(";"));
+    return rule;
+}
+
+const FieldRule &City()
+{
+    static const FieldRule rule = FieldRule::text("pointCity", QStringLiteral("city"), 100).without(QStringLiteral(";"));
+    return rule;
+}
+
+} // namespace layerrules
+
+void DeclareLayerFields(TClientDataSet &ds)
+{
+    ds.AddField(QStringLiteral("ID"), FieldType::Integer)->SetRule(layerrules::Id());
+    ds.AddField(QStringLiteral("cas"), FieldType::DateTime)->SetRule(layerrules::Time());
+    ds.AddField(QStringLiteral("ime"), FieldType::String, 20)->SetRule(layerrules::Name());
+    ds.AddField(QStringLiteral("prikaz"), FieldType::SmallInt)->SetRule(layerrules::Shown());
+    ds.AddField(QStringLiteral("tip"), FieldType::Integer)->SetRule(layerrules::Kind());
 }
 
 void DeclarePointFields(TClientDataSet &ds)
 {
-    ds.AddField(QStringLiteral("wx"), FieldType::Float);
-    ds.AddField(QStringLiteral("wy"), FieldType::Float);
-    ds.AddField(QStringLiteral("dist"), FieldType::Float);
-    ds.AddField(QStringLiteral("descr1"), FieldType::String, 200);
-    ds.AddField(QStringLiteral("descr2"), FieldType::String, 200);
-    ds.AddField(QStringLiteral("descr3"), FieldType::String, 200);
+    // wx is the latitude, wy the longitude.
+    ds.AddField(QStringLiteral("wx"), FieldType::Float)->SetRule(rules::Latitude());
+    ds.AddField(QStringLiteral("wy"), FieldType::Float)->SetRule(rules::Longitude());
+    ds.AddField(QStringLiteral("dist"), FieldType::Float)->SetRule(layerrules::Radius());
+    ds.AddField(QStringLiteral("descr1"), FieldType::String, 200)->SetRule(layerrules::Descr(1));
+    ds.AddField(QStringLiteral("descr2"), FieldType::String, 200)->SetRule(layerrules::Descr(2));
+    ds.AddField(QStringLiteral("descr3"), FieldType::String, 200)->SetRule(layerrules::Descr(3));
     ds.AddField(QStringLiteral("gkx"), FieldType::Integer);
     ds.AddField(QStringLiteral("gky"), FieldType::Integer);
-    ds.AddField(QStringLiteral("address"), FieldType::String, 200);
-    ds.AddField(QStringLiteral("post"), FieldType::String, 20);
-    ds.AddField(QStringLiteral("city"), FieldType::String, 100);
+    ds.AddField(QStringLiteral("address"), FieldType::String, 200)->SetRule(layerrules::Address());
+    ds.AddField(QStringLiteral("post"), FieldType::String, 20)->SetRule(layerrules::Post());
+    ds.AddField(QStringLiteral("city"), FieldType::String, 100)->SetRule(layerrules::City());
+}
+
+PastedPosition ReadPastedPosition(const QString &clipboard)
+{
+    PastedPosition p;
+    const int at = clipboard.indexOf(QLatin1Char(';'));
+    if (at < 0)
+        return p;
+    p.lat = clipboard.left(at).trimmed();
+    p.lon = clipboard.mid(at + 1).trimmed();
+    // Both parts, whole: a digit dropped would move the position.
+    for (const auto &[rule, text] : {std::pair<const FieldRule &, const QString &>{rules::Latitude(), p.lat},
+                                     {rules::Longitude(), p.lon}}) {
+        p.refusal = text.isEmpty() ? RefusalText(rule, {RuleBreak::What::Empty, QString()}) : Refusal(rule, text);
+        if (!p.refusal.isEmpty())
+            return p;
+    }
+    p.found = true;
+    return p;
 }
 
 QString LayerListFile()

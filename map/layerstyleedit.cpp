@@ -18,6 +18,8 @@ public:
     using GisLayerPropertiesDialog::GisLayerPropertiesDialog;
     void accept() override
     {
+        if (!fieldsFit())
+            return; // no OK: the dialog stays open
         okPressed = true;
         GisLayerPropertiesDialog::accept();
     }

@@ -1,6 +1,7 @@
 #include "gislayerdialog.h"
 
 #include "gislayervector.h"
+#include "ruleedit.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -153,6 +154,22 @@ GisLayerPropertiesDialog::GisLayerPropertiesDialog(GisLayerVector *layer, QWidge
     auto *v = new QVBoxLayout(this);
     v->addWidget(tabs);
     v->addWidget(buttons);
+
+    using namespace stylerules;
+    const std::pair<QWidget *, const FieldRule &> bound[] = {
+        {m_glyphFont, GlyphFont()},        {m_glyphCode, GlyphCode()},   {m_markerOutlineWidth, OutlineWidth()},
+        {m_markerSize, MarkerSize()},      {m_rotation, Rotation()},     {m_lineWidth, LineWidth()},
+        {m_labelFont, LabelFont()},        {m_labelFontSize, LabelFontSize()},
+    };
+    for (const auto &[editor, rule] : bound)
+        BindRule(editor, rule);
+}
+
+bool GisLayerPropertiesDialog::fieldsFit()
+{
+    const EditorCheck c = CheckEditors(this);
+    TellRefusal(c.editor, c.message);
+    return !c.editor;
 }
 
 QPushButton *GisLayerPropertiesDialog::colorButton(const QString &objectName, const QColor &initial)
@@ -208,6 +225,8 @@ int GisLayerPropertiesDialog::editedOpacity() const
 
 void GisLayerPropertiesDialog::accept()
 {
+    if (!fieldsFit())
+        return; // open, with what was typed
     if (m_layerLife.expired()) {
         QDialog::reject();
         return;

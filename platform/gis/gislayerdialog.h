@@ -1,6 +1,8 @@
 #pragma once
 // Layer-properties dialog: marker, line, label and opacity of a vector
 // layer. OK applies the edited style to the layer; Cancel leaves it alone.
+// Each field carries its rule of the style file (gisstyle.h): OK with a value
+// a field cannot hold keeps the dialog open, the field shown and told.
 // A layer destroyed while the dialog is open is not touched: OK then closes
 // the dialog as rejected.
 #include "gisstyle.h"
@@ -31,6 +33,9 @@ public:
     int editedOpacity() const;
 
     void accept() override;
+    // Every field holds what its rule allows; else the first that does not
+    // is shown and told, and false.
+    bool fieldsFit();
 
 private:
     QPushButton *colorButton(const QString &objectName, const QColor &initial);

@@ -402,6 +402,12 @@ bool GisLayerVector::loadStyleFile(const QString &path, QString *error)
 
 bool GisLayerVector::saveStyleFile(const QString &path, QString *error) const
 {
+    // What the file cannot carry as it is would come back changed, or not at all.
+    if (const QString why = StyleRefusal(m_style); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     if (QFileInfo::exists(path)) {
         const QString bak = path + QStringLiteral(".bak");
         QFile::remove(bak);

@@ -1,6 +1,9 @@
 #include "gisstyle.h"
 
+#include <QtMath>
+
 #include <array>
+#include <cmath>
 
 namespace flotar {
 
@@ -65,6 +68,94 @@ std::optional<GisLabelPosition> labelPositionFromText(const QString &text)
         if (t.compare(QLatin1String(kPositionNames[i]), Qt::CaseInsensitive) == 0)
             return GisLabelPosition(i);
     return std::nullopt;
+}
+
+namespace stylerules {
+
+namespace {
+FieldRule twips(const char *name, const QString &caption)
+{
+    return FieldRule::integer(name, caption, 0, 14400);
+}
+} // namespace
+
+const FieldRule &GlyphFont()
+{
+    // "<font>:<code>" in the file: a glyph without its font is read as none.
+    static const FieldRule rule = FieldRule::text("styleGlyphFont", QStringLiteral("pisava znaka"), 64).notEmpty();
+    return rule;
+}
+
+const FieldRule &GlyphCode()
+{
+    static const FieldRule rule = FieldRule::integer("styleGlyphCode", QStringLiteral("koda znaka"), 1, 0xFFFF);
+    return rule;
+}
+
+const FieldRule &MarkerSize()
+{
+    static const FieldRule rule = twips("styleMarkerSize", QStringLiteral("velikost oznake"));
+    return rule;
+}
+
+const FieldRule &OutlineWidth()
+{
+    static const FieldRule rule = twips("styleOutlineWidth", QStringLiteral("debelina obrobe"));
+    return rule;
+}
+
+const FieldRule &Rotation()
+{
+    static const FieldRule rule = FieldRule::number("styleRotation", QStringLiteral("zasuk"), -360, 360);
+    return rule;
+}
+
+const FieldRule &LineWidth()
+{
+    static const FieldRule rule = twips("styleLineWidth", QStringLiteral("debelina črte"));
+    return rule;
+}
+
+const FieldRule &LabelFont()
+{
+    static const FieldRule rule = FieldRule::text("styleLabelFont", QStringLiteral("pisava napisa"), 64);
+    return rule;
+}
+
+const FieldRule &LabelFontSize()
+{
+    static const FieldRule rule = twips("styleLabelFontSize", QStringLiteral("velikost pisave"));
+    return rule;
+}
+
+} // namespace stylerules
+
+QString StyleRefusal(const GisLayerStyle &s)
+{
+    using namespace stylerules;
+    // The dialog's whole turn, in radians and back, may come out a hair over 360.
+    auto degrees = [](double radians) {
+        const double d = qRadiansToDegrees(radians);
+        return std::isfinite(d) && std::fabs(d) <= 360 + 1e-9 ? qBound(-360.0, d, 360.0) : d;
+    };
+    auto number = [](const FieldRule &rule, double value) {
+        const RuleBreak why = CheckNumber(rule, value);
+        return why ? RefusalText(rule, why) : QString();
+    };
+    const QString refusals[] = {
+        s.marker.symbol.shape == GisMarkerShape::Glyph ? Refusal(GlyphFont(), s.marker.symbol.font) : QString(),
+        s.marker.symbol.shape == GisMarkerShape::Glyph ? number(GlyphCode(), s.marker.symbol.code) : QString(),
+        number(MarkerSize(), s.marker.size),
+        number(OutlineWidth(), s.marker.outlineWidth),
+        number(Rotation(), degrees(s.marker.rotation)),
+        number(LineWidth(), s.line.width),
+        Refusal(LabelFont(), s.label.fontName),
+        number(LabelFontSize(), s.label.fontSize),
+    };
+    for (const QString &why : refusals)
+        if (!why.isEmpty())
+            return why;
+    return QString();
 }
 
 } // namespace flotar

@@ -2,6 +2,8 @@
 // Display style of a vector layer: marker, line and label. Sizes are twips
 // (giscolor.h); colours are QColor, converted from Windows integers only by
 // colorFromWin.
+#include "fieldrule.h"
+
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -73,5 +75,23 @@ struct GisLayerStyle
 
 QString labelPositionText(GisLabelPosition p);
 std::optional<GisLabelPosition> labelPositionFromText(const QString &text);
+
+// What the style file's values hold (fieldrule.h): its INI file is
+// Windows-1250 and keeps a value on one line; sizes are what its reader
+// takes back (0..14400 twips), the rotation as the dialog shows it (degrees).
+namespace stylerules {
+const FieldRule &GlyphFont();     // 64 characters
+const FieldRule &GlyphCode();     // 1..65535
+const FieldRule &MarkerSize();
+const FieldRule &OutlineWidth();
+const FieldRule &Rotation();      // -360..360 degrees
+const FieldRule &LineWidth();
+const FieldRule &LabelFont();     // 64 characters
+const FieldRule &LabelFontSize();
+} // namespace stylerules
+
+// The message refusing the first value of s its style file cannot carry as
+// it is (it would come back otherwise, or not at all); empty when all fit.
+QString StyleRefusal(const GisLayerStyle &s);
 
 } // namespace flotar

@@ -103,8 +103,17 @@ TEST_F(PointImport, FilesIntoTheLayersPositions)
         {"a decimal comma and a text too long; empty lines not counted",
          "wx;wy;descr1\n46,05;14.51;A\n\n46.05;14.51;" + longText.toLatin1() + "\n\n46.1;14.6;ok\n\n",
          {{46.1, 14.6, "ok"}},
-         "Uvoženih točk: 1. Vrstice, ki niso bile uvožene: 2\nvrstica 2: vrednost \"46,05\" ni veljavna za polje wx\n"
-         "vrstica 4: besedilo za polje descr1 je daljše od 200 znakov",
+         "Uvoženih točk: 1. Vrstice, ki niso bile uvožene: 2\nvrstica 2: V polju »zemljepisna širina« »46,05« ni število.\n"
+         "vrstica 4: Polje »descr1« sprejme največ 200 znakov, vpisanih je 201.",
+         true},
+        {"values the positions file cannot hold, in their fields' words",
+         "\xEF\xBB\xBFwx;wy;dist;descr1\n46.05;14.51;300;Skladišče 😀\n46.05;181;300;A\n46.05;14.51;-5;B\n"
+         "46.1;14.6;0;ok\n",
+         {{46.1, 14.6, "ok"}},
+         "Uvoženih točk: 1. Vrstice, ki niso bile uvožene: 3\n"
+         "vrstica 2: Polje »descr1« ne sprejme znakov 😀: shranjeni bi bili kot »?«.\n"
+         "vrstica 3: Zemljepisna dolžina 181 ni med -180 in 180 stopinj.\n"
+         "vrstica 4: Vrednost -5 v polju »dist« ni dovoljena: biti mora med 0 in 100000.",
          true},
         {"the header alone", "wx;wy;descr1\r\n", {}, "", true},
     };
@@ -147,6 +156,8 @@ TEST_F(PointImport, FolderMissingOrUnreadableFileImportsNothing)
         {home.filePath("ni.csv"), "Izvorna datoteka ne obstaja!"},
         {"", "Izvorna datoteka ne obstaja!"},
         {"/proc/self/mem", "/proc/self/mem: "}, // opens, but no byte can be read
+        // A name with a line break names no file: refused in its rule's words.
+        {home.filePath("a\nb.csv"), "Polje »CSV datoteka« ne sprejme preloma vrstice."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -285,6 +296,33 @@ TEST_F(ImportIntoLayer, DemoFileJoinsTheLoadedLayerShowsInItsGridAndIsSavedWithI
     EXPECT_EQ(saved.FieldByName("post")->AsString(), "4220");
     EXPECT_EQ(saved.FieldByName("dist")->AsFloat(), 100);
     EXPECT_EQ(Fset->custompostanki->RecordCount(), 9);
+}
+
+// Imported while a new layer waits to be saved: the points are the new
+// layer's and go to its file with it; the layer shown before keeps its file.
+TEST_F(ImportIntoLayer, ANewLayerTakesTheImportIntoItsOwnFile)
+{
+    open(true);
+    QFile own(LayerPointsFile("1"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QByteArray stranke = own.readAll();
+    own.close();
+    Fset->EzRgnBtn1Click(); // "nova"
+    Fset->clayers->FieldByName("ID")->SetAsInteger(2);
+    Fset->clayers->FieldByName("ime")->SetAsString("Uvoz");
+    ASSERT_EQ(Fset->clayersp->RecordCount(), 0);
+    fuvoz->show();
+    fuvoz->EzRgnBtn4Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(Fset->clayersp->RecordCount(), 8);
+    Fset->EzRgnBtn4Click(); // "shrani": the new layer, and its positions with it
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(Fset->LoadedLayerId, "2");
+    TClientDataSet saved;
+    ASSERT_TRUE(saved.LoadFromFile(LayerPointsFile("2")));
+    EXPECT_EQ(saved.RecordCount(), 8);
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), stranke);
 }
 
 TEST_F(ImportIntoLayer, NoLayerLoadedImportsNothing)

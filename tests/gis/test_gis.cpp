@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QElapsedTimer>
+#include <QtMath>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace flotar;
@@ -450,6 +453,59 @@ TEST(GisStyleFile, RoundTripAndFallBackToTheBuiltInStyle)
     EXPECT_EQ(d.style().label.position, def.label.position);
     EXPECT_EQ(d.style().label.color, QColor(255, 0, 0));
     EXPECT_EQ(d.opacity(), 50);
+}
+
+// A style whose values its file cannot carry as they are (a character
+// outside Windows-1250, a line break, a size the reader would not take back,
+// a glyph without its font) is refused in the field's words; the file keeps
+// its bytes.
+TEST(GisStyleFile, WhatTheFileCannotCarryIsRefusedAndNothingIsWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Stranke.ini");
+    GisLayerVector layer("Stranke");
+    QString err;
+    ASSERT_TRUE(layer.saveStyleFile(path, &err)) << err.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const struct
+    {
+        const char *what;
+        std::function<void(GisLayerStyle &)> change;
+        QString message;
+    } cases[] = {
+        {"label font", [](GisLayerStyle &s) { s.label.fontName = "Ω Sans"; },
+         "Polje »pisava napisa« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {"label font on two lines", [](GisLayerStyle &s) { s.label.fontName = "Arial\r\nBold"; },
+         "Polje »pisava napisa« ne sprejme preloma vrstice."},
+        {"glyph font", [](GisLayerStyle &s) { s.marker.symbol = GisMarkerSymbol::glyph("中", 60); },
+         "Polje »pisava znaka« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+        {"glyph without its font", [](GisLayerStyle &s) { s.marker.symbol = GisMarkerSymbol::glyph("", 60); },
+         "Polje »pisava znaka« ne sme biti prazno."},
+        {"marker size", [](GisLayerStyle &s) { s.marker.size = 14401; },
+         "Vrednost 14401 v polju »velikost oznake« ni dovoljena: biti mora med 0 in 14400."},
+        {"line width", [](GisLayerStyle &s) { s.line.width = -1; },
+         "Vrednost -1 v polju »debelina črte« ni dovoljena: biti mora med 0 in 14400."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        GisLayerStyle s = GisLayerStyle::builtIn();
+        c.change(s);
+        layer.setStyle(s);
+        err.clear();
+        EXPECT_FALSE(layer.saveStyleFile(path, &err));
+        EXPECT_EQ(err, c.message);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+    }
+    // A whole turn, there and back in radians, is still one.
+    GisLayerStyle s = GisLayerStyle::builtIn();
+    s.marker.rotation = qDegreesToRadians(360.0);
+    layer.setStyle(s);
+    EXPECT_TRUE(layer.saveStyleFile(path, &err)) << err.toStdString();
 }
 
 TEST_F(GisScene, FlashingShowsTheShapeAndStopsWhenItGoes)

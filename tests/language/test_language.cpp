@@ -539,7 +539,9 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "ReportDesigner\tunsavedDiscard", "ReportDesigner\tunsavedCancel",
                                      "ReportDesigner\tunreadable", "ReportPreview\tnotsaved", "fCounter\tnotPrinted",
                                      "Fset\tfileCutNotKept", "Fset\tfileNotKept", "Fflotar\tlngnotkept",
-                                     "Fchart\treportsnotkept", "fAlarm\tNotKeptAside"};
+                                     "Fchart\treportsnotkept", "fAlarm\tNotKeptAside",
+                                     "Fset\tlayerNameChars", "Fset\tlayerIdFile", "Fset\tnewLayerUnsaved",
+                                     "Fsearch\tnoPosition"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

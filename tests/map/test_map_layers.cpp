@@ -4,8 +4,10 @@
 // stop naming against the stand-in service.
 #include <gtest/gtest.h>
 
+#include "editablefields.h"
 #include "mapwindowfixture.h"
 #include "pumpuntil.h"
+#include "qtprint.h"
 #include "standin.h"
 
 #include "appconfig.h"
@@ -23,6 +25,7 @@
 #include "gisviewer.h"
 #include "layerfiles.h"
 #include "layerstyleedit.h"
+#include "ruleedit.h"
 #include "maprastercycle.h"
 #include "channel.h"
 #include "service0.h"
@@ -32,7 +35,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,6 +140,7 @@ protected:
         TClientDataSet ds;
         DeclarePointFields(ds);
         ds.CreateDataSet();
+        ds.SetRulesChecked(false); // also files an older program wrote
         for (const PointRow &r : rows) {
             ds.Append();
             ds.FieldByName("wx")->SetValue(r.wx);
@@ -165,7 +171,7 @@ protected:
         return Fset;
     }
 
-    // Moves the layer list's cursor to the layer as the keyboard does (no click).
+    // Moves the layer list's cursor to the layer in code (no pick in the grid).
     void cursorTo(const QVariant &id) { ASSERT_TRUE(Fset->clayers->Locate("ID", id)); }
     void clickLayer(const QVariant &id)
     {
@@ -501,9 +507,13 @@ TEST_F(MapLayers, ALayerWithoutAnIdIsRefusedAndNothingIsWritten)
         EXPECT_EQ(bytesOf(path("layers.cds")), list);
         EXPECT_EQ(bytesOf(path("layers/1.lay")), points);
         EXPECT_EQ(QDir(path("layers")).entryList(QDir::Files), files);
+        EXPECT_TRUE(Fset->PointsOfNewLayer()); // the new layer's, none
+        EXPECT_EQ(Fset->clayersp->RecordCount(), 0);
+        Fset->EzRgnBtn8Click(); // dropped: Stranke's positions again
         EXPECT_EQ(Fset->LoadedLayerId, "1");
-        Fset->clayers->Cancel();
+        EXPECT_EQ(Fset->clayersp->RecordCount(), 1);
     }
+    questions.clear();
 
     // The grid: an emptied ID is refused, the row keeps its own.
     messages.clear();
@@ -950,32 +960,50 @@ TEST_F(MapLayers, PropertiesShowAHiddenLayerAndWriteItsStyleOnlyInsideLayers)
 
 // ---- positions -------------------------------------------------------------------------------------
 
-TEST_F(MapLayers, PasteTakesNineCharactersOfTwoNumbersAndPostsNothing)
+// A pasted position is taken whole or refused whole, with the whole number
+// in the message: a latitude or longitude cut to a few characters would be
+// another place.
+TEST_F(MapLayers, PasteTakesTwoWholeNumbersOrSaysWhyNotAndPostsNothing)
 {
     writeLayers({{1, "Stranke", 1}});
     writePoints(1, {kKolodvor});
     open();
-    const struct { const char *clip; const char *wx, *wy; } cases[] = {
-        {"46.0512345678;14.5056789012", "46.051234", "14.505678"},
-        {"46.05;14.5", "46.05", "14.5"},
-        {"-33.8688197;151.2092955", "-33.86881", "151.20929"},
-        {"46.05, 14.5", "46.0578", "14.5101"},  // no ";": ignored
-        {"", "46.0578", "14.5101"},
-        {"Ljubljana;center", "46.0578", "14.5101"}, // no numbers: the row stays
-        {"46.05;", "46.0578", "14.5101"},
+    Fset->EzRgnBtn4Click(); // the file as the program writes it
+    const QByteArray saved = bytesOf(path("layers/1.lay"));
+    const struct
+    {
+        const char *clip;
+        const char *wx, *wy; // what the row holds after
+        const char *message; // empty: none
+    } cases[] = {
+        {"46.0512345678;14.5056789012", "46.0512345678", "14.5056789012", ""},
+        {"46.05;14.5", "46.05", "14.5", ""},
+        {" -33.8688197 ; 151.2092955 ", "-33.8688197", "151.2092955", ""},
+        {"90;-180", "90", "-180", ""},
+        {"46.05, 14.5", "46.0578", "14.5101", ""}, // no ";": no position, passed over
+        {"", "46.0578", "14.5101", ""},
+        {"46.1;-180.00001", "46.0578", "14.5101", "Zemljepisna dolžina -180.00001 ni med -180 in 180 stopinj."},
+        {"46.1;2147483648", "46.0578", "14.5101", "Zemljepisna dolžina 2147483648 ni med -180 in 180 stopinj."},
+        {"-90.0000001;14.5", "46.0578", "14.5101", "Zemljepisna širina -90.0000001 ni med -90 in 90 stopinj."},
+        {"Ljubljana;center", "46.0578", "14.5101", "V polju »zemljepisna širina« »Ljubljana« ni število."},
+        {"46.05;14.5;3", "46.0578", "14.5101", "V polju »zemljepisna dolžina« »14.5;3« ni število."},
+        {"46.05;", "46.0578", "14.5101", "Polje »zemljepisna dolžina« ne sme biti prazno."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.clip);
+        messages.clear();
         clipboard = QString::fromUtf8(c.clip);
         Fset->clayersp->First();
         Fset->prilepigeopozicijo1Click();
         EXPECT_EQ(Fset->clayersp->FieldByName("wx")->AsString(), c.wx);
         EXPECT_EQ(Fset->clayersp->FieldByName("wy")->AsString(), c.wy);
+        EXPECT_EQ(messages.join('|'), QString::fromUtf8(c.message));
         Fset->clayersp->Cancel();
+        EXPECT_EQ(bytesOf(path("layers/1.lay")), saved);
     }
-    EXPECT_TRUE(messages.isEmpty());
 
     // "nova": a new position with the clipboard's position, not yet posted.
+    messages.clear();
     clipboard = "46.1;14.6";
     Fset->EzRgnBtn7Click();
     EXPECT_EQ(Fset->clayersp->State(), DataSetState::Insert);
@@ -984,6 +1012,7 @@ TEST_F(MapLayers, PasteTakesNineCharactersOfTwoNumbersAndPostsNothing)
     EXPECT_EQ(Fset->RxDBGrid1->model()->rowCount(), 2); // the grid shows it
     Fset->EzRgnBtn4Click();
     EXPECT_EQ(readDataSet(path("layers/1.lay"))->RecordCount(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 TEST_F(MapLayers, GeocodingAsksOnlyForPositionsWithoutLatitude)
@@ -1019,8 +1048,8 @@ TEST_F(MapLayers, PositionsGoToTheLayerTheyWereLoadedFrom)
     clickLayer(1);
     ASSERT_EQ(Fset->clayersp->RecordCount(), 1);
 
-    // The cursor moved by the keyboard: "shrani", "briši" and "briši vse
-    // pozicije" still act on the first layer's file.
+    // The list's cursor moved in code (a menu item, the drawing): "shrani",
+    // "briši" and "briši vse pozicije" still act on the first layer's file.
     cursorTo(2);
     addPosition(46.2, 14.2, "nova");
     Fset->EzRgnBtn4Click();
@@ -1057,6 +1086,331 @@ TEST_F(MapLayers, PositionsGoToTheLayerTheyWereLoadedFrom)
     EXPECT_EQ(Fset->clayersp->RecordCount(), readDataSet(path("layers/" + now + ".lay"))->RecordCount());
     // The stop places follow: layer 1 (1) and 3 (3).
     EXPECT_EQ(Fset->custompostanki->RecordCount(), 4);
+}
+
+// "Stranke" picked, "nova", ID 4, "shrani": the new layer shows no positions,
+// and a position added to it is saved into its own file, also after a
+// restart; Stranke's file keeps its bytes.
+TEST_F(MapLayers, ANewLayersPositionsGoIntoItsOwnFile)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor, kTivoli});
+    open();
+    clickLayer(1);
+    ASSERT_EQ(Fset->clayersp->RecordCount(), 2);
+    const QByteArray stranke = bytesOf(path("layers/1.lay"));
+    QAbstractItemModel *layers = Fset->RXGridnaprave->model();
+    QAbstractItemModel *points = Fset->RxDBGrid1->model();
+
+    Fset->EzRgnBtn1Click(); // "nova"
+    EXPECT_EQ(points->rowCount(), 0);
+    ASSERT_TRUE(layers->setData(layers->index(1, 0), "4"));
+    ASSERT_TRUE(layers->setData(layers->index(1, 2), "Nova"));
+    Fset->EshraniClick();
+    EXPECT_EQ(Fset->LoadedLayerId, "4");
+    EXPECT_EQ(points->rowCount(), 0);
+    EXPECT_EQ(readDataSet(path("layers/4.lay"))->RecordCount(), 0);
+
+    clipboard = "46.1;14.6";
+    Fset->EzRgnBtn7Click(); // "nova" of the positions
+    ASSERT_TRUE(points->setData(points->index(0, 3), "Skladišče"));
+    Fset->EzRgnBtn4Click(); // "shrani"
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(column(*readDataSet(path("layers/4.lay")), "descr1"), QStringList{"Skladišče"});
+    EXPECT_EQ(bytesOf(path("layers/1.lay")), stranke);
+
+    // Positions typed before the new layer is saved are its own as well:
+    // "shrani" of the positions saves the layer with them.
+    Fset->EzRgnBtn1Click();
+    ASSERT_TRUE(layers->setData(layers->index(2, 0), "5"));
+    addPosition(46.2, 14.7, "prej");
+    Fset->EzRgnBtn4Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(Fset->LoadedLayerId, "5");
+    EXPECT_EQ(column(*readDataSet(path("layers/5.lay")), "descr1"), QStringList{"prej"});
+    EXPECT_EQ(column(*readDataSet(path("layers.cds")), "ID"), (QStringList{"1", "4", "5"}));
+
+    // The program again: each layer shows its own.
+    open();
+    const std::pair<int, QStringList> own[] = {{1, {"Kolodvor", "Tivoli"}}, {4, {"Skladišče"}}, {5, {"prej"}}};
+    for (const auto &[id, descr] : own) {
+        clickLayer(id);
+        EXPECT_EQ(column(*Fset->clayersp, "descr1"), descr) << id;
+    }
+    EXPECT_EQ(bytesOf(path("layers/1.lay")), stranke);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// Whatever changes the current layer, the positions shown are one known
+// layer's and go to its file: a row entered in the grid, "nova" and "briši"
+// of the new row, a menu item while a new layer waits, a layer's ID changed
+// (its file goes along; refused onto a file that holds positions), a new ID
+// whose file a lost list left behind.
+TEST_F(MapLayers, ThePositionsShownAlwaysBelongToOneKnownLayer)
+{
+    writeLayers({{1, "Stranke", 1}, {2, "Dobavitelji", 1}});
+    writePoints(1, {kKolodvor, kTivoli});
+    writePoints(2, {kTivoli});
+    open();
+    Fset->show();
+    QAbstractItemModel *layers = Fset->RXGridnaprave->model();
+    ASSERT_EQ(Fset->LoadedLayerId, "2");
+
+    // A row entered in the grid, as the keyboard does: its positions.
+    Fset->RXGridnaprave->setCurrentIndex(layers->index(0, 1));
+    EXPECT_EQ(Fset->LoadedLayerId, "1");
+    EXPECT_EQ(Fset->clayersp->RecordCount(), 2);
+    // The shown layer picked again keeps what is not saved yet.
+    addPosition(46.3, 14.3, "neshranjena");
+    Fset->RXGridnapraveCellClick();
+    EXPECT_EQ(Fset->clayersp->RecordCount(), 3);
+    Fset->clayersp->Delete();
+
+    // "nova", then "briši" of the new row: the current layer's positions again.
+    Fset->EzRgnBtn1Click();
+    EXPECT_TRUE(Fset->PointsOfNewLayer());
+    EXPECT_EQ(Fset->clayersp->RecordCount(), 0);
+    Fset->EzRgnBtn8Click();
+    EXPECT_FALSE(Fset->PointsOfNewLayer());
+    EXPECT_EQ(Fset->LoadedLayerId, "1");
+    EXPECT_EQ(Fset->clayersp->RecordCount(), 2);
+
+    // A menu item while a new layer waits: the layer is saved with its
+    // positions and stays the current one.
+    Fset->EzRgnBtn1Click();
+    ASSERT_TRUE(layers->setData(layers->index(2, 0), "3"));
+    ASSERT_TRUE(layers->setData(layers->index(2, 2), "Tretja"));
+    addPosition(46.4, 14.4, "tretja");
+    w->plast1->trigger(); // hides "Stranke"
+    EXPECT_EQ(Fset->LoadedLayerId, "3");
+    EXPECT_EQ(Fset->clayers->FieldByName("ID")->AsString(), "3");
+    EXPECT_EQ(column(*readDataSet(path("layers/3.lay")), "descr1"), QStringList{"tretja"});
+
+    // Its ID changed: the file goes along, and the positions shown with it.
+    // A click in the row while the ID is typed loads nothing.
+    ASSERT_TRUE(layers->setData(layers->index(2, 0), "7"));
+    Fset->RXGridnapraveCellClick();
+    EXPECT_EQ(Fset->LoadedLayerId, "3");
+    EXPECT_FALSE(QFile::exists(path("layers/7.lay")));
+    Fset->EshraniClick();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(path("layers/3.lay")));
+    EXPECT_EQ(Fset->LoadedLayerId, "7");
+    addPosition(46.5, 14.5, "sedem");
+    Fset->EzRgnBtn4Click();
+    EXPECT_EQ(column(*readDataSet(path("layers/7.lay")), "descr1"), (QStringList{"tretja", "sedem"}));
+
+    // Onto a file that holds positions (one a lost list left): refused,
+    // nothing moved or written.
+    writePoints(9, {kKolodvor});
+    const QByteArray list = bytesOf(path("layers.cds")), two = bytesOf(path("layers/2.lay")),
+                     nine = bytesOf(path("layers/9.lay"));
+    ASSERT_TRUE(layers->setData(layers->index(1, 0), "9"));
+    Fset->EshraniClick();
+    EXPECT_EQ(messages, QStringList{"napaka: v datoteki layers/9.lay so že pozicije, vpišite drugo številko"});
+    EXPECT_EQ(bytesOf(path("layers.cds")), list);
+    EXPECT_EQ(bytesOf(path("layers/2.lay")), two);
+    EXPECT_EQ(bytesOf(path("layers/9.lay")), nine);
+    EXPECT_EQ(Fset->clayers->State(), DataSetState::Edit); // the typed ID waits
+    // Onto an empty file (a deleted layer's): taken.
+    messages.clear();
+    writePoints(8, {});
+    ASSERT_TRUE(layers->setData(layers->index(1, 0), "8"));
+    Fset->EshraniClick();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(bytesOf(path("layers/8.lay")), two);
+    EXPECT_FALSE(QFile::exists(path("layers/2.lay")));
+    EXPECT_EQ(Fset->LoadedLayerId, "7"); // another layer's file moved: the shown stay
+
+    // A new layer of an ID whose file a lost list left: its positions, then
+    // the typed ones.
+    Fset->EzRgnBtn1Click();
+    ASSERT_TRUE(layers->setData(layers->index(3, 0), "9"));
+    addPosition(46.6, 14.6, "devet");
+    Fset->EshraniClick();
+    EXPECT_EQ(Fset->LoadedLayerId, "9");
+    EXPECT_EQ(column(*Fset->clayersp, "descr1"), (QStringList{"Kolodvor", "devet"}));
+    EXPECT_EQ(column(*readDataSet(path("layers/9.lay")), "descr1"), (QStringList{"Kolodvor", "devet"}));
+
+    // The program again: each layer's positions where they were put.
+    open();
+    const std::pair<int, QStringList> own[] = {
+        {1, {"Kolodvor", "Tivoli"}}, {8, {"Tivoli"}}, {7, {"tretja", "sedem"}}, {9, {"Kolodvor", "devet"}}};
+    for (const auto &[id, descr] : own) {
+        clickLayer(id);
+        EXPECT_EQ(column(*Fset->clayersp, "descr1"), descr) << id;
+    }
+    EXPECT_EQ(column(*Fset->clayers, "ID"), (QStringList{"1", "8", "7", "9"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+namespace {
+
+// The column of a grid that shows field.
+int columnOf(QTableView *grid, const char *field)
+{
+    auto *model = qobject_cast<TDataSetModel *>(grid->model());
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->columnField(c) == QLatin1String(field))
+            return c;
+    return -1;
+}
+
+} // namespace
+
+// Every field of the local layers, typed as the user types (the cell's
+// editor, then Enter), with what its file cannot hold: refused in the rule's
+// words, the record as it was, the files' bytes as they were, and the
+// cell's editor open again with what was typed.
+TEST_F(MapLayers, EveryFieldRefusesWhatItsFileCannotHoldAndKeepsTheTyping)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    Fset->show();
+    Fset->EshraniClick();
+    Fset->EzRgnBtn4Click(); // the files as the program writes them
+    const QByteArray list = bytesOf(path("layers.cds")), points = bytesOf(path("layers/1.lay"));
+    QTableView *layerGrid = Fset->RXGridnaprave, *pointGrid = Fset->RxDBGrid1;
+    const QString dotted = QString(QChar(0x25CC)) + QChar(0x0301);
+    const struct
+    {
+        QTableView *grid;
+        const char *field;
+        QString typed;
+        QString message;
+    } cases[] = {
+        {layerGrid, "ID", "2147483648", "Vrednost 2147483648 v polju »ID« ni dovoljena: biti mora med 1 in 2147483647."},
+        {layerGrid, "ID", "0", "Vrednost 0 v polju »ID« ni dovoljena: biti mora med 1 in 2147483647."},
+        {layerGrid, "ID", "4.5", "V polju »ID« »4.5« ni celo število."},
+        {layerGrid, "cas", "31.02.2026 08:00:00", "V polju »cas« »31.02.2026 08:00:00« ni veljaven datum (DD.MM.LLLL)."},
+        {layerGrid, "cas", "01.01.2100 00:00:00",
+         "Vrednost 01.01.2100 00:00:00 v polju »cas« ni dovoljena: biti mora med 01.01.1900 in 31.12.2099."},
+        {layerGrid, "ime", "Ω", "Polje »ime« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {layerGrid, "ime", "Stranke 😀", "Polje »ime« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {layerGrid, "ime", "Strane" + QString(QChar(0x0301)), "Polje »ime« ne sprejme znakov " + dotted + ": shranjeni bi bili kot »?«."},
+        {layerGrid, "ime", "Stranke;Lj",
+         "Ime plasti ne sme vsebovati znakov ;: ime plasti je ime datoteke njenega sloga in del glave izvoza za strežnik."},
+        {layerGrid, "ime", "Stranke/Lj",
+         "Ime plasti ne sme vsebovati znakov /: ime plasti je ime datoteke njenega sloga in del glave izvoza za strežnik."},
+        {layerGrid, "ime", QString(21, QLatin1Char('x')), "Polje »ime« sprejme največ 20 znakov, vpisanih je 21."},
+        {layerGrid, "ime", "Stranke\nLj", "Polje »ime« ne sprejme preloma vrstice."},
+        {layerGrid, "prikaz", "2", "Vrednost 2 v polju »prikaz« ni dovoljena: biti mora med 0 in 1."},
+        {layerGrid, "tip", "-1", "Vrednost -1 v polju »tip« ni dovoljena: biti mora med 0 in 1."},
+        {pointGrid, "wx", "90.5", "Zemljepisna širina 90.5 ni med -90 in 90 stopinj."},
+        {pointGrid, "wy", "-180.00001", "Zemljepisna dolžina -180.00001 ni med -180 in 180 stopinj."},
+        {pointGrid, "dist", "-1", "Vrednost -1 v polju »dist« ni dovoljena: biti mora med 0 in 100000."},
+        {pointGrid, "dist", "2147483648", "Vrednost 2147483648 v polju »dist« ni dovoljena: biti mora med 0 in 100000."},
+        {pointGrid, "dist", "300m", "V polju »dist« »300m« ni število."},
+        {pointGrid, "descr1", "ñ中", "Polje »descr1« ne sprejme znakov ñ 中: shranjeni bi bili kot »?«."},
+        {pointGrid, "descr1", "vhod;peron", "Polje »descr1« ne sprejme znakov ;: ločujejo vrednosti v datoteki ali seznamu."},
+        {pointGrid, "descr2", "peron\r\n1", "Polje »descr2« ne sprejme preloma vrstice."},
+        {pointGrid, "descr3", QString(201, QLatin1Char('d')), "Polje »descr3« sprejme največ 200 znakov, vpisanih je 201."},
+        {pointGrid, "address", "Trg OF 6 😀", "Polje »address« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {pointGrid, "address", "Trg OF 6;7", "Polje »address« ne sprejme znakov ;: ločujejo vrednosti v datoteki ali seznamu."},
+        {pointGrid, "post", "1000 Ljubljana center", "Polje »post« sprejme največ 20 znakov, vpisanih je 21."},
+        {pointGrid, "city", "Ljubljana;Center", "Polje »city« ne sprejme znakov ;: ločujejo vrednosti v datoteki ali seznamu."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((QString::fromLatin1(c.field) + ": " + c.typed).toStdString());
+        messages.clear();
+        auto *model = qobject_cast<TDataSetModel *>(c.grid->model());
+        TClientDataSet *ds = model->dataSet();
+        ds->First();
+        const QString before = ds->FieldByName(QString::fromLatin1(c.field))->AsString();
+        const QModelIndex cell = model->index(0, columnOf(c.grid, c.field));
+        c.grid->setCurrentIndex(cell);
+        c.grid->edit(cell);
+        QWidget *editor = c.grid->indexWidget(cell);
+        ASSERT_TRUE(editor);
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        QAbstractItemDelegate *delegate = c.grid->itemDelegateForIndex(cell);
+        if (line) {
+            line->setText(c.typed);
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        } else {
+            // A pick list offers 0 and 1 only: its value as the list would set it.
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            EXPECT_FALSE(model->setData(cell, c.typed));
+        }
+        ASSERT_TRUE(pumpUntil([this] { return !messages.isEmpty(); }));
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(ds->State(), DataSetState::Browse);
+        EXPECT_EQ(ds->FieldByName(QString::fromLatin1(c.field))->AsString(), before);
+        if (line) {
+            // Open again with the typed text.
+            ASSERT_TRUE(pumpUntil([&] {
+                auto *again = qobject_cast<QLineEdit *>(c.grid->indexWidget(cell));
+                return again && again->text() == c.typed;
+            }));
+            QWidget *again = c.grid->indexWidget(cell);
+            emit c.grid->itemDelegateForIndex(cell)->closeEditor(again, QAbstractItemDelegate::RevertModelCache);
+        }
+        Fset->EshraniClick();
+        Fset->EzRgnBtn4Click();
+        EXPECT_EQ(bytesOf(path("layers.cds")), list);
+        EXPECT_EQ(bytesOf(path("layers/1.lay")), points);
+    }
+}
+
+// The style dialog ("lastnosti") binds the style file's rules to its fields:
+// OK with a value the file cannot hold keeps the dialog open with what was
+// typed and told, and writes nothing.
+TEST_F(MapLayers, TheStyleDialogRefusesWhatTheStyleFileCannotHold)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    w->DrawLocalLayers();
+    LayerDialogRunner = [](GisLayerPropertiesDialog &d) {
+        d.accept();
+        return int(d.result());
+    };
+    cursorTo(1);
+    Fset->EzRgnBtn6Click(); // the style file as the program writes it
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const QByteArray style = bytesOf(path("layers/Stranke.ini"));
+    ASSERT_FALSE(style.isEmpty());
+
+    QStringList told;
+    RefusalToldHook = [&told](QWidget *, const QString &m) { told << m; };
+    const struct
+    {
+        const char *editor;
+        QString typed;
+        QString message;
+    } cases[] = {
+        {"labelFont", "Ω Sans", "Polje »pisava napisa« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {"labelFont", "Arial\nBold", "Polje »pisava napisa« ne sprejme preloma vrstice."},
+        {"labelFont", QString(65, QLatin1Char('A')), "Polje »pisava napisa« sprejme največ 64 znakov, vpisanih je 65."},
+        {"glyphFont", "Wingdings 😀", "Polje »pisava znaka« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"glyphFont", "  ", "Polje »pisava znaka« ne sme biti prazno."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        told.clear();
+        bool ran = false;
+        LayerDialogRunner = [&](GisLayerPropertiesDialog &d) {
+            ran = true;
+            EXPECT_TRUE(unruledFields({&d}).isEmpty()) << unruledFields({&d}).join('\n').toStdString();
+            d.findChild<QComboBox *>("markerShape")->setCurrentIndex(int(GisMarkerShape::Glyph));
+            auto *edit = d.findChild<QLineEdit *>(c.editor);
+            edit->setText(c.typed); // as pasted: refused at once where it can be
+            told.clear();
+            d.accept();
+            EXPECT_NE(d.result(), int(QDialog::Accepted));
+            EXPECT_EQ(told, QStringList{c.message});
+            EXPECT_EQ(edit->text(), c.typed); // nothing typed is lost
+            d.reject();
+            return int(d.result());
+        };
+        Fset->EzRgnBtn6Click();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(bytesOf(path("layers/Stranke.ini")), style);
+    }
+    RefusalToldHook = nullptr;
 }
 
 // ---- the legend ------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "chrome.h"
+#include "editablefields.h"
 #include "fearth1.h"
 #include "fsearch.h"
 #include "gislayervector.h"
@@ -155,6 +156,51 @@ TEST_F(PlaceSearch, TypedHitGoesThereAMalformedOneLeavesTheMarkAsItWas)
     ASSERT_TRUE(position());
     EXPECT_EQ(position()->shapeAt(0)->fieldText("descr"), "skladišče");
     EXPECT_EQ(w->SearchText, "46.05;14.51");
+}
+
+// A hit that is no position on the globe is refused with the reason (its
+// latitude or longitude whole), the map stays where it was and the typed hit
+// stays; a place with a line break is not asked about. Both fields carry
+// their rules.
+TEST_F(PlaceSearch, AHitThatIsNoPositionIsRefusedWithItsReasonAndKept)
+{
+    const QString noPosition = QStringLiteral("ni pozicija: vpišite zemljepisno širino in dolžino, ločeni z vejico "
+                                              "ali podpičjem (46.05, 14.51).");
+    const struct
+    {
+        const char *hit;
+        QString message;
+    } cases[] = {
+        {"", "Polje »zadetek« ne sme biti prazno."},
+        {"46,05;14,51", "Zadetek »46,05;14,51« " + noPosition},
+        {"Ljubljana", "Zadetek »Ljubljana« " + noPosition},
+        {"91, 14.5", "Zemljepisna širina 91 ni med -90 in 90 stopinj."},
+        {"46.1;-180.00001", "Zemljepisna dolžina -180.00001 ni med -180 in 180 stopinj."},
+        {"46.1;2147483648", "Zemljepisna dolžina 2147483648 ni med -180 in 180 stopinj."},
+    };
+    s->esearch->setText("skladišče");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hit);
+        freeMap();
+        messages.clear();
+        s->EsearchPos->setText(QString::fromUtf8(c.hit));
+        s->AdvGlassButton1->click();
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(w->State.CenterLat, 45.0);
+        EXPECT_FALSE(position());
+        EXPECT_EQ(s->EsearchPos->text(), QString::fromUtf8(c.hit));
+    }
+
+    messages.clear();
+    const int before = asked;
+    s->esearch->setText("Celje\nLjubljana");
+    s->btnSearch->click();
+    EXPECT_EQ(asked, before);
+    EXPECT_EQ(messages, QStringList{"Polje »kraj, naslov« ne sprejme preloma vrstice."});
+    EXPECT_EQ(s->esearch->text(), "Celje\nLjubljana");
+    EXPECT_TRUE(s->btnSearch->isEnabled());
+
+    EXPECT_TRUE(unruledFields({s}).isEmpty()) << unruledFields({s}).join('\n').toStdString();
 }
 
 TEST_F(PlaceSearch, SecondPressDuringTheWaitStartsNoSecondLookUp)
