@@ -271,13 +271,7 @@ void TFset::btnGooglePOIClick()
         auto text = [cpoi](const char *f) { return cpoi->FieldByName(QString::fromLatin1(f))->AsString(); };
         return text("naslov") + QLatin1Char(' ') + text("posta") + QLatin1Char(' ') + text("kraj");
     };
-    job.beforePost = [cpoi] {
-        qint32 x = 0, y = 0;
-        Wgs84ToGaussKrueger(cpoi->FieldByName(QStringLiteral("wx"))->AsFloat(),
-                            cpoi->FieldByName(QStringLiteral("wy"))->AsFloat(), 0, x, y);
-        cpoi->FieldByName(QStringLiteral("gkx"))->SetAsInteger(x);
-        cpoi->FieldByName(QStringLiteral("gky"))->SetAsInteger(y);
-    };
+    // gkx and gky follow the place at the post (the main window's write-through).
     // The points are the main window's: after a wait they must still be there.
     job.stillSame = [cpoi] { return points() == cpoi; };
     job.processEventsOnce = true;
