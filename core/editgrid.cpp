@@ -187,7 +187,10 @@ void TEditGrid::commitEdit()
 {
     if (state() != EditingState)
         return;
-    QWidget *editor = QApplication::focusWidget();
+    // The current cell's editor, whether or not it has the keyboard.
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        editor = QApplication::focusWidget();
     while (editor && editor->parentWidget() != viewport())
         editor = editor->parentWidget();
     if (!editor)

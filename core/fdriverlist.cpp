@@ -7,6 +7,7 @@
 #include "dbedit.h"
 #include "fflotar.h"
 #include "formutils.h"
+#include "ruleedit.h"
 #include "toolstrip.h"
 
 #include <QBoxLayout>
@@ -86,6 +87,11 @@ void TfdriverList::btnAddClick()
     if (!main)
         return;
     TClientDataSet *ds = main->CdriverList;
+    // What the driver list cannot hold is said at its edit, kept as typed.
+    if (const EditorCheck check = CheckEditors(this); check.editor) {
+        main->showMessage(check.message);
+        return;
+    }
     try {
         for (TDBEdit *e : {EdriverDescr, Eemso, Euporabnik})
             e->updateRecord();
@@ -109,8 +115,14 @@ void TfdriverList::btnAddClick()
 
 void TfdriverList::AdvGlassButton1Click()
 {
-    if (Fflotar)
-        Fflotar->LoadDrivers();
+    if (!Fflotar)
+        return;
+    // The list as the service keeps it: typing not saved goes (a refill
+    // waits for an edit to end).
+    TClientDataSet *drivers = Fflotar->CdriverList;
+    if (drivers->State() == DataSetState::Edit || drivers->State() == DataSetState::Insert)
+        drivers->Cancel();
+    Fflotar->LoadDrivers();
 }
 
 } // namespace flotar

@@ -28,7 +28,7 @@ public:
     // "potrdi": typed values into the row, the row posted locally, then
     // saved; nothing is sent without a stored driver under the cursor.
     void btnAddClick();
-    // "osveži": the list again from the service.
+    // "osveži": the list again from the service; typing not saved is dropped.
     void AdvGlassButton1Click();
 
     TToolStrip *TopStrip = nullptr;

@@ -19,11 +19,13 @@
 #include "formstorage.h"
 #include "historyfetch.h"
 #include "mappagestate.h"
+#include "masterdata.h"
 #include "paramlist.h"
 #include "picturebutton.h"
 #include "service0.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QMenu> // the map reads the label popups' Tags
 #include <QPixmap>
@@ -506,6 +508,8 @@ public:
     void CvoziladatGBeforePost(DataSetState state);
     void CpoihBeforePost(DataSetState state);
     void CpoiBeforePost(DataSetState state);
+    // The stored group chosen in the groups' list (empty: none), which a new point joins.
+    QString chosenPoiGroup() const;
     // The current driver's save; the list is reloaded once it has run.
     void UpdateDriver(const QString &description, const QString &emso, const QString &defaultDevice);
     // The 30 s refresh of the SMS account; not while the user edits it.
@@ -759,7 +763,23 @@ private:
     void setupDatasets();
     void setupDeviceSettings();
     void setupMasterData();
-    void refill(TClientDataSet *target, TBMDThread *request, bool tagged, bool relocate);
+    using MasterLoad = void (TFflotar::*)();
+    // Refills target with the request's rows, the cursor kept on the user's
+    // row (relocate); while the user edits the list, or a write of it runs,
+    // the refill is held back and its load asked again once that ends.
+    void refill(TClientDataSet *target, TBMDThread *request, bool tagged, bool relocate, MasterLoad load);
+    bool refillWaits(TClientDataSet *target) const;
+    void holdRefill(TClientDataSet *target, MasterLoad load);
+    void releaseRefill(TClientDataSet *target);
+    // Starts the write of target's row; an insert, once it has run, reloads
+    // the list, so that the new row gets the id its next edit needs.
+    void startWrite(TClientDataSet *target, const QString &sql, DataSetState state, MasterLoad reload);
+    // A write of the list's row ended (a held refill waits for it).
+    void writeEnded(TClientDataSet *target, MasterLoad reload, bool reloadNow);
+    QHash<TClientDataSet *, MasterLoad> m_heldRefills;
+    QHash<TClientDataSet *, int> m_writesRunning;
+    // A row inserted into the list and not yet found by its refill.
+    QHash<TClientDataSet *, InsertedRow> m_insertedRows;
     SqlFailureProc loadFailure(bool *told = nullptr);
     bool m_partnerFailTold = false; // the account's load failed and was said
     void setupWorkers();

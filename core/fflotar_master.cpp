@@ -7,6 +7,7 @@
 // park" and the outside-map link of the device list.
 #include "fflotar.h"
 
+#include "adhocsql.h"
 #include "appconfig.h"
 #include "chrome.h"
 #include "controlsoff.h"
@@ -19,9 +20,13 @@
 #include "langhooks.h"
 #include "masterdata.h"
 #include "fieldrules.h"
+#include "ruleedit.h"
 #include "weblink.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFile>
 #include <QFormLayout>
@@ -75,6 +80,23 @@ bool editing(const TClientDataSet *ds)
     return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert;
 }
 
+// A grid over ds whose cell editor is open: what is typed there goes to the
+// row of the editor's line, whatever row a refill puts on that line.
+// (A cell's editor is a shown child of the grid's viewport.)
+QAbstractItemView *viewEditing(const TClientDataSet *ds)
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *view = qobject_cast<QAbstractItemView *>(w);
+        const auto *model = view ? qobject_cast<const TDataSetModel *>(view->model()) : nullptr;
+        if (!model || model->dataSet() != ds)
+            continue;
+        for (const QWidget *child : view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(view)) // a closed one is hidden at once, deleted later
+                return view;
+    }
+    return nullptr;
+}
+
 // Sets a dataset's Tag for a scope and back to 0 however the scope is left.
 class TagScope
 {
@@ -126,10 +148,44 @@ void TFflotar::setupMasterData()
                        {{"ID", I, 0}, {"smsUN", S, 20}, {"smsPW", S, 20}, {"bulkState", S, 30}, {"bulkTime", S, 20}},
                        this);
     // Only the user's vehicles: the service would store any text.
-    for (TClientDataSet *vehicleData : {Cvoziladat, CvoziladatG})
-        SetRules(*vehicleData, {{"uporabnik", rules::ListedDevice()}});
+    SetRules(*Cvoziladat, {{"uporabnik", rules::ListedDevice()},
+                           {"datum", rules::FleetDay()},
+                           {"stevec", rules::Odometer()}});
+    SetRules(*CvoziladatG, {{"uporabnik", rules::ListedDevice()},
+                            {"datum", rules::FleetDay()},
+                            {"gorivo", rules::FuelLitres()}});
+    SetRules(*CdriverList, {{"driverDescr", rules::DriverName()},
+                            {"emso", rules::DriverEmso()},
+                            {"uporabnik", rules::DriverDevice()}});
+    SetRules(*Cpoih, {{"groupID", rules::PoiGroupNumber()},
+                      {"Description", rules::PoiGroupName()},
+                      {"reportAct", rules::PoiReportAct()},
+                      {"replaceAddress", rules::PoiReplaceAddress()}});
     // In a point of interest wx is the latitude and wy the longitude.
-    SetRules(*cpoi, {{"wx", rules::Latitude()}, {"wy", rules::Longitude()}});
+    SetRules(*cpoi, {{"wx", rules::Latitude()},
+                     {"wy", rules::Longitude()},
+                     {"dist", rules::PoiRadius()},
+                     {"opis1", rules::PoiDescription()},
+                     {"par1", rules::PoiParameter1()},
+                     {"par2", rules::PoiParameter2()},
+                     {"naslov", rules::PoiAddress()},
+                     {"posta", rules::PoiPost()},
+                     {"kraj", rules::PoiPlace()},
+                     {"barcode", rules::PoiBarcode()},
+                     {"posta_n", rules::PoiPostName()},
+                     {"par3", rules::PoiParameter3()},
+                     {"prtKey", rules::PoiPartnerKey()}});
+    SetRules(*csms, {{"smsUN", rules::SmsUser()}, {"smsPW", rules::SmsPassword()}});
+    // A refill held back while the user edited its list runs once the edit has ended.
+    for (TClientDataSet *ds : {CdriverList, Cvoziladat, CvoziladatG, Cpoih, cpoi, csms}) {
+        auto ended = [this, ds] {
+            if (m_heldRefills.contains(ds))
+                QTimer::singleShot(0, this, [this, ds] { releaseRefill(ds); });
+        };
+        connect(ds, &TClientDataSet::changed, this, ended);
+        connect(ds, &TClientDataSet::rowChanged, this, ended);
+        connect(ds, &TClientDataSet::scrolled, this, ended);
+    }
     dDriverList = new TDataSetModel(CdriverList, this);
     dVoziladat = new TDataSetModel(Cvoziladat, this);
     DvozilaDatG = new TDataSetModel(CvoziladatG, this);
@@ -298,11 +354,48 @@ SqlFailureProc TFflotar::loadFailure(bool *told)
     };
 }
 
-void TFflotar::refill(TClientDataSet *target, TBMDThread *request, bool tagged, bool relocate)
+bool TFflotar::refillWaits(TClientDataSet *target) const
+{
+    return editing(target) || m_writesRunning.value(target) > 0 || viewEditing(target);
+}
+
+void TFflotar::holdRefill(TClientDataSet *target, MasterLoad load)
+{
+    m_heldRefills.insert(target, load);
+    // A cell editor that closes without a change says nothing to the dataset.
+    QAbstractItemView *view = viewEditing(target);
+    if (!view)
+        return;
+    QList<QAbstractItemDelegate *> delegates{view->itemDelegate()};
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (QAbstractItemDelegate *d = view->itemDelegateForColumn(c); d && !delegates.contains(d))
+            delegates << d;
+    for (QAbstractItemDelegate *d : delegates)
+        if (d)
+            connect(d, &QAbstractItemDelegate::closeEditor, this, [this, target] { releaseRefill(target); },
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+void TFflotar::releaseRefill(TClientDataSet *target)
+{
+    if (!m_heldRefills.contains(target) || refillWaits(target))
+        return;
+    const MasterLoad load = m_heldRefills.take(target);
+    (this->*load)(); // asked again: the rows may have changed meanwhile
+}
+
+void TFflotar::refill(TClientDataSet *target, TBMDThread *request, bool tagged, bool relocate, MasterLoad load)
 {
     TClientDataSet *rows = request->cs;
     if (!rows || !rows->Active())
         return;
+    // Under an open edit the rows would move under the typing; while a write
+    // runs the reply may lack the row it stores.
+    if (refillWaits(target)) {
+        holdRefill(target, load);
+        return;
+    }
+    m_heldRefills.remove(target);
     try {
         const QString keep = currentId(target);
         ControlsOff off(target);
@@ -316,8 +409,27 @@ void TFflotar::refill(TClientDataSet *target, TBMDThread *request, bool tagged, 
             target->Post();
         }
         target->SetRulesChecked(true);
-        if (relocate && !keep.isEmpty())
-            target->Locate(QStringLiteral("id"), keep.toLongLong());
+        if (relocate) {
+            // A row without an id is the one the user inserted: the same row,
+            // stored now, with the id the service gave it.
+            QString id = keep;
+            auto inserted = m_insertedRows.find(target);
+            if (inserted != m_insertedRows.end()) {
+                if (keep.isEmpty() || keep == inserted->cursorId) {
+                    id = FindInsertedRow(*target, *inserted);
+                    if (id.isEmpty())
+                        id = inserted->cursorId; // the reply was asked for before the insert ran
+                } else {
+                    inserted = m_insertedRows.end(); // the user has moved on
+                }
+            }
+            if (!id.isEmpty())
+                target->Locate(QStringLiteral("id"), id.toLongLong());
+            if (inserted != m_insertedRows.end() && FindInsertedRow(*target, *inserted).isEmpty())
+                inserted->cursorId = currentId(target); // sought again by the next refill
+            else
+                m_insertedRows.remove(target);
+        }
     } catch (const std::exception &e) {
         target->SetRulesChecked(true);
         WriteDebugLog(QStringLiteral(" flotar.refill ") + target->Name() + QStringLiteral(": ")
@@ -327,36 +439,34 @@ void TFflotar::refill(TClientDataSet *target, TBMDThread *request, bool tagged, 
 
 void TFflotar::DriversLoaded(TBMDThread *request)
 {
-    refill(CdriverList, request, false, true);
+    refill(CdriverList, request, false, true, &TFflotar::LoadDrivers);
 }
 
 void TFflotar::PartnerLoaded(TBMDThread *request)
 {
-    // The user began typing since the account was asked for ("osveži" drops
-    // the typing before it asks): the reply would throw the typing away.
-    if (editing(csms))
-        return;
-    refill(csms, request, false, false);
+    // A reply that comes while the user types into the account waits for
+    // the typing to end ("osveži" drops the typing before it asks).
+    refill(csms, request, false, false, &TFflotar::LoadPartner);
 }
 
 void TFflotar::CountersLoaded(TBMDThread *request)
 {
-    refill(Cvoziladat, request, true, true);
+    refill(Cvoziladat, request, true, true, &TFflotar::LoadVehicleCounters);
 }
 
 void TFflotar::FuelLoaded(TBMDThread *request)
 {
-    refill(CvoziladatG, request, true, true);
+    refill(CvoziladatG, request, true, true, &TFflotar::LoadFuelEntries);
 }
 
 void TFflotar::PoiGroupsLoaded(TBMDThread *request)
 {
-    refill(Cpoih, request, true, true);
+    refill(Cpoih, request, true, true, &TFflotar::LoadPoiGroups);
 }
 
 void TFflotar::PoisLoaded(TBMDThread *request)
 {
-    refill(cpoi, request, true, true);
+    refill(cpoi, request, true, true, &TFflotar::LoadPois);
 }
 
 // ---- deletes ---------------------------------------------------------------------
@@ -391,30 +501,49 @@ void TFflotar::DeletePoi()
 
 // ---- write-through ------------------------------------------------------------------
 
-namespace {
-
-// Starts the write of one row: an insert, once it has run, reloads the
-// dataset, so that the new row gets the id its next edit needs.
-void startWrite(TFflotar *f, const QString &sql, DataSetState state, void (TFflotar::*reload)())
+void TFflotar::startWrite(TClientDataSet *target, const QString &sql, DataSetState state, MasterLoad reload)
 {
     if (sql.isEmpty())
         return;
     const bool insert = state == DataSetState::Insert;
-    f->StartSqlStatement(sql, [f, insert, reload](TBMDThread *r) {
-        f->StatementFinished(r);
-        if (insert && r->SqlR == QLatin1String("0"))
-            (f->*reload)();
-    });
+    // Asked for by the refill that brings it, by the values it is written with.
+    if (insert)
+        m_insertedRows.insert(target, RecordInserted(*target));
+    ++m_writesRunning[target];
+    // As StartSqlStatement, but a write that does not start must not hold refills back.
+    const bool started =
+        StartSqlRequest(this, PrepareCall(NewSqlLink(servicePort())), sql, QStringLiteral("sql"),
+                        [this, target, insert, reload](TBMDThread *r) {
+                            StatementFinished(r);
+                            const bool stored = r->SqlR == QLatin1String("0");
+                            if (insert && !stored)
+                                m_insertedRows.remove(target);
+                            writeEnded(target, reload, insert && stored);
+                        });
+    if (!started) {
+        m_insertedRows.remove(target);
+        writeEnded(target, reload, false);
+    }
 }
 
-} // namespace
+void TFflotar::writeEnded(TClientDataSet *target, MasterLoad reload, bool reloadNow)
+{
+    if (--m_writesRunning[target] <= 0)
+        m_writesRunning.remove(target);
+    if (reloadNow) {
+        m_heldRefills.remove(target);
+        (this->*reload)(); // the new row's id
+    } else {
+        releaseRefill(target);
+    }
+}
 
 void TFflotar::CvoziladatBeforePost(DataSetState state)
 {
     if (Cvoziladat->Tag() == 1)
         return;
     const QDate today = fromDayCount(Now()).date();
-    startWrite(this, CounterStatement(*Cvoziladat, state, today), state, &TFflotar::LoadVehicleCounters);
+    startWrite(Cvoziladat, CounterStatement(*Cvoziladat, state, today), state, &TFflotar::LoadVehicleCounters);
 }
 
 void TFflotar::CvoziladatGBeforePost(DataSetState state)
@@ -422,22 +551,36 @@ void TFflotar::CvoziladatGBeforePost(DataSetState state)
     if (CvoziladatG->Tag() == 1)
         return;
     const QDate today = fromDayCount(Now()).date();
-    startWrite(this, FuelStatement(*CvoziladatG, state, today), state, &TFflotar::LoadFuelEntries);
+    startWrite(CvoziladatG, FuelStatement(*CvoziladatG, state, today), state, &TFflotar::LoadFuelEntries);
 }
 
 void TFflotar::CpoihBeforePost(DataSetState state)
 {
     if (Cpoih->Tag() == 1)
         return;
-    startWrite(this, PoiGroupStatement(*Cpoih, state), state, &TFflotar::LoadPoiGroups);
+    // The list shows the partner's groups only.
+    if (state == DataSetState::Insert)
+        SetNewPoiGroupKeys(*Cpoih, PrtId);
+    startWrite(Cpoih, PoiGroupStatement(*Cpoih, state), state, &TFflotar::LoadPoiGroups);
+}
+
+QString TFflotar::chosenPoiGroup() const
+{
+    // A group not stored yet has no points on the service.
+    if (editing(Cpoih) || currentId(Cpoih).isEmpty())
+        return QString();
+    return Cpoih->FieldByName(QStringLiteral("groupID"))->AsString();
 }
 
 void TFflotar::CpoiBeforePost(DataSetState state)
 {
     if (cpoi->Tag() == 1)
         return;
+    // The list shows the points of the partner's chosen group only.
+    if (state == DataSetState::Insert)
+        SetNewPoiKeys(*cpoi, PrtId, chosenPoiGroup());
     FillPoiDefaults(*cpoi);
-    startWrite(this, PoiStatement(*cpoi, state), state, &TFflotar::LoadPois);
+    startWrite(cpoi, PoiStatement(*cpoi, state), state, &TFflotar::LoadPois);
 }
 
 void TFflotar::UpdateDriver(const QString &description, const QString &emso, const QString &defaultDevice)
@@ -448,11 +591,17 @@ void TFflotar::UpdateDriver(const QString &description, const QString &emso, con
         if (sql.isEmpty())
             return;
         // A refused save is said before the reload shows the stored row again.
-        StartSqlStatement(sql, [this](TBMDThread *r) {
-            if (r->SqlR != QLatin1String("0"))
-                showMessage(kExceptionPrefix + r->SqlR);
-            LoadDrivers();
-        });
+        ++m_writesRunning[CdriverList];
+        const bool started = StartSqlRequest(this, PrepareCall(NewSqlLink(servicePort())), sql,
+                                             QStringLiteral("sql"), [this](TBMDThread *r) {
+                                                 if (r->SqlR != QLatin1String("0"))
+                                                     showMessage(kExceptionPrefix + r->SqlR);
+                                                 writeEnded(CdriverList, &TFflotar::LoadDrivers, true);
+                                             });
+        if (!started)
+            writeEnded(CdriverList, &TFflotar::LoadDrivers, false);
+    } catch (const EFieldRefused &e) {
+        showMessage(e.message()); // a value the service cannot hold: nothing sent
     } catch (const std::exception &e) {
         showMessage(kExceptionPrefix + QString::fromUtf8(e.what()));
     }
@@ -472,6 +621,7 @@ void TFflotar::tsmsTimer()
 
 void TFflotar::btnosveziClick()
 {
+    m_heldRefills.remove(csms); // asked for again here
     if (editing(csms))
         csms->Cancel();
     // Asked by the user: a failure is told again, though the timer told it.
@@ -481,12 +631,18 @@ void TFflotar::btnosveziClick()
 
 void TFflotar::btnpotrdiClick()
 {
-    // Typing still in an edit box reaches the record first.
+    // Typing still in an edit box reaches the record first; what the
+    // account cannot hold is said at its box, and nothing is sent.
     btnpotrdi->setFocus();
+    if (const EditorCheck check = CheckEditors(GroupBulkSms); check.editor) {
+        showMessage(check.message);
+        return;
+    }
     for (TDBEdit *e : {EsmsUN, EsmsPW}) {
         try {
             e->updateRecord();
         } catch (const std::exception &ex) {
+            ShowEditor(e);
             showMessage(QString::fromUtf8(ex.what()));
             return;
         }
@@ -497,14 +653,18 @@ void TFflotar::btnpotrdiClick()
     }
     if (csms->State() != DataSetState::Edit)
         return; // unchanged: nothing to send
-    const QString sql = SmsAccountStatement(csms->FieldByName(QStringLiteral("ID"))->AsString(),
-                                            csms->FieldByName(QStringLiteral("smsUN"))->AsString(),
-                                            csms->FieldByName(QStringLiteral("smsPW"))->AsString());
-    if (sql.isEmpty())
-        return;
-    StartSqlStatement(sql, [this](TBMDThread *r) { StatementFinished(r); });
-    // The edit ends here, so the refresh takes the account again.
-    csms->Post();
+    try {
+        const QString sql = SmsAccountStatement(csms->FieldByName(QStringLiteral("ID"))->AsString(),
+                                                csms->FieldByName(QStringLiteral("smsUN"))->AsString(),
+                                                csms->FieldByName(QStringLiteral("smsPW"))->AsString());
+        if (sql.isEmpty())
+            return;
+        // The edit ends here, so the refresh takes the account again.
+        csms->Post();
+        startWrite(csms, sql, DataSetState::Edit, &TFflotar::LoadPartner);
+    } catch (const std::exception &e) {
+        showMessage(QString::fromUtf8(e.what()));
+    }
 }
 
 // ---- other actions ------------------------------------------------------------------------

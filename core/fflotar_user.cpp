@@ -10,6 +10,7 @@
 #include "fgeslo.h"
 #include "formtag.h"
 #include "formutils.h"
+#include "ruleedit.h"
 #include "userprofile.h"
 
 #include <QFormLayout>
@@ -52,6 +53,11 @@ void TFflotar::buildUserGroup(QWidget *page)
     EusrKodanar = edit("LusrKodanar", QStringLiteral("Kodanar"), "EusrKodanar", "kodanar", true);
     EusrPrtID = edit("LusrPrtID", QStringLiteral("prtID"), "EusrPrtID", "prtID", true);
     EusrNaprave = edit("LusrNaprave", QStringLiteral("naprave"), "EusrNaprave", "naprave", true);
+    // The profile statement holds them to these; the edits say so as the user types.
+    BindRule(EusrOpis, rules::UserDescription());
+    BindRule(EusrNaslov, rules::UserAddress());
+    BindRule(EusrPosta, rules::UserPost());
+    BindRule(EusrEmail, rules::UserEmail());
     // "zamenjaj geslo" (BtnPwChange) stays among the page's buttons.
     BtnCommitChng = MakeNamed<chrome::GlassButton>("BtnCommitChng", QStringLiteral("potrdi spremembe"), GroupUser);
     auto *buttons = new QHBoxLayout;
@@ -84,6 +90,11 @@ void TFflotar::SetUserField(const QString &field, const QString &value)
 
 void TFflotar::dxButton2Click()
 {
+    // What the user table cannot hold is said at its edit; nothing is posted or sent.
+    if (const EditorCheck check = CheckEditors(GroupUser); check.editor) {
+        showMessage(check.message);
+        return;
+    }
     try {
         if (Cusr->State() == DataSetState::Edit || Cusr->State() == DataSetState::Insert)
             Cusr->Post();
@@ -92,6 +103,8 @@ void TFflotar::dxButton2Click()
                                             field("un")),
                            QStringLiteral("Can not access ")))
             showMessage(QStringLiteral("OK"));
+    } catch (const EFieldRefused &e) {
+        showMessage(e.message());
     } catch (const std::exception &e) {
         showMessage(kUserDataException + QString::fromUtf8(e.what()));
     }
@@ -122,6 +135,8 @@ void TFflotar::BtnGesloClick()
         // The next change in this run checks against the new password.
         SetUserField(QStringLiteral("pw"), newPw);
         showMessage(QStringLiteral("Password commited."));
+    } catch (const EFieldRefused &e) {
+        showMessage(e.message());
     } catch (const std::exception &e) {
         showMessage(kUserDataException + QString::fromUtf8(e.what()));
     }

@@ -6,7 +6,9 @@
 #include "fflotar.h"
 #include "formtag.h"
 #include "formutils.h"
+#include "ruleedit.h"
 #include "toolstrip.h"
+#include "userprofile.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>
@@ -18,13 +20,6 @@
 namespace flotar {
 
 TFgeslo *Fgeslo = nullptr;
-
-namespace {
-
-// The user table keeps 20 characters of a password.
-constexpr int kPasswordLength = 20;
-
-} // namespace
 
 TFgeslo::TFgeslo(QWidget *parent) : QDialog(parent)
 {
@@ -42,16 +37,17 @@ TFgeslo::TFgeslo(QWidget *parent) : QDialog(parent)
     Eun->setReadOnly(true);
     if (Fflotar)
         Eun->setField(Fflotar->Cusr, QStringLiteral("un"));
-    auto password = [this](const char *name) {
+    // A password longer than the user table keeps is refused whole, never cut.
+    auto password = [this](const char *name, const FieldRule &rule) {
         auto *e = MakeNamed<QLineEdit>(name, this);
         e->setEchoMode(QLineEdit::Password);
         e->setStyleSheet(QStringLiteral("lineedit-password-character: 88")); // "X"
-        e->setMaxLength(kPasswordLength);
+        BindRule(e, rule);
         return e;
     };
-    g1 = password("g1");
-    g2 = password("g2");
-    g3 = password("g3");
+    g1 = password("g1", rules::OldPassword());
+    g2 = password("g2", rules::NewPassword());
+    g3 = password("g3", rules::NewPasswordAgain());
     auto row = [&](const char *name, const QString &caption, QWidget *field) {
         auto *l = MakeNamed<QLabel>(name, caption, this);
         form->addRow(l, field);
@@ -79,6 +75,14 @@ TFgeslo::TFgeslo(QWidget *parent) : QDialog(parent)
 
 void TFgeslo::BtnPwChangeClick()
 {
+    // A password the user table cannot hold: said, and the window stays with what was typed.
+    if (const EditorCheck check = CheckEditors(this); check.editor) {
+        if (Fflotar)
+            Fflotar->showMessage(check.message);
+        else
+            TellRefusal(check.editor, check.message);
+        return;
+    }
     SetTag(this, 1);
     accept();
 }

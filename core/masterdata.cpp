@@ -2,13 +2,210 @@
 
 #include "clientdataset.h"
 #include "datetime.h"
+#include "fieldrules.h"
+#include "langhooks.h"
 #include "numbers.h"
 #include "sqltext.h"
+#include "utils.h"
 #include "weblink.h"
 
 #include <QStringList>
 
+#include <algorithm>
+#include <climits>
+
 namespace flotar {
+
+// ---- what the fields hold ----------------------------------------------------------
+
+namespace rules {
+
+namespace {
+
+// A text of a service column of that width.
+FieldRule serviceText(const char *name, const QString &caption, int width)
+{
+    return FieldRule::text(name, caption, width);
+}
+
+} // namespace
+
+// The days the overview and the program's other day pickers offer.
+const FieldRule &FleetDay()
+{
+    static const FieldRule rule =
+        FieldRule::date("ruleFleetDay", QStringLiteral("datum"), shortDateFirst(), shortDateLast()).notEmpty();
+    return rule;
+}
+
+// An odometer of seven digits in km: more no vehicle shows.
+const FieldRule &Odometer()
+{
+    static const FieldRule rule = FieldRule::integer("ruleOdometer", QStringLiteral("stevec"), 0, 9999999).notEmpty();
+    return rule;
+}
+
+// No tank, a truck's with its trailer's included, takes 10 000 litres.
+const FieldRule &FuelLitres()
+{
+    static const FieldRule rule =
+        FieldRule::number("ruleFuelLitres", QStringLiteral("gorivo (L)"), 0.01, 10000).notEmpty();
+    return rule;
+}
+
+const FieldRule &OverviewFrom()
+{
+    static const FieldRule rule =
+        FieldRule::date("ruleOverviewFrom", QStringLiteral("od"), shortDateFirst(), shortDateLast()).notEmpty();
+    return rule;
+}
+
+const FieldRule &OverviewTo()
+{
+    static const FieldRule rule =
+        FieldRule::date("ruleOverviewTo", QStringLiteral("do"), shortDateFirst(), shortDateLast()).notEmpty();
+    return rule;
+}
+
+// The points of a group name it by this number: without one they are on no list.
+const FieldRule &PoiGroupNumber()
+{
+    static const FieldRule rule =
+        FieldRule::integer("rulePoiGroupNumber", QStringLiteral("groupID"), 1, INT_MAX).notEmpty();
+    return rule;
+}
+
+const FieldRule &PoiGroupName()
+{
+    static const FieldRule rule = serviceText("rulePoiGroupName", QStringLiteral("Description"), 30);
+    return rule;
+}
+
+const FieldRule &PoiReportAct()
+{
+    static const FieldRule rule = FieldRule::integer("rulePoiReportAct", QStringLiteral("reportAct"), 0, 1);
+    return rule;
+}
+
+const FieldRule &PoiReplaceAddress()
+{
+    static const FieldRule rule = FieldRule::integer("rulePoiReplaceAddr", QStringLiteral("replaceAddress"), 0, 1);
+    return rule;
+}
+
+// A stop takes the point's name within this radius: 100 km is no stop.
+const FieldRule &PoiRadius()
+{
+    static const FieldRule rule = FieldRule::number("rulePoiRadius", QStringLiteral("dist"), 1, 100000);
+    return rule;
+}
+
+const FieldRule &PoiBarcode()
+{
+    static const FieldRule rule = serviceText("rulePoiBarcode", QStringLiteral("barcode"), 30);
+    return rule;
+}
+
+const FieldRule &PoiPostName()
+{
+    static const FieldRule rule = serviceText("rulePoiPostName", QStringLiteral("posta_n"), 100);
+    return rule;
+}
+
+const FieldRule &PoiPost()
+{
+    static const FieldRule rule = serviceText("rulePoiPost", QStringLiteral("posta"), 100);
+    return rule;
+}
+
+const FieldRule &PoiAddress()
+{
+    static const FieldRule rule = serviceText("rulePoiAddress", QStringLiteral("naslov"), 200);
+    return rule;
+}
+
+const FieldRule &PoiPlace()
+{
+    static const FieldRule rule = serviceText("rulePoiPlace", QStringLiteral("kraj"), 200);
+    return rule;
+}
+
+const FieldRule &PoiDescription()
+{
+    static const FieldRule rule = serviceText("rulePoiDescription", QStringLiteral("opis1"), 50);
+    return rule;
+}
+
+const FieldRule &PoiParameter1()
+{
+    static const FieldRule rule = serviceText("rulePoiParameter1", QStringLiteral("par1"), 50);
+    return rule;
+}
+
+const FieldRule &PoiParameter2()
+{
+    static const FieldRule rule = serviceText("rulePoiParameter2", QStringLiteral("par2"), 50);
+    return rule;
+}
+
+const FieldRule &PoiParameter3()
+{
+    static const FieldRule rule = serviceText("rulePoiParameter3", QStringLiteral("par3"), 50);
+    return rule;
+}
+
+const FieldRule &PoiPartnerKey()
+{
+    static const FieldRule rule = serviceText("rulePoiPartnerKey", QStringLiteral("prtKey"), 20);
+    return rule;
+}
+
+// Only the file's bytes are sent; its name stays here.
+const FieldRule &PoiUploadFile()
+{
+    static const FieldRule rule =
+        FieldRule::text("rulePoiUploadFile", QStringLiteral("datoteka za uvoz"), 0).notEmpty().anyCharacters();
+    return rule;
+}
+
+const FieldRule &DriverName()
+{
+    static const FieldRule rule = serviceText("ruleDriverName", QStringLiteral("ime - opis voznika"), 30);
+    return rule;
+}
+
+const FieldRule &DriverEmso()
+{
+    static const FieldRule rule = serviceText("ruleDriverEmso", QStringLiteral("EMŠO"), 20);
+    return rule;
+}
+
+// A device of the user's list as the fleet book takes it; a driver may have none.
+const FieldRule &DriverDevice()
+{
+    static const FieldRule rule = [] {
+        FieldRule r = ListedDevice();
+        r.name = QStringLiteral("ruleDriverDevice");
+        r.caption = QStringLiteral("ID privzete naprave");
+        r.required = false;
+        return r;
+    }();
+    return rule;
+}
+
+const FieldRule &SmsUser()
+{
+    static const FieldRule rule = serviceText("ruleSmsUser", QStringLiteral("SMS uporabnik"), 20);
+    return rule;
+}
+
+const FieldRule &SmsPassword()
+{
+    static const FieldRule rule = serviceText("ruleSmsPassword", QStringLiteral("SMS geslo"), 20);
+    return rule;
+}
+
+} // namespace rules
 
 namespace {
 
@@ -178,7 +375,7 @@ QString PoiGroupStatement(const TClientDataSet &ds, DataSetState state)
 
 void FillPoiDefaults(TClientDataSet &ds)
 {
-    for (const char *name : {"gkx", "gky", "wx", "wy"}) {
+    for (const char *name : {"wx", "wy"}) {
         TField *f = ds.FieldByName(QString::fromLatin1(name));
         if (f->AsString().isEmpty())
             f->SetAsString(QStringLiteral("0"));
@@ -186,6 +383,87 @@ void FillPoiDefaults(TClientDataSet &ds)
     TField *dist = ds.FieldByName(QStringLiteral("dist"));
     if (dist->AsString().isEmpty())
         dist->SetAsString(QStringLiteral("100"));
+    // The grid position follows the place, so that it is never left behind
+    // a moved point; a point without a place has none.
+    const double wx = ds.FieldByName(QStringLiteral("wx"))->AsFloat();
+    const double wy = ds.FieldByName(QStringLiteral("wy"))->AsFloat();
+    qint32 x = 0, y = 0;
+    if (wx != 0 || wy != 0)
+        Wgs84ToGaussKrueger(wx, wy, 0, x, y);
+    ds.FieldByName(QStringLiteral("gkx"))->SetAsInteger(x);
+    ds.FieldByName(QStringLiteral("gky"))->SetAsInteger(y);
+}
+
+QString NewPoiRefusal(const QString &prtId, const QString &groupId, bool forPoint)
+{
+    if (whole(prtId).isEmpty() || whole(prtId) == QLatin1String("-1"))
+        return lngConst(QStringLiteral("Fflotar"), QStringLiteral("poiNoPartner"), QString(),
+                        QStringLiteral("Za vaše uporabniško ime ni nastavljen prtID: nova skupina ali točka ne bi "
+                                       "bila na nobenem seznamu, zato ni shranjena. Kontaktirajte administratorja."));
+    if (forPoint && whole(groupId).isEmpty())
+        return lngConst(QStringLiteral("Fflotar"), QStringLiteral("poiNoGroup"), QString(),
+                        QStringLiteral("Izberite shranjeno skupino, ki ji nova točka pripada."));
+    return QString();
+}
+
+void SetNewPoiGroupKeys(TClientDataSet &groups, const QString &prtId)
+{
+    if (const QString why = NewPoiRefusal(prtId, QString(), false); !why.isEmpty())
+        throw EDatabaseError(why);
+    groups.FieldByName(QStringLiteral("prtID"))->SetAsString(whole(prtId));
+}
+
+void SetNewPoiKeys(TClientDataSet &points, const QString &prtId, const QString &groupId)
+{
+    if (const QString why = NewPoiRefusal(prtId, groupId, true); !why.isEmpty())
+        throw EDatabaseError(why);
+    points.FieldByName(QStringLiteral("prtID"))->SetAsString(whole(prtId));
+    points.FieldByName(QStringLiteral("groupID"))->SetAsString(whole(groupId));
+}
+
+InsertedRow RecordInserted(const TClientDataSet &ds)
+{
+    InsertedRow row;
+    const TField *id = ds.FindField(QStringLiteral("id"));
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        const TField *f = ds.Fields(i);
+        if (f != id && !f->IsNull())
+            row.values.append({f->FieldName(), f->AsString()});
+    }
+    if (id) {
+        const int column = id->Index();
+        for (int r = 0; r < ds.RecordCount(); ++r)
+            row.lastId = std::max(row.lastId, ds.ValueAt(r, column).toLongLong());
+    }
+    return row;
+}
+
+QString FindInsertedRow(const TClientDataSet &ds, const InsertedRow &row)
+{
+    const int id = ds.FieldIndex(QStringLiteral("id"));
+    if (id < 0)
+        return QString();
+    QList<QPair<int, QString>> fields;
+    for (const auto &[name, text] : row.values) {
+        const int f = ds.FieldIndex(name);
+        if (f >= 0)
+            fields.append({f, text});
+    }
+    qint64 matching = -1, newest = -1;
+    for (int r = 0; r < ds.RecordCount(); ++r) {
+        if (ds.ValueAt(r, id).isNull())
+            continue;
+        const qint64 n = ds.ValueAt(r, id).toLongLong();
+        if (n > row.lastId)
+            newest = std::max(newest, n);
+        bool all = true;
+        for (const auto &[f, text] : fields)
+            all = all && ds.TextAt(r, f) == text;
+        if (all)
+            matching = std::max(matching, n);
+    }
+    const qint64 found = matching >= 0 ? matching : newest;
+    return found >= 0 ? QString::number(found) : QString();
 }
 
 QString PoiStatement(const TClientDataSet &ds, DataSetState state)
@@ -229,6 +507,9 @@ QString DriverUpdateStatement(const QString &id, const QString &description, con
     const QString n = whole(id);
     if (n.isEmpty())
         return QString();
+    RequireFits(rules::DriverName(), description);
+    RequireFits(rules::DriverEmso(), emso);
+    RequireFits(rules::DriverDevice(), defaultDevice);
     return QStringLiteral(" update driverList set driverDescr=") + q(description) + QStringLiteral(",timeinput=")
            + q(now) + QStringLiteral(", ") + QStringLiteral(" emso=") + q(emso) + QStringLiteral(", uporabnik=")
            + q(defaultDevice) + QStringLiteral(" where id=") + n;
@@ -239,6 +520,8 @@ QString SmsAccountStatement(const QString &id, const QString &smsUN, const QStri
     const QString n = whole(id);
     if (n.isEmpty())
         return QString();
+    RequireFits(rules::SmsUser(), smsUN);
+    RequireFits(rules::SmsPassword(), smsPW);
     return QStringLiteral("update partner set smsUN=") + q(smsUN) + QStringLiteral(", smsPW=") + q(smsPW)
            + QStringLiteral(" where id=") + n;
 }

@@ -10,6 +10,8 @@
 #include "debuglog.h"
 #include "fflotar.h"
 #include "formutils.h"
+#include "masterdata.h"
+#include "ruleedit.h"
 #include "utils.h"
 #include "fieldrules.h"
 #include "weblink.h"
@@ -90,7 +92,11 @@ void TFset::buildGlobalTab()
     lay->addLayout(top, 2);
 
     // The points of the current group with their buttons under them.
-    auto *pointGrid = fieldGrid(points(), "RxDBGrid2", {}, TabGlobal);
+    // The keys are the service's, and the grid position follows the place.
+    auto *pointGrid = fieldGrid(points(), "RxDBGrid2",
+                                {QStringLiteral("id"), QStringLiteral("prtID"), QStringLiteral("groupID"),
+                                 QStringLiteral("gkx"), QStringLiteral("gky")},
+                                TabGlobal);
     RxDBGrid2 = pointGrid;
     lay->addWidget(RxDBGrid2, 3);
     auto *pointButtons = new QHBoxLayout;
@@ -110,6 +116,7 @@ void TFset::buildGlobalTab()
     auto *upload = new QHBoxLayout;
     edat = new QLineEdit(TabGlobal);
     edat->setObjectName(QStringLiteral("edat"));
+    BindRule(edat, rules::PoiUploadFile());
     auto *browse = new QToolButton(TabGlobal);
     browse->setObjectName(QStringLiteral("edatBrowse"));
     browse->setText(QStringLiteral("..."));
@@ -133,7 +140,9 @@ void TFset::buildGlobalTab()
     const auto failed = [this](const QString &m) { ShowMessage(QStringLiteral("napaka: ") + m); };
     connect(groupGrid, &TDBGrid::postFailed, this, failed);
     connect(pointGrid, &TDBGrid::postFailed, this, failed);
-    connect(pointGrid, &TDBGrid::valueRefused, this, [this](const QString &m) { ShowMessage(m); }, Qt::QueuedConnection);
+    for (TDBGrid *grid : {groupGrid, pointGrid})
+        connect(grid, &TDBGrid::valueRefused, this, [this](const QString &m) { ShowMessage(m); },
+                Qt::QueuedConnection);
     connect(btnFuel, &QAbstractButton::clicked, this, &TFset::btnFuelClick);
     connect(AdvGlassButton18, &QAbstractButton::clicked, this, &TFset::AdvGlassButton18Click);
     // The groups' "briši" has no action.
@@ -160,6 +169,11 @@ void TFset::AdvGlassButton18Click()
     guarded([this] {
         if (!groups())
             return;
+        // A group without the partner would be on no list.
+        if (const QString why = NewPoiRefusal(PrtId, QString(), false); !why.isEmpty()) {
+            ShowMessage(why);
+            return;
+        }
         groups()->Append();
         static_cast<TDBGrid *>(gridFuel)->showEditing();
     });
@@ -186,6 +200,11 @@ void TFset::AdvGlassButton15Click()
     guarded([this] {
         if (!points())
             return;
+        // A point joins the partner's chosen group, or it would be on no list.
+        if (const QString why = NewPoiRefusal(PrtId, Fflotar->chosenPoiGroup(), true); !why.isEmpty()) {
+            ShowMessage(why);
+            return;
+        }
         points()->Append();
         static_cast<TDBGrid *>(RxDBGrid2)->showEditing();
     });
@@ -252,13 +271,7 @@ void TFset::btnGooglePOIClick()
         auto text = [cpoi](const char *f) { return cpoi->FieldByName(QString::fromLatin1(f))->AsString(); };
         return text("naslov") + QLatin1Char(' ') + text("posta") + QLatin1Char(' ') + text("kraj");
     };
-    job.beforePost = [cpoi] {
-        qint32 x = 0, y = 0;
-        Wgs84ToGaussKrueger(cpoi->FieldByName(QStringLiteral("wx"))->AsFloat(),
-                            cpoi->FieldByName(QStringLiteral("wy"))->AsFloat(), 0, x, y);
-        cpoi->FieldByName(QStringLiteral("gkx"))->SetAsInteger(x);
-        cpoi->FieldByName(QStringLiteral("gky"))->SetAsInteger(y);
-    };
+    // gkx and gky follow the place at the post (the main window's write-through).
     // The points are the main window's: after a wait they must still be there.
     job.stillSame = [cpoi] { return points() == cpoi; };
     job.processEventsOnce = true;
@@ -290,8 +303,14 @@ void TFset::AdvGlassButton16Click()
 void TFset::btnUvozGlobalClick()
 {
     guarded([this] {
-        if (Fflotar)
-            Fflotar->UploadPoiFile(edat->text());
+        if (!Fflotar)
+            return;
+        if (const QString why = EditorRefusal(edat); !why.isEmpty()) {
+            ShowEditor(edat);
+            ShowMessage(why);
+            return;
+        }
+        Fflotar->UploadPoiFile(edat->text());
     });
 }
 

@@ -12,11 +12,13 @@
 #include "formutils.h"
 #include "fsporocila.h"
 #include "langhooks.h"
+#include "masterdata.h"
 #include "report.h"
 #include "reportpreview.h"
 #include "templatefile.h"
 #include "toolstrip.h"
 #include "fieldrules.h"
+#include "ruleedit.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -234,6 +236,8 @@ QWidget *TfCounter::buildConsumptionTab()
     };
     epod1 = dateEdit("epod1");
     epdo1 = dateEdit("epdo1");
+    BindRule(epod1, rules::OverviewFrom());
+    BindRule(epdo1, rules::OverviewTo());
     Enapravas1 = MakeNamed<TDeviceSelector>("Enapravas1", tab);
     Enapravas1->setMinimumWidth(170);
     eid1 = namedLabel("eid1", QStringLiteral("00000"), tab);
@@ -390,8 +394,13 @@ void TfCounter::startEdit(TEditGrid *grid, bool append)
 void TfCounter::confirm(TEditGrid *grid)
 {
     TClientDataSet *ds = grid->dataModel()->dataSet();
+    // A value the cell refuses is told and its editor opens again with it:
+    // the row is not posted without it.
+    bool refused = false;
+    const auto told = connect(grid->editModel(), &TEditGridModel::valueRefused, this, [&refused] { refused = true; });
     grid->commitEdit();
-    if (!editing(ds))
+    disconnect(told);
+    if (refused || !editing(ds))
         return;
     try {
         ds->Post();
@@ -497,6 +506,10 @@ void TfCounter::BtnShow1Click()
 {
     if (!Fflotar)
         return;
+    if (const EditorCheck check = CheckEditors(TabConsumption); check.editor) {
+        say(check.message);
+        return;
+    }
     Ccons->EmptyDataSet();
     markOverviewFailed(QString());
     const QString id = eid1->text();

@@ -6,12 +6,28 @@
 
 #include "chrome.h"
 #include "dbedit.h"
+#include "dbgrid.h"
+#include "editgrid.h"
+#include "fcounter.h"
+#include "fdriverlist.h"
+#include "fgeslo.h"
+#include "formtag.h"
+#include "fset.h"
 #include "langhooks.h"
+#include "masterdata.h"
 #include "numbers.h"
+#include "ruleedit.h"
+#include "userprofile.h"
+#include "utils.h"
 
+#include <QAbstractItemDelegate>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QUrlQuery>
 
 #include <stdexcept>
@@ -370,6 +386,7 @@ TEST_F(MasterData, DeletesSetBothFlagsAlsoWhenRefused)
 
 TEST_F(MasterData, TheDriverSaveIsWrittenAndARefusalIsShownBeforeTheReload)
 {
+    ASSERT_TRUE(poll()); // the user's devices, which the default device must be one of
     load(&TFflotar::LoadDrivers);
     ASSERT_TRUE(f->CdriverList->Locate(QStringLiteral("driverID"), QStringLiteral("D002")));
     const qint64 driver = id(f->CdriverList);
@@ -545,4 +562,412 @@ TEST_F(MasterData, TheOutsideMapLinkCarriesTheDeviceAsOneQueryValue)
         EXPECT_TRUE(messages.value(0).endsWith(QString::fromLatin1(base))) << messages.value(0).toStdString();
         messages.clear();
     }
+}
+
+// ---- what the master data's fields hold ----------------------------------------------------
+
+namespace {
+
+// Every window over the master data, shown, its lists loaded.
+class MasterDataFields : public MasterData
+{
+protected:
+    void SetUp() override
+    {
+        MasterData::SetUp();
+        ASSERT_TRUE(poll());
+        for (Load l : {&TFflotar::LoadDrivers, &TFflotar::LoadVehicleCounters, &TFflotar::LoadFuelEntries,
+                       &TFflotar::LoadPoiGroups, &TFflotar::LoadPartner})
+            load(l);
+        ASSERT_TRUE(f->Cpoih->Locate(QStringLiteral("groupID"), 1));
+        load(&TFflotar::LoadPois);
+        ASSERT_TRUE(f->CdriverList->Locate(QStringLiteral("driverID"), QStringLiteral("D002")));
+        fCounter = new TfCounter;
+        fdriverList = new TfdriverList;
+        Fgeslo = new TFgeslo;
+        Fset = new TFset;
+        fCounter->FormActivate();
+        for (QWidget *w : {static_cast<QWidget *>(f), static_cast<QWidget *>(fCounter),
+                           static_cast<QWidget *>(fdriverList), static_cast<QWidget *>(Fset)})
+            w->show();
+        RefusalToldHook = [this](QWidget *, const QString &m) { told << m; };
+        TFflotar::PasswordDialogRunner = [](TFgeslo *g) { g->BtnPwChange->click(); };
+    }
+    void TearDown() override
+    {
+        RefusalToldHook = nullptr;
+        TFflotar::PasswordDialogRunner = nullptr;
+        delete fCounter;
+        fCounter = nullptr;
+        delete fdriverList;
+        fdriverList = nullptr;
+        delete Fgeslo;
+        Fgeslo = nullptr;
+        delete Fset;
+        Fset = nullptr;
+        MasterData::TearDown();
+    }
+    // Every row the windows write, as the service keeps it.
+    QString stored()
+    {
+        QStringList out;
+        for (const char *table : {"voziladat", "poih", "poi", "driverList", "partner", "web"})
+            for (const auto &row : rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)))) {
+                QStringList cells;
+                for (const QVariant &v : row)
+                    cells << v.toString();
+                out << QLatin1String(table) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+            }
+        return out.join(QLatin1Char('\n'));
+    }
+    // Pasted into the editor over all it holds, as a user pastes.
+    static void paste(QLineEdit *e, const QString &text)
+    {
+        QApplication::clipboard()->setText(text);
+        e->selectAll();
+        e->paste();
+    }
+    QStringList told;
+};
+
+QLineEdit *lineOf(QWidget *editor)
+{
+    if (auto *box = qobject_cast<QComboBox *>(editor))
+        return box->lineEdit();
+    return qobject_cast<QLineEdit *>(editor);
+}
+
+} // namespace
+
+// Each field of the master data's windows with a value it cannot hold:
+// refused with its message where it is typed, and again on its save, the
+// window keeping what was typed; nothing of it reaches the service.
+TEST_F(MasterDataFields, EveryFieldRefusesWhatItCannotHoldAndTheServiceKeepsItsRows)
+{
+    const QString before = stored();
+    const int execs = callCount(QStringLiteral("ExecSQL"));
+    const QString x31 = QString(31, QLatin1Char('x'));
+
+    // The edit boxes: typed, then saved with the window's button.
+    struct Box
+    {
+        const char *name;
+        std::function<QLineEdit *()> editor;
+        TClientDataSet *TFflotar::*data; // the record it edits (null: a plain box)
+        std::function<void()> save;
+        QString text;
+        const char *message;
+    };
+    auto profile = [this] { f->BtnCommitChng->click(); };
+    auto sms = [this] { f->btnpotrdi->click(); };
+    auto driver = [] { fdriverList->btnAdd->click(); };
+    auto password = [this] { f->BtnGesloClick(); };
+    using F = TFflotar;
+    const Box boxes[] = {
+        {"profile opis", [this] { return f->EusrOpis; }, &F::Cusr, profile, "Opis 😀",
+         "Polje »Opis« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"profile naslov", [this] { return f->EusrNaslov; }, &F::Cusr, profile, "中 1",
+         "Polje »Naslov« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+        {"profile posta", [this] { return f->EusrPosta; }, &F::Cusr, profile, QString(101, QLatin1Char('p')),
+         "Polje »Pošta« sprejme največ 100 znakov, vpisanih je 101."},
+        {"profile email", [this] { return f->EusrEmail; }, &F::Cusr, profile, "Ω@example.com",
+         "Polje »email« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {"sms user", [this] { return f->EsmsUN; }, &F::csms, sms, "niño",
+         "Polje »SMS uporabnik« ne sprejme znakov ñ: shranjeni bi bili kot »?«."},
+        {"sms password", [this] { return f->EsmsPW; }, &F::csms, sms, QString(21, QLatin1Char('s')),
+         "Polje »SMS geslo« sprejme največ 20 znakov, vpisanih je 21."},
+        {"driver name", [] { return fdriverList->EdriverDescr; }, &F::CdriverList, driver, "Ωmega",
+         "Polje »ime - opis voznika« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {"driver emso of 30", [] { return fdriverList->Eemso; }, &F::CdriverList, driver,
+         "150398050045612345678901234567", "Polje »EMŠO« sprejme največ 20 znakov, vpisanih je 30."},
+        {"driver emso accented", [] { return fdriverList->Eemso; }, &F::CdriverList, driver, "C\u030C",
+         "Polje »EMŠO« ne sprejme znakov ◌\u030C: shranjeni bi bili kot »?«."},
+        {"driver device 9999", [] { return fdriverList->Euporabnik; }, &F::CdriverList, driver, "9999",
+         "Naprave z ID 9999 ni na seznamu naprav."},
+        {"driver device -1", [] { return fdriverList->Euporabnik; }, &F::CdriverList, driver, "-1",
+         "Naprave z ID -1 ni na seznamu naprav."},
+        {"old password", [] { return Fgeslo->g1; }, nullptr, password, "Ωmega",
+         "Polje »Staro geslo« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {"new password", [] { return Fgeslo->g2; }, nullptr, password, QString(21, QLatin1Char('g')),
+         "Polje »Novo geslo« sprejme največ 20 znakov, vpisanih je 21."},
+        {"new password again", [] { return Fgeslo->g3; }, nullptr, password, "señor",
+         "Polje »Ponovi novo geslo« ne sprejme znakov ñ: shranjeni bi bili kot »?«."},
+        {"point file", [] { return Fset->edat; }, nullptr, [] { Fset->btnUvozGlobalClick(); }, "",
+         "Polje »datoteka za uvoz« ne sme biti prazno."},
+    };
+    for (const Box &c : boxes) {
+        SCOPED_TRACE(c.name);
+        QLineEdit *e = c.editor();
+        TClientDataSet *record = c.data ? f->*c.data : nullptr;
+        const QString shown = e->text();
+        const QString message = QString::fromUtf8(c.message);
+        // Typed (pasted): what more typing cannot mend goes no further than the box.
+        told.clear();
+        if (!c.text.isEmpty()) {
+            paste(e, c.text);
+            const bool whole = e->text() == c.text;
+            EXPECT_EQ(told, whole ? QStringList() : QStringList{message});
+            EXPECT_EQ(e->text(), whole ? c.text : shown);
+        }
+        // Held in the box all the same (its edit begun): the save says why, sends nothing, keeps it.
+        if (record)
+            paste(e, QStringLiteral("1"));
+        e->setText(c.text);
+        messages.clear();
+        c.save();
+        ASSERT_TRUE(requestsDone());
+        EXPECT_EQ(messages, QStringList{message});
+        EXPECT_EQ(e->text(), c.text);
+        if (record)
+            record->Cancel();
+        else
+            e->clear();
+    }
+    EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs);
+
+    // The grids' cells: typed into the cell's editor, committed; the record
+    // keeps its value and the editor opens again with the text.
+    struct Cell
+    {
+        const char *name;
+        std::function<QTableView *()> grid;
+        TClientDataSet *TFflotar::*data;
+        const char *field;
+        QString text;
+        const char *message;
+    };
+    auto counters = [] { return static_cast<QTableView *>(fCounter->grdiEvents); };
+    auto fills = [] { return static_cast<QTableView *>(fCounter->gridFuel); };
+    auto groupsGrid = [] { return Fset->gridFuel; };
+    auto points = [] { return Fset->RxDBGrid2; };
+    const Cell cells[] = {
+        {"odometer day 31.02.", counters, &F::Cvoziladat, "datum", "31.02.2026",
+         "V polju »datum« »31.02.2026« ni veljaven datum (DD.MM.LLLL)."},
+        {"odometer day 4836", counters, &F::Cvoziladat, "datum", "01.01.4836",
+         "Vrednost 01.01.4836 v polju »datum« ni dovoljena: biti mora med 01.01.1950 in 30.12.2049."},
+        {"odometer day 1949", counters, &F::Cvoziladat, "datum", "01.01.1949",
+         "Vrednost 01.01.1949 v polju »datum« ni dovoljena: biti mora med 01.01.1950 in 30.12.2049."},
+        {"odometer -5", counters, &F::Cvoziladat, "stevec", "-5",
+         "Vrednost -5 v polju »stevec« ni dovoljena: biti mora med 0 in 9999999."},
+        {"odometer 14 digits", counters, &F::Cvoziladat, "stevec", "99999999999999",
+         "Vrednost 99999999999999 v polju »stevec« ni dovoljena: biti mora med 0 in 9999999."},
+        {"odometer vehicle", counters, &F::Cvoziladat, "uporabnik", "9999", "Naprave z ID 9999 ni na seznamu naprav."},
+        {"fuel 1e308", fills, &F::CvoziladatG, "gorivo", "1e308",
+         "Vrednost 1e308 v polju »gorivo (L)« ni dovoljena: biti mora med 0.01 in 10000."},
+        {"fuel -40", fills, &F::CvoziladatG, "gorivo", "-40",
+         "Vrednost -40 v polju »gorivo (L)« ni dovoljena: biti mora med 0.01 in 10000."},
+        {"fuel day", fills, &F::CvoziladatG, "datum", "01.01.4836",
+         "Vrednost 01.01.4836 v polju »datum« ni dovoljena: biti mora med 01.01.1950 in 30.12.2049."},
+        {"fuel vehicle", fills, &F::CvoziladatG, "uporabnik", "-1", "Naprave z ID -1 ni na seznamu naprav."},
+        {"group number 0", groupsGrid, &F::Cpoih, "groupID", "0",
+         "Vrednost 0 v polju »groupID« ni dovoljena: biti mora med 1 in 2147483647."},
+        {"group number empty", groupsGrid, &F::Cpoih, "groupID", "", "Polje »groupID« ne sme biti prazno."},
+        {"group name Ω", groupsGrid, &F::Cpoih, "Description", "Skupina Ω",
+         "Polje »Description« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {"group name of 31", groupsGrid, &F::Cpoih, "Description", x31,
+         "Polje »Description« sprejme največ 30 znakov, vpisanih je 31."},
+        {"group reportAct", groupsGrid, &F::Cpoih, "reportAct", "2",
+         "Vrednost 2 v polju »reportAct« ni dovoljena: biti mora med 0 in 1."},
+        {"group replaceAddress", groupsGrid, &F::Cpoih, "replaceAddress", "-1",
+         "Vrednost -1 v polju »replaceAddress« ni dovoljena: biti mora med 0 in 1."},
+        {"point latitude", points, &F::cpoi, "wx", "91", "Zemljepisna širina 91 ni med -90 in 90 stopinj."},
+        {"point longitude", points, &F::cpoi, "wy", "-181", "Zemljepisna dolžina -181 ni med -180 in 180 stopinj."},
+        {"point radius 0", points, &F::cpoi, "dist", "0",
+         "Vrednost 0 v polju »dist« ni dovoljena: biti mora med 1 in 100000."},
+        {"point radius 1e308", points, &F::cpoi, "dist", "1e308",
+         "Vrednost 1e308 v polju »dist« ni dovoljena: biti mora med 1 in 100000."},
+        {"point opis1", points, &F::cpoi, "opis1", "Kava 😀",
+         "Polje »opis1« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"point par1", points, &F::cpoi, "par1", "中", "Polje »par1« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+        {"point par2", points, &F::cpoi, "par2", "C\u030C",
+         "Polje »par2« ne sprejme znakov ◌\u030C: shranjeni bi bili kot »?«."},
+        {"point par3", points, &F::cpoi, "par3", "ñ", "Polje »par3« ne sprejme znakov ñ: shranjeni bi bili kot »?«."},
+        {"point naslov", points, &F::cpoi, "naslov", QString(201, QLatin1Char('n')),
+         "Polje »naslov« sprejme največ 200 znakov, vpisanih je 201."},
+        {"point posta", points, &F::cpoi, "posta", "España",
+         "Polje »posta« ne sprejme znakov ñ: shranjeni bi bili kot »?«."},
+        {"point kraj", points, &F::cpoi, "kraj", "Ω", "Polje »kraj« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {"point barcode", points, &F::cpoi, "barcode", x31, "Polje »barcode« sprejme največ 30 znakov, vpisanih je 31."},
+        {"point posta_n", points, &F::cpoi, "posta_n", "😀",
+         "Polje »posta_n« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"point prtKey", points, &F::cpoi, "prtKey", QString(21, QLatin1Char('k')),
+         "Polje »prtKey« sprejme največ 20 znakov, vpisanih je 21."},
+    };
+    for (const Cell &c : cells) {
+        SCOPED_TRACE(c.name);
+        QTableView *grid = c.grid();
+        TClientDataSet *ds = f->*c.data;
+        auto *model = qobject_cast<TDataSetModel *>(grid->model());
+        ASSERT_NE(model, nullptr);
+        int column = -1;
+        for (int i = 0; i < model->columnCount(); ++i)
+            if (model->columnField(i) == QLatin1String(c.field))
+                column = i;
+        ASSERT_GE(column, 0);
+        ds->First();
+        const QVariant kept = ds->FieldByName(QString::fromLatin1(c.field))->Value();
+        const QModelIndex cell = model->index(0, column);
+        ShowEditor(grid); // its page brought up
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QWidget *editor = grid->indexWidget(cell);
+        ASSERT_NE(editor, nullptr);
+        QLineEdit *line = lineOf(editor);
+        ASSERT_NE(line, nullptr);
+        const QString message = QString::fromUtf8(c.message);
+        told.clear();
+        const QString shown = line->text();
+        if (!c.text.isEmpty()) {
+            paste(line, c.text);
+            const bool whole = line->text() == c.text;
+            EXPECT_EQ(told, whole ? QStringList() : QStringList{message});
+            EXPECT_EQ(line->text(), whole ? c.text : shown);
+        }
+        line->setText(c.text);
+        messages.clear();
+        // Enter, as the user ends the typing.
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        ASSERT_TRUE(pumpUntil([&] { return !messages.isEmpty() && grid->indexWidget(cell); }));
+        EXPECT_EQ(messages, QStringList{message});
+        EXPECT_EQ(EditorText(grid->indexWidget(cell)), c.text);
+        EXPECT_EQ(ds->State(), DataSetState::Browse);
+        EXPECT_EQ(ds->FieldByName(QString::fromLatin1(c.field))->Value(), kept);
+        emit grid->itemDelegateForIndex(cell)->closeEditor(grid->indexWidget(cell),
+                                                          QAbstractItemDelegate::RevertModelCache);
+
+        // Set in code, the post refuses it before anything is written (a
+        // text longer than its field the dataset itself cuts as it is set).
+        TField *value = ds->FieldByName(QString::fromLatin1(c.field));
+        if (value->Size() > 0 && c.text.size() > value->Size())
+            continue;
+        ds->Edit();
+        try {
+            value->SetAsString(c.text);
+            ds->Post();
+            ADD_FAILURE() << "posted";
+        } catch (const EFieldRefused &e) {
+            // The post names a number as it holds it ("1E308").
+            EXPECT_EQ(e.message().toLower(), message.toLower());
+        } catch (const EDatabaseError &) {
+            // no value of the field's type at all
+        }
+        ds->Cancel();
+    }
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs);
+    EXPECT_EQ(stored(), before);
+
+    // The overview's period keeps to the days the fleet book takes.
+    for (QDateEdit *day : {fCounter->epod1, fCounter->epdo1}) {
+        EXPECT_EQ(day->minimumDate(), QDate(1950, 1, 1));
+        EXPECT_EQ(day->maximumDate(), QDate(2049, 12, 30));
+    }
+}
+
+// A writer handed a value its column cannot hold refuses it whole: no
+// window that forgets to ask can store it.
+TEST(MasterDataWriters, RefuseWhatTheirColumnsCannotHold)
+{
+    const QString now = QStringLiteral("10.12.2025 15:00:00");
+    const QString emso30 = QStringLiteral("150398050045612345678901234567");
+    const struct
+    {
+        const char *name;
+        std::function<QString()> build;
+        const char *message; // nullptr: built
+    } cases[] = {
+        {"driver", [&] { return DriverUpdateStatement("5", "Janez", "1503980500456", "", now); }, nullptr},
+        {"driver emso of 30", [&] { return DriverUpdateStatement("5", "Janez", emso30, "", now); },
+         "Polje »EMŠO« sprejme največ 20 znakov, vpisanih je 30."},
+        {"driver name", [&] { return DriverUpdateStatement("5", "Janez 😀", "", "", now); },
+         "Polje »ime - opis voznika« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"driver device", [&] { return DriverUpdateStatement("5", "Janez", "", "9999", now); },
+         "Naprave z ID 9999 ni na seznamu naprav."},
+        {"sms", [] { return SmsAccountStatement("1", "demosms", QString(21, QLatin1Char('x'))); },
+         "Polje »SMS geslo« sprejme največ 20 znakov, vpisanih je 21."},
+        {"profile", [] { return ProfileStatement("Opis", "Naslov\n2", "", "", "demo"); },
+         "Polje »Naslov« ne sprejme preloma vrstice."},
+        {"password", [] { return PasswordStatement("geslo中", "demo"); },
+         "Polje »Novo geslo« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+    };
+    DeviceIds = QStringLiteral("1001,1002");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            EXPECT_FALSE(c.build().isEmpty());
+            EXPECT_EQ(c.message, nullptr);
+        } catch (const EFieldRefused &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message ? c.message : "built"));
+        }
+    }
+}
+
+// A new group belongs to the user's partner and a new point to the partner
+// and the chosen group, at the grid position of its place: both are listed
+// after their save. Without a partner or a stored group chosen nothing is
+// written, and the user is told why.
+TEST_F(MasterData, ANewGroupAndPointAreListedWithTheirPartnerGroupAndGridPosition)
+{
+    load(&TFflotar::LoadPoiGroups);
+    const int groups = f->Cpoih->RecordCount();
+    f->Cpoih->Append();
+    f->Cpoih->FieldByName(QStringLiteral("groupID"))->SetAsInteger(9);
+    f->Cpoih->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("Dostave"));
+    f->Cpoih->Post();
+    ASSERT_TRUE(pumpUntil([&] { return f->Cpoih->RecordCount() == groups + 1 && requestsDone(); }));
+    EXPECT_EQ(value(QStringLiteral("SELECT prtID FROM poih WHERE groupID=9")).toInt(), 1);
+    // The cursor on the new group, its id the service's.
+    EXPECT_EQ(field(f->Cpoih, "groupID").toInt(), 9);
+    EXPECT_EQ(id(f->Cpoih), value(QStringLiteral("SELECT id FROM poih WHERE groupID=9")).toLongLong());
+    EXPECT_EQ(f->chosenPoiGroup(), QStringLiteral("9"));
+
+    load(&TFflotar::LoadPois);
+    ASSERT_EQ(f->cpoi->RecordCount(), 0);
+    f->cpoi->Append();
+    f->cpoi->FieldByName(QStringLiteral("opis1"))->SetAsString(QStringLiteral("Skladišče"));
+    f->cpoi->FieldByName(QStringLiteral("wx"))->SetAsFloat(46.0667);
+    f->cpoi->FieldByName(QStringLiteral("wy"))->SetAsFloat(14.543);
+    f->cpoi->Post();
+    ASSERT_TRUE(pumpUntil([&] { return f->cpoi->RecordCount() == 1 && requestsDone(); }));
+    qint32 x = 0, y = 0;
+    ASSERT_TRUE(Wgs84ToGaussKrueger(46.0667, 14.543, 0, x, y));
+    const auto stored = rows(QStringLiteral("SELECT prtID, groupID, gkx, gky, id FROM poi WHERE opis1='Skladišče'"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toInt(), 1);
+    EXPECT_EQ(stored[0][1].toInt(), 9);
+    EXPECT_EQ(stored[0][2].toInt(), x);
+    EXPECT_EQ(stored[0][3].toInt(), y);
+    EXPECT_EQ(id(f->cpoi), stored[0][4].toLongLong());
+    EXPECT_EQ(field(f->cpoi, "gkx").toInt(), x);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // No group chosen that the service has: a group being made, or none.
+    const QString noGroup = QStringLiteral("Izberite shranjeno skupino, ki ji nova točka pripada.");
+    const QString noPartner = QStringLiteral("Za vaše uporabniško ime ni nastavljen prtID: nova skupina ali točka ne bi "
+                                             "bila na nobenem seznamu, zato ni shranjena. Kontaktirajte administratorja.");
+    const int execs = callCount(QStringLiteral("ExecSQL"));
+    auto refusedPost = [](TClientDataSet *ds) {
+        try {
+            ds->Post();
+        } catch (const EDatabaseError &e) {
+            ds->Cancel();
+            return e.message();
+        }
+        return QString();
+    };
+    f->Cpoih->Append();
+    f->cpoi->Append();
+    f->cpoi->FieldByName(QStringLiteral("opis1"))->SetAsString(QStringLiteral("brez skupine"));
+    EXPECT_EQ(refusedPost(f->cpoi), noGroup);
+    f->Cpoih->Cancel();
+    login(QVariant());
+    f->Cpoih->Append();
+    f->Cpoih->FieldByName(QStringLiteral("groupID"))->SetAsInteger(10);
+    EXPECT_EQ(refusedPost(f->Cpoih), noPartner);
+    f->cpoi->Append();
+    EXPECT_EQ(refusedPost(f->cpoi), noPartner);
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM poih WHERE groupID=10")).toInt(), 0);
 }

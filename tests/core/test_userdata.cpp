@@ -144,6 +144,7 @@ TEST_F(UserData, PasswordChangeIsCheckedThenWrittenAndTheLoginTakesTheNewOne)
 
 TEST_F(UserData, DriverListSavesTheTypedDriverAndReloadsTheServersValues)
 {
+    ASSERT_TRUE(poll()); // the user's devices, which the default device must be one of
     fdriverList = new TfdriverList;
     TClientDataSet *drivers = f->CdriverList;
 

@@ -541,7 +541,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fset\tfileCutNotKept", "Fset\tfileNotKept", "Fflotar\tlngnotkept",
                                      "Fchart\treportsnotkept", "fAlarm\tNotKeptAside",
                                      "Fset\tlayerNameChars", "Fset\tlayerIdFile", "Fset\tnewLayerUnsaved",
-                                     "Fsearch\tnoPosition"};
+                                     "Fsearch\tnoPosition",
+                                     "Fflotar\tpoiNoPartner", "Fflotar\tpoiNoGroup"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

@@ -15,6 +15,7 @@
 #include "appdir.h"
 #include "chrome.h"
 #include "cp1250.h"
+#include "datasetmodel.h"
 #include "datetime.h"
 #include "fearth1.h"
 #include "fflotar.h"
@@ -1706,6 +1707,72 @@ TEST_F(MapLayersPoi, GeocodingAsksForPointsWithoutPositionOrWithZero)
     }));
     ASSERT_TRUE(f->cpoi->Locate("opis1", "Brez"));
     EXPECT_TRUE(f->cpoi->FieldByName("wx")->IsNull());
+}
+
+// "nov" and "potrdi" of the groups, then of the points: the new group and
+// its new point are listed after their save, with the partner, the group
+// and the grid position of the place. Without a partner "nov" says why and
+// makes no row.
+TEST_F(MapLayersPoi, ANewGroupAndItsNewPointAreListedAfterTheirSave)
+{
+    auto idle = [this] { return pumpUntil([this] { return f->findChildren<TSqlRequest *>().isEmpty(); }); };
+    auto columnOf = [](QTableView *grid, const char *field) {
+        auto *m = qobject_cast<TDataSetModel *>(grid->model());
+        for (int c = 0; m && c < m->columnCount(); ++c)
+            if (m->columnField(c) == QLatin1String(field))
+                return c;
+        return -1;
+    };
+    Fset->btnFuelClick();
+    ASSERT_TRUE(pumpUntil([this] { return f->Cpoih->RecordCount() > 0; }));
+    ASSERT_TRUE(idle());
+    const int groups = f->Cpoih->RecordCount();
+    QAbstractItemModel *gm = Fset->gridFuel->model();
+    Fset->AdvGlassButton18Click();
+    ASSERT_EQ(f->Cpoih->State(), DataSetState::Insert);
+    ASSERT_TRUE(gm->setData(gm->index(groups, columnOf(Fset->gridFuel, "groupID")), "5"));
+    ASSERT_TRUE(gm->setData(gm->index(groups, columnOf(Fset->gridFuel, "Description")), "Nova skupina"));
+    Fset->AdvGlassButton20Click();
+    ASSERT_TRUE(pumpUntil([&] { return f->Cpoih->RecordCount() == groups + 1; }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(f->Cpoih->FieldByName("groupID")->AsInteger(), 5);
+    EXPECT_EQ(f->Cpoih->FieldByName("prtID")->AsInteger(), 1);
+    EXPECT_EQ(onService("select prtID from poih where groupID=5").toInt(), 1);
+
+    Fset->AdvGlassButton13Click();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(f->cpoi->RecordCount(), 0);
+    QAbstractItemModel *pm = Fset->RxDBGrid2->model();
+    Fset->AdvGlassButton15Click();
+    ASSERT_EQ(f->cpoi->State(), DataSetState::Insert);
+    ASSERT_TRUE(pm->setData(pm->index(0, columnOf(Fset->RxDBGrid2, "opis1")), "Nova točka"));
+    ASSERT_TRUE(pm->setData(pm->index(0, columnOf(Fset->RxDBGrid2, "wx")), "46.0569"));
+    ASSERT_TRUE(pm->setData(pm->index(0, columnOf(Fset->RxDBGrid2, "wy")), "14.5058"));
+    Fset->AdvGlassButton21Click();
+    ASSERT_TRUE(pumpUntil([this] { return f->cpoi->RecordCount() == 1 && !f->cpoi->FieldByName("id")->IsNull(); }));
+    ASSERT_TRUE(idle());
+    qint32 x = 0, y = 0;
+    ASSERT_TRUE(Wgs84ToGaussKrueger(46.0569, 14.5058, 0, x, y));
+    EXPECT_EQ(f->cpoi->FieldByName("opis1")->AsString(), "Nova točka");
+    EXPECT_EQ(f->cpoi->FieldByName("prtID")->AsInteger(), 1);
+    EXPECT_EQ(f->cpoi->FieldByName("groupID")->AsInteger(), 5);
+    EXPECT_EQ(f->cpoi->FieldByName("gkx")->AsInteger(), x);
+    EXPECT_EQ(f->cpoi->FieldByName("gky")->AsInteger(), y);
+    EXPECT_EQ(onService("select gky from poi where groupID=5 and prtID=1").toInt(), y);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // No partner: no row begins, and the user is told.
+    f->Cusr->Edit();
+    f->Cusr->FieldByName("prtID")->Clear();
+    f->Cusr->Post();
+    for (auto click : {&TFset::AdvGlassButton18Click, &TFset::AdvGlassButton15Click}) {
+        messages.clear();
+        (Fset->*click)();
+        EXPECT_EQ(messages, QStringList{"Za vaše uporabniško ime ni nastavljen prtID: nova skupina ali točka ne bi "
+                                        "bila na nobenem seznamu, zato ni shranjena. Kontaktirajte administratorja."});
+    }
+    EXPECT_EQ(f->Cpoih->State(), DataSetState::Browse);
+    EXPECT_EQ(f->cpoi->State(), DataSetState::Browse);
 }
 
 int main(int argc, char **argv)

@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <cmath>
 
@@ -595,4 +596,138 @@ TEST_F(FleetBook, AnIdTheDeviceListDoesNotKnowIsRefusedAndNothingIsWritten)
     ASSERT_TRUE(requestsDone());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(value("SELECT count(*) FROM voziladat WHERE tip=2 AND uporabnik='1003' AND gorivo=33.5").toInt(), 1);
+}
+
+// ---- the user's row across the lists' reloads ------------------------------------------
+
+namespace {
+
+class FleetBookRows : public FleetBook
+{
+protected:
+    void SetUp() override
+    {
+        FleetBook::SetUp();
+        ASSERT_TRUE(poll());
+        f->LoadFuelEntries();
+        ASSERT_TRUE(requestsDone());
+        w->FormActivate();
+        w->show();
+        w->PageControl->setCurrentWidget(w->TabFuel);
+        m = w->gridFuel->editModel();
+        ds = f->CvoziladatG;
+        // The user stands on 1008's fill of 46.75.
+        ASSERT_TRUE(ds->Locate(QStringLiteral("uporabnik;gorivo"), {QStringLiteral("1008"), 46.75}));
+        fill1008 = rowId();
+    }
+    qint64 rowId() const { return ds->FieldByName(QStringLiteral("id"))->AsLargeInt(); }
+    // The id of the row on the grid's current line.
+    qint64 gridRowId() const
+    {
+        const int row = w->gridFuel->currentIndex().row();
+        return row < 0 ? -1 : ds->ValueAt(row, ds->FieldIndex(QStringLiteral("id"))).toLongLong();
+    }
+    double litres(qint64 id) { return value(QStringLiteral("SELECT gorivo FROM voziladat WHERE id=?1"), {id}).toDouble(); }
+    // Types into the grid's current line, in the fuel column, and confirms.
+    void typeLitres(const QString &text)
+    {
+        const QModelIndex cell = m->index(w->gridFuel->currentIndex().row(), 2);
+        ASSERT_TRUE(m->setData(cell, text));
+        w->AdvGlassButton9Click();
+        ASSERT_TRUE(requestsDone());
+    }
+    TEditGridModel *m = nullptr;
+    TClientDataSet *ds = nullptr;
+    qint64 fill1008 = 0;
+};
+
+} // namespace
+
+// "nov", "potrdi": the list is read again, and the service gives the new row
+// its place among the vehicle's rows. The cursor and the grid go with the new
+// row, so the next typing lands in it, not in 1008's fill.
+TEST_F(FleetBookRows, AfterAnInsertTheReloadKeepsTheNewRowForTheNextTyping)
+{
+    const int before = ds->RecordCount();
+    w->AdvGlassButton7Click();
+    const int row = m->activeRow();
+    ASSERT_TRUE(m->setData(m->index(row, 0), QStringLiteral("1003")));
+    ASSERT_TRUE(m->setData(m->index(row, 2), QStringLiteral("41.5")));
+    w->AdvGlassButton9Click();
+    ASSERT_TRUE(pumpUntil([&] { return ds->RecordCount() == before + 1 && requestsDone(); }));
+    const qint64 stored =
+        value(QStringLiteral("SELECT id FROM voziladat WHERE tip=2 AND uporabnik='1003' AND gorivo=41.5")).toLongLong();
+    ASSERT_GT(stored, 0);
+    // Not the list's last row: the reload did not leave the cursor where its rows ended.
+    EXPECT_NE(ds->ValueAt(ds->RecordCount() - 1, ds->FieldIndex(QStringLiteral("id"))).toLongLong(), stored);
+    EXPECT_EQ(rowId(), stored);
+    EXPECT_EQ(gridRowId(), stored);
+
+    typeLitres(QStringLiteral("40"));
+    EXPECT_EQ(litres(stored), 40);
+    EXPECT_EQ(litres(fill1008), 46.75);
+    // Typed again: the row keeps its place after the write, also without a reload.
+    typeLitres(QStringLiteral("39.5"));
+    EXPECT_EQ(litres(stored), 39.5);
+    EXPECT_EQ(litres(fill1008), 46.75);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A reload that comes while a row is edited ("uredi"), or while a cell's
+// editor is open, waits: the rows do not move under the typing. Once the
+// edit is confirmed the list is read again, the cursor on the user's row.
+TEST_F(FleetBookRows, AReloadWaitsForTheEditAndKeepsTheUsersRow)
+{
+    const int before = ds->RecordCount();
+    auto dropFirstRow = [this] {
+        const qint64 first = ds->ValueAt(0, ds->FieldIndex(QStringLiteral("id"))).toLongLong();
+        ASSERT_NE(first, fill1008);
+        service_->run(QStringLiteral("DELETE FROM voziladat WHERE id=?1"), {first});
+    };
+
+    w->AdvGlassButton8Click();
+    ASSERT_TRUE(m->setData(m->index(m->activeRow(), 2), QStringLiteral("47")));
+    dropFirstRow();
+    f->LoadFuelEntries(); // as the timer or "osveži" asks
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(ds->State(), DataSetState::Edit);
+    EXPECT_EQ(ds->RecordCount(), before);
+    EXPECT_EQ(rowId(), fill1008);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("gorivo"))->AsFloat(), 47);
+    w->AdvGlassButton9Click();
+    ASSERT_TRUE(pumpUntil([&] { return ds->RecordCount() == before - 1 && requestsDone(); }));
+    EXPECT_EQ(litres(fill1008), 47);
+    EXPECT_EQ(rowId(), fill1008);
+    EXPECT_EQ(gridRowId(), fill1008);
+
+    // The cell's editor open, nothing in the record yet.
+    const QModelIndex cell = m->index(w->gridFuel->currentIndex().row(), 2);
+    w->gridFuel->setCurrentIndex(cell);
+    w->gridFuel->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(w->gridFuel->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("48"));
+    EXPECT_EQ(ds->State(), DataSetState::Browse);
+    dropFirstRow();
+    f->LoadFuelEntries();
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(ds->RecordCount(), before - 1);
+    w->AdvGlassButton9Click(); // the editor's text into the row, posted
+    ASSERT_TRUE(pumpUntil([&] { return ds->RecordCount() == before - 2 && requestsDone(); }));
+    EXPECT_EQ(litres(fill1008), 48);
+    EXPECT_EQ(rowId(), fill1008);
+    EXPECT_EQ(gridRowId(), fill1008);
+
+    // An editor closed without a change lets the held reload run.
+    w->gridFuel->edit(w->gridFuel->currentIndex());
+    dropFirstRow();
+    f->LoadFuelEntries();
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(ds->RecordCount(), before - 2);
+    QWidget *open = w->gridFuel->indexWidget(w->gridFuel->currentIndex());
+    ASSERT_NE(open, nullptr);
+    emit w->gridFuel->itemDelegate()->closeEditor(open, QAbstractItemDelegate::RevertModelCache);
+    ASSERT_TRUE(pumpUntil([&] { return ds->RecordCount() == before - 3 && requestsDone(); }));
+    EXPECT_EQ(rowId(), fill1008);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
