@@ -2,7 +2,10 @@
 // The device settings save: the one statement that writes a device's
 // settings row, built from the settings window's texts. Every text goes in
 // quoted, the device id too (the column is text: an id such as "B12" would
-// otherwise be read as a column name).
+// otherwise be read as a column name). The statement holds every field to
+// its rule, so no window can write what the row cannot keep.
+#include "fieldrule.h"
+
 #include <QString>
 
 namespace flotar {
@@ -27,13 +30,29 @@ struct DeviceSettingsRow
 // "update naprave set opis=...,stopduration=...,params=...,smsparams=...,
 // posttype=...,swevents=...,firstmove=...,firstmovedate=...,opomba=...,
 // serdat=...,sercounter=...,serper=...,serdist=...,repdays=...,repdist=...,
-// repemail=... where idnaprava=...".
+// repemail=... where idnaprava=...". Throws EFieldRefused when a field
+// breaks its rule (the device must be of the user's list).
 QString DeviceSettingsStatement(const DeviceSettingsRow &row);
 
 // The longest note ("opomba") and stop-computation parameters ("posttype")
 // the device row keeps, counted as stored.
 constexpr int kDeviceNoteMax = 100;
 constexpr int kDevicePostTypeMax = 500;
+
+// What the row's fields the user types can hold: the texts as wide as their
+// columns, in Windows-1250 (the memos as stored, a line break CR LF), the
+// numbers whole and within what a device's service record can mean.
+const FieldRule &DeviceDescriptionRule();   // opis, 30
+const FieldRule &DeviceNoteRule();          // opomba
+const FieldRule &StopParamsRule();          // posttype
+const FieldRule &StopDurationRule();        // minutes, 2 to 30
+const FieldRule &ServiceDateRule();         // serdat
+const FieldRule &ServiceCounterRule();      // sercounter, km
+const FieldRule &ServicePeriodRule();       // serper, months
+const FieldRule &ServiceDistanceRule();     // serdist, km
+const FieldRule &NoticeDaysRule();          // repdays
+const FieldRule &NoticeDistanceRule();      // repdist, km
+const FieldRule &ServiceEmailRule();        // repemail, 50
 // The longest settings texts ("params", "smsparams") the device row keeps.
 constexpr int kDeviceParamsMax = 600;
 // A memo's text as the device row keeps it: lines ended by CR LF.

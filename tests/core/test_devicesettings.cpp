@@ -133,7 +133,7 @@ TEST_F(DeviceSettings, CancelARefusedGeofenceAndARefusedStatementLeaveTheRow)
         bool sent;
     } cases[] = {
         {"cancel", false, nullptr, nullptr, nullptr, false},
-        {"geofence with a comma", true, "46,05", nullptr, "'46,05' is not a valid floating point value", false},
+        {"geofence with a comma", true, "46,05", nullptr, "V polju »zemljepisna širina« »46,05« ni število.", false},
         {"statement refused", true, nullptr, "ExecSQL:code=7@1", "Can not change settings for device : 7", true},
     };
     for (const auto &c : cases) {
