@@ -38,6 +38,19 @@ QString DeviceSettingsStatement(const DeviceSettingsRow &row);
 // the device row keeps, counted as stored.
 constexpr int kDeviceNoteMax = 100;
 constexpr int kDevicePostTypeMax = 500;
+// The longest settings texts ("params", "smsparams") the device row keeps.
+constexpr int kDeviceParamsMax = 600;
+// A memo's text as the device row keeps it: lines ended by CR LF.
+QString DeviceMemoText(const QString &plain);
+// Why a memo's text cannot be saved (what: the memo's caption as shown), or
+// empty when the row holds it whole; stored: as DeviceMemoText gives it. A
+// line break counts two here, where the memo's rule, asked as the user
+// types, counts one.
+QString DeviceMemoRefusal(const QString &what, const QString &stored, int max);
+// Why settings texts as built for a save cannot be saved (longer than the
+// row keeps: the lines at their end, the service's own among them, would be
+// lost), or empty.
+QString DeviceParamsRefusal(const QString &params, const QString &smsparams);
 
 // What the row's fields the user types can hold: the texts as wide as their
 // columns, in Windows-1250 (the memos as stored, a line break CR LF), the
@@ -53,17 +66,6 @@ const FieldRule &ServiceDistanceRule();     // serdist, km
 const FieldRule &NoticeDaysRule();          // repdays
 const FieldRule &NoticeDistanceRule();      // repdist, km
 const FieldRule &ServiceEmailRule();        // repemail, 50
-// The longest settings texts ("params", "smsparams") the device row keeps.
-constexpr int kDeviceParamsMax = 600;
-// A memo's text as the device row keeps it: lines ended by CR LF.
-QString DeviceMemoText(const QString &plain);
-// Why a memo's text cannot be saved (what: the memo's caption as shown), or
-// empty when the row holds it whole; stored: as DeviceMemoText gives it.
-QString DeviceMemoRefusal(const QString &what, const QString &stored, int max);
-// Why settings texts as built for a save cannot be saved (longer than the
-// row keeps: the lines at their end, the service's own among them, would be
-// lost), or empty.
-QString DeviceParamsRefusal(const QString &params, const QString &smsparams);
 
 // The first-move date a save writes: now (a day count) while the first
 // movement is watched, else "1.1.2010".
