@@ -1,11 +1,14 @@
 #include "devicegroups.h"
 
+#include "fieldrules.h"
 #include "sqltext.h"
 #include "utils.h"
 
 #include <QRegularExpression>
 
 namespace flotar {
+
+extern QString DeviceIds; // fflotar.h: rebuilt from every device-state reply
 
 QStringList SplitGroupText(const QString &text)
 {
@@ -85,6 +88,31 @@ QList<GroupRow> GroupRows(const QString &text)
             rows.append({pieces[0], pieces[1]});
     }
     return rows;
+}
+
+const FieldRule &GroupNameRule()
+{
+    static const FieldRule rule =
+        FieldRule::text("ruleGroupName", QStringLiteral("skupina"), 30).notEmpty().without(QStringLiteral(";"));
+    return rule;
+}
+
+const FieldRule &GroupIdsRule()
+{
+    static const FieldRule rule =
+        FieldRule::text("ruleGroupIds", QStringLiteral("seznam ID naprav"), 0)
+            .without(QStringLiteral(";"))
+            .eachOnList(QLatin1Char(','), [](const QString &id) { return IsListedDevice(id, DeviceIds); })
+            .saying(RuleBreak::What::NotListed, "unknownDevice",
+                    QStringLiteral("Naprave z ID <par> ni na seznamu naprav."));
+    return rule;
+}
+
+QString GroupLine(const QString &name, const QString &ids)
+{
+    RequireFits(GroupNameRule(), name);
+    RequireFits(GroupIdsRule(), ids);
+    return name + QLatin1Char(';') + ids;
 }
 
 QString GroupSaveStatement(const QString &text, const QString &un)

@@ -4,6 +4,8 @@
 // separated by ",". The group menu, the group filter of the device list and
 // the groups dataset of the special reports each read it here. Plain
 // functions; the editor window is ffilters.h.
+#include "fieldrule.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,16 @@ struct GroupRow
     QString ids;
 };
 QList<GroupRow> GroupRows(const QString &text);
+
+// What a group line's two parts can hold: the name no ";" (which ends it),
+// no line break (which ends the line), 30 characters as the groups dataset
+// shows it, Windows-1250 as the user record keeps it; the ids a comma list
+// of devices of the user's list (empty places skipped).
+const FieldRule &GroupNameRule();
+const FieldRule &GroupIdsRule();
+// The line of a group: name, ";" and ids. Throws EFieldRefused when either
+// breaks its rule.
+QString GroupLine(const QString &name, const QString &ids);
 
 // The save of the text into the user's record on the service.
 QString GroupSaveStatement(const QString &text, const QString &un);

@@ -2,12 +2,14 @@
 
 #include "datetime.h"
 #include "debuglog.h"
+#include "fieldrules.h"
 #include "numbers.h"
 #include "utils.h"
 
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -126,31 +128,42 @@ QString bit(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// A line break inside a value would start a line of its own, with a key of
-// the typist's choosing.
-QString oneLine(const QString &text)
+// A value line's text: the key's "=" ends the key, a line break the line.
+FieldRule paramText(const char *name, const QString &caption)
 {
-    static const QRegularExpression breaks(QStringLiteral("[\r\n]"));
-    QString s = text;
-    return s.replace(breaks, QStringLiteral(" "));
+    return FieldRule::text(name, caption, 0).without(QStringLiteral("="));
 }
 
-// A geofence edit's text as the writer stores it.
-bool geofenceNumber(const QString &text, QString *out, QString *error)
+// A geofence edit's text as the writer stores it (its rule already held).
+QString geofenceNumber(const QString &text)
 {
-    if (text.trimmed().isEmpty()) {
-        *out = QStringLiteral("0");
-        return true;
-    }
-    bool ok = false;
-    const double v = parseFloat(text, &ok);
-    if (!ok) {
-        *error = QStringLiteral("'%1' is not a valid floating point value").arg(text);
-        return false;
-    }
-    *out = formatFloat(v);
-    return true;
+    return text.trimmed().isEmpty() ? QStringLiteral("0") : formatFloat(parseFloat(text));
 }
+
+// The first of a build's refusals.
+class Refusals
+{
+public:
+    void text(const FieldRule &rule, const QString &value)
+    {
+        if (m_first.isEmpty())
+            m_first = Refusal(rule, value);
+    }
+    void number(const FieldRule &rule, double value)
+    {
+        if (m_first.isEmpty())
+            m_first = RefusalText(rule, CheckNumber(rule, value));
+    }
+    void day(const FieldRule &rule, int dayNumber)
+    {
+        if (m_first.isEmpty())
+            m_first = RefusalText(rule, CheckDay(rule, fromDayCount(dayNumber).date()));
+    }
+    const QString &first() const { return m_first; }
+
+private:
+    QString m_first;
+};
 
 using Lines = std::vector<std::pair<QString, QString>>;
 
@@ -202,26 +215,171 @@ DeviceParams ParseDeviceParams(const QStringList &lines)
     return p;
 }
 
+// ---- rules --------------------------------------------------------------------
+
+const FieldRule &AnalogCountRule()
+{
+    static const FieldRule rule = FieldRule::integer("ruleAnalogCount", QStringLiteral("Število analognih vhodov"), 1, 2);
+    return rule;
+}
+
+const FieldRule &AnalogNameRule(int input)
+{
+    static const FieldRule rule[] = {
+        paramText("ruleAnalogName1", QStringLiteral("ime 1. analognega vhoda")).notEmpty(),
+        paramText("ruleAnalogName2", QStringLiteral("ime 2. analognega vhoda")).notEmpty(),
+    };
+    return rule[input == 2 ? 1 : 0];
+}
+
+// A factor of six decimals; a million either way is far beyond any sensor's.
+const FieldRule &AnalogFactorRule(int input)
+{
+    static const FieldRule rule[] = {
+        FieldRule::number("ruleAnalogFactor1", QStringLiteral("faktor 1. analognega vhoda"), -1e6, 1e6),
+        FieldRule::number("ruleAnalogFactor2", QStringLiteral("faktor 2. analognega vhoda"), -1e6, 1e6),
+    };
+    return rule[input == 2 ? 1 : 0];
+}
+
+const FieldRule &AnalogUnitRule(int input)
+{
+    static const FieldRule rule[] = {
+        paramText("ruleAnalogUnit1", QStringLiteral("enota 1. analognega vhoda")).notEmpty(),
+        paramText("ruleAnalogUnit2", QStringLiteral("enota 2. analognega vhoda")).notEmpty(),
+    };
+    return rule[input == 2 ? 1 : 0];
+}
+
+const FieldRule &InputNameRule(int input)
+{
+    static const FieldRule rule[] = {
+        paramText("ruleInputName1", QStringLiteral("ime vhoda 1")),
+        paramText("ruleInputName2", QStringLiteral("ime vhoda 2")),
+        paramText("ruleInputName3", QStringLiteral("ime vhoda 3")),
+        paramText("ruleInputName4", QStringLiteral("ime vhoda 4")),
+    };
+    return rule[std::clamp(input, 1, 4) - 1];
+}
+
+const FieldRule &OutputNameRule(int output)
+{
+    static const FieldRule rule[] = {
+        paramText("ruleOutputName1", QStringLiteral("ime izhoda 1")),
+        paramText("ruleOutputName2", QStringLiteral("ime izhoda 2")),
+    };
+    return rule[output == 2 ? 1 : 0];
+}
+
+const FieldRule &AlarmInputRule()
+{
+    static const FieldRule rule = FieldRule::integer("ruleAlarmInput", QStringLiteral("vhod alarma"), 0, 6);
+    return rule;
+}
+
+const FieldRule &AlarmValueRule()
+{
+    static const FieldRule rule = FieldRule::integer("ruleAlarmValue", QStringLiteral("vrednost alarma"), 0, 1);
+    return rule;
+}
+
+// 0 is what a device without the setting holds.
+const FieldRule &OverSpeedRule()
+{
+    static const FieldRule rule =
+        FieldRule::integer("ruleOverSpeed", QStringLiteral("prekoračitev hitrosti (km/h)"), 0, 500);
+    return rule;
+}
+
+// Up to 1000 km across.
+const FieldRule &GeofenceDiameterRule()
+{
+    static const FieldRule rule = FieldRule::number("ruleGeofenceDiameter", QStringLiteral("premer/d [m]"), 0, 1e6);
+    return rule;
+}
+
+const FieldRule &NoticePhoneRule()
+{
+    static const FieldRule rule = paramText("ruleNoticePhone", QStringLiteral("mobilni tel. za obvestila"));
+    return rule;
+}
+
+const FieldRule &NoticeEmailRule()
+{
+    static const FieldRule rule = paramText("ruleNoticeEmail", QStringLiteral("email za obvestila o dogodkih"));
+    return rule;
+}
+
+const FieldRule &MoveIntervalRule()
+{
+    static const FieldRule rule = FieldRule::time("ruleMoveInterval", QStringLiteral("tabela intervalov")).notEmpty();
+    return rule;
+}
+
+// The day pickers' least day (day number 0) up to the end of the century.
+const FieldRule &AlarmFirstDayRule()
+{
+    static const FieldRule rule = FieldRule::date("ruleAlarmFirstDay", QStringLiteral("startni datum alarm."),
+                                                  QDate(1899, 12, 30), QDate(2099, 12, 31));
+    return rule;
+}
+
+const FieldRule &AlarmLastDayRule()
+{
+    static const FieldRule rule = FieldRule::date("ruleAlarmLastDay", QStringLiteral("končni datum alarm."),
+                                                  QDate(1899, 12, 30), QDate(2099, 12, 31));
+    return rule;
+}
+
+// ---- writer -------------------------------------------------------------------
+
 bool BuildDeviceParamTexts(const DeviceParams &v, const QString &oldParams, const QString &oldSmsParams,
                            QString *params, QString *smsparams, QString *error)
 {
-    QString wx, wy, d, err;
-    if (!geofenceNumber(v.cgeowx, &wx, &err) || !geofenceNumber(v.cgeowy, &wy, &err)
-        || !geofenceNumber(v.cgeod, &d, &err)) {
+    // Every value the user sets, held to its rule before a line is built.
+    Refusals refused;
+    refused.number(AnalogCountRule(), v.ancnt);
+    refused.text(AnalogNameRule(1), v.an1);
+    refused.number(AnalogFactorRule(1), v.anf1);
+    refused.text(AnalogUnitRule(1), v.anem1);
+    refused.text(AnalogNameRule(2), v.an2);
+    refused.number(AnalogFactorRule(2), v.anf2);
+    refused.text(AnalogUnitRule(2), v.anem2);
+    for (int i = 0; i < 4; ++i)
+        refused.text(InputNameRule(i + 1), v.evh[size_t(i)]);
+    for (int i = 0; i < 2; ++i)
+        refused.text(OutputNameRule(i + 1), v.eiz[size_t(i)]);
+    refused.text(NoticePhoneRule(), v.atel);
+    refused.text(NoticeEmailRule(), v.aemail);
+    refused.number(AlarmInputRule(), v.calvh);
+    refused.number(AlarmValueRule(), v.calval);
+    refused.number(OverSpeedRule(), v.coverspeed);
+    refused.text(rules::Latitude(), v.cgeowy);
+    refused.text(rules::Longitude(), v.cgeowx);
+    refused.text(GeofenceDiameterRule(), v.cgeod);
+    for (const auto &day : v.t)
+        for (const QTime &time : day)
+            refused.text(MoveIntervalRule(), time.isValid() ? formatTime(time) : QString());
+    // A day that does not apply is not the user's: it stays as it came.
+    if (v.aodc)
+        refused.day(AlarmFirstDayRule(), v.aod);
+    if (v.adoc)
+        refused.day(AlarmLastDayRule(), v.ado);
+    if (!refused.first().isEmpty()) {
         if (error)
-            *error = err;
+            *error = refused.first();
         return false;
     }
 
     Lines p;
     auto add = [&p](const QString &key, const QString &value) { p.emplace_back(key, value); };
     add(QStringLiteral("ancnt"), QString::number(v.ancnt));
-    add(QStringLiteral("an1"), oneLine(v.an1));
+    add(QStringLiteral("an1"), v.an1);
     add(QStringLiteral("anf1"), formatFloat(v.anf1));
-    add(QStringLiteral("anem1"), oneLine(v.anem1));
-    add(QStringLiteral("an2"), oneLine(v.an2));
+    add(QStringLiteral("anem1"), v.anem1);
+    add(QStringLiteral("an2"), v.an2);
     add(QStringLiteral("anf2"), formatFloat(v.anf2));
-    add(QStringLiteral("anem2"), oneLine(v.anem2));
+    add(QStringLiteral("anem2"), v.anem2);
     for (int i = 0; i < 4; ++i)
         add(QStringLiteral("cvh%1").arg(i + 1), bit(v.cvh[size_t(i)]));
     for (int i = 0; i < 2; ++i)
@@ -240,18 +398,18 @@ bool BuildDeviceParamTexts(const DeviceParams &v, const QString &oldParams, cons
         add(QString::fromLatin1(key), bit(on));
     add(QStringLiteral("cgeoa"), QString::number(v.cgeoa));
     add(QStringLiteral("cgeof"), QString::number(v.cgeof));
-    add(QStringLiteral("cgeowx"), wx);
-    add(QStringLiteral("cgeowy"), wy);
-    add(QStringLiteral("cgeod"), d);
+    add(QStringLiteral("cgeowx"), geofenceNumber(v.cgeowx));
+    add(QStringLiteral("cgeowy"), geofenceNumber(v.cgeowy));
+    add(QStringLiteral("cgeod"), geofenceNumber(v.cgeod));
     add(QStringLiteral("coverspeed"), QString::number(v.coverspeed));
     for (int i = 0; i < 4; ++i)
-        add(QStringLiteral("evh%1").arg(i + 1), oneLine(v.evh[size_t(i)]));
+        add(QStringLiteral("evh%1").arg(i + 1), v.evh[size_t(i)]);
     for (int i = 0; i < 2; ++i)
-        add(QStringLiteral("eiz%1").arg(i + 1), oneLine(v.eiz[size_t(i)]));
+        add(QStringLiteral("eiz%1").arg(i + 1), v.eiz[size_t(i)]);
     add(QStringLiteral("color"), QString::number(v.color));
     add(QStringLiteral("colorf"), QString::number(v.colorf));
-    add(QStringLiteral("atel"), oneLine(v.atel));
-    add(QStringLiteral("aemail"), oneLine(v.aemail));
+    add(QStringLiteral("atel"), v.atel);
+    add(QStringLiteral("aemail"), v.aemail);
 
     Lines s;
     for (int day = 0; day < 7; ++day)

@@ -8,6 +8,8 @@
 // The texts are shared with other writers (the alarm keys "alarm",
 // "alarmvhod" and "alarmvalue" are set on the server), so the writer keeps
 // every line of the previous texts whose key it does not write itself.
+#include "fieldrule.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -67,11 +69,34 @@ QStringList DeviceParamLines(const QString &params, const QString &smsparams);
 // convert gives the default too and is written to the debug log.
 DeviceParams ParseDeviceParams(const QStringList &lines);
 
+// What each value the user sets can hold, as the texts carry it. A text
+// value is one line of Windows-1250 without "=" (a line break would start a
+// line of its own, and the lines are read as key=value); the length of all
+// of them together is the device row's (DeviceParamsRefusal). The geofence
+// centre takes rules::Latitude() and rules::Longitude().
+const FieldRule &AnalogCountRule();            // ancnt, 1 or 2
+// The analog inputs' names and units may not be empty: an empty one reads
+// back as "višina" or "m". input: 1 or 2.
+const FieldRule &AnalogNameRule(int input);
+const FieldRule &AnalogFactorRule(int input);
+const FieldRule &AnalogUnitRule(int input);
+const FieldRule &InputNameRule(int input);     // evh1 .. evh4
+const FieldRule &OutputNameRule(int output);   // eiz1, eiz2
+const FieldRule &AlarmInputRule();             // calvh, 0 to 6
+const FieldRule &AlarmValueRule();             // calval, 0 or 1
+const FieldRule &OverSpeedRule();              // coverspeed, km/h
+const FieldRule &GeofenceDiameterRule();       // cgeod, metres
+const FieldRule &NoticePhoneRule();            // atel
+const FieldRule &NoticeEmailRule();            // aemail
+const FieldRule &MoveIntervalRule();           // t01 .. t64
+const FieldRule &AlarmFirstDayRule();          // aod, while it applies
+const FieldRule &AlarmLastDayRule();           // ado, while it applies
+
 // Builds both texts from value, in the fixed order of the keys, each line
 // ended by CR LF; after them follow the lines of the previous texts whose
 // key is none of the keys written here, in their order. Nothing is cut.
-// False with error (and the texts untouched) when a geofence text is not a
-// number with "."; an empty one is written as 0.
+// False with error (and the texts untouched) when a value breaks its rule
+// (the message names the field); an empty geofence text is written as 0.
 bool BuildDeviceParamTexts(const DeviceParams &value, const QString &oldParams, const QString &oldSmsParams,
                            QString *params, QString *smsparams, QString *error);
 

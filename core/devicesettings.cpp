@@ -1,6 +1,7 @@
 #include "devicesettings.h"
 
 #include "datetime.h"
+#include "fieldrules.h"
 #include "langhooks.h"
 #include "sqltext.h"
 
@@ -8,8 +9,100 @@
 
 namespace flotar {
 
+const FieldRule &DeviceDescriptionRule()
+{
+    static const FieldRule rule = FieldRule::text("ruleDescription", QStringLiteral("Opis naprave"), 30);
+    return rule;
+}
+
+const FieldRule &DeviceNoteRule()
+{
+    static const FieldRule rule = FieldRule::text("ruleDeviceNote", QStringLiteral("Opomba"), kDeviceNoteMax).multiLine();
+    return rule;
+}
+
+const FieldRule &StopParamsRule()
+{
+    static const FieldRule rule =
+        FieldRule::text("ruleStopParams", QStringLiteral("Parametri za izračun postankov"), kDevicePostTypeMax)
+            .multiLine();
+    return rule;
+}
+
+const FieldRule &StopDurationRule()
+{
+    static const FieldRule rule = FieldRule::integer("ruleStopDuration", QStringLiteral("min.čas postanka"), 2, 30);
+    return rule;
+}
+
+// The picker's least day (day number 0) stands for no service; a service
+// beyond this century is no date anyone keeps.
+const FieldRule &ServiceDateRule()
+{
+    static const FieldRule rule = FieldRule::dateTime("ruleServiceDate", QStringLiteral("datum zadnjega servisa"),
+                                                      QDate(1899, 12, 30), QDate(2099, 12, 31));
+    return rule;
+}
+
+// Ten million km: no vehicle's odometer reaches it.
+const FieldRule &ServiceCounterRule()
+{
+    static const FieldRule rule =
+        FieldRule::integer("ruleServiceCounter", QStringLiteral("stanje števca ob servisu (km)"), 0, 9999999);
+    return rule;
+}
+
+// 0: no interval; ten years at most.
+const FieldRule &ServicePeriodRule()
+{
+    static const FieldRule rule =
+        FieldRule::integer("ruleServicePeriod", QStringLiteral("servisni interval (mesecev)"), 0, 120);
+    return rule;
+}
+
+const FieldRule &ServiceDistanceRule()
+{
+    static const FieldRule rule =
+        FieldRule::integer("ruleServiceDistance", QStringLiteral("servisni interval (km)"), 0, 1000000);
+    return rule;
+}
+
+const FieldRule &NoticeDaysRule()
+{
+    static const FieldRule rule =
+        FieldRule::integer("ruleNoticeDays", QStringLiteral("obvestilo dni pred servisom"), 0, 365);
+    return rule;
+}
+
+const FieldRule &NoticeDistanceRule()
+{
+    static const FieldRule rule =
+        FieldRule::integer("ruleNoticeDistance", QStringLiteral("obvestilo km pred servisom"), 0, 100000);
+    return rule;
+}
+
+const FieldRule &ServiceEmailRule()
+{
+    static const FieldRule rule =
+        FieldRule::text("ruleServiceEmail", QStringLiteral("email za obvestila o servisu"), 50);
+    return rule;
+}
+
 QString DeviceSettingsStatement(const DeviceSettingsRow &r)
 {
+    RequireFits(rules::ListedDevice(), r.idnaprava);
+    RequireFits(DeviceDescriptionRule(), r.opis);
+    RequireFits(StopDurationRule(), QString::number(r.stopduration));
+    RequireFits(StopParamsRule(), r.posttype);
+    RequireFits(DeviceNoteRule(), r.opomba);
+    if (!r.serdat.isEmpty())
+        RequireFits(ServiceDateRule(), r.serdat);
+    RequireFits(ServiceCounterRule(), r.sercounter);
+    RequireFits(ServicePeriodRule(), r.serper);
+    RequireFits(ServiceDistanceRule(), r.serdist);
+    RequireFits(NoticeDaysRule(), r.repdays);
+    RequireFits(NoticeDistanceRule(), r.repdist);
+    RequireFits(ServiceEmailRule(), r.repemail);
     const auto q = [](const QString &text) { return sqlQuote(text); };
     const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     return QStringLiteral("update naprave set opis=") + q(r.opis) + QStringLiteral(",stopduration=")

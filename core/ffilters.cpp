@@ -7,6 +7,7 @@
 #include "fflotar.h"
 #include "formutils.h"
 #include "langhooks.h"
+#include "ruleedit.h"
 #include "toolstrip.h"
 
 #include <QAction>
@@ -84,6 +85,8 @@ TFFilters::TFFilters(QWidget *parent) : QWidget(parent, Qt::Window)
     Lids = MakeNamed<QLabel>("Lids", QStringLiteral("seznam ID naprav (ločilo vejica)"), GroupEdit);
     Egroup = MakeNamed<QLineEdit>("Egroup", GroupEdit);
     Eids = MakeNamed<QLineEdit>("Eids", GroupEdit);
+    BindRule(Egroup, GroupNameRule());
+    BindRule(Eids, GroupIdsRule());
     btnAdd = button("btnAdd", QStringLiteral("dodaj novo"), GroupEdit);
     BtnEdit = button("BtnEdit", QStringLiteral("spremeni trenutno"), GroupEdit);
     Btndelete = button("Btndelete", QStringLiteral("briši filter"), GroupEdit);
@@ -194,9 +197,21 @@ void TFFilters::LoadGroups()
 
 // ---- the list -------------------------------------------------------------------------
 
-QString TFFilters::editedLine() const
+bool TFFilters::editedLine(QString &line)
 {
-    return Egroup->text() + QLatin1Char(';') + Eids->text();
+    // The edit that breaks its rule gets the keyboard; what was typed stays.
+    const EditorCheck check = CheckEditors(GroupEdit);
+    if (check.editor) {
+        message(check.message);
+        return false;
+    }
+    try {
+        line = GroupLine(Egroup->text(), Eids->text());
+    } catch (const EFieldRefused &e) {
+        message(e.message());
+        return false;
+    }
+    return true;
 }
 
 bool TFFilters::lineChosen(const QString &text)
@@ -209,7 +224,10 @@ bool TFFilters::lineChosen(const QString &text)
 
 void TFFilters::btnAddClick()
 {
-    Efilters->addItem(editedLine());
+    QString line;
+    if (!editedLine(line))
+        return;
+    Efilters->addItem(line);
     FillFilterMenu();
     LoadGroups();
 }
@@ -218,7 +236,10 @@ void TFFilters::BtnEditClick()
 {
     if (!lineChosen(QStringLiteral("Izberite filter na seznamu, predno ga želite pobrisati")))
         return;
-    Efilters->currentItem()->setText(editedLine());
+    QString line;
+    if (!editedLine(line))
+        return;
+    Efilters->currentItem()->setText(line);
     FillFilterMenu();
     LoadGroups();
 }

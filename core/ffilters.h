@@ -75,7 +75,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QString editedLine() const;
+    // The line of the edits, or false when one breaks its rule (told).
+    bool editedLine(QString &line);
     bool lineChosen(const QString &message);
 };
 

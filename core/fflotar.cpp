@@ -62,7 +62,6 @@ namespace flotar {
 TFflotar *Fflotar = nullptr;
 QString AppDir;
 QString LngCode;
-QString DeviceIds;
 bool MapReady = false;
 bool MapDocked = false;
 bool CnapLstFilled = false;

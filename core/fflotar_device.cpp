@@ -105,17 +105,18 @@ void TFflotar::BtnSpremeniiClick()
     if (!confirmed)
         return;
 
-    // 6.2 A geofence text that is no number stops the save here.
+    // 6.2 Nothing the window would not have confirmed is sent (a runner
+    // confirms without "potrdi"): a value its field cannot hold, a memo or
+    // settings texts longer than the row keeps.
+    const QString refused = w.SaveRefusal();
+    if (!refused.isEmpty()) {
+        showMessage(refused);
+        return;
+    }
     DeviceSettingsRow row;
     QString error;
     if (!BuildDeviceParamTexts(w.ControlParams(), oldParams, oldSmsParams, &row.params, &row.smsparams, &error)) {
         showMessage(error);
-        return;
-    }
-    // Nor does a text longer than the row keeps: it would come back cut.
-    const QString tooLong = w.SaveRefusal();
-    if (!tooLong.isEmpty()) {
-        showMessage(tooLong);
         return;
     }
     // 6.3, 6.4
@@ -136,7 +137,13 @@ void TFflotar::BtnSpremeniiClick()
     row.repdays = w.Erepdays->text();
     row.repdist = w.Erepdist->text();
     row.repemail = w.Erepemail->text();
-    const QString sql = DeviceSettingsStatement(row);
+    QString sql;
+    try {
+        sql = DeviceSettingsStatement(row);
+    } catch (const EFieldRefused &e) {
+        showMessage(e.message());
+        return;
+    }
 
     // 6.5 The alarm rules are rebuilt from the new settings.
     if (fAlarm)

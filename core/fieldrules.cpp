@@ -7,7 +7,9 @@
 
 namespace flotar {
 
-extern QString DeviceIds; // fflotar.h: rebuilt from every device-state reply
+// Declared in fflotar.h, rebuilt from every device-state reply; kept beside
+// the rule that reads it, so that what uses the rule needs no main window.
+QString DeviceIds;
 
 namespace rules {
 

@@ -7,10 +7,12 @@
 #include "fflotar.h"
 #include "debuglog.h"
 #include "formutils.h"
+#include "fieldrules.h"
 #include "flatcheckbox.h"
 #include "formwidgets.h"
 #include "radiogroup.h"
 #include "langhooks.h"
+#include "ruleedit.h"
 #include "toolstrip.h"
 
 #include <QColorDialog>
@@ -182,6 +184,7 @@ TFnaprava::TFnaprava(QWidget *parent)
     HideCaptionBar(this);
     translate();
     fillDayList();
+    bindRules();
     ShowSecondAnalog();
     Params = ControlParams();
     WriteDebugLog(QStringLiteral("end fnaprava.create..."));
@@ -197,7 +200,6 @@ void TFnaprava::buildBasics(QWidget *page)
     Eidnaprava = edit("Eidnaprava", QString(), name);
     Eidnaprava->setReadOnly(true);
     Eopis = edit("Eopis", QString(), name);
-    Eopis->setMaxLength(30);
     Eopis->setAutoFillBackground(true);
     EComent = named(new QPlainTextEdit(name), QStringLiteral("EComent"));
     EComent->setMaximumHeight(80);
@@ -483,7 +485,6 @@ void TFnaprava::buildService(QWidget *page)
     Erepdays = number("Erepdays", notice);
     Erepdist = number("Erepdist", notice);
     Erepemail = edit("Erepemail", QString(), notice);
-    Erepemail->setMaxLength(50);
     ng->addWidget(label(QStringLiteral("LNotifyMe"), QStringLiteral("obvesti me "), notice), 0, 0);
     ng->addWidget(Erepdays, 0, 1);
     ng->addWidget(label(QStringLiteral("LDays"), QStringLiteral("dni"), notice), 0, 2);
@@ -505,6 +506,48 @@ void TFnaprava::buildService(QWidget *page)
 }
 
 // ---- creation ---------------------------------------------------------------------
+
+// Each editor takes the rule its value is written by (devicesettings.h,
+// deviceparams.h): the number boxes keep to its range, the edits refuse what
+// the row or the settings texts cannot carry, and the save asks them all.
+void TFnaprava::bindRules()
+{
+    BindRule(Eidnaprava, rules::ListedDevice());
+    BindRule(Eopis, DeviceDescriptionRule());
+    BindRule(EComent, DeviceNoteRule());
+    BindRule(ancnt, AnalogCountRule());
+    for (int i = 1; i <= 2; ++i) {
+        BindRule(i == 1 ? an1 : an2, AnalogNameRule(i));
+        BindRule(i == 1 ? anf1 : anf2, AnalogFactorRule(i));
+        BindRule(i == 1 ? anem1 : anem2, AnalogUnitRule(i));
+    }
+    for (size_t i = 0; i < evh.size(); ++i)
+        BindRule(evh[i], InputNameRule(int(i) + 1));
+    for (size_t i = 0; i < eiz.size(); ++i)
+        BindRule(eiz[i], OutputNameRule(int(i) + 1));
+    for (const auto &day : t)
+        for (QTimeEdit *te : day)
+            BindRule(te, MoveIntervalRule());
+    BindRule(aod->dateEdit(), AlarmFirstDayRule());
+    BindRule(ado->dateEdit(), AlarmLastDayRule());
+    BindRule(Estopduration, StopDurationRule());
+    BindRule(epst, StopParamsRule());
+    BindRule(atel, NoticePhoneRule());
+    BindRule(aemail, NoticeEmailRule());
+    BindRule(calvh, AlarmInputRule());
+    BindRule(calval, AlarmValueRule());
+    BindRule(CoverSpeed, OverSpeedRule());
+    BindRule(cgeowy, rules::Latitude());
+    BindRule(cgeowx, rules::Longitude());
+    BindRule(cgeod, GeofenceDiameterRule());
+    BindRule(eserdat, ServiceDateRule());
+    BindRule(esercounter, ServiceCounterRule());
+    BindRule(Eserper, ServicePeriodRule());
+    BindRule(Eserdist, ServiceDistanceRule());
+    BindRule(Erepdays, NoticeDaysRule());
+    BindRule(Erepdist, NoticeDistanceRule());
+    BindRule(Erepemail, ServiceEmailRule());
+}
 
 void TFnaprava::translate()
 {
@@ -720,8 +763,9 @@ void TFnaprava::BtnCommitClick()
     accept();
 }
 
-QString TFnaprava::SaveRefusal() const
+QString TFnaprava::SaveRefusal()
 {
+    // The memos as the row keeps them: a line break counts two.
     const auto *note = findChild<QLabel *>(QStringLiteral("LNote"));
     const auto *stops = findChild<QGroupBox *>(QStringLiteral("GStops"));
     const QString refusal = DeviceMemoRefusal(note ? note->text() : QString(), DeviceMemoText(EComent->toPlainText()),
@@ -732,9 +776,12 @@ QString TFnaprava::SaveRefusal() const
                                           kDevicePostTypeMax);
     if (!pst.isEmpty())
         return pst;
+    const EditorCheck check = CheckEditors(this);
+    if (check.editor)
+        return check.message;
     QString params, smsparams, error;
     if (!BuildDeviceParamTexts(ControlParams(), OpenedParams, OpenedSmsParams, &params, &smsparams, &error))
-        return QString();
+        return error;
     return DeviceParamsRefusal(params, smsparams);
 }
 

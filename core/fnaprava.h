@@ -129,13 +129,14 @@ public:
     // save keeps their lines it does not write itself).
     QString OpenedParams, OpenedSmsParams;
     // Why the window's values cannot be saved as they stand (a memo or the
-    // settings texts longer than the device row keeps), or empty. A
-    // geofence that is no number is left to the save, which tells it.
-    QString SaveRefusal() const;
+    // settings texts longer than the device row keeps, an editor's value
+    // that breaks its field's rule: that editor is shown and focused), or
+    // empty.
+    QString SaveRefusal();
 
     void BtnCancelClick();
     // Confirms, unless SaveRefusal() refuses: then that is told and the
-    // window stays open with what was typed.
+    // window stays open with everything typed.
     void BtnCommitClick();
     void BtnGeneralBackgroundClick();
     void BtnGeneralFontClick();
@@ -151,6 +152,7 @@ private:
     void buildReports(QWidget *page);
     void buildEvents(QWidget *page);
     void buildService(QWidget *page);
+    void bindRules();
     void translate();
     void fillDayList();
     bool pickColor(QColor &colour);

@@ -204,6 +204,12 @@ FieldRule &FieldRule::onList(std::function<bool(const QString &)> isListed)
     return *this;
 }
 
+FieldRule &FieldRule::eachOnList(QChar separator, std::function<bool(const QString &)> isListed)
+{
+    listSeparator = separator;
+    return onList(std::move(isListed));
+}
+
 FieldRule &FieldRule::saying(RuleBreak::What what, const char *messageName, const QString &builtin)
 {
     return saying(what, "Fflotar", messageName, builtin);
@@ -227,6 +233,18 @@ RuleBreak CheckText(const FieldRule &rule, const QString &text)
     }
     switch (rule.kind) {
     case FieldRule::Kind::Text:
+        if (rule.listed && !rule.listSeparator.isNull()) {
+            // The list's own characters first: a separator of the file is
+            // told as such, not as a value missing from the list.
+            if (const RuleBreak b = textCharacters(rule, text))
+                return b;
+            for (const QString &part : text.split(rule.listSeparator)) {
+                const QString value = part.trimmed();
+                if (!value.isEmpty() && !rule.listed(value))
+                    return {RuleBreak::What::NotListed, value};
+            }
+            return {};
+        }
         // A value of the list fits the field; one that is not is told as such.
         if (rule.listed)
             return rule.listed(text) ? RuleBreak{} : RuleBreak{RuleBreak::What::NotListed, text};

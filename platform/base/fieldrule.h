@@ -67,6 +67,9 @@ struct FieldRule
     QDate firstDay, lastDay; // Date, DateTime (invalid: no bound)
     // The list a value must be on (an empty value is left to required).
     std::function<bool(const QString &value)> listed;
+    // Set: the value is a list of values separated by this character, each
+    // (blanks around it dropped, empty places skipped) on the list.
+    QChar listSeparator;
     // A break told in the words of a message of its own (a constant of a
     // window's form, "<par>" the value), where the program had one before.
     struct Says
@@ -90,6 +93,9 @@ struct FieldRule
     FieldRule &multiLine();
     FieldRule &anyCharacters();
     FieldRule &onList(std::function<bool(const QString &)> isListed);
+    // A list of values separated by separator, each of them on the list; a
+    // value that is not is told by itself.
+    FieldRule &eachOnList(QChar separator, std::function<bool(const QString &)> isListed);
     // A message of form "Fflotar", or of the form named.
     FieldRule &saying(RuleBreak::What what, const char *name, const QString &builtin);
     FieldRule &saying(RuleBreak::What what, const char *form, const char *name, const QString &builtin);

@@ -3,6 +3,8 @@
 // other writers that a save keeps.
 #include "deviceparams.h"
 
+#include "datetime.h"
+
 #include <gtest/gtest.h>
 
 using namespace flotar;
@@ -173,11 +175,10 @@ TEST(DeviceParams, WriterKeepsTheLinesOfOtherWriters)
     DeviceParams v = parse(oldParams, oldSms);
     EXPECT_TRUE(v.calemail);
     v.calemail = false;
-    // A line break typed into a name stays inside its line.
-    v.an1 = QStringLiteral("a\r\nalarm=0");
+    v.an1 = QStringLiteral("a");
     const Texts t = build(v, oldParams, oldSms);
 
-    EXPECT_TRUE(t.params.startsWith(QStringLiteral("ancnt=1\r\nan1=a  alarm=0\r\n")));
+    EXPECT_TRUE(t.params.startsWith(QStringLiteral("ancnt=1\r\nan1=a\r\n")));
     EXPECT_TRUE(t.params.endsWith(
         QStringLiteral("aemail=\r\nalarm=1\r\nfoo=bar=baz\r\nalarmvhod=2\r\nalarmvalue=1\r\n")))
         << t.params.toStdString();
@@ -191,33 +192,85 @@ TEST(DeviceParams, WriterKeepsTheLinesOfOtherWriters)
     const DeviceParams back = ParseDeviceParams(lines);
     EXPECT_FALSE(back.calemail);
     EXPECT_EQ(back.aod, 40000);
-    EXPECT_EQ(back.an1, QStringLiteral("a  alarm=0"));
+    EXPECT_EQ(back.an1, QStringLiteral("a"));
 }
 
-TEST(DeviceParams, GeofenceTextsAndLength)
+// What a value set in the window can hold, as the texts carry it: the
+// geofence on the globe, the numbers in their ranges, the names one line of
+// Windows-1250 without the key's "="; anything else is refused with its
+// field's name and both texts are left as they were.
+TEST(DeviceParams, EveryValueIsHeldToItsRuleBeforeTheTextsAreBuilt)
 {
+    using Set = std::function<void(DeviceParams &)>;
     const struct {
-        const char *text;
-        const char *written; // null: refused
+        const char *name;
+        Set set;
+        const char *message; // null: written
+        const char *line;    // written line of params or smsparams
     } cases[] = {
-        {"", "0"}, {"  ", "0"}, {"46.05", "46.05"}, {"-0.50", "-0.5"}, {"1e3", "1000"},
-        {"14,5", nullptr}, {"abc", nullptr}, {"1.2.3", nullptr},
+        {"empty centre", [](DeviceParams &v) { v.cgeowx = v.cgeowy = v.cgeod = QStringLiteral("  "); }, nullptr,
+         "cgeowx=0\r\ncgeowy=0\r\ncgeod=0\r\n"},
+        {"centre written shortest", [](DeviceParams &v) { v.cgeowy = QStringLiteral("46.050"); v.cgeowx = QStringLiteral("-0.50"); },
+         nullptr, "cgeowx=-0.5\r\ncgeowy=46.05\r\n"},
+        {"diameter 1e3", [](DeviceParams &v) { v.cgeod = QStringLiteral("1e3"); }, nullptr, "cgeod=1000\r\n"},
+        {"latitude 91", [](DeviceParams &v) { v.cgeowy = QStringLiteral("91"); },
+         "Zemljepisna širina 91 ni med -90 in 90 stopinj."},
+        {"latitude with a comma", [](DeviceParams &v) { v.cgeowy = QStringLiteral("14,5"); },
+         "V polju »zemljepisna širina« »14,5« ni število."},
+        {"longitude 2147483648", [](DeviceParams &v) { v.cgeowx = QStringLiteral("2147483648"); },
+         "Zemljepisna dolžina 2147483648 ni med -180 in 180 stopinj."},
+        {"diameter -1", [](DeviceParams &v) { v.cgeod = QStringLiteral("-1"); },
+         "Vrednost -1 v polju »premer/d [m]« ni dovoljena: biti mora med 0 in 1000000."},
+        {"diameter abc", [](DeviceParams &v) { v.cgeod = QStringLiteral("abc"); }, "V polju »premer/d [m]« »abc« ni število."},
+        {"diameter 1.2.3", [](DeviceParams &v) { v.cgeod = QStringLiteral("1.2.3"); },
+         "V polju »premer/d [m]« »1.2.3« ni število."},
+        {"three analog inputs", [](DeviceParams &v) { v.ancnt = 3; },
+         "Vrednost 3 v polju »Število analognih vhodov« ni dovoljena: biti mora med 1 in 2."},
+        {"a factor of 1e9", [](DeviceParams &v) { v.anf2 = 1e9; },
+         "Vrednost 1000000000 v polju »faktor 2. analognega vhoda« ni dovoljena: biti mora med -1000000 in 1000000."},
+        {"alarm input 7", [](DeviceParams &v) { v.calvh = 7; },
+         "Vrednost 7 v polju »vhod alarma« ni dovoljena: biti mora med 0 in 6."},
+        {"alarm value -1", [](DeviceParams &v) { v.calval = -1; },
+         "Vrednost -1 v polju »vrednost alarma« ni dovoljena: biti mora med 0 in 1."},
+        {"speed 501", [](DeviceParams &v) { v.coverspeed = 501; },
+         "Vrednost 501 v polju »prekoračitev hitrosti (km/h)« ni dovoljena: biti mora med 0 in 500."},
+        {"a key inside a name", [](DeviceParams &v) { v.an1 = QStringLiteral("a=b"); },
+         "Polje »ime 1. analognega vhoda« ne sprejme znakov =: ločujejo vrednosti v datoteki ali seznamu."},
+        {"a line of its own inside a name", [](DeviceParams &v) { v.evh[2] = QStringLiteral("a\r\nalarm=0"); },
+         "Polje »ime vhoda 3« ne sprejme preloma vrstice."},
+        {"an empty analog name", [](DeviceParams &v) { v.an2 = QString(); },
+         "Polje »ime 2. analognega vhoda« ne sme biti prazno."},
+        {"an empty unit", [](DeviceParams &v) { v.anem1 = QStringLiteral(" "); },
+         "Polje »enota 1. analognega vhoda« ne sme biti prazno."},
+        {"an emoji", [](DeviceParams &v) { v.anem2 = QStringLiteral("😀"); },
+         "Polje »enota 2. analognega vhoda« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"Omega, ñ and a combining caron", [](DeviceParams &v) { v.eiz[1] = QStringLiteral("Ω ñ C\u030C"); },
+         "Polje »ime izhoda 2« ne sprejme znakov Ω ñ ◌\u030C: shranjeni bi bili kot »?«."},
+        {"a Chinese phone", [](DeviceParams &v) { v.atel = QStringLiteral("中"); },
+         "Polje »mobilni tel. za obvestila« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+        {"an address with a key", [](DeviceParams &v) { v.aemail = QStringLiteral("x=y@example.com"); },
+         "Polje »email za obvestila o dogodkih« ne sprejme znakov =: ločujejo vrednosti v datoteki ali seznamu."},
+        {"Čšž are Windows-1250", [](DeviceParams &v) { v.evh[0] = QStringLiteral("Čšž vrata"); }, nullptr,
+         "evh1=Čšž vrata\r\n"},
+        {"no time", [](DeviceParams &v) { v.t[3][1] = QTime(); }, "Polje »tabela intervalov« ne sme biti prazno."},
+        {"an alarm day of 2100", [](DeviceParams &v) { v.aodc = true; v.aod = int(toDayCount(QDate(2100, 1, 1))); },
+         "Vrednost 01.01.2100 v polju »startni datum alarm.« ni dovoljena: biti mora med 30.12.1899 in 31.12.2099."},
+        {"a day that does not apply stays", [](DeviceParams &v) { v.ado = int(toDayCount(QDate(2100, 1, 1))); },
+         nullptr, "ado=73051\r\n"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        for (QString DeviceParams::*field : {&DeviceParams::cgeowx, &DeviceParams::cgeowy, &DeviceParams::cgeod}) {
-            DeviceParams v;
-            v.*field = QString::fromLatin1(c.text);
-            QString params = QStringLiteral("old"), sms = QStringLiteral("old"), error;
-            const bool ok = BuildDeviceParamTexts(v, QString(), QString(), &params, &sms, &error);
-            EXPECT_EQ(ok, c.written != nullptr);
-            if (ok) {
-                EXPECT_TRUE(params.contains(QStringLiteral("=%1\r\n").arg(QString::fromLatin1(c.written))));
-            } else {
-                EXPECT_EQ(error, QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromLatin1(c.text)));
-                EXPECT_EQ(params, QStringLiteral("old"));
-                EXPECT_EQ(sms, QStringLiteral("old"));
-            }
+        SCOPED_TRACE(c.name);
+        DeviceParams v;
+        c.set(v);
+        QString params = QStringLiteral("old"), sms = QStringLiteral("old"), error;
+        const bool ok = BuildDeviceParamTexts(v, QString(), QString(), &params, &sms, &error);
+        EXPECT_EQ(ok, c.message == nullptr) << error.toStdString();
+        if (ok) {
+            EXPECT_TRUE((params + sms).contains(QString::fromUtf8(c.line))) << params.toStdString() << sms.toStdString();
+        } else {
+            EXPECT_EQ(error, QString::fromUtf8(c.message));
+            EXPECT_EQ(params, QStringLiteral("old"));
+            EXPECT_EQ(sms, QStringLiteral("old"));
         }
     }
     // Nothing is cut: the service decides what fits.

@@ -4,19 +4,27 @@
 #include "mainwindowservice.h"
 
 #include "deviceparams.h"
+#include "devicesettings.h"
+#include "fieldrules.h"
 #include "flatcheckbox.h"
 #include "formwidgets.h"
 #include "radiogroup.h"
+#include "ruleedit.h"
 #include "utils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
 
 using namespace flotar;
 using namespace flotar::testing;
@@ -133,7 +141,7 @@ TEST_F(DeviceSettings, CancelARefusedGeofenceAndARefusedStatementLeaveTheRow)
         bool sent;
     } cases[] = {
         {"cancel", false, nullptr, nullptr, nullptr, false},
-        {"geofence with a comma", true, "46,05", nullptr, "'46,05' is not a valid floating point value", false},
+        {"geofence with a comma", true, "46,05", nullptr, "V polju »zemljepisna širina« »46,05« ni število.", false},
         {"statement refused", true, nullptr, "ExecSQL:code=7@1", "Can not change settings for device : 7", true},
     };
     for (const auto &c : cases) {
@@ -152,7 +160,7 @@ TEST_F(DeviceSettings, CancelARefusedGeofenceAndARefusedStatementLeaveTheRow)
         EXPECT_FALSE(f->t1->Running()); // no poll
         EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs + (c.sent ? 1 : 0));
         if (c.message)
-            EXPECT_EQ(messages, QStringList{QString::fromLatin1(c.message)});
+            EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
         else
             EXPECT_TRUE(messages.isEmpty());
         EXPECT_EQ(stored(id, "opis").toString(), QStringLiteral("Osebno LJ AB-101"));
@@ -374,4 +382,291 @@ TEST_F(DeviceSettings, ASaveWaitsForAStopsRequestOnTheSameChannel)
     EXPECT_EQ(stored(QStringLiteral("1007"), "opis").toString(), QStringLiteral("Servis 'A'"));
     EXPECT_TRUE(pumpUntil([this] { return !f->t3->Running(); }));
     EXPECT_EQ(f->Stops.device, QStringLiteral("1007"));
+}
+
+namespace {
+
+// The device row's columns the save writes.
+const char *const kSavedColumns = "opis,stopduration,params,smsparams,posttype,swevents,firstmove,firstmovedate,"
+                                  "opomba,serdat,sercounter,serper,serdist,repdays,repdist,repemail";
+
+// Types text into w a key at a time (a character beyond ASCII as the key's
+// text, as a keyboard layout gives it).
+void typeInto(QWidget *w, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString key = text.mid(i, 1);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            key = text.mid(i++, 2);
+        if (key.at(0).unicode() < 128) {
+            QTest::keyClick(w, key.at(0).toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, key);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+struct Told
+{
+    Told() { RefusalToldHook = [this](QWidget *, const QString &m) { messages << m; }; }
+    ~Told() { RefusalToldHook = nullptr; }
+    QStringList messages;
+};
+
+} // namespace
+
+// Every field of the window the user types into, with a value it cannot
+// hold. An edit or memo that holds it (set, pasted before, or come so) is
+// refused at "potrdi" with a message naming the field: the window stays
+// open with it and with a note typed before, its page brought up. A number,
+// time or date box refuses the keystroke and says why. Either way the
+// device row on the service stays as it was.
+TEST_F(DeviceSettings, EveryFieldRefusesWhatItCannotHoldAndTheRowStays)
+{
+    const QString id = QStringLiteral("1003");
+    enum How { Set, Type };
+    const struct {
+        const char *field;
+        How how;
+        QString value;
+        const char *message; // Type: the told message's end
+    } cases[] = {
+        {"Eopis", Set, QStringLiteral("Kombi 😀"), "Polje »Opis naprave« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"Eopis", Set, QString(31, QLatin1Char('o')), "Polje »Opis naprave« sprejme največ 30 znakov, vpisanih je 31."},
+        {"Eopis", Type, QStringLiteral("Kombi😀"), "Polje »Opis naprave« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"EComent", Set, QStringLiteral("Ω"), "Polje »Opomba« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {"ancnt", Type, QStringLiteral("3"), "Vrednost 3 v polju »Število analognih vhodov« ni dovoljena: biti mora med 1 in 2."},
+        {"an1", Set, QStringLiteral("tlak=1"),
+         "Polje »ime 1. analognega vhoda« ne sprejme znakov =: ločujejo vrednosti v datoteki ali seznamu."},
+        {"an1", Type, QStringLiteral("tlak="),
+         "Polje »ime 1. analognega vhoda« ne sprejme znakov =: ločujejo vrednosti v datoteki ali seznamu."},
+        {"anf1", Type, QStringLiteral("2000000"),
+         "Vrednost 2000000 v polju »faktor 1. analognega vhoda« ni dovoljena: biti mora med -1000000 in 1000000."},
+        {"anem1", Set, QString(), "Polje »enota 1. analognega vhoda« ne sme biti prazno."},
+        {"an2", Set, QStringLiteral("中"), "Polje »ime 2. analognega vhoda« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+        {"anf2", Type, QStringLiteral("-2000000"),
+         "Vrednost -2000000 v polju »faktor 2. analognega vhoda« ni dovoljena: biti mora med -1000000 in 1000000."},
+        {"anem2", Set, QStringLiteral("ñ"), "Polje »enota 2. analognega vhoda« ne sprejme znakov ñ: shranjeni bi bili kot »?«."},
+        {"evh1", Set, QStringLiteral("a=b"), "Polje »ime vhoda 1« ne sprejme znakov =: ločujejo vrednosti v datoteki ali seznamu."},
+        {"evh2", Set, QStringLiteral("C\u030C"), "Polje »ime vhoda 2« ne sprejme znakov ◌\u030C: shranjeni bi bili kot »?«."},
+        {"evh3", Set, QStringLiteral("😀"), "Polje »ime vhoda 3« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"evh4", Set, QStringLiteral("Ω"), "Polje »ime vhoda 4« ne sprejme znakov Ω: shranjeni bi bili kot »?«."},
+        {"eiz1", Set, QStringLiteral("x=1"), "Polje »ime izhoda 1« ne sprejme znakov =: ločujejo vrednosti v datoteki ali seznamu."},
+        {"eiz2", Set, QStringLiteral("中"), "Polje »ime izhoda 2« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+        {"t01", Type, QStringLiteral("25"), "V polju »tabela intervalov« »25:00« ni veljaven čas (hh:mm)."},
+        {"t64", Type, QStringLiteral("25"), "V polju »tabela intervalov« »25:00« ni veljaven čas (hh:mm)."},
+        {"aod", Type, QStringLiteral("2100"),
+         "v polju »startni datum alarm.« ni dovoljena: biti mora med 30.12.1899 in 31.12.2099."},
+        {"ado", Type, QStringLiteral("2100"),
+         "v polju »končni datum alarm.« ni dovoljena: biti mora med 30.12.1899 in 31.12.2099."},
+        {"Estopduration", Type, QStringLiteral("45"),
+         "Vrednost 45 v polju »min.čas postanka« ni dovoljena: biti mora med 2 in 30."},
+        {"epst", Set, QStringLiteral("mode=😀"),
+         "Polje »Parametri za izračun postankov« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"atel", Set, QStringLiteral("386中"), "Polje »mobilni tel. za obvestila« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+        {"aemail", Set, QStringLiteral("ime=priimek@example.com"),
+         "Polje »email za obvestila o dogodkih« ne sprejme znakov =: ločujejo vrednosti v datoteki ali seznamu."},
+        {"calvh", Type, QStringLiteral("7"), "Vrednost 7 v polju »vhod alarma« ni dovoljena: biti mora med 0 in 6."},
+        {"calval", Type, QStringLiteral("2"), "Vrednost 2 v polju »vrednost alarma« ni dovoljena: biti mora med 0 in 1."},
+        {"CoverSpeed", Type, QStringLiteral("501"),
+         "Vrednost 501 v polju »prekoračitev hitrosti (km/h)« ni dovoljena: biti mora med 0 in 500."},
+        {"cgeowy", Set, QStringLiteral("91"), "Zemljepisna širina 91 ni med -90 in 90 stopinj."},
+        {"cgeowx", Set, QStringLiteral("2147483648"), "Zemljepisna dolžina 2147483648 ni med -180 in 180 stopinj."},
+        {"cgeod", Set, QStringLiteral("-1"), "Vrednost -1 v polju »premer/d [m]« ni dovoljena: biti mora med 0 in 1000000."},
+        {"eserdat", Type, QStringLiteral("2100"),
+         "v polju »datum zadnjega servisa« ni dovoljena: biti mora med 30.12.1899 in 31.12.2099."},
+        {"esercounter", Type, QStringLiteral("99999999"),
+         "Vrednost 99999999 v polju »stanje števca ob servisu (km)« ni dovoljena: biti mora med 0 in 9999999."},
+        {"esercounter", Type, QStringLiteral("-134400"), "V polju »stanje števca ob servisu (km)« »-« ni število."},
+        {"Eserper", Type, QStringLiteral("999999999"),
+         "Vrednost 999 v polju »servisni interval (mesecev)« ni dovoljena: biti mora med 0 in 120."},
+        {"Eserdist", Type, QStringLiteral("9999999"),
+         "Vrednost 9999999 v polju »servisni interval (km)« ni dovoljena: biti mora med 0 in 1000000."},
+        {"Erepdays", Type, QStringLiteral("-14"), "V polju »obvestilo dni pred servisom« »-« ni število."},
+        {"Erepdays", Type, QStringLiteral("400"),
+         "Vrednost 400 v polju »obvestilo dni pred servisom« ni dovoljena: biti mora med 0 in 365."},
+        {"Erepdist", Type, QStringLiteral("999999"),
+         "Vrednost 999999 v polju »obvestilo km pred servisom« ni dovoljena: biti mora med 0 in 100000."},
+        {"Erepemail", Set, QStringLiteral("ñ@example.com"),
+         "Polje »email za obvestila o servisu« ne sprejme znakov ñ: shranjeni bi bili kot »?«."},
+    };
+    const QString columns = QString::fromLatin1(kSavedColumns);
+    const auto row = [&] {
+        return rows(QStringLiteral("SELECT %1 FROM naprave WHERE idnaprava=?1").arg(columns), {id});
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value.toStdString());
+        messages.clear();
+        Told told;
+        const auto before = row();
+        const int execs = callCount(QStringLiteral("ExecSQL"));
+        open(id, [&](TFnaprava &w) {
+            w.show();
+            w.EComent->setPlainText(QStringLiteral("nova opomba"));
+            w.ancnt->setValue(2);
+            w.aod->setChecked(true);
+            w.ado->setChecked(true);
+            QWidget *field = w.findChild<QWidget *>(QString::fromLatin1(c.field));
+            if (auto *dated = qobject_cast<chrome::CheckedDateEdit *>(field))
+                field = dated->dateEdit();
+            EXPECT_NE(field, nullptr);
+            if (!field)
+                return false;
+            if (c.how == Type) {
+                ShowEditor(field);
+                // A time by its hour, a day by its year; a number whole.
+                if (auto *te = qobject_cast<QTimeEdit *>(field)) {
+                    te->setSelectedSection(QDateTimeEdit::HourSection);
+                } else if (auto *de = qobject_cast<QDateTimeEdit *>(field)) {
+                    de->setDate(QDate(2000, 1, 1));
+                    de->setSelectedSection(QDateTimeEdit::YearSection);
+                } else if (auto *box = qobject_cast<QAbstractSpinBox *>(field)) {
+                    box->selectAll();
+                }
+                else if (auto *line = qobject_cast<QLineEdit *>(field))
+                    line->clear();
+                typeInto(field, c.value);
+                EXPECT_FALSE(told.messages.isEmpty());
+                // A year is told as far as it was typed when it could no
+                // longer become a day of the range.
+                if (!told.messages.isEmpty())
+                    EXPECT_TRUE(told.messages.last().endsWith(QString::fromUtf8(c.message)))
+                        << told.messages.last().toStdString();
+                // What the box holds still fits.
+                EXPECT_EQ(EditorRefusal(field), QString());
+                return false;
+            }
+            if (auto *line = qobject_cast<QLineEdit *>(field))
+                line->setText(c.value);
+            else if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+                memo->setPlainText(c.value);
+            w.setResult(QDialog::Rejected);
+            w.BtnCommitClick();
+            EXPECT_NE(w.result(), QDialog::Accepted); // the window stays open
+            EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(EditorText(field), c.value);
+            if (field != w.EComent)
+                EXPECT_EQ(w.EComent->toPlainText(), QStringLiteral("nova opomba"));
+            EXPECT_EQ(w.focusWidget(), field);
+            EXPECT_TRUE(w.PageControl1->currentWidget()->isAncestorOf(field));
+            return false;
+        });
+        EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs);
+        EXPECT_EQ(row(), before);
+    }
+}
+
+// "abc" as the geofence's diameter: "potrdi" says which field holds what,
+// the window stays open with every edit on every page (a new note too) and
+// the diameter gets the keyboard; mended, the same window saves them all.
+TEST_F(DeviceSettings, ANumberThatIsNoneKeepsTheWindowOpenWithEveryEdit)
+{
+    const QString id = QStringLiteral("1004");
+    const int execs = callCount(QStringLiteral("ExecSQL"));
+    QStringList firstMessages;
+    bool stayedOpen = false;
+    open(id, [&](TFnaprava &w) {
+        w.show();
+        w.Eopis->setText(QStringLiteral("Dostavni kombi"));
+        w.EComent->setPlainText(QStringLiteral("Nova opomba\nv dveh vrsticah"));
+        w.an1->setText(QStringLiteral("tlak"));
+        w.evh[1]->setText(QStringLiteral("vrata"));
+        w.aemail->setText(QStringLiteral("dispecer@example.com"));
+        w.cgeowy->setText(QStringLiteral("46.05"));
+        w.cgeowx->setText(QStringLiteral("14.5"));
+        w.cgeod->setText(QStringLiteral("abc"));
+        w.esercounter->setValue(134400);
+        w.PageControl1->setCurrentIndex(0);
+        w.setResult(QDialog::Rejected);
+        w.BtnCommitClick();
+        stayedOpen = w.result() != QDialog::Accepted;
+        firstMessages = messages;
+        EXPECT_EQ(w.PageControl1->currentWidget()->objectName(), QStringLiteral("TabEvents"));
+        EXPECT_EQ(w.focusWidget(), w.cgeod);
+        EXPECT_EQ(w.cgeod->text(), QStringLiteral("abc"));
+        EXPECT_EQ(w.Eopis->text(), QStringLiteral("Dostavni kombi"));
+        EXPECT_EQ(w.EComent->toPlainText(), QStringLiteral("Nova opomba\nv dveh vrsticah"));
+        EXPECT_EQ(w.an1->text(), QStringLiteral("tlak"));
+        EXPECT_EQ(w.evh[1]->text(), QStringLiteral("vrata"));
+        EXPECT_EQ(w.aemail->text(), QStringLiteral("dispecer@example.com"));
+        EXPECT_EQ(w.esercounter->value(), 134400);
+        EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs); // nothing written yet
+        messages.clear();
+        w.cgeod->setText(QStringLiteral("150"));
+        w.BtnCommitClick();
+        return w.result() == QDialog::Accepted;
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(firstMessages, QStringList{QStringLiteral("V polju »premer/d [m]« »abc« ni število.")});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs + 1);
+    EXPECT_EQ(stored(id, "opis").toString(), QStringLiteral("Dostavni kombi"));
+    EXPECT_EQ(stored(id, "opomba").toString(), QStringLiteral("Nova opomba\r\nv dveh vrsticah"));
+    EXPECT_EQ(stored(id, "sercounter").toLongLong(), 134400);
+    const QStringList lines = storedLines(id);
+    EXPECT_EQ(GetListValue(lines, QStringLiteral("cgeod"), QString()), QStringLiteral("150"));
+    EXPECT_EQ(GetListValue(lines, QStringLiteral("cgeowy"), QString()), QStringLiteral("46.05"));
+    EXPECT_EQ(GetListValue(lines, QStringLiteral("an1"), QString()), QStringLiteral("tlak"));
+    EXPECT_EQ(GetListValue(lines, QStringLiteral("evh2"), QString()), QStringLiteral("vrata"));
+}
+
+// The statement holds every field to its rule whoever builds it: a value
+// that did not come through the window's editors is refused with the words
+// of its field, and no statement is made.
+TEST(DeviceSettingsStatement, RefusesWhatTheRowCannotHold)
+{
+    DeviceIds = QStringLiteral("1001,1002");
+    const auto fine = [] {
+        DeviceSettingsRow r;
+        r.idnaprava = QStringLiteral("1001");
+        r.opis = QStringLiteral("Kombi");
+        r.sercounter = r.serper = r.serdist = r.repdays = r.repdist = QStringLiteral("0");
+        return r;
+    };
+    EXPECT_TRUE(DeviceSettingsStatement(fine()).startsWith(QStringLiteral("update naprave set opis='Kombi'")));
+    const struct {
+        const char *name;
+        std::function<void(DeviceSettingsRow &)> set;
+        const char *message;
+    } cases[] = {
+        {"a device not of the list", [](DeviceSettingsRow &r) { r.idnaprava = QStringLiteral("9999"); },
+         "Naprave z ID 9999 ni na seznamu naprav."},
+        {"service counter -134400", [](DeviceSettingsRow &r) { r.sercounter = QStringLiteral("-134400"); },
+         "Vrednost -134400 v polju »stanje števca ob servisu (km)« ni dovoljena: biti mora med 0 in 9999999."},
+        {"notice days -14", [](DeviceSettingsRow &r) { r.repdays = QStringLiteral("-14"); },
+         "Vrednost -14 v polju »obvestilo dni pred servisom« ni dovoljena: biti mora med 0 in 365."},
+        {"999999999 months", [](DeviceSettingsRow &r) { r.serper = QStringLiteral("999999999"); },
+         "Vrednost 999999999 v polju »servisni interval (mesecev)« ni dovoljena: biti mora med 0 in 120."},
+        {"service distance abc", [](DeviceSettingsRow &r) { r.serdist = QStringLiteral("abc"); },
+         "V polju »servisni interval (km)« »abc« ni število."},
+        {"notice distance 1.5", [](DeviceSettingsRow &r) { r.repdist = QStringLiteral("1.5"); },
+         "V polju »obvestilo km pred servisom« »1.5« ni celo število."},
+        {"stop duration 1", [](DeviceSettingsRow &r) { r.stopduration = 1; },
+         "Vrednost 1 v polju »min.čas postanka« ni dovoljena: biti mora med 2 in 30."},
+        {"service day 2100", [](DeviceSettingsRow &r) { r.serdat = QStringLiteral("01.01.2100 10:00:00"); },
+         "Vrednost 01.01.2100 10:00:00 v polju »datum zadnjega servisa« ni dovoljena: biti mora med 30.12.1899 in "
+         "31.12.2099."},
+        {"a description of 31", [](DeviceSettingsRow &r) { r.opis = QString(31, QLatin1Char('x')); },
+         "Polje »Opis naprave« sprejme največ 30 znakov, vpisanih je 31."},
+        {"a note of 99 and a line break", [](DeviceSettingsRow &r) { r.opomba = QString(99, QLatin1Char('x')) + "\r\n"; },
+         "Polje »Opomba« sprejme največ 100 znakov, vpisanih je 101."},
+        {"an emoji in the stop parameters", [](DeviceSettingsRow &r) { r.posttype = QStringLiteral("😀"); },
+         "Polje »Parametri za izračun postankov« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"a Chinese address", [](DeviceSettingsRow &r) { r.repemail = QStringLiteral("中@example.com"); },
+         "Polje »email za obvestila o servisu« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceSettingsRow r = fine();
+        c.set(r);
+        try {
+            const QString sql = DeviceSettingsStatement(r);
+            ADD_FAILURE() << "built: " << sql.toStdString();
+        } catch (const EFieldRefused &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
 }

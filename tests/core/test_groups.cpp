@@ -9,12 +9,14 @@
 #include "ffilters.h"
 #include "picturebutton.h"
 #include "radvance.h"
+#include "ruleedit.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 using namespace flotar;
 using namespace flotar::testing;
@@ -283,4 +285,68 @@ TEST_F(Groups, LabelFiltriranjeLetsTheMapDock)
     f->lfilterClick();
     EXPECT_TRUE(MapReady);
     MapReady = false;
+}
+
+// The editor's two edits with what a group line cannot hold: a name with
+// the line's ";", empty, too long for the groups dataset or outside
+// Windows-1250; ids that are not devices of the user's list or hold the
+// line's ";". "dodaj novo" and "spremeni trenutno" refuse them with the
+// field's words and keep what was typed; the list, the saved text and the
+// user record on the service stay as they were.
+TEST_F(Groups, EditsAGroupLineCannotHoldAreRefusedAndNothingIsStored)
+{
+    const QString saved0 = QStringLiteral("T;1001\r\nT2;1002,1003\r\n");
+    const struct {
+        const char *group;
+        const char *ids;
+        const char *message;
+    } cases[] = {
+        {"Sk;upina", "1001", "Polje »skupina« ne sprejme znakov ;: ločujejo vrednosti v datoteki ali seznamu."},
+        {"", "1001", "Polje »skupina« ne sme biti prazno."},
+        {"Tovorna vozila podjetja Kovinar", "1001", "Polje »skupina« sprejme največ 30 znakov, vpisanih je 31."},
+        {"Skupina 😀", "1001", "Polje »skupina« ne sprejme znakov 😀: shranjeni bi bili kot »?«."},
+        {"Skupina", "9999", "Naprave z ID 9999 ni na seznamu naprav."},
+        {"Skupina", "abc", "Naprave z ID abc ni na seznamu naprav."},
+        {"Skupina", "-1", "Naprave z ID -1 ni na seznamu naprav."},
+        {"Skupina", "1001, 1002,,10011", "Naprave z ID 10011 ni na seznamu naprav."},
+        {"Skupina", "1001;1002", "Polje »seznam ID naprav« ne sprejme znakov ;: ločujejo vrednosti v datoteki ali seznamu."},
+        {"Skupina", "1001,中", "Polje »seznam ID naprav« ne sprejme znakov 中: shranjeni bi bili kot »?«."},
+    };
+    editor(saved0);
+    const QString web0 = webFilters();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " | " + c.ids);
+        for (auto op : {&TFFilters::btnAddClick, &TFFilters::BtnEditClick}) {
+            messages.clear();
+            FFilters->Efilters->setCurrentRow(1);
+            FFilters->Egroup->setText(QString::fromUtf8(c.group));
+            FFilters->Eids->setText(QString::fromUtf8(c.ids));
+            (FFilters->*op)();
+            EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(FFilters->Lines(), (QStringList{"T;1001", "T2;1002,1003"}));
+            EXPECT_EQ(FFilters->Egroup->text(), QString::fromUtf8(c.group));
+            EXPECT_EQ(FFilters->Eids->text(), QString::fromUtf8(c.ids));
+        }
+        EXPECT_EQ(menu(), (QStringList{"T", "T2"}));
+        EXPECT_EQ(saved(), saved0);
+        EXPECT_EQ(webFilters(), web0);
+    }
+    // The list as it stands is what a save can write.
+    messages.clear();
+    FFilters->show();
+    FFilters->AdvGlassButton4Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(webFilters(), saved0);
+    EXPECT_EQ(saved(), saved0);
+    EXPECT_EQ(groupRows(), (QList<std::pair<QString, QString>>{{"T", "1001"}, {"T2", "1002,1003"}}));
+
+    // Typed, the line's ";" never reaches the name.
+    std::vector<QString> told;
+    RefusalToldHook = [&told](QWidget *, const QString &m) { told.push_back(m); };
+    FFilters->Egroup->clear();
+    QTest::keyClicks(FFilters->Egroup, QStringLiteral("Sk;upina"));
+    RefusalToldHook = nullptr;
+    EXPECT_EQ(FFilters->Egroup->text(), QStringLiteral("Skupina"));
+    EXPECT_EQ(told, std::vector<QString>{QStringLiteral(
+                        "Polje »skupina« ne sprejme znakov ;: ločujejo vrednosti v datoteki ali seznamu.")});
 }
