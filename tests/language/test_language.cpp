@@ -537,7 +537,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fset\tfileCut", "Fflotar\texportFailed", "Fflotar\treportFailed",
                                      "Fflotar\thourlyFailed", "ReportDesigner\tunsaved", "ReportDesigner\tunsavedSave",
                                      "ReportDesigner\tunsavedDiscard", "ReportDesigner\tunsavedCancel",
-                                     "ReportDesigner\tunreadable", "ReportPreview\tnotsaved", "fCounter\tnotPrinted"};
+                                     "ReportDesigner\tunreadable", "ReportPreview\tnotsaved", "fCounter\tnotPrinted",
+                                     "FSporocilo\tnoDevice", "FSporocilo\tnoText", "FSporocilo\tnoTerminal"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),
