@@ -203,8 +203,10 @@ public:
     // picture buttons, check boxes, popup menus, glass buttons.
     void TranslateMainForm();
     // Writes the texts the window's controls of the class show now into the
-    // table (rows found with exact case are edited, others appended).
-    void HarvestCaptions(QWidget *window, const QString &property, const QString &className);
+    // table (rows found with exact case are edited, others appended). A text
+    // the table cannot hold whole is left out: the messages that say so,
+    // each after the control's name.
+    QStringList HarvestCaptions(QWidget *window, const QString &property, const QString &className);
     // "set language": the chosen language translates the open windows and
     // is written to "lngpar.ini"; nothing while no language is chosen.
     void BtnSetLanguageClick();

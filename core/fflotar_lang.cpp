@@ -70,8 +70,11 @@ void TFflotar::setLanguageHooks()
         TranslateComponents(window, property, classes);
     };
     HarvestCaptionsHook = [this](QWidget *window, const QString &property, const QStringList &classes) {
+        QStringList refused;
         for (const QString &c : classes)
-            HarvestCaptions(window, property, c);
+            refused += HarvestCaptions(window, property, c);
+        if (!refused.isEmpty())
+            showMessage(refused.join(QLatin1Char('\n')));
     };
     ShowLanguageEditorHook = [this] { BtnEditLanguageClick(); };
     report::TextHook = lngConst;
@@ -149,13 +152,20 @@ void TFflotar::TranslateMainForm()
     ShowRefreshCaption();
 }
 
-void TFflotar::HarvestCaptions(QWidget *window, const QString &property, const QString &className)
+QStringList TFflotar::HarvestCaptions(QWidget *window, const QString &property, const QString &className)
 {
+    QStringList refused;
     if (!window)
-        return;
+        return refused;
     const QString form = window->objectName();
-    for (const LngCaption &c : CollectCaptions(window, property, className))
-        LngHarvestRow(*LNG, form, c.type, c.name, c.text, property);
+    for (const LngCaption &c : CollectCaptions(window, property, className)) {
+        try {
+            LngHarvestRow(*LNG, form, c.type, c.name, c.text, property);
+        } catch (const EFieldRefused &e) {
+            refused << c.name + QStringLiteral(": ") + e.message();
+        }
+    }
+    return refused;
 }
 
 void TFflotar::BtnSetLanguageClick()

@@ -10,8 +10,10 @@
 #include "formutils.h"
 #include "langhooks.h"
 #include "lngedit.h"
+#include "lngtable.h"
 #include "reportdesigner.h"
 #include "report.h"
+#include "ruleedit.h"
 #include "toolstrip.h"
 
 #include <QBoxLayout>
@@ -67,6 +69,8 @@ TFlng::TFlng(TFflotar *main, QWidget *parent) : QWidget(parent, Qt::Window), m_m
                           QLabel *&label) {
         label = MakeNamed<QLabel>(labelName, caption, this);
         auto *e = MakeNamed<QLineEdit>(name, this);
+        // A text its column cannot hold matches no row.
+        BindRule(e, *LngFieldRule(caption));
         filter->addWidget(label, 0, column);
         filter->addWidget(e, 1, column);
         // Enter filters; the edit keeps nothing of it.
@@ -103,6 +107,8 @@ TFlng::TFlng(TFflotar *main, QWidget *parent) : QWidget(parent, Qt::Window), m_m
     to << QStringLiteral("LNG10");
     Efrom = combo("Efrom", QStringLiteral("FROM"), from);
     Eto = combo("Eto", QStringLiteral("TO"), to);
+    BindRule(Efrom, LngCopyFromRule());
+    BindRule(Eto, LngCopyToRule());
     dxButton1 = button("dxButton1", QStringLiteral("Copy"));
     dxButton4 = button("dxButton4", QStringLiteral("clone the record"));
     BtnClear = button("BtnClear", QStringLiteral("Clear"));
@@ -141,6 +147,9 @@ TFlng::TFlng(TFflotar *main, QWidget *parent) : QWidget(parent, Qt::Window), m_m
     widths[0] = 76;
     lnggrid->setColumns(columns, widths);
     root->addWidget(lnggrid, 1);
+    // A cell's text its field cannot hold: said, the cell's editor open again with it.
+    connect(lngModel, &TDataSetModel::valueRefused, this, [this](const QString &m) { ShowMessage(m); },
+            Qt::QueuedConnection);
 
     connect(BtnClear, &QAbstractButton::clicked, this, &TFlng::BtnClearClick);
     connect(BtnUpdate, &QAbstractButton::clicked, this, &TFlng::BtnUpdateClick);
@@ -198,11 +207,14 @@ void TFlng::BtnUpdateClick()
     // Rows the filter hides would be appended again.
     const bool filtered = lng->Filtered();
     lng->SetFiltered(false);
+    QStringList refused;
     for (const QString &c : {lngclass::Label, lngclass::GroupBox, lngclass::GlassButton, lngclass::CheckBox})
-        m_main->HarvestCaptions(Fnaprava, kCaption, c);
-    m_main->HarvestCaptions(Fnaprava, QStringLiteral("Items"), lngclass::RadioGroup);
-    m_main->HarvestCaptions(Fnaprava, kCaption, lngclass::RadioGroup);
+        refused += m_main->HarvestCaptions(Fnaprava, kCaption, c);
+    refused += m_main->HarvestCaptions(Fnaprava, QStringLiteral("Items"), lngclass::RadioGroup);
+    refused += m_main->HarvestCaptions(Fnaprava, kCaption, lngclass::RadioGroup);
     lng->SetFiltered(filtered);
+    if (!refused.isEmpty())
+        ShowMessage(refused.join(QLatin1Char('\n')));
 }
 
 void TFlng::BtnSaveClick()
@@ -225,6 +237,11 @@ void TFlng::BtnSaveClick()
 
 void TFlng::dxButton1Click()
 {
+    for (QWidget *name : {static_cast<QWidget *>(Efrom), static_cast<QWidget *>(Eto)})
+        if (const EditorCheck refused = CheckEditors(name); refused.editor) {
+            ShowMessage(refused.message);
+            return;
+        }
     QString error;
     if (!LngCopyColumn(*m_main->LNG, Efrom->currentText().trimmed(), Eto->currentText().trimmed(), &error))
         ShowMessage(error);
@@ -232,6 +249,11 @@ void TFlng::dxButton1Click()
 
 void TFlng::btnFilterClick()
 {
+    for (QLineEdit *e : {EformName, EcontrolType, EcontrolCaption, Econtrolproperty, EcontrolName})
+        if (const EditorCheck refused = CheckEditors(e); refused.editor) {
+            ShowMessage(refused.message);
+            return;
+        }
     const QString text = LngFilterText({EformName->text(), EcontrolType->text(), EcontrolCaption->text(),
                                         Econtrolproperty->text(), EcontrolName->text()});
     TClientDataSet *lng = m_main->LNG;

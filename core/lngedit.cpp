@@ -1,12 +1,25 @@
 #include "lngedit.h"
 
 #include "clientdataset.h"
+#include "lngtable.h"
 #include "sqltext.h"
 
 #include <exception>
 #include <vector>
 
 namespace flotar {
+
+const FieldRule &LngCopyFromRule()
+{
+    static const FieldRule rule = FieldRule::text("ruleLngCopyFrom", QStringLiteral("kopiraj iz"), 0);
+    return rule;
+}
+
+const FieldRule &LngCopyToRule()
+{
+    static const FieldRule rule = FieldRule::text("ruleLngCopyTo", QStringLiteral("kopiraj v"), 0);
+    return rule;
+}
 
 QString LngFilterText(const LngFilterInput &in)
 {
@@ -48,7 +61,7 @@ bool LngCopyColumn(TClientDataSet &lng, const QString &from, const QString &to, 
             continue;
         try {
             lng.Edit();
-            dst->SetAsString(lng.Fields(src)->AsString());
+            LngSetText(*dst, lng.Fields(src)->AsString());
             lng.Post();
         } catch (const std::exception &e) {
             lng.Cancel();

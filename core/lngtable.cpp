@@ -1,8 +1,12 @@
 #include "lngtable.h"
 
+#include "fieldrule.h"
 #include "utils.h"
 
 #include <QHash>
+
+#include <utility>
+#include <vector>
 
 namespace flotar {
 
@@ -15,19 +19,69 @@ const QString kProperty = QStringLiteral("Controlproperty");
 // the first key field.
 const QString kKey = QStringLiteral("ControlName;FormName;Controlproperty");
 
+struct LngField
+{
+    QString name;
+    int width; // 0: Status, a small integer
+    FieldRule rule;
+};
+
+// The table's fields in their order, each with its rule.
+const std::vector<LngField> &lngFields()
+{
+    static const std::vector<LngField> fields = [] {
+        std::vector<LngField> out;
+        auto key = [&out](const char *rule, const QString &name, int width) {
+            out.push_back({name, width, FieldRule::text(rule, name, width)});
+        };
+        auto text = [&out](const char *rule, const QString &name) {
+            out.push_back({name, 255, FieldRule::text(rule, name, 255).multiLine()});
+        };
+        key("ruleLngForm", kFormName, 50);
+        key("ruleLngType", QStringLiteral("ControlType"), 50);
+        key("ruleLngControl", kControlName, 50);
+        text("ruleLngCaption", kLngBuiltinColumn);
+        out.push_back({QStringLiteral("Status"), 0,
+                       FieldRule::integer("ruleLngStatus", QStringLiteral("Status"), -32768, 32767)});
+        static const char *const translations[] = {"ruleLng1", "ruleLng2", "ruleLng3", "ruleLng4", "ruleLng5",
+                                                   "ruleLng6", "ruleLng7", "ruleLng8", "ruleLng9", "ruleLng10"};
+        for (int i = 1; i <= 10; ++i)
+            text(translations[i - 1], QStringLiteral("Lng%1").arg(i));
+        key("ruleLngProperty", kProperty, 20);
+        return out;
+    }();
+    return fields;
+}
+
+void requireFits(const TField &field, const QString &text)
+{
+    const QString why = field.Refusal(text);
+    if (!why.isEmpty())
+        throw EFieldRefused(EffectiveRule(field.Def()), why);
+}
+
 } // namespace
 
 void DefineLngFields(TClientDataSet &lng)
 {
-    const FieldType S = FieldType::String;
-    lng.AddField(kFormName, S, 50);
-    lng.AddField(QStringLiteral("ControlType"), S, 50);
-    lng.AddField(kControlName, S, 50);
-    lng.AddField(kLngBuiltinColumn, S, 255);
-    lng.AddField(QStringLiteral("Status"), FieldType::SmallInt);
-    for (int i = 1; i <= 10; ++i)
-        lng.AddField(QStringLiteral("Lng%1").arg(i), S, 255);
-    lng.AddField(kProperty, S, 20);
+    for (const LngField &f : lngFields()) {
+        lng.AddField(f.name, f.width ? FieldType::String : FieldType::SmallInt, f.width);
+        lng.FieldByName(f.name)->SetRule(f.rule);
+    }
+}
+
+const FieldRule *LngFieldRule(const QString &field)
+{
+    for (const LngField &f : lngFields())
+        if (f.name.compare(field, Qt::CaseInsensitive) == 0)
+            return &f.rule;
+    return nullptr;
+}
+
+void LngSetText(TField &field, const QString &text)
+{
+    requireFits(field, text);
+    field.SetAsString(text);
 }
 
 bool IsBuiltinLngCode(const QString &code)
@@ -106,6 +160,12 @@ void LngHarvestRow(TClientDataSet &lng, const QString &form, const QString &type
 {
     if (lng.State() == DataSetState::Edit || lng.State() == DataSetState::Insert)
         lng.Cancel();
+    const std::pair<QString, const QString *> values[] = {
+        {kFormName, &form}, {QStringLiteral("ControlType"), &type}, {kControlName, &name},
+        {kLngBuiltinColumn, &caption}, {kProperty, &property}};
+    // Every value is asked before the table changes: a refused one leaves no row half written.
+    for (const auto &[field, value] : values)
+        requireFits(*lng.FieldByName(field), *value);
     if (LngLocate(lng, form, name, property, true)) {
         lng.Edit();
     } else {
@@ -166,11 +226,9 @@ bool ReadLngSource(const QByteArray &source, TClientDataSet &lng, QString *error
         }
         if (parts.size() != columns.size())
             return fail(lineNo, QStringLiteral("%1 fields where the header has %2").arg(parts.size()).arg(columns.size()));
-        for (int c = 0; c < parts.size(); ++c) {
-            const TFieldDef &def = lng.Fields(columns[c])->Def();
-            if (def.type == FieldType::String && parts[c].size() > def.width())
-                return fail(lineNo, QStringLiteral("%1 is longer than %2 characters").arg(def.name).arg(def.width()));
-        }
+        for (int c = 0; c < parts.size(); ++c)
+            if (const QString why = lng.Fields(columns[c])->Refusal(parts[c]); !why.isEmpty())
+                return fail(lineNo, why);
         for (int k : keyCols)
             if (parts[k].isEmpty())
                 return fail(lineNo, QStringLiteral("an empty key field"));

@@ -5,6 +5,7 @@
 // edit-or-append of one row, and the reviewable text source the demo table
 // is built from. No widgets; main thread only.
 #include "clientdataset.h"
+#include "fieldrule.h"
 
 #include <QString>
 
@@ -12,8 +13,19 @@
 
 namespace flotar {
 
-// Declares the table's fields, in their order, on a dataset without fields.
+// Declares the table's fields, in their order, on a dataset without fields,
+// each with its rule (LngFieldRule): the dataset's post refuses a value its
+// field cannot hold.
 void DefineLngFields(TClientDataSet &lng);
+
+// What a field of the table can hold, by the field's name (case ignored;
+// nullptr for a name the table lacks): its width, Windows-1250 ("lng.cds"
+// holds nothing else), line breaks only in the texts; Status a small integer.
+const FieldRule *LngFieldRule(const QString &field);
+
+// Sets a text field of the table: a value it cannot hold whole (too long, a
+// character the file lacks) throws EFieldRefused, nothing is cut.
+void LngSetText(TField &field, const QString &text);
 
 // The code of the built-in texts once a translation has run.
 inline const QString kLngBuiltinColumn = QStringLiteral("ControlCaption");
@@ -49,7 +61,8 @@ QString LngConstant(TClientDataSet &lng, const QString &code, const QString &for
 // One harvested text: the row (form, name, property), found with exact case,
 // is edited, else appended; its type, name, built-in text and property are
 // set and it is posted. Translations stay as they are. A pending edit of the
-// table is cancelled first.
+// table is cancelled first. A text its field cannot hold throws
+// EFieldRefused before the table changes.
 void LngHarvestRow(TClientDataSet &lng, const QString &form, const QString &type, const QString &name,
                    const QString &caption, const QString &property);
 

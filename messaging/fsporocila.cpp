@@ -10,6 +10,7 @@
 #include "formutils.h"
 #include "fsporocilo.h"
 #include "messagesql.h"
+#include "ruleedit.h"
 #include "toolstrip.h"
 
 #include <QComboBox>
@@ -412,6 +413,13 @@ void TFsporocila::buildFilterPanels()
     b->addWidget(BtnShow1);
     b->addWidget(pe);
 
+    for (QDateEdit *from : {epod, epod1})
+        BindRule(from, MessageFromDayRule());
+    for (QDateEdit *to : {epdo, epdo1})
+        BindRule(to, MessageToDayRule());
+    BindRule(einput, EventInputRule());
+    BindRule(evalue, EventValueRule());
+
     connect(BtnShow, &QAbstractButton::clicked, this, [this] { BtnShowClick(); });
     connect(BtnShow1, &QAbstractButton::clicked, this, &TFsporocila::BtnShow1Click);
     for (chrome::ToggleImage *t : {cnapr, cnapr1, cevent})
@@ -486,6 +494,13 @@ void TFsporocila::BuildDeviceLists()
 void TFsporocila::BtnShowClick(bool quiet)
 {
     followToday();
+    // Quiet (the window's own refresh): a filter the query builder refuses
+    // gives no query, the keyboard stays where it is.
+    if (!quiet)
+        if (const EditorCheck refused = CheckEditors(Pfilter); refused.editor) {
+            ShowMessage(refused.message);
+            return;
+        }
     const QDate today = fromDayCount(Now()).date();
     const PeriodCheck check = CheckPeriod(epod->date(), epdo->date(), today);
     if (check == PeriodCheck::FromAfterToday)
@@ -501,6 +516,10 @@ void TFsporocila::BtnShowClick(bool quiet)
 void TFsporocila::BtnShow1Click()
 {
     followToday();
+    if (const EditorCheck refused = CheckEditors(pfilter1); refused.editor) {
+        ShowMessage(refused.message);
+        return;
+    }
     const QDate today = fromDayCount(Now()).date();
     const PeriodCheck check = CheckPeriod(epod1->date(), epdo1->date(), today);
     if (check == PeriodCheck::FromAfterToday)

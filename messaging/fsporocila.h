@@ -99,7 +99,8 @@ public:
     void BtnShow1Click();
     void btndClick();
     // Queues WriteMode with its inputs (nothing to write: nothing queued) and
-    // starts the writer unless it is busy.
+    // starts the writer unless it is busy. A new message whose device or text
+    // its field cannot hold is refused (EFieldRefused), nothing queued.
     void StartWriter();
     void Timer1Timer();
     // Selected-image index of the tree: 0 all, 1 received, 2 sent, 3 archive, 4 events.

@@ -236,6 +236,7 @@ void TFsporocila::StartWriter()
     } else if (WriteMode == QLatin1String("STA")) {
         r.id = ClickedId;
     }
+    RequireRequestFits(r);
     if (WriterStatements(r).isEmpty())
         return;
     Writes.push(r);

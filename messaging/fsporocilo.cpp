@@ -4,9 +4,11 @@
 #include "appflags.h"
 #include "chrome.h"
 #include "fflotar.h"
+#include "fieldrules.h"
 #include "formutils.h"
 #include "fsporocila.h"
 #include "gdprefix.h"
+#include "ruleedit.h"
 #include "toolstrip.h"
 
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -87,6 +90,11 @@ TFSporocilo::TFSporocilo(QWidget *parent) : QWidget(parent, Qt::Window)
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
 
+    BindRule(EMsgDevice, MessageDeviceRule());
+    BindRule(emsgcontent, MessageTextRule());
+    BindRule(elng, rules::Latitude());
+    BindRule(elat, rules::Longitude());
+
     connect(rrr, &QComboBox::activated, this, [this](int) { rrrCloseUp(); });
     connect(emsgcontent, &QPlainTextEdit::textChanged, this, &TFSporocilo::emsgcontentChange);
     connect(clok, &QCheckBox::clicked, this, &TFSporocilo::rgClick);
@@ -125,7 +133,14 @@ void TFSporocilo::rrrCloseUp()
         if (ds->TextAt(row, idField) != id)
             continue;
         EMsgDevice->setText(id);
-        emsgcontent->setPlainText(ds->TextAt(row, ds->FieldIndex(QStringLiteral("opis"))));
+        // One step of the text's own history, so that undo brings back what
+        // the user had typed.
+        QTextCursor c(emsgcontent->document());
+        c.beginEditBlock();
+        c.select(QTextCursor::Document);
+        c.insertText(ds->TextAt(row, ds->FieldIndex(QStringLiteral("opis"))));
+        c.endEditBlock();
+        emsgcontent->setTextCursor(c);
         return;
     }
 }
@@ -146,16 +161,21 @@ void TFSporocilo::rgClick()
 
 void TFSporocilo::AdvGlassButton1Click()
 {
-    if (EMsgDevice->text().isEmpty()) {
-        ShowMessage(QStringLiteral("Izberite napravo ..."));
-        rrr->setFocus();
+    // The first field that cannot go as it is: said, given the keyboard,
+    // nothing sent; every field keeps what was typed.
+    auto refused = [this](QWidget *editor) {
+        const QString why = EditorRefusal(editor);
+        if (why.isEmpty())
+            return false;
+        ShowMessage(why);
+        if (editor == EMsgDevice && EMsgDevice->text().isEmpty())
+            rrr->setFocus();
+        else
+            ShowEditor(editor);
+        return true;
+    };
+    if (refused(EMsgDevice) || refused(emsgcontent))
         return;
-    }
-    if (emsgcontent->toPlainText().isEmpty()) {
-        ShowMessage(QStringLiteral("Definirajte vsebino sporočila ..."));
-        emsgcontent->setFocus();
-        return;
-    }
     GdPrefix.clear();
     if (clok->isChecked()) {
         if (elat->text().isEmpty()) {
@@ -166,11 +186,13 @@ void TFSporocilo::AdvGlassButton1Click()
             elng->setFocus();
             return;
         }
+        if (refused(elng) || refused(elat))
+            return;
         long double latitude = 0, longitude = 0;
         for (auto [edit, value] : {std::pair{elng, &latitude}, std::pair{elat, &longitude}}) {
             if (!ParseCoordinate(edit->text(), *value)) {
-                ShowMessage(CoordinateError(edit->text()));
-                edit->setFocus();
+                ShowMessage(RefusalText(*BoundRule(edit), {RuleBreak::What::NotNumber, edit->text().trimmed()}));
+                ShowEditor(edit);
                 return;
             }
         }
@@ -185,6 +207,10 @@ void TFSporocilo::AdvGlassButton1Click()
         Fsporocila->AddPosition = clok->isChecked();
         Fsporocila->AddPrefix = GdPrefix;
         Fsporocila->StartWriter();
+    } catch (const EFieldRefused &e) {
+        // The list of devices changed under the window: it stays open.
+        ShowMessage(e.message());
+        return;
     } catch (const std::exception &e) {
         ShowMessage(QStringLiteral("Napaka pri pošiljanju sporočila: ") + QString::fromUtf8(e.what()));
     }

@@ -3,6 +3,10 @@
 // optionally with a position. It checks the input, encodes the position into
 // the prefix (gdprefix.h) and hands the message to the messages window's
 // writer, which queues it; then it hides. It keeps its inputs between uses.
+// Its editors carry their fields' rules (the device and the text those of
+// msgout, messagewriter.h; the position rules::Latitude/Longitude): a refused
+// send says why and leaves the window open with everything as typed.
+#include "messagewriter.h"
 #include "textlimit.h"
 
 #include <QWidget>
@@ -27,7 +31,7 @@ class TFSporocilo : public QWidget
 public:
     explicit TFSporocilo(QWidget *parent = nullptr);
 
-    static constexpr int kMaxLength = 180;
+    static constexpr int kMaxLength = kMessageTextLength;
 
     // A plain message (tests replace it).
     std::function<void(const QString &text)> ShowMessage;
@@ -41,6 +45,7 @@ public:
     LimitedTextEdit *emsgcontent = nullptr; // at most kMaxLength characters
     QLabel *Lznakov = nullptr;
     QCheckBox *clok = nullptr;          // "dodaj lokacijo"
+    // Checked before a send only with "dodaj lokacijo".
     QLineEdit *elng = nullptr;          // latitude
     QLineEdit *elat = nullptr;          // longitude
     QLabel *Llatitude = nullptr, *Llongitude = nullptr;
@@ -49,7 +54,9 @@ public:
 
     // "pošlji": checks, builds the prefix, hands over, hides.
     void AdvGlassButton1Click();
-    // A device picked in rrr: its id and its description as the text.
+    // A device picked in rrr: its id and its description as the text, the
+    // replacement one step of the text's undo (Ctrl+Z brings back what was
+    // typed).
     void rrrCloseUp();
     // The counter of characters left.
     void emsgcontentChange();

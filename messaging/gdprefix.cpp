@@ -48,9 +48,4 @@ bool ParseCoordinate(const QString &text, long double &degrees)
     return true;
 }
 
-QString CoordinateError(const QString &text)
-{
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
-}
-
 } // namespace flotar

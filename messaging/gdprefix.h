@@ -22,7 +22,4 @@ QString GdPrefix(long double latitude, long double longitude);
 // else, also for a number too large for a double ("1e999").
 bool ParseCoordinate(const QString &text, long double &degrees);
 
-// The text shown when a coordinate is no number.
-QString CoordinateError(const QString &text);
-
 } // namespace flotar

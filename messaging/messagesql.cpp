@@ -38,12 +38,65 @@ QString activeCondition(const MessageFilter &f)
 QString activeQuery(const char *head, const QString &deviceIds, const MessageFilter &f)
 {
     const QString ids = idList(deviceIds);
-    if (ids.isEmpty())
+    if (ids.isEmpty() || !FilterRefusal(f).isEmpty())
         return QString();
     return QLatin1String(head) + ids + QStringLiteral(") ") + activeCondition(f) + QStringLiteral(" order by id desc ");
 }
 
+// The days the service is asked about: none before the program's time, and
+// "do" leaves a day after it.
+const QDate kFirstDay(1990, 1, 1);
+const QDate kLastDay(2099, 12, 31);
+
 } // namespace
+
+const FieldRule &MessageFromDayRule()
+{
+    static const FieldRule rule = FieldRule::date("ruleMsgFrom", QStringLiteral("od"), kFirstDay, kLastDay);
+    return rule;
+}
+
+const FieldRule &MessageToDayRule()
+{
+    static const FieldRule rule = FieldRule::date("ruleMsgTo", QStringLiteral("do"), kFirstDay, kLastDay);
+    return rule;
+}
+
+const FieldRule &EventInputRule()
+{
+    static const FieldRule rule = FieldRule::integer("ruleEventInput", QStringLiteral("vhod"), 1, 6);
+    return rule;
+}
+
+const FieldRule &EventValueRule()
+{
+    // An input's value: digital 0 or 1, analog a reading well inside this.
+    static const FieldRule rule = FieldRule::integer("ruleEventValue", QStringLiteral("vrednost"), -9999999, 9999999);
+    return rule;
+}
+
+QString FilterRefusal(const MessageFilter &f)
+{
+    for (const auto &[rule, day] : {std::pair{&MessageFromDayRule(), f.from}, std::pair{&MessageToDayRule(), f.to}})
+        if (RuleBreak why = CheckDay(*rule, day)) {
+            if (why.detail.isEmpty())
+                why.detail = QStringLiteral("?");
+            return RefusalText(*rule, why);
+        }
+    return QString();
+}
+
+QString FilterRefusal(const EventFilter &f)
+{
+    QString why = FilterRefusal(static_cast<const MessageFilter &>(f));
+    if (why.isEmpty())
+        if (const RuleBreak b = CheckNumber(EventInputRule(), f.input))
+            why = RefusalText(EventInputRule(), b);
+    if (why.isEmpty())
+        if (const RuleBreak b = CheckNumber(EventValueRule(), double(f.value)))
+            why = RefusalText(EventValueRule(), b);
+    return why;
+}
 
 QString ReceivedQuery(const QString &deviceIds, const MessageFilter &f)
 {
@@ -58,7 +111,7 @@ QString SentQuery(const QString &deviceIds, const MessageFilter &f)
 QString ArchiveQuery(const QString &deviceIds, const MessageFilter &f)
 {
     const QString ids = idList(deviceIds);
-    if (ids.isEmpty())
+    if (ids.isEmpty() || !FilterRefusal(f).isEmpty())
         return QString();
     const QString cond = messagePeriod(f) + QStringLiteral(" and arhsta=1 ") + oneDevice(f, "msgdevice");
     return QStringLiteral("select top 100 id,msgdevice,msgtime,msgcontent,status,1 as box from msgin where  msgdevice in (")
@@ -77,7 +130,7 @@ QString EventInputField(int input)
 QString EventsQuery(const QString &deviceIds, const EventFilter &f)
 {
     const QString ids = idList(deviceIds);
-    if (ids.isEmpty())
+    if (ids.isEmpty() || !FilterRefusal(f).isEmpty())
         return QString();
     QString cond = QStringLiteral("  cas>=") + day(f.from) + QStringLiteral(" and  cas<=") + day(f.to.addDays(1))
                    + QStringLiteral(" and uporabnik in (") + ids + QStringLiteral(") and fakt2<>0")

@@ -5,10 +5,20 @@
 // day counts. Every text value is quoted; device ids that are not plain ids
 // are left out of the lists, and an empty list gives no query at all (the
 // service refuses "in ()" anyway).
+#include "fieldrule.h"
+
 #include <QDate>
 #include <QString>
 
 namespace flotar {
+
+// What the filter panels' fields can hold: the days "od" and "do" of either
+// panel (a day after "do" is asked for too), the event's input 1 to 6 and the
+// input's value. A filter breaking them gives no query.
+const FieldRule &MessageFromDayRule();
+const FieldRule &MessageToDayRule();
+const FieldRule &EventInputRule();
+const FieldRule &EventValueRule();
 
 // One filter panel: the period and the single-device condition.
 struct MessageFilter
@@ -27,7 +37,12 @@ struct EventFilter : MessageFilter
     qint64 value = 1;             // evalue
 };
 
-// deviceIds: ids joined by ",". Each query is empty when no id is left.
+// The message that refuses a filter's value, empty when every one fits.
+QString FilterRefusal(const MessageFilter &f);
+QString FilterRefusal(const EventFilter &f);
+
+// deviceIds: ids joined by ",". Each query is empty when no id is left or
+// the filter breaks a rule.
 QString ReceivedQuery(const QString &deviceIds, const MessageFilter &f);
 QString SentQuery(const QString &deviceIds, const MessageFilter &f);
 // Archived rows of both tables, newest first; a column "box" says which

@@ -1,5 +1,7 @@
 #include "messagewriter.h"
 
+#include "clientdataset.h"
+#include "fflotar.h"
 #include "sqltext.h"
 
 #include <QStringList>
@@ -7,6 +9,8 @@
 namespace flotar {
 
 namespace {
+
+const QString kNavigationTerminal = QStringLiteral("TELTFM42GARMIN");
 
 // The whole numbers of an id list, joined by ","; anything else is left out.
 QString numberList(const QString &ids)
@@ -29,6 +33,48 @@ void addInList(QVector<WriterStatement> &out, const char *head, const QString &i
 }
 
 } // namespace
+
+const FieldRule &MessageDeviceRule()
+{
+    static const FieldRule rule =
+        FieldRule::text("ruleMsgDevice", QStringLiteral("naprava"), 20)
+            .notEmpty()
+            .onList([](const QString &id) { return Fflotar && IsTerminalDevice(*Fflotar->Cnaprave, id); })
+            .saying(RuleBreak::What::Empty, "FSporocilo", "noDevice", QStringLiteral("Izberite napravo ..."))
+            .saying(RuleBreak::What::NotListed, "FSporocilo", "noTerminal",
+                    QStringLiteral("Naprava <par> nima terminala za sporočila ali je ni na seznamu naprav."));
+    return rule;
+}
+
+const FieldRule &MessageTextRule()
+{
+    static const FieldRule rule =
+        FieldRule::text("ruleMsgText", QStringLiteral("besedilo sporočila"), kMessageTextLength)
+            .notEmpty()
+            .multiLine()
+            .saying(RuleBreak::What::Empty, "FSporocilo", "noText", QStringLiteral("Definirajte vsebino sporočila ..."));
+    return rule;
+}
+
+bool IsTerminalDevice(const TClientDataSet &devices, const QString &id)
+{
+    const int idField = devices.FieldIndex(QStringLiteral("idnaprava"));
+    const int type = devices.FieldIndex(QStringLiteral("tipnaprave"));
+    if (id.isEmpty() || idField < 0 || type < 0)
+        return false;
+    for (int row = 0; row < devices.RecordCount(); ++row)
+        if (devices.TextAt(row, idField) == id && devices.TextAt(row, type) == kNavigationTerminal)
+            return true;
+    return false;
+}
+
+void RequireRequestFits(const WriteRequest &r)
+{
+    if (r.mode != QLatin1String("ADD"))
+        return;
+    RequireFits(MessageDeviceRule(), r.device);
+    RequireFits(MessageTextRule(), r.text);
+}
 
 QVector<WriterStatement> WriterStatements(const WriteRequest &r)
 {

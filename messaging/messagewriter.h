@@ -3,6 +3,8 @@
 // runs with the text shown when one of them fails, and the queue that keeps
 // requests made while the writer is busy. A request holds its inputs as they
 // were when it was made, so a later request cannot change an earlier one.
+#include "fieldrule.h"
+
 #include <QString>
 #include <QVector>
 
@@ -10,6 +12,22 @@
 #include <optional>
 
 namespace flotar {
+
+class TClientDataSet;
+
+// The most characters of a new message's text.
+constexpr int kMessageTextLength = 180;
+
+// What a new message's fields can hold (msgout), asked by the writer when a
+// request is made and by the new-message window's editors:
+// the device: one of the device list's devices with a navigation terminal
+// (msgdevice holds 20 characters);
+const FieldRule &MessageDeviceRule();
+// the text: at most 180 characters of Windows-1250, line breaks allowed.
+const FieldRule &MessageTextRule();
+// Whether the device list (the main window's, as it is shown) has the device
+// id with a navigation terminal.
+bool IsTerminalDevice(const TClientDataSet &devices, const QString &id);
 
 struct WriteRequest
 {
@@ -35,6 +53,10 @@ struct WriterStatement
     QString sql;
     QString failureText;    // shown when the statement does not answer 0
 };
+
+// Throws EFieldRefused when a value of the request breaks its field's rule
+// (a new message's device and text); the one check every write passes.
+void RequireRequestFits(const WriteRequest &request);
 
 // The statements of a request, in the order they run. An id list keeps only
 // its whole numbers; a list with none gives no statement.

@@ -542,7 +542,8 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "Fchart\treportsnotkept", "fAlarm\tNotKeptAside",
                                      "Fset\tlayerNameChars", "Fset\tlayerIdFile", "Fset\tnewLayerUnsaved",
                                      "Fsearch\tnoPosition",
-                                     "Fflotar\tpoiNoPartner", "Fflotar\tpoiNoGroup"};
+                                     "Fflotar\tpoiNoPartner", "Fflotar\tpoiNoGroup",
+                                     "FSporocilo\tnoDevice", "FSporocilo\tnoText", "FSporocilo\tnoTerminal"};
     QSet<QString> covered;
     for (int r = 0; r < lng.RecordCount(); ++r) {
         const QString form = field(lng, r, "FormName"), name = field(lng, r, "ControlName"),

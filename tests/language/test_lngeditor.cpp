@@ -14,11 +14,14 @@
 #include "lngrows.h"
 #include "lngtable.h"
 #include "programfolder.h"
+#include "pumpuntil.h"
 #include "report.h"
 #include "reportdesigner.h"
+#include "ruleedit.h"
 #include "testapp.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -316,4 +320,165 @@ TEST_F(LngEditor, TheDesignerOpensTheTemplateAsItIsOnDisk)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), onDisk);
     designer->close();
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The line edit a grid's cell is being edited with, if any.
+QLineEdit *cellEditor(QAbstractItemView *grid)
+{
+    for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
+} // namespace
+
+// Every field of the editor with what "lng.cds" cannot hold (a character
+// outside Windows-1250 would be saved as "?", a longer text cut to the
+// field's width): refused with its message where it is typed or when the
+// cell is committed; the editor keeps what was typed, the table and the
+// file's bytes stay as they were.
+TEST_F(LngEditor, EveryFieldRefusesWhatTheTableFileCannotHold)
+{
+    QStringList told;
+    RefusalToldHook = [&told](QWidget *, const QString &message) { told << message; };
+    Flng->show();
+    const QString path = AppDir + QStringLiteral("lng.cds");
+    Flng->BtnSaveClick();
+    const QByteArray saved = fileBytes(path);
+    ASSERT_FALSE(saved.isEmpty());
+    const QByteArray table = lng->SaveToPacket();
+
+    // The filter's edits and the copy's column names: pasted after what they hold.
+    const struct
+    {
+        QWidget *field;
+        QString value;
+        const char *says;
+    } edits[] = {
+        {Flng->EformName, QString(51, QLatin1Char('f')), "Polje »FormName« sprejme največ 50 znakov, vpisanih je 51."},
+        {Flng->EcontrolType, QStringLiteral("😀"), "Polje »ControlType« ne sprejme znakov 😀"},
+        {Flng->Econtrolproperty, QString(21, QLatin1Char('p')), "Polje »Controlproperty« sprejme največ 20 znakov"},
+        {Flng->EcontrolCaption, QStringLiteral("Ω"), "Polje »ControlCaption« ne sprejme znakov Ω"},
+        {Flng->EcontrolName, QStringLiteral("中"), "Polje »ControlName« ne sprejme znakov 中"},
+        {Flng->Efrom, QStringLiteral("ñ"), "Polje »kopiraj iz« ne sprejme znakov ñ"},
+        {Flng->Eto, QStringLiteral("a\u0303"), "Polje »kopiraj v« ne sprejme znakov ◌\u0303"},
+    };
+    for (const auto &c : edits) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        told.clear();
+        const QString before = EditorText(c.field);
+        auto *line = qobject_cast<QLineEdit *>(c.field);
+        if (auto *box = qobject_cast<QComboBox *>(c.field))
+            line = box->lineEdit();
+        ASSERT_NE(line, nullptr);
+        line->end(false);
+        QApplication::clipboard()->setText(c.value);
+        line->paste();
+        EXPECT_TRUE(told.join('|').contains(QString::fromUtf8(c.says))) << told.join('|').toStdString();
+        EXPECT_EQ(EditorText(c.field), before);
+    }
+
+    // The grid's cells: refused as pasted into the cell's editor, or when
+    // the cell is committed; the editor then opens again with the text.
+    const struct
+    {
+        const char *column;
+        QString value;
+        bool asTyped;
+        const char *says;
+    } cells[] = {
+        {"FormName", QString(51, QLatin1Char('f')), true, "Polje »FormName« sprejme največ 50 znakov"},
+        {"ControlType", QStringLiteral("😀"), true, "Polje »ControlType« ne sprejme znakov 😀"},
+        {"ControlName", QStringLiteral("ñ"), false, "Polje »ControlName« ne sprejme znakov ñ"},
+        {"ControlCaption", QString(256, QLatin1Char('c')), false, "Polje »ControlCaption« sprejme največ 255 znakov, vpisanih je 256."},
+        {"Controlproperty", QString(21, QLatin1Char('p')), true, "Polje »Controlproperty« sprejme največ 20 znakov"},
+        {"Status", QStringLiteral("70000"), false, "Vrednost 70000 v polju »Status« ni dovoljena"},
+        {"Lng1", QStringLiteral("😀"), true, "Polje »Lng1« ne sprejme znakov 😀"},
+        {"Lng2", QStringLiteral("Ω"), false, "Polje »Lng2« ne sprejme znakov Ω"},
+        {"Lng3", QString(256, QLatin1Char('x')), true, "Polje »Lng3« sprejme največ 255 znakov"},
+        {"Lng4", QStringLiteral("中"), true, "Polje »Lng4« ne sprejme znakov 中"},
+        {"Lng5", QStringLiteral("e\u0301"), false, "Polje »Lng5« ne sprejme znakov ◌\u0301"},
+        {"Lng6", QString(300, QLatin1Char('y')), false, "Polje »Lng6« sprejme največ 255 znakov"},
+        {"Lng7", QStringLiteral("ñ"), true, "Polje »Lng7« ne sprejme znakov ñ"},
+        {"Lng8", QStringLiteral("😀"), false, "Polje »Lng8« ne sprejme znakov 😀"},
+        {"Lng9", QStringLiteral("Ω"), true, "Polje »Lng9« ne sprejme znakov Ω"},
+        {"Lng10", QString(256, QLatin1Char('z')), false, "Polje »Lng10« sprejme največ 255 znakov"},
+    };
+    TDataSetModel *model = Flng->lngModel;
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.column);
+        told.clear();
+        messages.clear();
+        int column = -1;
+        for (int i = 0; i < model->columnCount(); ++i)
+            if (model->columnField(i) == QLatin1String(c.column))
+                column = i;
+        ASSERT_GE(column, 0);
+        const QModelIndex cell = model->index(1, column);
+        const QString before = model->data(cell, Qt::EditRole).toString();
+        Flng->lnggrid->setCurrentIndex(cell);
+        Flng->lnggrid->edit(cell);
+        QLineEdit *editor = cellEditor(Flng->lnggrid);
+        ASSERT_NE(editor, nullptr);
+        if (c.asTyped) {
+            editor->end(false);
+            QApplication::clipboard()->setText(c.value);
+            editor->paste();
+            EXPECT_TRUE(told.join('|').contains(QString::fromUtf8(c.says))) << told.join('|').toStdString();
+            EXPECT_EQ(editor->text(), before);
+            QTest::keyClick(editor, Qt::Key_Escape);
+        } else {
+            editor->setText(c.value); // as an input method might leave it
+            QTest::keyClick(editor, Qt::Key_Return);
+            ASSERT_TRUE(pumpUntil([&] { return !messages.isEmpty() && cellEditor(Flng->lnggrid); }));
+            EXPECT_TRUE(messages.join('|').contains(QString::fromUtf8(c.says))) << messages.join('|').toStdString();
+            EXPECT_EQ(cellEditor(Flng->lnggrid)->text(), c.value);
+            QTest::keyClick(cellEditor(Flng->lnggrid), Qt::Key_Escape);
+        }
+        EXPECT_EQ(model->data(cell, Qt::EditRole).toString(), before);
+    }
+    EXPECT_EQ(lng->State(), DataSetState::Browse);
+    EXPECT_EQ(lng->SaveToPacket(), table);
+    Flng->BtnSaveClick();
+    EXPECT_EQ(fileBytes(path), saved);
+    RefusalToldHook = nullptr;
+}
+
+// The copy and the harvest write the table themselves: a text longer than
+// the field it goes into is refused whole, not cut.
+TEST_F(LngEditor, CopyAndHarvestRefuseATextTheFieldWouldCut)
+{
+    appendLngRows(*lng, {{"Fflotar", "Llong", "Caption", "", "", ""}});
+    ASSERT_TRUE(lng->Locate(QStringLiteral("ControlName"), QStringLiteral("Llong")));
+    lng->Edit();
+    lng->FieldByName(QStringLiteral("ControlCaption"))->SetAsString(QString(60, QLatin1Char('d')));
+    lng->Post();
+    filter({}, {}, {}, QStringLiteral("Llong"));
+    Flng->Efrom->setEditText(QStringLiteral("ControlCaption"));
+    Flng->Eto->setEditText(QStringLiteral("FormName"));
+    Flng->dxButton1Click();
+    EXPECT_EQ(messages, QStringList{"Polje »FormName« sprejme največ 50 znakov, vpisanih je 60."});
+    EXPECT_EQ(column("FormName"), QStringList{"Fflotar"});
+    EXPECT_EQ(lng->State(), DataSetState::Browse);
+
+    // A caption of the settings window longer than the table's texts: said,
+    // no row for it; the other captions are harvested.
+    messages.clear();
+    filter({}, {}, {});
+    auto *label = MakeNamed<QLabel>("LlongCaption", QString(300, QLatin1Char('n')), Fnaprava);
+    Flng->BtnUpdateClick();
+    delete label;
+    EXPECT_EQ(messages, QStringList{"LlongCaption: Polje »ControlCaption« sprejme največ 255 znakov, vpisanih je 300."});
+    EXPECT_FALSE(lng->Locate(QStringLiteral("ControlName"), QStringLiteral("LlongCaption")));
+    EXPECT_TRUE(lng->Locate(QStringLiteral("FormName"), QStringLiteral("Fnaprava")));
+    EXPECT_GT(lng->RecordCount(), 20);
 }

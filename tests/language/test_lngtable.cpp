@@ -167,7 +167,11 @@ TEST(LngSource, RowsAreReadExactlyAndUnsoundSourcesAddNothing)
         {"a key again, other case", header + "F\tc\tCaption\t1\tx\nf\tC\tcaption\t1\ty\n",
          "line 3: the row of line 2 again"},
         {"a text too long", header + "F\tc\tCaption\t1\t" + QByteArray(256, 'x') + "\n",
-         "line 2: Lng1 is longer than 255"},
+         "line 2: Polje »Lng1« sprejme največ 255 znakov"},
+        {"a key too long", header + "F\t" + QByteArray(51, 'c') + "\tCaption\t1\tx\n",
+         "line 2: Polje »ControlName« sprejme največ 50 znakov"},
+        {"a character the file lacks", header + "F\tc\tCaption\t1\t\xe4\xb8\xad\n",
+         "line 2: Polje »Lng1« ne sprejme znakov 中"},
         {"a value of the wrong type", header + "F\tc\tCaption\t1\tx\nF\td\tCaption\tmany\tx\n", "line 3:"},
         {"not UTF-8", header + "F\tc\tCaption\t1\t\xe8rno\n", "line 2: not UTF-8"},
         {"nothing", "# only a comment\n", "no header"},
@@ -176,7 +180,7 @@ TEST(LngSource, RowsAreReadExactlyAndUnsoundSourcesAddNothing)
         SCOPED_TRACE(c.what);
         err.clear();
         EXPECT_FALSE(ReadLngSource(c.source, lng, &err));
-        EXPECT_TRUE(err.contains(QString::fromLatin1(c.error))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.error))) << err.toStdString();
         EXPECT_EQ(lng.RecordCount(), 2);
     }
 }

@@ -21,6 +21,7 @@
 #include "fsporocilo.h"
 #include "gdprefix.h"
 #include "langhooks.h"
+#include "ruleedit.h"
 #include "trackingservice.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -1000,8 +1002,8 @@ TEST_F(Messages, NewMessageWindowChecksItsInputBeforeHandingItOver)
     } cases[] = {
         {"", "x", false, "45", "14", "Izberite napravo ...", ""},
         {"1001", "", false, "45", "14", "Definirajte vsebino sporočila ...", ""},
-        {"1001", "a", true, "abc", "14", "'abc' is not a valid floating point value", ""},
-        {"1001", "b", true, "45", "1e999", "'1e999' is not a valid floating point value", ""},
+        {"1001", "a", true, "abc", "14", "V polju »zemljepisna širina« »abc« ni število.", ""},
+        {"1001", "b", true, "45", "1e999", "V polju »zemljepisna dolžina« »1e999« ni število.", ""},
         {"1001", "c", true, "45", "", "", ""},
         {"1001", "d", false, "abc", "", "", "1/"},
         {"1001", "e", true, "-45.5", "180", "", "2/GD01"},
@@ -1025,6 +1027,137 @@ TEST_F(Messages, NewMessageWindowChecksItsInputBeforeHandingItOver)
     ParseCoordinate(QStringLiteral("-45.5"), lat);
     EXPECT_EQ(server->values(QStringLiteral("SELECT gdprefix FROM msgout WHERE msgcontent='e'")),
               QStringLiteral("GD01") + GdCoordinateHex(lat) + QStringLiteral("00000080"));
+}
+
+// Picking a device puts its description in place of the typed text as one
+// step of the text's history: undo brings the typed text back, redo the
+// description again.
+TEST_F(Messages, PickingADeviceIsOneUndoStepOfTheText)
+{
+    TFSporocilo *m = FSporocilo;
+    m->show();
+    LimitedTextEdit *edit = m->emsgcontent;
+    edit->clear();
+    edit->setFocus();
+    auto press = [edit](QKeySequence::StandardKey key) { QTest::keySequence(edit, QKeySequence::keyBindings(key).value(0)); };
+    QTest::keyClicks(edit, QStringLiteral("Pridi cez pol ure"));
+    m->rrr->setCurrentIndex(m->rrr->findData(QStringLiteral("1002")));
+    m->rrrCloseUp();
+    EXPECT_EQ(m->EMsgDevice->text(), QStringLiteral("1002"));
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("Tovornjak LJ 55-001"));
+
+    press(QKeySequence::Undo);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("Pridi cez pol ure"));
+    EXPECT_EQ(m->Lznakov->text(), QStringLiteral("Znakov: (163/180)"));
+    press(QKeySequence::Redo);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("Tovornjak LJ 55-001"));
+    // Into an empty text too: undo leaves it empty again.
+    edit->clear();
+    m->rrrCloseUp();
+    press(QKeySequence::Undo);
+    EXPECT_EQ(edit->toPlainText(), QString());
+}
+
+// Every field of the new-message window and of the messages window's filters
+// with a value it cannot hold: refused with its message, where it is typed
+// (a character outside Windows-1250, more than the field holds, a number
+// out of range) or at the send (a device without a terminal, a position off
+// the globe); the window keeps what was typed and msgout stays as it was.
+TEST_F(Messages, EveryFieldRefusesWhatItCannotHold)
+{
+    TFSporocilo *m = FSporocilo;
+    QStringList told;
+    RefusalToldHook = [&told](QWidget *, const QString &message) { told << message; };
+    w->show();
+    m->show();
+    const QString msgout = QStringLiteral("SELECT group_concat(id||'/'||msgdevice||'/'||msgcontent, '|') FROM msgout");
+    const QString before = server->values(msgout);
+
+    enum How { Paste, Type, Send };
+    const struct
+    {
+        const char *name;
+        QWidget *field;
+        How how;
+        QString value;
+        const char *says; // part of the message
+        QString kept;     // the field's text after it
+    } cases[] = {
+        {"device: emoji", m->EMsgDevice, Paste, QStringLiteral("😀"), "»naprava« ne sprejme znakov 😀", "1001"},
+        {"device: too long", m->EMsgDevice, Paste, QString(20, QLatin1Char('7')), "največ 20 znakov", "1001"},
+        {"device: no terminal", m->EMsgDevice, Send, QStringLiteral("1003"), "Naprava 1003 nima terminala", "1003"},
+        {"device: not listed", m->EMsgDevice, Send, QStringLiteral("9999"), "Naprava 9999 nima terminala", "9999"},
+        {"text: emoji", m->emsgcontent, Paste, QStringLiteral("😀"), "»besedilo sporočila« ne sprejme znakov 😀", "pozdrav"},
+        {"text: omega", m->emsgcontent, Paste, QStringLiteral("Ω"), "znakov Ω", "pozdrav"},
+        {"text: n tilde", m->emsgcontent, Type, QStringLiteral("ñ"), "znakov ñ", "pozdrav"},
+        {"text: chinese", m->emsgcontent, Paste, QStringLiteral("中"), "znakov 中", "pozdrav"},
+        {"text: combining", m->emsgcontent, Paste, QStringLiteral("a\u0303"), "znakov ◌\u0303", "pozdrav"},
+        {"text: set by hand", m->emsgcontent, Send, QStringLiteral("smeško 😀"), "znakov 😀", "smeško 😀"},
+        {"text: blanks", m->emsgcontent, Send, QStringLiteral("  "), "Definirajte vsebino sporočila ...", "  "},
+        {"latitude: 91", m->elng, Send, QStringLiteral("91"), "Zemljepisna širina 91 ni med -90 in 90 stopinj.", "91"},
+        {"latitude: text", m->elng, Send, QStringLiteral("sever"), "»zemljepisna širina« »sever« ni število", "sever"},
+        {"latitude: omega", m->elng, Paste, QStringLiteral("Ω"), "»zemljepisna širina« ne sprejme znakov Ω", "45.9866"},
+        {"longitude: -180.5", m->elat, Send, QStringLiteral("-180.5"), "Zemljepisna dolžina -180.5 ni med -180 in 180 stopinj.", "-180.5"},
+        {"longitude: emoji", m->elat, Paste, QStringLiteral("😀"), "»zemljepisna dolžina« ne sprejme znakov 😀", "14.5746"},
+        {"input: 7", w->einput, Type, QStringLiteral("7"), "Vrednost 7 v polju »vhod« ni dovoljena: biti mora med 1 in 6.", "1"},
+        {"value: 8 digits", w->evalue, Type, QStringLiteral("99999999"), "v polju »vrednost« ni dovoljena", "9999999"},
+        {"od: 1989", w->epod1, Type, QStringLiteral("1989"), "»od« ni dovoljena: biti mora med 01.01.1990 in 31.12.2099", "11.03.2026"},
+        {"do: 2100", w->epdo, Type, QStringLiteral("2100"), "»do« ni dovoljena: biti mora med 01.01.1990 in 31.12.2099", "11.03.2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A message that could go, then the case's value in its field.
+        m->EMsgDevice->setText(QStringLiteral("1001"));
+        m->emsgcontent->setPlainText(QStringLiteral("pozdrav"));
+        m->clok->setChecked(true);
+        m->rgClick();
+        m->elng->setText(QStringLiteral("45.9866"));
+        m->elat->setText(QStringLiteral("14.5746"));
+        w->einput->setValue(1);
+        w->evalue->setValue(1);
+        w->epod1->setDate(QDate(2026, 3, 11));
+        w->epdo->setDate(QDate(2026, 3, 11));
+        told.clear();
+        shown.clear();
+        QWidget *field = c.field;
+        field->setFocus();
+        if (auto *date = qobject_cast<QDateEdit *>(field))
+            date->setSelectedSection(QDateTimeEdit::YearSection); // the year typed over
+        else if (auto *box = qobject_cast<QAbstractSpinBox *>(field))
+            box->selectAll();
+        if (c.how == Send) {
+            if (auto *line = qobject_cast<QLineEdit *>(field))
+                line->setText(c.value);
+            else
+                m->emsgcontent->setPlainText(c.value);
+            m->AdvGlassButton1Click();
+            ASSERT_TRUE(idle());
+            EXPECT_TRUE(shown.join(QLatin1Char('|')).contains(QString::fromUtf8(c.says))) << shown.join('|').toStdString();
+            EXPECT_TRUE(m->isVisible());
+        } else {
+            if (c.how == Paste) {
+                QGuiApplication::clipboard()->setText(c.value);
+                if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+                    memo->moveCursor(QTextCursor::End);
+                else if (auto *line = qobject_cast<QLineEdit *>(field))
+                    line->end(false);
+                QTest::keySequence(field, QKeySequence::keyBindings(QKeySequence::Paste).value(0));
+            } else {
+                for (const QChar ch : c.value) {
+                    if (ch.unicode() < 128) {
+                        QTest::keyClick(field, ch.toLatin1());
+                    } else { // a key of another keyboard
+                        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                        QApplication::sendEvent(field, &key);
+                    }
+                }
+            }
+            EXPECT_TRUE(told.join(QLatin1Char('|')).contains(QString::fromUtf8(c.says))) << told.join('|').toStdString();
+        }
+        EXPECT_EQ(EditorText(field).toStdString(), c.kept.toStdString());
+        EXPECT_EQ(server->values(msgout), before);
+    }
+    RefusalToldHook = nullptr;
 }
 
 // ---- the terminals of the demo fleet ---------------------------------------------------
