@@ -18,11 +18,13 @@
 #include "inifile.h"
 #include "langhooks.h"
 #include "lngtable.h"
+#include "mainsettings.h"
 #include "numbers.h"
 #include "radvance.h"
 #include "report.h"
 #include "reportpreview.h"
 #include "reporttext.h"
+#include "ruleedit.h"
 #include "serverhost.h"
 #include "settingsfile.h"
 #include "fsporocila.h"
@@ -338,8 +340,12 @@ void TFflotar::setupStorage()
     auto add = [this](const QString &name, std::pair<TFormStorage::Getter, TFormStorage::Setter> gs) {
         fs.addProperty(name, gs.first, gs.second);
     };
-    add(QStringLiteral("EwanIP.Text"), text(EwanIP));
-    add(QStringLiteral("ElocalIp.Text"), text(ElocalIp));
+    // The settings page's values come back only when their rules hold them;
+    // a value they refuse is named and the built-in one stays.
+    for (QLineEdit *e : {EwanIP, ElocalIp}) {
+        const auto [get, set] = text(e);
+        fs.addProperty(e->objectName() + QStringLiteral(".Text"), get, set, *BoundRule(e));
+    }
     fs.addProperty(
         QStringLiteral("par.Items"), [this] { return par.itemsText(); },
         [this](const QString &v) {
@@ -349,14 +355,11 @@ void TFflotar::setupStorage()
     add(QStringLiteral("zp.Caption"), caption(zp));
     add(QStringLiteral("pp.Caption"), caption(pp));
     add(QStringLiteral("sp.Caption"), caption(sp));
+    // A threshold below a minute would show every device standing, run after run.
     fs.addProperty(
         QStringLiteral("Cmirovanje.Value"), [this] { return formatFloat(Cmirovanje->value()); },
-        [this](const QString &v) {
-            bool ok = false;
-            const double d = v.trimmed().toDouble(&ok);
-            if (ok)
-                Cmirovanje->setValue(d);
-        });
+        [this](const QString &v) { Cmirovanje->setValue(parseFloat(v.trimmed())); }, rules::StaleMinutes());
+    fs.onRefused = [this](const QString &message) { showMessage(message); };
     fs.addProperty(
         QStringLiteral("CAbroad.Checked"), [this] { return CAbroad->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); },
         [this](const QString &v) { CAbroad->setChecked(v.trimmed() == QLatin1String("1") || v.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0); });

@@ -12,7 +12,9 @@
 #include "clicklabel.h"
 #include "glyphs.h"
 #include "formtag.h"
+#include "mainsettings.h"
 #include "picturebutton.h"
+#include "ruleedit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -469,6 +471,7 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     Efocus = MakeNamed<QLineEdit>("Efocus", TabMap);
     Efocus->setFixedWidth(0);
     Efocus->setFrame(false);
+    Efocus->setReadOnly(true); // it only holds the focus; nothing typed may land in it
     tools->addWidget(Efocus);
     tools->addStretch();
     tools->addWidget(lhist);
@@ -550,11 +553,13 @@ void TFflotar::buildSettingsPage()
     auto *setLay = new QFormLayout;
     setLay->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     Cmirovanje = MakeNamed<QDoubleSpinBox>("Cmirovanje", Tabnastavitve);
-    Cmirovanje->setRange(0, 1440);
     Cmirovanje->setDecimals(1);
-    Cmirovanje->setValue(5.0);
+    BindRule(Cmirovanje, rules::StaleMinutes());
+    Cmirovanje->setValue(kDefaultStaleMinutes);
     EwanIP = MakeNamed<QLineEdit>("EwanIP", Tabnastavitve);
     ElocalIp = MakeNamed<QLineEdit>("ElocalIp", Tabnastavitve);
+    BindRule(EwanIP, rules::WanAddress());
+    BindRule(ElocalIp, rules::LocalAddress());
     CAbroad = MakeNamed<QCheckBox>("CAbroad", Tabnastavitve);
     for (QWidget *w : std::initializer_list<QWidget *>{EwanIP, ElocalIp})
         w->setMinimumWidth(240);

@@ -19,6 +19,7 @@
 #include "reportdesigner.h"
 #include "reportoutput.h"
 #include "reportpreview.h"
+#include "ruleedit.h"
 #include "stopsreport.h"
 #include "templatefile.h"
 #include "fieldrules.h"
@@ -176,7 +177,7 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
     for (QDateEdit *d : {epod, epdo, pdat}) {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setCalendarPopup(true);
-        d->setDateRange(shortDateFirst(), shortDateLast()); // the queries carry a two-digit year
+        BindRule(d, rules::ShortDate()); // the queries carry a two-digit year
     }
     dates->addRow(label(QStringLiteral("LRepFrom"), QStringLiteral("od"), PanelGridPostanki), epod);
     dates->addRow(label(QStringLiteral("LRepTo"), QStringLiteral("do"), PanelGridPostanki), epdo);

@@ -12,6 +12,7 @@
 #include "formutils.h"
 #include "settingsfile.h"
 #include "langhooks.h"
+#include "ruleedit.h"
 #include "service0.h"
 #include "smtpmail.h"
 #include "sqltext.h"
@@ -141,7 +142,7 @@ TFlogin::TFlogin(TClientDataSet *cusr, std::function<void()> applyUserStatus, QW
     Eusr = new QLineEdit(this);
     Eusr->setObjectName(QStringLiteral("Eusr"));
     Eusr->setGeometry(30, 72, 300, 26);
-    Eusr->setMaxLength(20);
+    BindRule(Eusr, UserNameRule());
 
     lpw = new QLabel(QStringLiteral("geslo"), this);
     lpw->setObjectName(QStringLiteral("lpw"));
@@ -150,7 +151,7 @@ TFlogin::TFlogin(TClientDataSet *cusr, std::function<void()> applyUserStatus, QW
     Epw->setObjectName(QStringLiteral("Epw"));
     Epw->setGeometry(30, 126, 300, 26);
     Epw->setEchoMode(QLineEdit::Password);
-    Epw->setMaxLength(20);
+    BindRule(Epw, PasswordRule());
 
     cprijava = new QCheckBox(this);
     cprijava->setObjectName(QStringLiteral("cprijava"));
@@ -286,6 +287,18 @@ bool TFlogin::LoginRunning() const
     return t1->Running();
 }
 
+const FieldRule &TFlogin::UserNameRule()
+{
+    static const FieldRule rule = FieldRule::text("ruleLoginUser", QStringLiteral("uporabniško ime"), 20);
+    return rule;
+}
+
+const FieldRule &TFlogin::PasswordRule()
+{
+    static const FieldRule rule = FieldRule::text("ruleLoginPassword", QStringLiteral("geslo"), 20);
+    return rule;
+}
+
 QString TFlogin::ClientInfoText()
 {
     const QString crlf = QStringLiteral("\r\n");
@@ -336,10 +349,15 @@ void TFlogin::SaveStorage()
 {
     IniFile &ini = SettingsFile();
     ini.writeBool(kStorageSection, QStringLiteral("cprijava.Checked"), cprijava->isChecked());
-    ini.writeString(kStorageSection, QStringLiteral("Eusr.Text"), Eusr->text());
+    // A value the file cannot carry whole is not written in part.
+    auto write = [&ini](const QString &key, const FieldRule &rule, const QString &value) {
+        if (Refusal(rule, value).isEmpty())
+            ini.writeString(kStorageSection, key, value);
+    };
+    write(QStringLiteral("Eusr.Text"), UserNameRule(), Eusr->text());
     // no password on disk unless the user asked to be remembered, also when
     // the window closes after a failed login
-    ini.writeString(kStorageSection, QStringLiteral("Epw.Text"), cprijava->isChecked() ? Epw->text() : QString());
+    write(QStringLiteral("Epw.Text"), PasswordRule(), cprijava->isChecked() ? Epw->text() : QString());
     SaveSettingsFile();
 }
 
@@ -352,6 +370,13 @@ void TFlogin::cpClick()
 
 void TFlogin::btnok1Click()
 {
+    if (LoginRunning())
+        return;
+    const EditorCheck refused = CheckEditors(this);
+    if (refused.editor) {
+        ShowMessage(refused.message);
+        return;
+    }
     t1->Start();
 }
 

@@ -5,6 +5,8 @@
 // It also offers the password reminder: the user is looked up by e-mail
 // address and the user name and password are mailed to that address with a
 // copy to the operator. exec() answers Accepted after a successful login.
+#include "fieldrule.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -39,6 +41,11 @@ public:
     // Writes the remembered values; a running login is detached.
     ~TFlogin() override;
 
+    // The user name and the password: sent to the service and remembered in
+    // "Flotar.ini", both Windows-1250 texts of the user record's width (20).
+    static const FieldRule &UserNameRule();
+    static const FieldRule &PasswordRule();
+
     // The client information text sent with the login (six lines, CR LF each).
     static QString ClientInfoText();
     // Declares the persistent fields of the user record and its index "1".
@@ -51,10 +58,12 @@ public:
     bool LoginRunning() const;
 
     // Writes cprijava, Eusr and Epw to "Flotar.ini" (also done when the
-    // window closes and when it is destroyed).
+    // window closes and when it is destroyed); a value its rule refuses is not
+    // written (the file keeps the one it had).
     void SaveStorage();
 
-    // Starts the login (btnok1); nothing while a login runs.
+    // Starts the login (btnok1); nothing while a login runs. A user name or
+    // password its rule refuses is named (ShowMessage) and nothing is sent.
     void btnok1Click();
     // The password reminder (Lpwrequest).
     void LpwrequestClick();

@@ -1,5 +1,6 @@
 #include "formstorage.h"
 
+#include "langhooks.h"
 #include "settingsfile.h"
 
 namespace flotar {
@@ -11,7 +12,12 @@ TFormStorage::TFormStorage(QWidget *form, const QString &section)
 
 void TFormStorage::addProperty(const QString &name, Getter get, Setter set)
 {
-    m_props.push_back({name, std::move(get), std::move(set)});
+    m_props.push_back({name, std::move(get), std::move(set), nullptr});
+}
+
+void TFormStorage::addProperty(const QString &name, Getter get, Setter set, const FieldRule &rule)
+{
+    m_props.push_back({name, std::move(get), std::move(set), std::make_shared<const FieldRule>(rule)});
 }
 
 QString TFormStorage::escape(const QString &value)
@@ -71,8 +77,19 @@ bool TFormStorage::restore()
             m_form->setWindowState(m_form->windowState() | Qt::WindowMaximized);
     }
     for (const Property &p : m_props) {
-        if (p.set && ini.valueExists(m_section, p.name))
-            p.set(unescape(ini.readString(m_section, p.name)));
+        if (!p.set || !ini.valueExists(m_section, p.name))
+            continue;
+        const QString value = unescape(ini.readString(m_section, p.name));
+        // A value the field cannot hold (written by hand, or before its rule)
+        // does not come back unnoticed.
+        const QString why = p.rule ? Refusal(*p.rule, value) : QString();
+        if (!why.isEmpty()) {
+            if (onRefused)
+                onRefused(lngConst(QStringLiteral("pravila"), QStringLiteral("storedRefused"), why,
+                                   QStringLiteral("Shranjena vrednost ni uporabljena, velja privzeta: <par>")));
+            continue;
+        }
+        p.set(value);
     }
     if (onRestore)
         onRestore();
@@ -97,8 +114,12 @@ bool TFormStorage::save() const
                          (st & Qt::WindowMinimized) ? 1 : (st & Qt::WindowMaximized) ? 2 : 0);
     }
     for (const Property &p : m_props) {
-        if (p.get)
-            ini.writeString(m_section, p.name, escape(p.get()));
+        if (!p.get)
+            continue;
+        const QString value = p.get();
+        if (p.rule && !Refusal(*p.rule, value).isEmpty())
+            continue; // the file keeps the value it had
+        ini.writeString(m_section, p.name, escape(value));
     }
     return SaveSettingsFile();
 }

@@ -8,11 +8,19 @@
 //   <property name>=<value>     e.g. "EwanIP.Text=...", "Cmirovanje.Value=5"
 // Values with line breaks (lists) are stored with the breaks escaped as "\n"
 // and a backslash as "\\".
+//
+// A property may be held to its field's rule (fieldrule.h): a stored value
+// that breaks it is not restored (the control keeps its built-in value and
+// onRefused says why), and a value that breaks it is not written (the file
+// keeps what it had).
+#include "fieldrule.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace flotar {
@@ -33,6 +41,7 @@ public:
 
     // A stored property: name as it appears in the file, how to read and set it.
     void addProperty(const QString &name, Getter get, Setter set);
+    void addProperty(const QString &name, Getter get, Setter set, const FieldRule &rule);
 
     // Reads the file: geometry (when stored) and every property present in the
     // file; properties missing from the file keep their values. Then runs
@@ -44,6 +53,8 @@ public:
 
     // Runs after restore() has applied the values.
     std::function<void()> onRestore;
+    // A stored value its rule refused at restore(): the message that says so.
+    std::function<void(const QString &message)> onRefused;
 
     static QString escape(const QString &value);
     static QString unescape(const QString &value);
@@ -54,6 +65,7 @@ private:
         QString name;
         Getter get;
         Setter set;
+        std::shared_ptr<const FieldRule> rule;
     };
     QPointer<QWidget> m_form;
     QString m_section;

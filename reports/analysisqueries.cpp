@@ -35,7 +35,84 @@ QString stopsOfPeriod(const AnalysisInput &in)
            + day(in.to) + QStringLiteral(" ");
 }
 
+// The message of a value that breaks its field's rule, empty when it fits.
+QString numberRefusal(AnalysisField field, double value)
+{
+    const FieldRule &rule = AnalysisRule(field);
+    const RuleBreak b = CheckNumber(rule, value);
+    return b ? RefusalText(rule, b) : QString();
+}
+
+QString timeRefusal(AnalysisField field, const QTime &time)
+{
+    return time.isValid() ? QString() : RefusalText(AnalysisRule(field), {RuleBreak::What::NotTime, QString()});
+}
+
+// The first refusal of a list, empty when every value fits.
+QString firstRefusal(std::initializer_list<QString> refusals)
+{
+    for (const QString &r : refusals)
+        if (!r.isEmpty())
+            return r;
+    return QString();
+}
+
 } // namespace
+
+const FieldRule &AnalysisRule(AnalysisField field)
+{
+    using F = FieldRule;
+    static const std::vector<FieldRule> rules = [] {
+        std::vector<FieldRule> r;
+        auto add = [&](AnalysisField f, FieldRule rule) {
+            if (r.size() <= size_t(f))
+                r.resize(size_t(f) + 1);
+            r[size_t(f)] = std::move(rule);
+        };
+        add(AnalysisField::SpeedFrom, F::integer("ruleAnSpeedFrom", QStringLiteral("max. hitrost od"), 0, 1000));
+        add(AnalysisField::SpeedTo, F::integer("ruleAnSpeedTo", QStringLiteral("max. hitrost do"), 0, 1000));
+        add(AnalysisField::StopFrom, F::integer("ruleAnStopFrom", QStringLiteral("trajanje od"), 0, 100000));
+        add(AnalysisField::StopTo, F::integer("ruleAnStopTo", QStringLiteral("trajanje do"), 0, 100000));
+        add(AnalysisField::Place, F::text("ruleAnPlace", QStringLiteral("Lokacija"), 100));
+        add(AnalysisField::Position,
+            F::text("ruleAnPosition", QStringLiteral("pozicija (lat;lon)"), 60)
+                .onList([](const QString &position) { return ParseAnalysisPosition(position, nullptr, nullptr); })
+                .saying(RuleBreak::What::NotListed, "radvance", "badPosition",
+                        QStringLiteral("vpišite geo pozicijo, primer: 45.123;15.76542 ")));
+        add(AnalysisField::Radius, F::integer("ruleAnRadius", QStringLiteral("polmer (m)"), 1, 1000000));
+        add(AnalysisField::DepartFrom, F::time("ruleAnDepartFrom", QStringLiteral("odhod od")));
+        add(AnalysisField::DepartTo, F::time("ruleAnDepartTo", QStringLiteral("odhod do")));
+        add(AnalysisField::HourFrom, F::integer("ruleAnHourFrom", QStringLiteral("ura od"), 0, 24));
+        add(AnalysisField::HourTo, F::integer("ruleAnHourTo", QStringLiteral("ura do"), 0, 24));
+        add(AnalysisField::TempFrom, F::number("ruleAnTempFrom", QStringLiteral("temp. od"), -100, 1000));
+        add(AnalysisField::TempTo, F::number("ruleAnTempTo", QStringLiteral("temp. do"), -100, 1000));
+        add(AnalysisField::Interval, F::integer("ruleAnInterval", QStringLiteral("podatek vsakih (minut)"), 0, 1440));
+        add(AnalysisField::Distance,
+            F::integer("ruleAnDistance", QStringLiteral("razdalja večja od (m)"), 0, 100000000));
+        add(AnalysisField::WeekFrom, F::integer("ruleAnWeekFrom", QStringLiteral("teden od"), 1, 53));
+        add(AnalysisField::WeekTo, F::integer("ruleAnWeekTo", QStringLiteral("teden do"), 1, 53));
+        return r;
+    }();
+    return rules[size_t(field)];
+}
+
+bool ParseAnalysisPosition(const QString &position, double *lat, double *lon)
+{
+    QStringList parts;
+    SplitBySemicolon(position, parts);
+    if (parts.size() != 2)
+        return false;
+    bool okLat = false, okLon = false;
+    const double la = parseFloat(parts[0], &okLat);
+    const double lo = parseFloat(parts[1], &okLon);
+    if (!okLat || !okLon || la < -90 || la > 90 || lo < -90 || lo > 90)
+        return false;
+    if (lat)
+        *lat = la;
+    if (lon)
+        *lon = lo;
+    return true;
+}
 
 QString AnalysisEventCondition(int index)
 {
@@ -75,14 +152,8 @@ QString AnalysisGroup(bool on, const QString &ids)
 
 bool AnalysisRadius(const QString &position, double radius, const TiEcl &grid, QString *condition)
 {
-    QStringList parts;
-    SplitBySemicolon(position, parts);
-    if (parts.size() != 2)
-        return false;
-    bool okLat = false, okLon = false;
-    const double lat = parseFloat(parts[0], &okLat);
-    const double lon = parseFloat(parts[1], &okLon);
-    if (!okLat || !okLon || lat < -90 || lat > 90 || lon < -90 || lon > 90)
+    double lat = 0, lon = 0;
+    if (!ParseAnalysisPosition(position, &lat, &lon))
         return false;
     qint32 e = 0, n = 0;
     grid.Wgs84ToGaussKrueger(lat, lon, 100.0L, e, n);
@@ -108,6 +179,33 @@ AnalysisStatement BuildAnalysisStatement(const AnalysisInput &in, const TiEcl &g
         if (!s.message.isEmpty())
             return s;
     }
+    // Every other value the mode reads, held to its field's rule.
+    using F = AnalysisField;
+    const bool scoped = m != analysis::Week && m != analysis::Driver;
+    if (scoped && in.singleDevice)
+        s.message = Refusal(rules::ListedDevice(), in.device);
+    if (s.message.isEmpty()) {
+        if (m == analysis::Place)
+            s.message = firstRefusal({Refusal(AnalysisRule(F::Place), in.place),
+                                      Refusal(AnalysisRule(F::Position), in.position),
+                                      in.position.isEmpty() ? QString() : numberRefusal(F::Radius, in.radius)});
+        else if (m == analysis::Duration)
+            s.message = firstRefusal({numberRefusal(F::StopFrom, in.stopFrom), numberRefusal(F::StopTo, in.stopTo)});
+        else if (m == analysis::Speed)
+            s.message = firstRefusal({numberRefusal(F::SpeedFrom, in.speedFrom), numberRefusal(F::SpeedTo, in.speedTo)});
+        else if (m == analysis::TimeOfDay)
+            s.message = firstRefusal({timeRefusal(F::DepartFrom, in.timeFrom), timeRefusal(F::DepartTo, in.timeTo)});
+        else if (m == analysis::Temperature)
+            s.message = firstRefusal({numberRefusal(F::HourFrom, in.hourFrom), numberRefusal(F::HourTo, in.hourTo),
+                                      numberRefusal(F::TempFrom, in.tempFrom), numberRefusal(F::TempTo, in.tempTo),
+                                      numberRefusal(F::Interval, in.minutes)});
+        else if (m == analysis::Distance)
+            s.message = numberRefusal(F::Distance, in.distance);
+        else if (m == analysis::Week)
+            s.message = firstRefusal({numberRefusal(F::WeekFrom, in.weekFrom), numberRefusal(F::WeekTo, in.weekTo)});
+    }
+    if (!s.message.isEmpty())
+        return s;
     if (m == analysis::Events) {
         s.sql = QStringLiteral("select * from ioevents where  ") + AnalysisEventCondition(in.eventIndex) + scope + group
                 + QStringLiteral(" and cas>=") + day(in.from) + QStringLiteral(" and cas<=") + endOfTo
@@ -123,10 +221,8 @@ AnalysisStatement BuildAnalysisStatement(const AnalysisInput &in, const TiEcl &g
         if (!in.place.isEmpty())
             place = QStringLiteral("  and lokacija like ") + sqlQuote(QLatin1Char('%') + in.place + QLatin1Char('%'))
                     + QStringLiteral(" ");
-        if (!in.position.isEmpty() && !AnalysisRadius(in.position, in.radius, grid, &radius)) {
-            s.message = QStringLiteral("vpišite geo pozicijo, primer: 45.123;15.76542 ");
-            return s;
-        }
+        if (!in.position.isEmpty())
+            AnalysisRadius(in.position, in.radius, grid, &radius); // the rule took the position
         s.sql = stopsOfPeriod(in) + scope + group + place + radius + QStringLiteral(" order by datum , uporabnik ");
     } else if (m == analysis::Driver) {
         s.sql = stopsOfPeriod(in) + QStringLiteral("  and driverID =") + sqlQuote(in.driver) + QStringLiteral(" ");

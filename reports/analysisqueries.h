@@ -3,6 +3,7 @@
 // each mode from the values the window holds when the worker starts, the
 // worker's body, and what the completion makes of the reply. Plain
 // functions; the window (radvance.cpp) only wires them up.
+#include "fieldrule.h"
 #include "servicelink.h"
 
 #include <QByteArray>
@@ -28,6 +29,27 @@ inline const QString Events = QStringLiteral("08");      // input events
 inline const QString Distance = QStringLiteral("22");    // GPS rows with a large distance
 } // namespace analysis
 
+// The rules of the analyses' own fields (the period takes rules::ShortDate(),
+// the device rules::ListedDevice()). The statement builder holds the values
+// to them; the window binds them to its editors.
+enum class AnalysisField {
+    SpeedFrom, SpeedTo,     // emaxhitrost, emaxhitrost1: 0..1000 km/h
+    StopFrom, StopTo,       // ptrajanje, ptrajanje1: 0..100000 minutes
+    Place,                  // Elocation: at most 100 characters (the stops' lokacija)
+    Position,               // Epos: "lat;lon", or nothing
+    Radius,                 // eradius: 1..1000000 m
+    DepartFrom, DepartTo,   // tod, tdo
+    HourFrom, HourTo,       // uraod, urado: 0..24
+    TempFrom, TempTo,       // tempod, tempdo: -100..1000
+    Interval,               // edt: 0..1440 minutes
+    Distance,               // eds: 0..100000000 m
+    WeekFrom, WeekTo,       // etedod, eteddo: 1..53
+};
+const FieldRule &AnalysisRule(AnalysisField field);
+// A position "lat;lon": two numbers with ".", the latitude within -90..90 and
+// the longitude within -90..90 (where the grid conversion holds).
+bool ParseAnalysisPosition(const QString &position, double *lat, double *lon);
+
 // The values one analysis reads, as the window holds them at its start.
 struct AnalysisInput
 {
@@ -44,6 +66,7 @@ struct AnalysisInput
     double radius = 100;           // eradius, metres
     int hourFrom = 0, hourTo = 24; // uraod, urado
     double tempFrom = 10, tempTo = 300;
+    int minutes = 1;               // edt: "07" keeps a row per this many minutes
     double distance = 500;         // eds, metres
     double speedFrom = 10, speedTo = 300;  // emaxhitrost, emaxhitrost1
     int stopFrom = 10, stopTo = 300;       // ptrajanje, ptrajanje1 (minutes)
@@ -53,8 +76,9 @@ struct AnalysisInput
     int weekFrom = 1, weekTo = 1;  // etedod, eteddo
 };
 
-// The statement of in.mode; or, when the values cannot make one, the
-// message to show and no statement (nothing is sent).
+// The statement of in.mode; or, when the values cannot make one (a value the
+// mode reads breaks its rule), the message to show and no statement
+// (nothing is sent).
 struct AnalysisStatement
 {
     QString sql;

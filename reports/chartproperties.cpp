@@ -1,13 +1,23 @@
 #include "chartproperties.h"
 
+#include "fflotar.h"
+#include "ruleedit.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace flotar {
+
+const FieldRule &PaneHeightRule()
+{
+    static const FieldRule rule = FieldRule::integer("rulePaneHeight", QStringLiteral("višina [%]"), 1, 100);
+    return rule;
+}
 
 TChartPropertiesDialog::TChartPropertiesDialog(const ChartPaneSettings &settings, QWidget *parent) : QDialog(parent)
 {
@@ -22,7 +32,7 @@ TChartPropertiesDialog::TChartPropertiesDialog(const ChartPaneSettings &settings
         grid->addWidget(new QLabel(QString::fromUtf8(names[i]), this), i + 1, 0);
         heights[size_t(i)] = new QSpinBox(this);
         heights[size_t(i)]->setObjectName(QStringLiteral("height%1").arg(i));
-        heights[size_t(i)]->setRange(1, 100);
+        BindRule(heights[size_t(i)], PaneHeightRule());
         heights[size_t(i)]->setValue(settings.heights[size_t(i)]);
         grid->addWidget(heights[size_t(i)], i + 1, 1);
         legends[size_t(i)] = new QCheckBox(this);
@@ -35,6 +45,19 @@ TChartPropertiesDialog::TChartPropertiesDialog(const ChartPaneSettings &settings
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+void TChartPropertiesDialog::accept()
+{
+    const EditorCheck refused = CheckEditors(this);
+    if (refused.editor) {
+        if (TFflotar::MessageHook)
+            TFflotar::MessageHook(refused.message);
+        else
+            QMessageBox::information(this, windowTitle(), refused.message);
+        return;
+    }
+    QDialog::accept();
 }
 
 ChartPaneSettings TChartPropertiesDialog::settings() const

@@ -20,6 +20,7 @@
 #include "report.h"
 #include "reportdesigner.h"
 #include "reportpreview.h"
+#include "ruleedit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -163,11 +164,6 @@ TFchart::TFchart(QWidget *parent) : QWidget(parent, Qt::Window)
     datarep = std::make_unique<report::Report>();
     creport = new TClientDataSet(QStringLiteral("creport"), this);
     SetupCustomReportList(*creport);
-    creport->BeforePost = [](TClientDataSet &ds, DataSetState) {
-        const QString error = CustomReportNameError(ds.FieldByName(QStringLiteral("datoteka"))->AsString());
-        if (!error.isEmpty())
-            throw EDatabaseError(error);
-    };
     creport->AfterPost = [this](TClientDataSet &, DataSetState) { creportAfterPost(); };
 
     buildLayout();
@@ -381,10 +377,10 @@ QWidget *TFchart::buildReportsTab()
     auto *form = new QFormLayout;
     eopis = new QLineEdit(tab);
     eopis->setObjectName(QStringLiteral("eopis"));
-    eopis->setMaxLength(30);
+    BindRule(eopis, CustomReportTitleRule());
     edatoteka = new QLineEdit(tab);
     edatoteka->setObjectName(QStringLiteral("edatoteka"));
-    edatoteka->setMaxLength(40);
+    BindRule(edatoteka, CustomReportFileRule());
     form->addRow(QStringLiteral("opis"), eopis);
     form->addRow(QStringLiteral("datoteka"), edatoteka);
     layout->addLayout(form);
@@ -643,7 +639,13 @@ void TFchart::creportNavigate(NavigatorButton button)
             FillReportCombo();
             showReportRow();
             break;
-        case NavPost:
+        case NavPost: {
+            // The row takes only what it holds whole; the editors keep what was typed.
+            const EditorCheck refused = CheckEditors(eopis->parentWidget());
+            if (refused.editor) {
+                showMessage(refused.message);
+                break;
+            }
             if (creport->State() == DataSetState::Browse) {
                 if (creport->IsEmpty())
                     creport->Append();
@@ -655,6 +657,7 @@ void TFchart::creportNavigate(NavigatorButton button)
             creport->Post();
             showReportRow();
             break;
+        }
         case NavCancel:
             creport->Cancel();
             showReportRow();
@@ -687,7 +690,12 @@ void TFchart::EzRgnBtn1Click()
         return;
     }
     const QString datoteka = creport->IsEmpty() ? QString() : creport->FieldByName(QStringLiteral("datoteka"))->AsString();
-    const QString file = datoteka.isEmpty() ? QString() : ProgramFolder + QStringLiteral("reports/") + datoteka;
+    QString refusal;
+    const QString file = CustomReportPath(ProgramFolder, datoteka, &refusal);
+    if (!refusal.isEmpty()) {
+        showMessage(refusal); // a list written by hand: no file outside "reports"
+        return;
+    }
     // A missing template opens empty, a faulty one with its fault shown; Save
     // writes only a valid one.
     loadReport(file, nullptr);
@@ -698,7 +706,12 @@ void TFchart::EzRgnBtn1Click()
 
 void TFchart::EzRgnBtn8Click()
 {
-    const QString file = CustomReportFile(*creport, Ereports->currentText(), ProgramFolder);
+    QString refusal;
+    const QString file = CustomReportFile(*creport, Ereports->currentText(), ProgramFolder, &refusal);
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
+        return;
+    }
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         showMessage(QStringLiteral("Report ne obstaja: ") + file);
         return;

@@ -10,6 +10,7 @@
 #include "historycondition.h"
 #include "langhooks.h"
 #include "radiogroup.h"
+#include "ruleedit.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QShowEvent>
 #include <QTextCharFormat>
 #include <QTimeEdit>
@@ -95,6 +97,8 @@ TFzgodovina::TFzgodovina(QWidget *parent) : QDialog(parent)
     auto *timeLay = new QGridLayout(time);
     zuraod = timePicker("zuraod", time);
     zurado = timePicker("zurado", time);
+    BindRule(zuraod, HistoryFromRule());
+    BindRule(zurado, HistoryToRule());
     timeLay->addWidget(MakeNamed<QLabel>("Label1", QStringLiteral("Od:"), time), 0, 0);
     timeLay->addWidget(zuraod, 0, 1);
     timeLay->addWidget(MakeNamed<QLabel>("Label2", QStringLiteral("Do:"), time), 1, 0);
@@ -151,7 +155,17 @@ void TFzgodovina::bdoClick()
 
 void TFzgodovina::EzRgnBtn8Click()
 {
-    BuildCondition();
+    // What the filter cannot hold keeps the dialog open with everything typed.
+    QString refusal = CheckEditors(this).message;
+    if (refusal.isEmpty())
+        refusal = BuildCondition();
+    if (!refusal.isEmpty()) {
+        if (TFflotar::MessageHook)
+            TFflotar::MessageHook(refusal);
+        else
+            QMessageBox::information(this, windowTitle(), refusal);
+        return;
+    }
     accept();
 }
 
@@ -189,6 +203,9 @@ QWidget *TFzgodovina::buildConditions()
         ec[size_t(i)]->addItems({QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("like")});
         ec[size_t(i)]->setCurrentIndex(0);
         eval[size_t(i)] = MakeNamed<QLineEdit>(QByteArray("eval" + n).constData(), box);
+        BindRule(efield[size_t(i)], HistoryColumnRule());
+        BindRule(ec[size_t(i)], HistoryOperatorRule());
+        BindRule(eval[size_t(i)], HistoryValueRule());
         if (i > 0) {
             rin[size_t(i - 1)] = radios(QByteArray("rin" + QByteArray::number(i)).constData(), joins);
             grid->addWidget(rin[size_t(i - 1)], i + 3, 0);
@@ -330,7 +347,7 @@ void TFzgodovina::cfilterClick()
     }
 }
 
-void TFzgodovina::BuildCondition()
+QString TFzgodovina::BuildCondition()
 {
     HistoryConditionInput in;
     in.filter = cfilter->isChecked();
@@ -343,7 +360,11 @@ void TFzgodovina::BuildCondition()
         in.rows[i].value = eval[i]->text();
         in.rows[i].orJoin = i > 0 && rin[i - 1]->itemIndex() == 1;
     }
-    ExtraCondition = BuildHistoryCondition(in);
+    QString refusal;
+    const QString condition = BuildHistoryCondition(in, &refusal);
+    if (refusal.isEmpty())
+        ExtraCondition = condition;
+    return refusal;
 }
 
 } // namespace flotar

@@ -49,7 +49,8 @@ public:
     // Quick ranges.
     void bodClick();
     void bdoClick();
-    // "prikaži": builds ExtraCondition and closes the dialog with OK.
+    // "prikaži": builds ExtraCondition and closes the dialog with OK; a field
+    // that breaks its rule is shown and named, and the dialog stays open.
     void EzRgnBtn8Click();
     // Every showing: the days query; the first also fills the field combos.
     void FormActivate();
@@ -66,8 +67,9 @@ public:
     QString ColumnField(const QString &title) const;
     // The extra conditions' controls are enabled exactly while cfilter is ticked.
     void cfilterClick();
-    // ExtraCondition from the controls.
-    void BuildCondition();
+    // ExtraCondition from the controls; when a used row's operator or value
+    // breaks its rule, ExtraCondition stays and the message is answered.
+    QString BuildCondition();
 
     // Start time of the quick range bod ("hh:mm:ss"); set by the main window.
     QString QuickFrom;

@@ -1,10 +1,52 @@
 #include "historycondition.h"
 
+#include "fchart.h"
 #include "sqltext.h"
 
 namespace flotar {
 
-QString BuildHistoryCondition(const HistoryConditionInput &in)
+const FieldRule &HistoryFromRule()
+{
+    static const FieldRule rule = FieldRule::time("ruleHistoryFrom", QStringLiteral("čas od"));
+    return rule;
+}
+
+const FieldRule &HistoryToRule()
+{
+    static const FieldRule rule = FieldRule::time("ruleHistoryTo", QStringLiteral("čas do"));
+    return rule;
+}
+
+const FieldRule &HistoryColumnRule()
+{
+    static const FieldRule rule = FieldRule::text("ruleHistoryColumn", QStringLiteral("stolpec"), 0)
+                                      .onList([](const QString &title) {
+                                          for (const TDataSetModel::Column &c : ChartGridColumns())
+                                              if ((c.title.isEmpty() ? c.field : c.title) == title)
+                                                  return true;
+                                          return false;
+                                      });
+    return rule;
+}
+
+const FieldRule &HistoryOperatorRule()
+{
+    static const QStringList operators{QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("<"),
+                                       QStringLiteral(">"),  QStringLiteral("<="), QStringLiteral(">="),
+                                       QStringLiteral("like")};
+    static const FieldRule rule = FieldRule::text("ruleHistoryOperator", QStringLiteral("primerjava"), 0)
+                                      .notEmpty()
+                                      .onList([](const QString &op) { return operators.contains(op); });
+    return rule;
+}
+
+const FieldRule &HistoryValueRule()
+{
+    static const FieldRule rule = FieldRule::text("ruleHistoryValue", QStringLiteral("vrednost"), 100);
+    return rule;
+}
+
+QString BuildHistoryCondition(const HistoryConditionInput &in, QString *refusal)
 {
     QString condition;
     if (!in.filter)
@@ -19,6 +61,15 @@ QString BuildHistoryCondition(const HistoryConditionInput &in)
         const HistoryConditionInput::Row &r = in.rows[i];
         if (r.field.isEmpty())
             continue;
+        for (const auto &[rule, text] :
+             {std::pair{&HistoryOperatorRule(), r.op}, std::pair{&HistoryValueRule(), r.value}}) {
+            const QString why = Refusal(*rule, text);
+            if (!why.isEmpty()) {
+                if (refusal)
+                    *refusal = why;
+                return QString();
+            }
+        }
         const QString op = r.op == QLatin1String("like") ? QStringLiteral(" like ") : r.op;
         part += (i > 0 && r.orJoin ? QStringLiteral(" or (") : QStringLiteral(" and (")) + r.field + op
                 + sqlQuote(r.value) + QStringLiteral(") ");

@@ -1,6 +1,7 @@
 #include "machineintervals.h"
 
 #include "datetime.h"
+#include "fieldrules.h"
 #include "sqltext.h"
 #include "utils.h"
 
@@ -9,6 +10,76 @@
 #include <exception>
 
 namespace flotar {
+
+const FieldRule &IntervalDeviceRule()
+{
+    static const FieldRule rule = [] {
+        FieldRule r = rules::ListedDevice();
+        r.required = false; // none chosen yet: the run does nothing, or says so
+        return r;
+    }();
+    return rule;
+}
+
+const FieldRule &IntervalDayRule()
+{
+    static const FieldRule rule =
+        FieldRule::date("ruleIntervalDay", QStringLiteral("datum"), QDate(1950, 1, 1), QDate(2099, 12, 31));
+    return rule;
+}
+
+const FieldRule &EfficiencyBreakRule()
+{
+    static const FieldRule rule = FieldRule::integer("ruleEfficiencyBreak", QStringLiteral("obrati"), 0, 100000);
+    return rule;
+}
+
+const FieldRule &IntervalFactorRule()
+{
+    static const FieldRule rule = FieldRule::number("ruleIntervalFactor", QStringLiteral("faktor"), 0, 100000);
+    return rule;
+}
+
+const FieldRule &EfficiencyCountRule()
+{
+    static const FieldRule rule = FieldRule::integer("ruleEfficiencyCount", QStringLiteral("N"), 1, 30);
+    return rule;
+}
+
+namespace {
+
+QString numberRefusal(const FieldRule &rule, double value)
+{
+    const RuleBreak b = CheckNumber(rule, value);
+    return b ? RefusalText(rule, b) : QString();
+}
+
+QString dayRefusal(const QDate &day)
+{
+    const RuleBreak b = CheckDay(IntervalDayRule(), day);
+    return b ? RefusalText(IntervalDayRule(), b) : QString();
+}
+
+} // namespace
+
+QString EfficiencyRefusal(const QString &device, const QDate &day, int prelom, double factor, int n)
+{
+    for (const QString &why : {Refusal(IntervalDeviceRule(), device), dayRefusal(day),
+                               numberRefusal(EfficiencyBreakRule(), prelom),
+                               numberRefusal(IntervalFactorRule(), factor), numberRefusal(EfficiencyCountRule(), n)})
+        if (!why.isEmpty())
+            return why;
+    return QString();
+}
+
+QString DigitalInputRefusal(const QString &device, const QDate &day, double factor)
+{
+    for (const QString &why : {Refusal(IntervalDeviceRule(), device), dayRefusal(day),
+                               numberRefusal(IntervalFactorRule(), factor)})
+        if (!why.isEmpty())
+            return why;
+    return QString();
+}
 
 QString FactorText(double factor)
 {

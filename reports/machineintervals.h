@@ -4,6 +4,7 @@
 // off and on periods of a digital input (worker t2, tables in1 and in2).
 // Each run may first ask the service to compute the day, then reads the
 // table. Plain functions; the window (radvance.cpp) only wires them up.
+#include "fieldrule.h"
 #include "servicelink.h"
 
 #include <QByteArray>
@@ -13,6 +14,24 @@
 #include <QStringList>
 
 namespace flotar {
+
+// The rules of the two tabs' fields.
+// The device pick lists (EidSelect, EidSelection): a device of the user's
+// list, or none chosen yet.
+const FieldRule &IntervalDeviceRule();
+// The day (pdat, datDigit), sent as "DD.MM.YYYY": 01.01.1950 to 31.12.2099.
+const FieldRule &IntervalDayRule();
+// Ez ("obrati", the break value): 0..100000.
+const FieldRule &EfficiencyBreakRule();
+// Efact ("faktor", both tabs): 0..100000, four decimals.
+const FieldRule &IntervalFactorRule();
+// en ("N"): 1..30.
+const FieldRule &EfficiencyCountRule();
+// The first of the values a run sends that breaks its rule; empty when all
+// fit. Efficiency: device, day, break value, factor and N; digital inputs
+// (prelom and n unused): device, day and factor.
+QString EfficiencyRefusal(const QString &device, const QDate &day, int prelom, double factor, int n);
+QString DigitalInputRefusal(const QString &device, const QDate &day, double factor);
 
 // The factor as both requests write it: four decimals with ".".
 QString FactorText(double factor);

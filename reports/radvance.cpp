@@ -16,6 +16,7 @@
 #include "fearth1.h"
 #include "fflotar.h"
 #include "ffilters.h"
+#include "fieldrules.h"
 #include "formutils.h"
 #include "iecl.h"
 #include "langhooks.h"
@@ -26,6 +27,7 @@
 #include "report.h"
 #include "reportdesigner.h"
 #include "reportpreview.h"
+#include "ruleedit.h"
 #include "servicelink.h"
 #include "stopsreport.h"
 #include "toolstrip.h"
@@ -92,6 +94,7 @@ Tradvance::Tradvance(QWidget *parent)
     buildLayout();
     setupGrids();
     setupWorkers();
+    bindRules();
     TopStrip->loadLogo(appPath(QStringLiteral("logo2.bmp")));
     HideCaptionBar(this);
     setupStorage();
@@ -146,25 +149,17 @@ void Tradvance::setupStorage()
     for (QLineEdit *e : {EidDescr, EidSelectInput})
         store(e->objectName() + QStringLiteral(".Text"), [e] { return e->text(); },
              [e](const QString &v) { e->setText(v); });
-    // The periods of the analyses go out with a two-digit year.
-    for (QDateEdit *d : {epdo, epdo1, epod, Epod1})
-        d->setDateRange(shortDateFirst(), shortDateLast());
+    // Stored days and numbers come back only when their rules hold them;
+    // otherwise the field keeps its own and the user is told.
     for (QDateEdit *d : {pdat, datDigit, epdo, epdo1, epod, Epod1})
-        store(d->objectName() + QStringLiteral(".Date"), [d] { return formatDate(d->date()); },
-             [d](const QString &v) {
-                 bool ok = false;
-                 const QDate date = parseDate(v, &ok);
-                 if (ok)
-                     d->setDate(date);
-             });
+        fsReportsAdv.addProperty(
+            d->objectName() + QStringLiteral(".Date"), [d] { return formatDate(d->date()); },
+            [d](const QString &v) { d->setDate(parseDate(v)); }, *BoundRule(d));
     for (QSpinBox *s : {en, Ez, ptrajanje, ptrajanje1, eradius, etedod, eteddo})
-        store(s->objectName() + QStringLiteral(".Value"), [s] { return QString::number(s->value()); },
-             [s](const QString &v) {
-                 bool ok = false;
-                 const int n = int(parseFloat(v, &ok));
-                 if (ok)
-                     s->setValue(n);
-             });
+        fsReportsAdv.addProperty(
+            s->objectName() + QStringLiteral(".Value"), [s] { return QString::number(s->value()); },
+            [s](const QString &v) { s->setValue(int(parseFloat(v))); }, *BoundRule(s));
+    fsReportsAdv.onRefused = [this](const QString &message) { showMessage(message); };
     for (QCheckBox *b : {cfilter, Cusr})
         store(b->objectName() + QStringLiteral(".Checked"), [b] { return checkedText(b); },
              [b](const QString &v) { b->setChecked(checkedValue(v)); });
@@ -178,6 +173,98 @@ void Tradvance::setupStorage()
 bool Tradvance::SaveStorage()
 {
     return fsReportsAdv.save();
+}
+
+// ---- rules --------------------------------------------------------------------------------------
+
+const FieldRule &Tradvance::DriverRule()
+{
+    static const FieldRule rule =
+        FieldRule::text("ruleAnDriver", QStringLiteral("voznik"), 30).notEmpty().onList([](const QString &id) {
+            return Fflotar && Fflotar->CdriverList->Active()
+                   && Fflotar->CdriverList->LookupText(QStringLiteral("driverID"), {id}, QStringLiteral("driverID"))
+                          .has_value();
+        });
+    return rule;
+}
+
+const FieldRule &Tradvance::GroupRule()
+{
+    static const FieldRule rule =
+        FieldRule::text("ruleAnGroup", QStringLiteral("skupina"), 30).onList([](const QString &name) {
+            if (!radvance)
+                return false;
+            TClientDataSet *groups = radvance->GroupDataSet();
+            return groups->Active()
+                   && groups->LookupText(QStringLiteral("skupina"), {name}, QStringLiteral("skupina")).has_value();
+        });
+    return rule;
+}
+
+void Tradvance::bindRules()
+{
+    using F = AnalysisField;
+    for (QDateEdit *d : {epod, epdo, Epod1, epdo1})
+        BindRule(d, rules::ShortDate()); // the periods go out with a two-digit year
+    for (QDateEdit *d : {pdat, datDigit})
+        BindRule(d, IntervalDayRule());
+    BindRule(Eiddevice, rules::ListedDevice());
+    BindRule(efilters, GroupRule());
+    for (TDBLookupCombo *pick : {EidSelect, EidSelection})
+        BindRule(pick, IntervalDeviceRule());
+    for (TDBLookupCombo *pick : {Edriver, RxLookupEdit1})
+        BindRule(pick, DriverRule());
+    const std::pair<QWidget *, F> own[] = {
+        {emaxhitrost, F::SpeedFrom}, {emaxhitrost1, F::SpeedTo}, {ptrajanje, F::StopFrom}, {ptrajanje1, F::StopTo},
+        {Elocation, F::Place},       {Epos, F::Position},       {eradius, F::Radius},       {tod, F::DepartFrom},
+        {tdo, F::DepartTo},          {uraod, F::HourFrom},      {urado, F::HourTo},         {tempod, F::TempFrom},
+        {tempdo, F::TempTo},         {edt, F::Interval},        {eds, F::Distance},         {etedod, F::WeekFrom},
+        {eteddo, F::WeekTo},
+    };
+    for (const auto &[editor, field] : own)
+        BindRule(editor, AnalysisRule(field));
+    BindRule(Ez, EfficiencyBreakRule());
+    BindRule(Efact, IntervalFactorRule());
+    BindRule(en, EfficiencyCountRule());
+}
+
+QList<QWidget *> Tradvance::AnalysisEditors(const QString &m) const
+{
+    if (m == analysis::Driver)
+        return {Epod1, epdo1, Edriver};
+    if (m == analysis::Week)
+        return {RxLookupEdit1, etedod, eteddo};
+    QList<QWidget *> editors{epod, epdo};
+    if (Cusr->isChecked())
+        editors << Eiddevice;
+    if (cfilter->isChecked())
+        editors << efilters;
+    if (m == analysis::Place)
+        editors << Elocation << Epos << eradius;
+    else if (m == analysis::Duration)
+        editors << ptrajanje << ptrajanje1;
+    else if (m == analysis::Speed)
+        editors << emaxhitrost << emaxhitrost1;
+    else if (m == analysis::TimeOfDay)
+        editors << tod << tdo;
+    else if (m == analysis::Temperature)
+        editors << uraod << urado << tempod << tempdo << edt;
+    else if (m == analysis::Distance)
+        editors << eds;
+    return editors;
+}
+
+bool Tradvance::refused(const QList<QWidget *> &editors)
+{
+    for (QWidget *w : editors) {
+        const QString why = TakesTyping(w) && w->isEnabled() ? EditorRefusal(w) : QString();
+        if (!why.isEmpty()) {
+            ShowEditor(w);
+            showMessage(why);
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- groups --------------------------------------------------------------------------------------
@@ -323,6 +410,7 @@ AnalysisInput Tradvance::CaptureAnalysis(const QString &mode)
     in.stopTo = ptrajanje1->value();
     in.timeFrom = tod->time();
     in.timeTo = tdo->time();
+    in.minutes = edt->value();
     in.driver = Edriver->text();
     in.driverDevice = DriverDevice(RxLookupEdit1);
     in.weekFrom = etedod->value();
@@ -332,7 +420,7 @@ AnalysisInput Tradvance::CaptureAnalysis(const QString &mode)
 
 void Tradvance::startAnalysis(const QString &mode)
 {
-    if (!t3 || !Fflotar || cancelRunning(t3, tcp3))
+    if (!t3 || !Fflotar || cancelRunning(t3, tcp3) || refused(AnalysisEditors(mode)))
         return;
     const AnalysisStatement statement = BuildAnalysisStatement(CaptureAnalysis(mode), *iEcl);
     if (!statement.message.isEmpty()) {
@@ -445,8 +533,13 @@ void Tradvance::runEfficiency(bool compute)
     if (!t1 || !Fflotar || cancelRunning(t1, tcp1))
         return;
     const QString device = EfficiencyDevice();
-    if (device.isEmpty())
+    if (device.isEmpty() || refused({EidSelect, pdat, Ez, Efact, en}))
         return;
+    const QString refusal = EfficiencyRefusal(device, pdat->date(), Ez->value(), Efact->value(), en->value());
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
+        return;
+    }
     QueryMode = compute ? QStringLiteral("0") : QStringLiteral("1");
     IntervalRequest r;
     r.call = Fflotar->PrepareCall(tcp1);
@@ -484,6 +577,13 @@ void Tradvance::runDigitalInputs(bool compute)
     const QString device = EidSelectInput->text().trimmed();
     if (device.isEmpty()) {
         showMessage(QStringLiteral("izberite napravo"));
+        return;
+    }
+    if (refused({datDigit, Efact}))
+        return;
+    const QString refusal = DigitalInputRefusal(device, datDigit->date(), Efact->value());
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
         return;
     }
     QueryMode = compute ? QStringLiteral("00") : QStringLiteral("11");

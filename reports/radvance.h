@@ -14,6 +14,7 @@
 // that run; the next press starts anew.
 #include "analysisprint.h"
 #include "bmdthread.h"
+#include "fieldrule.h"
 #include "formstorage.h"
 
 #include <QPointer>
@@ -135,6 +136,15 @@ public:
     QString EfficiencyDevice() const;
     // The analyses' values as the window holds them now.
     AnalysisInput CaptureAnalysis(const QString &mode);
+    // The rules of the driver and group pick lists (the other fields:
+    // AnalysisRule, the Interval... rules, rules::ShortDate(), rules::ListedDevice()).
+    // A driver of the main window's driver list.
+    static const FieldRule &DriverRule();
+    // A group of the user's device groups, or none.
+    static const FieldRule &GroupRule();
+    // The fields an analysis of the mode reads (the device and the group only
+    // while their boxes are ticked).
+    QList<QWidget *> AnalysisEditors(const QString &mode) const;
     bool SaveStorage();
 
     // The mode of the request last started (each worker takes its own copy).
@@ -236,6 +246,9 @@ private:
     void startAnalysis(const QString &mode);
     // True when the worker ran: the press stopped it.
     bool cancelRunning(TBMDThread *worker, const std::shared_ptr<remoting::ServiceLink> &link);
+    // The first of editors that breaks its rule is shown and named: true.
+    bool refused(const QList<QWidget *> &editors);
+    void bindRules();
     void runEfficiency(bool compute);
     void runDigitalInputs(bool compute);
     void showMessage(const QString &text);

@@ -64,8 +64,9 @@ bool blank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-// What a text of a text field breaks of the rule's character limits.
-RuleBreak textCharacters(const FieldRule &rule, const QString &text)
+// What a text of a text field breaks of the rule's character limits (its
+// length too unless told otherwise).
+RuleBreak textCharacters(const FieldRule &rule, const QString &text, bool length = true)
 {
     if (!rule.unicode) {
         const QString bad = UnencodableCharacters(text);
@@ -79,7 +80,7 @@ RuleBreak textCharacters(const FieldRule &rule, const QString &text)
         if (!bad.isEmpty())
             return {RuleBreak::What::Separator, bad};
     }
-    if (rule.maxLength > 0 && text.size() > rule.maxLength)
+    if (length && rule.maxLength > 0 && text.size() > rule.maxLength)
         return {RuleBreak::What::TooLong, QString::number(text.size())};
     return {};
 }
@@ -232,23 +233,23 @@ RuleBreak CheckText(const FieldRule &rule, const QString &text)
         return rule.kind == FieldRule::Kind::Text ? textCharacters(rule, text) : RuleBreak{};
     }
     switch (rule.kind) {
-    case FieldRule::Kind::Text:
+    case FieldRule::Kind::Text: {
+        // Characters the file cannot carry are told as such before the list
+        // is asked (a list may only say what the text should look like); a
+        // value of the list fits the field, one that is not is told so.
+        if (const RuleBreak b = textCharacters(rule, text, false))
+            return b;
         if (rule.listed && !rule.listSeparator.isNull()) {
-            // The list's own characters first: a separator of the file is
-            // told as such, not as a value missing from the list.
-            if (const RuleBreak b = textCharacters(rule, text))
-                return b;
             for (const QString &part : text.split(rule.listSeparator)) {
                 const QString value = part.trimmed();
                 if (!value.isEmpty() && !rule.listed(value))
                     return {RuleBreak::What::NotListed, value};
             }
-            return {};
+        } else if (rule.listed && !rule.listed(text)) {
+            return {RuleBreak::What::NotListed, text};
         }
-        // A value of the list fits the field; one that is not is told as such.
-        if (rule.listed)
-            return rule.listed(text) ? RuleBreak{} : RuleBreak{RuleBreak::What::NotListed, text};
         return textCharacters(rule, text);
+    }
     case FieldRule::Kind::Integer:
     case FieldRule::Kind::Number: {
         RuleBreak b = checkNumberText(rule, text);

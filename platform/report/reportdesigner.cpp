@@ -3,6 +3,7 @@
 #include "report.h"
 #include "reportoutput.h"
 #include "reporttext.h"
+#include "ruleedit.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,13 @@
 
 namespace flotar::report {
 
+const FieldRule &ReportDesigner::TemplateRule()
+{
+    static const FieldRule rule =
+        FieldRule::text("ruleReportTemplate", QStringLiteral("predloga"), 0).multiLine().anyCharacters();
+    return rule;
+}
+
 ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *parent)
     : QDialog(parent), m_report(report), m_path(path), m_printer(std::make_unique<QPrinter>())
 {
@@ -34,6 +42,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     editor->setObjectName(QStringLiteral("editor"));
     editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    BindRule(editor, TemplateRule());
     previewWidget = new QPrintPreviewWidget(m_printer.get(), split);
     previewWidget->setObjectName(QStringLiteral("preview"));
     split->addWidget(editor);
@@ -137,7 +146,9 @@ bool ReportDesigner::write(const QString &path)
 {
     // A template that does not load would print nothing in place of the
     // user's file; the text stays here to be mended.
-    const QString fault = errorText();
+    QString fault = Refusal(TemplateRule(), editor->toPlainText());
+    if (fault.isEmpty())
+        fault = errorText();
     if (!fault.isEmpty()) {
         const QString message = uiText(QStringLiteral("ReportDesigner"), QStringLiteral("notsaved"), fault,
                                        QStringLiteral("Predloga ni shranjena, ker ni pravilna; besedilo ostane v "

@@ -9,6 +9,7 @@
 // Closing it (its close button, Esc, close()) with text that is not saved
 // asks first: save, discard (the report goes back to the text last saved)
 // or cancel (the window stays, the text with it).
+#include "fieldrule.h"
 #include "preparedreport.h"
 
 #include <QDialog>
@@ -36,6 +37,10 @@ public:
     // text of it), or the report's source when there is no such file.
     ReportDesigner(Report &report, const QString &path, QWidget *parent = nullptr);
     ~ReportDesigner() override;
+
+    // The template's text: the files are UTF-8 (any character, any number
+    // of lines), which Save writes as it stands.
+    static const FieldRule &TemplateRule();
 
     QString fileName() const { return m_path; }
     bool save();

@@ -171,10 +171,10 @@ TEST_F(SpecialReports, EveryAnalysisSendsItsStatementForTheControlsState)
          QStringLiteral("select * from ioevents where   1=1 ") + one
              + QStringLiteral("  and uporabnik in ('1001','1002','1003')  and cas>='05.12.25' and cas<='10.12.25'  "
                               "order by cas desc ")},
-        {"an empty group adds nothing",
+        {"no group chosen adds nothing",
          [this] {
              w->cfilter->setChecked(true);
-             w->efilters->setText(QStringLiteral("Prazna"));
+             w->efilters->setText(QString());
          },
          &Tradvance::btnpostClick, stops + one + QStringLiteral(" order by datum , uporabnik ")},
         {"a group of no plain id holds no device",
@@ -194,7 +194,11 @@ TEST_F(SpecialReports, EveryAnalysisSendsItsStatementForTheControlsState)
              w->eradius->setValue(250);
          },
          &Tradvance::btnpostClick, stops + one + radius + QStringLiteral(" order by datum , uporabnik ")},
-        {"device id with an apostrophe", [this] { w->Eiddevice->setText(QStringLiteral("10'05")); },
+        {"device id with an apostrophe",
+         [this] {
+             DeviceIds += QStringLiteral(",10'05"); // only the user's devices are asked for
+             w->Eiddevice->setText(QStringLiteral("10'05"));
+         },
          &Tradvance::AdvGlassButton12Click,
          QStringLiteral("select * from loggps where cas>='05.12.25' and cas<'10.12.25'   and uporabnik ='10''05'  "
                         "and ds>500")},
@@ -401,6 +405,7 @@ TEST_F(SpecialReports, TemperatureLogKeepsARowPerIntervalWalkingNewestFirst)
     for (int i = 0; i < 6; ++i)
         service_->run(QStringLiteral("INSERT INTO loggps (uporabnik,cas,dt,temp,kraj1) VALUES ('T07',?1,?2,?3,'Vrhnika')"),
                       {day + (10 * 60 + i) / 1440.0, dts[i], 20 + i});
+    DeviceIds += QStringLiteral(",T07");
     w->Eiddevice->setText(QStringLiteral("T07"));
     w->edt->setValue(1);
     run(w->t3, [this] { w->AdvGlassButton10Click(); });
@@ -432,6 +437,7 @@ TEST_F(SpecialReports, StopListsShowDeparturesAndNumberTheirRows)
         service_->run(QStringLiteral("INSERT INTO logpst (uporabnik,datum,cas,tipopis,ptrajanje,lokacija) "
                                      "VALUES ('T00',?1,?2,?3,?4,'Grosuplje')"),
                       {day, day + s.at, QString::fromLatin1(s.tip), s.stay});
+    DeviceIds += QStringLiteral(",T00");
     w->Eiddevice->setText(QStringLiteral("T00"));
     run(w->t3, [this] { w->btnpostClick(); });
     TClientDataSet *list = w->Clogpst2x;
@@ -452,6 +458,12 @@ TEST_F(SpecialReports, DriverStopsKeepTheirPlacesWithoutAbroadNaming)
     service_->run(QStringLiteral("INSERT INTO logpst (uporabnik,datum,cas,tipopis,driverID,lokacija,wx,wy) "
                                  "VALUES ('1001',?1,?2,'POSTANEK','D099','',14.5,46.05)"),
                   {day, day + 0.5});
+    // Only a driver of the user's list is asked for: D099 as if loaded.
+    f->CdriverList->SetTag(1);
+    f->CdriverList->Append();
+    f->CdriverList->FieldByName(QStringLiteral("driverID"))->SetAsString(QStringLiteral("D099"));
+    f->CdriverList->Post();
+    f->CdriverList->SetTag(0);
     f->CAbroad->setChecked(false);
     w->Edriver->setText(QStringLiteral("D099"));
     w->Epod1->setDate(kFrom);

@@ -480,8 +480,15 @@ TEST_F(Exports, AFaultyOrMissingTemplateIsReportedOrOpensEmpty)
 TEST_F(Exports, TemplateNamesLeadingOutOfTheReportsFolderAreRefused)
 {
     writeFile(folder() + QStringLiteral("default.fr3"), "default");
-    for (const QString &name : {QStringLiteral("../ven.fr3"), QStringLiteral("a/b.fr3"), QStringLiteral("..\\x.fr3"),
-                                QStringLiteral("/tmp/abs.fr3")}) {
+    const struct
+    {
+        QString name, refused; // the characters the message names
+    } cases[] = {{QStringLiteral("../ven.fr3"), QStringLiteral("/")},
+                 {QStringLiteral("a/b.fr3"), QStringLiteral("/")},
+                 {QStringLiteral("..\\x.fr3"), QStringLiteral("\\")},
+                 {QStringLiteral("/tmp/abs.fr3"), QStringLiteral("/")},
+                 {QStringLiteral("c:x.fr3"), QStringLiteral(":")}};
+    for (const auto &[name, refused] : cases) {
         SCOPED_TRACE(name.toStdString());
         messages.clear();
         Fchart->creportNavigate(TFchart::NavAdd);
@@ -489,13 +496,114 @@ TEST_F(Exports, TemplateNamesLeadingOutOfTheReportsFolderAreRefused)
         Fchart->edatoteka->setText(name);
         Fchart->creportNavigate(TFchart::NavPost);
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages.first().contains(name));
+        EXPECT_EQ(messages.first(), QStringLiteral("Ime datoteke predloge ne sme vsebovati znakov %1: predloga je "
+                                                   "datoteka v mapi »reports«.")
+                                        .arg(refused));
+        EXPECT_EQ(Fchart->edatoteka->text(), name) << "the typed name stays for correction";
         EXPECT_NE(Fchart->creport->State(), DataSetState::Browse) << "the typed row stays for correction";
         Fchart->creportNavigate(TFchart::NavCancel);
     }
     EXPECT_EQ(Fchart->creport->RecordCount(), 0);
     EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("ven.fr3")));
     EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("reports/reports.xml")));
+}
+
+// A custom report's description and file name are taken whole or not at
+// all: the longest each holds goes into the list and back, one longer or a
+// name without ".fr3" is refused with the field named, nothing is cut, the
+// list and the folder stay as they were and the typed row waits for
+// correction. The list is UTF-8: any character of a description comes back.
+TEST_F(Exports, ACustomReportsNameAndDescriptionAreTakenWholeOrRefused)
+{
+    writeFile(folder() + QStringLiteral("default.fr3"), "default");
+    const QString list = folder() + QStringLiteral("reports/reports.xml");
+    const QString title30 = QStringLiteral("Mesečni izpis za vozni park 😀").leftJustified(30, QLatin1Char('.'));
+    const QString name40 = QString(36, QLatin1Char('m')) + QStringLiteral(".fr3");
+    ASSERT_EQ(title30.size(), 30);
+    const auto post = [&](const QString &opis, const QString &datoteka) {
+        messages.clear();
+        Fchart->creportNavigate(TFchart::NavAdd);
+        Fchart->eopis->setText(opis);
+        Fchart->edatoteka->setText(datoteka);
+        Fchart->creportNavigate(TFchart::NavPost);
+    };
+    post(title30, name40);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("reports/") + name40));
+    const QByteArray saved = readFile(list);
+    EXPECT_TRUE(saved.contains(title30.toUtf8())) << "the list is UTF-8";
+
+    const struct
+    {
+        const char *what;
+        QString opis, datoteka, message;
+    } refused[] = {
+        {"a description of 31", title30 + QLatin1Char('x'), QStringLiteral("drugi.fr3"),
+         QStringLiteral("Polje »opis« sprejme največ 30 znakov, vpisanih je 31.")},
+        {"a name of 41", QStringLiteral("Drugi"), QLatin1Char('x') + name40,
+         QStringLiteral("Polje »datoteka« sprejme največ 40 znakov, vpisanih je 41.")},
+        {"a name that loses .fr3", QStringLiteral("Drugi"), QStringLiteral("drugi"),
+         QStringLiteral("Ime datoteke predloge »drugi« se mora končati s ».fr3«.")},
+        {"only the ending", QStringLiteral("Drugi"), QStringLiteral(".fr3"),
+         QStringLiteral("Ime datoteke predloge ».fr3« se mora končati s ».fr3«.")},
+        {"a name beyond the code page", QStringLiteral("Drugi"), QStringLiteral("Ωmega.fr3"),
+         QStringLiteral("Polje »datoteka« ne sprejme znakov Ω: shranjeni bi bili kot »?«.")},
+        {"a name no file holds", QStringLiteral("Drugi"), QStringLiteral("a*b?.fr3"),
+         QStringLiteral("Ime datoteke predloge ne sme vsebovati znakov * ?: predloga je datoteka v mapi »reports«.")},
+        {"a separator before the ending is named first", QStringLiteral("Drugi"), QStringLiteral("a/b"),
+         QStringLiteral("Ime datoteke predloge ne sme vsebovati znakov /: predloga je datoteka v mapi »reports«.")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        post(c.opis, c.datoteka);
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(Fchart->eopis->text(), c.opis);
+        EXPECT_EQ(Fchart->edatoteka->text(), c.datoteka);
+        EXPECT_EQ(Fchart->creport->State(), DataSetState::Insert) << "the typed row waits for correction";
+        EXPECT_EQ(readFile(list), saved);
+        EXPECT_EQ(QDir(folder() + QStringLiteral("reports")).entryList(QDir::Files).size(), 2);
+        Fchart->creportNavigate(TFchart::NavCancel);
+    }
+    // The list's own post holds the rules too, for a writer that skips the editors.
+    Fchart->creport->Append();
+    Fchart->creport->FieldByName(QStringLiteral("opis"))->SetAsString(QStringLiteral("Brez končnice"));
+    Fchart->creport->FieldByName(QStringLiteral("datoteka"))->SetAsString(QStringLiteral("brez"));
+    EXPECT_THROW(Fchart->creport->Post(), EFieldRefused);
+    Fchart->creport->Cancel();
+    EXPECT_EQ(readFile(list), saved);
+
+    // What was taken comes back whole with the next window.
+    delete Fchart;
+    Fchart = new TFchart;
+    ASSERT_EQ(Fchart->creport->RecordCount(), 1);
+    EXPECT_EQ(Fchart->creport->FieldByName(QStringLiteral("opis"))->AsString(), title30);
+    EXPECT_EQ(Fchart->creport->FieldByName(QStringLiteral("datoteka"))->AsString(), name40);
+    EXPECT_EQ(Fchart->Ereports->itemText(1), title30);
+}
+
+// A list written by hand may name a file outside the folder "reports":
+// neither "izpis" nor "uredi" opens or writes it.
+TEST_F(Exports, AStoredTemplateNameOutsideTheFolderIsNotUsed)
+{
+    QDir().mkpath(folder() + QStringLiteral("reports"));
+    writeFile(folder() + QStringLiteral("ven.fr3"), "<report version=\"1\"/>");
+    writeFile(folder() + QStringLiteral("reports/reports.xml"),
+              "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+              "<FIELD attrname=\"opis\" fieldtype=\"string\" WIDTH=\"30\"/>"
+              "<FIELD attrname=\"datoteka\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS><PARAMS/></METADATA>"
+              "<ROWDATA><ROW opis=\"Zunaj\" datoteka=\"../ven.fr3\"/></ROWDATA></DATAPACKET>");
+    delete Fchart;
+    Fchart = new TFchart;
+    ASSERT_EQ(Fchart->creport->RecordCount(), 1);
+    const QString refusal =
+        QStringLiteral("Ime datoteke predloge ne sme vsebovati znakov /: predloga je datoteka v mapi »reports«.");
+    Fchart->Ereports->setCurrentIndex(1);
+    Fchart->EzRgnBtn8Click();
+    EXPECT_EQ(messages, QStringList{refusal});
+    EXPECT_FALSE(Fchart->PreviewWindow);
+    Fchart->EzRgnBtn1Click();
+    EXPECT_EQ(messages, QStringList({refusal, refusal}));
+    EXPECT_FALSE(Fchart->DesignerWindow);
 }
 
 } // namespace

@@ -931,6 +931,70 @@ TEST_F(Loader, StalenessUsesWholeMinutesAndRedrawsOnlyJustAfterTurningStale)
     }
 }
 
+// "Čas mirovanja" counts whole minutes: below one every device would stand,
+// a moving one too, run after run. A stored value outside its rule does not
+// come back: the built-in 5 minutes stand, the user is told, and the next
+// close writes 5; nor does the box take such a value.
+TEST_F(Startup, AStandstillTimeOutsideItsRuleIsNotBroughtBackNorTaken)
+{
+    kodanar.clear(); // no poll of its own
+    Fsporocila = new TFsporocila;
+    Fset = new TFset;
+    Fprofil = new TFprofil;
+    const QString told = QStringLiteral("Shranjena vrednost ni uporabljena, velja privzeta: ");
+    const struct
+    {
+        const char *stored, *why;
+    } cases[] = {
+        {"0", "Vrednost 0 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440."},
+        {"0.9", "Vrednost 0.9 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440."},
+        {"-3", "Vrednost -3 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440."},
+        {"1441", "Vrednost 1441 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440."},
+        {"1e308", "Vrednost 1e308 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440."},
+        {"pet", "V polju »Čas mirovanja« »pet« ni število."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeFile(path(QStringLiteral("Flotar.ini")), QByteArray("[Fflotar]\r\nCmirovanje.Value=") + c.stored + "\r\n");
+        messages.clear();
+        TFflotar *f = create();
+        ASSERT_FALSE(ApplicationTerminated());
+        EXPECT_TRUE(messages.contains(told + QString::fromUtf8(c.why))) << messages.join('|').toStdString();
+        EXPECT_EQ(f->Cmirovanje->value(), 5.0);
+        EXPECT_EQ(f->StaleMinutes(), 5);
+        // A device that moved a minute ago keeps its speed.
+        waitPoll(f);
+        const double now = 46000.5;
+        f->Now = [now] { return now; };
+        f->Setdata(napravePacket({{QStringLiteral("A"), QStringLiteral("a"), now - minutes(1), 33}}), f->cnap);
+        ASSERT_TRUE(f->Cnaprave->Locate(QStringLiteral("idnaprava"), QStringLiteral("A")));
+        EXPECT_EQ(f->Cnaprave->FieldByName(QStringLiteral("dv"))->AsString(), QStringLiteral("33"));
+        delete Fflotar;
+        Fflotar = nullptr;
+        EXPECT_EQ(IniFile(path(QStringLiteral("Flotar.ini"))).readString(QStringLiteral("Fflotar"),
+                                                                          QStringLiteral("Cmirovanje.Value")),
+                  QStringLiteral("5"));
+        // The start after that has nothing to tell.
+        messages.clear();
+        create();
+        EXPECT_FALSE(messages.join('|').contains(told));
+        delete Fflotar;
+        Fflotar = nullptr;
+    }
+    // The box takes no less than a minute, and what it takes comes back.
+    TFflotar *f = create();
+    f->Cmirovanje->setValue(0);
+    EXPECT_EQ(f->Cmirovanje->value(), 1.0);
+    f->Cmirovanje->setValue(1.5);
+    delete Fflotar;
+    Fflotar = nullptr;
+    messages.clear();
+    f = create();
+    EXPECT_EQ(f->Cmirovanje->value(), 1.5);
+    EXPECT_EQ(f->StaleMinutes(), 1);
+    EXPECT_FALSE(messages.join('|').contains(told));
+}
+
 TEST_F(Loader, GroupFilterKeepsNewDevicesOutButCountsThem)
 {
     load({{QStringLiteral("A"), QStringLiteral("a"), now, 1}, {QStringLiteral("B"), QStringLiteral("b"), now, 2}});
@@ -1228,7 +1292,7 @@ TEST_F(Startup, ViewListParametersSurviveTheFormStorage)
     EXPECT_TRUE(f->par.setParam(QStringLiteral("zuraod"), QStringLiteral("<7:30>")));
     EXPECT_FALSE(f->par.setParam(QStringLiteral("nosuch"), QStringLiteral("1")));
     f->par.setChecked(1, true);
-    f->EwanIP->setText(QStringLiteral("a\\b\nc"));
+    f->EwanIP->setText(QStringLiteral("a\\b"));
     delete Fflotar;
     Fflotar = nullptr;
     f = create();
@@ -1238,5 +1302,11 @@ TEST_F(Startup, ViewListParametersSurviveTheFormStorage)
     EXPECT_EQ(f->par.param(QStringLiteral("zuraod")), QStringLiteral("<7:30>"));
     EXPECT_FALSE(f->par.checked(1)); // ticks are not stored; the start-up sets them
     EXPECT_EQ(f->par.param(QStringLiteral("zvrsta")), QStringLiteral("ON-LINE"));
-    EXPECT_EQ(f->EwanIP->text(), QStringLiteral("a\\b\nc"));
+    EXPECT_EQ(f->EwanIP->text(), QStringLiteral("a\\b"));
+    // A line break the address cannot hold is not written: the file keeps the last.
+    f->EwanIP->setText(QStringLiteral("x\ny"));
+    delete Fflotar;
+    Fflotar = nullptr;
+    f = create();
+    EXPECT_EQ(f->EwanIP->text(), QStringLiteral("a\\b"));
 }
