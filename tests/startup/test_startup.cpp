@@ -236,7 +236,7 @@ double minutes(double m)
 // Every field the user can type into, in every window the start makes, is
 // held to a rule of its own: none stores what its file, list or the service
 // cannot carry because nobody thought of it.
-TEST_F(Startup, DISABLED_EveryFieldTheUserTypesIntoHasItsRule)
+TEST_F(Startup, EveryFieldTheUserTypesIntoHasItsRule)
 {
     create();
     ASSERT_FALSE(ApplicationTerminated());
