@@ -163,6 +163,33 @@ private:
     QString m_shown;
 };
 
+// A number or date box left (or confirmed with Enter) with a text it cannot
+// take (below its minimum, half a date) goes back to its last value, as such
+// a box does: the user is told why, not left to find it changed.
+class BoxLeaveFilter : public QObject
+{
+public:
+    BoxLeaveFilter(const FieldRule &rule, QAbstractSpinBox *box) : QObject(box), m_rule(rule), m_box(box)
+    {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const bool leaving = event->type() == QEvent::FocusOut;
+        const bool confirming = event->type() == QEvent::KeyPress
+                                && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
+                                    || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+        if ((leaving || confirming) && !m_box->isReadOnly() && !m_box->hasAcceptableInput())
+            TellRefusal(m_box, boxRefusal(m_rule, m_box, m_box->text()));
+        return false;
+    }
+
+private:
+    const FieldRule m_rule;
+    QAbstractSpinBox *m_box;
+};
+
 // A memo's typing, pastes, drops and input-method commits: what can never
 // fit is refused whole before the memo takes it (so undo holds nothing
 // refused). A memo that cuts to its own length keeps doing so.
@@ -301,6 +328,10 @@ void BindRule(QWidget *editor, const FieldRule &rule)
         keepRange(spin, kept);
         if (auto *line = spin->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
             line->setValidator(new BoxRuleValidator(kept, spin, line));
+        for (QObject *child : editor->children())
+            if (auto *earlier = dynamic_cast<BoxLeaveFilter *>(child))
+                earlier->deleteLater();
+        new BoxLeaveFilter(kept, spin);
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         line->setMaxLength(32767);
         line->setValidator(new TextRuleValidator(kept, line, line));

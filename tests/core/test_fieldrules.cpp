@@ -332,6 +332,18 @@ TEST(FieldRules, EditorsRefuseWhereTheUserTypes)
     EXPECT_EQ(box.text(), QStringLiteral("1"));
     EXPECT_EQ(told.messages, QStringList{"V polju »Čas mirovanja« »1e« ni število."});
 
+    // Left below its minimum, a box goes back to its value: said, not silent.
+    told.messages.clear();
+    QSpinBox minutes;
+    BindRule(&minutes, FieldRule::integer("trajanje", QStringLiteral("trajanje"), 2, 30));
+    minutes.setValue(5);
+    minutes.selectAll();
+    QTest::keyClicks(&minutes, QStringLiteral("1"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&minutes, &out);
+    EXPECT_EQ(minutes.value(), 5);
+    EXPECT_EQ(told.messages, QStringList{"Vrednost 1 v polju »trajanje« ni dovoljena: biti mora med 2 in 30."});
+
     // The save's check: the first that breaks its rule, on a page not shown.
     QTabWidget tabs;
     auto *first = new QWidget;
