@@ -169,25 +169,29 @@ private:
 class BoxLeaveFilter : public QObject
 {
 public:
-    BoxLeaveFilter(const FieldRule &rule, QAbstractSpinBox *box) : QObject(box), m_rule(rule), m_box(box)
+    BoxLeaveFilter(const FieldRule &rule, QAbstractSpinBox *box) : QObject(box), m_rule(rule)
     {
         box->installEventFilter(this);
     }
 
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A box being destroyed gives up the keyboard as a plain widget:
+        // nothing of it is left to ask.
+        auto *box = qobject_cast<QAbstractSpinBox *>(watched);
+        if (!box)
+            return false;
         const bool leaving = event->type() == QEvent::FocusOut;
         const bool confirming = event->type() == QEvent::KeyPress
                                 && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
                                     || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
-        if ((leaving || confirming) && !m_box->isReadOnly() && !m_box->hasAcceptableInput())
-            TellRefusal(m_box, boxRefusal(m_rule, m_box, m_box->text()));
+        if ((leaving || confirming) && !box->isReadOnly() && !box->hasAcceptableInput())
+            TellRefusal(box, boxRefusal(m_rule, box, box->text()));
         return false;
     }
 
 private:
     const FieldRule m_rule;
-    QAbstractSpinBox *m_box;
 };
 
 // A memo's typing, pastes, drops and input-method commits: what can never
