@@ -220,10 +220,13 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
         m_ds->Edit();
         m_ds->Fields(f)->SetAsString(value.toString());
         m_ds->Post();
-    } catch (const EDatabaseError &) {
+    } catch (const EDatabaseError &e) {
         // Only an edit begun here is undone: a row being inserted stays.
         if (began)
             m_ds->Cancel();
+        // The post refused the row (another field's rule, a hook): said, as a
+        // refused cell is.
+        emit valueRefused(e.message());
         return false;
     }
     return true;

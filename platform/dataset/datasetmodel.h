@@ -64,8 +64,8 @@ public slots:
 
 signals:
     void currentRowChanged(int row);
-    // A typed value was refused by its field's rule (the message); the
-    // record keeps what it held.
+    // A typed value was refused by its field's rule, or the post of its row
+    // failed (the message); the record keeps what it held.
     void valueRefused(const QString &message);
 
 private:

@@ -312,6 +312,14 @@ TEST(DataSetModel, TextLongerThanItsFieldIsRefusedNotCut)
     told.clear();
     model.setData(model.index(0, 0), "Novaki");
     EXPECT_EQ(told, QStringList{"Polje »ime« sprejme največ 5 znakov, vpisanih je 6."});
+
+    // A value that fits, in a row whose post fails: told, not dropped unseen.
+    told.clear();
+    ds.BeforePost = [](TClientDataSet &, DataSetState) { throw EDatabaseError(QStringLiteral("zavrnjeno")); };
+    EXPECT_FALSE(model.setData(model.index(0, 0), "Nova"));
+    EXPECT_EQ(told, QStringList{"zavrnjeno"});
+    EXPECT_EQ(ds.FieldByName("ime")->AsString(), "Novak");
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
 }
 
 // A row being inserted shows at its place; leaving it for another row posts
