@@ -264,7 +264,7 @@ void TFEarth1::sporoilo1Click()
     // The new-message window encodes the position latitude first, from elng.
     FSporocilo->elng->setText(formatFloat(CursorLat));
     FSporocilo->elat->setText(formatFloat(CursorLon));
-    FSporocilo->emsgcontent->clear();
+    FSporocilo->ReplaceText(QString()); // emptied, but a typed text stays one undo away
     FSporocilo->clok->setChecked(true);
     if (Fsporocila)
         Fsporocila->btndClick();

@@ -133,16 +133,24 @@ void TFSporocilo::rrrCloseUp()
         if (ds->TextAt(row, idField) != id)
             continue;
         EMsgDevice->setText(id);
-        // One step of the text's own history, so that undo brings back what
-        // the user had typed.
-        QTextCursor c(emsgcontent->document());
-        c.beginEditBlock();
-        c.select(QTextCursor::Document);
-        c.insertText(ds->TextAt(row, ds->FieldIndex(QStringLiteral("opis"))));
-        c.endEditBlock();
-        emsgcontent->setTextCursor(c);
+        ReplaceText(ds->TextAt(row, ds->FieldIndex(QStringLiteral("opis"))));
         return;
     }
+}
+
+void TFSporocilo::ReplaceText(const QString &text)
+{
+    // One step of the text's own history, so that undo brings back what the
+    // user had typed.
+    QTextCursor c(emsgcontent->document());
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    if (text.isEmpty())
+        c.removeSelectedText();
+    else
+        c.insertText(text);
+    c.endEditBlock();
+    emsgcontent->setTextCursor(c);
 }
 
 void TFSporocilo::emsgcontentChange()

@@ -54,10 +54,11 @@ public:
 
     // "pošlji": checks, builds the prefix, hands over, hides.
     void AdvGlassButton1Click();
-    // A device picked in rrr: its id and its description as the text, the
-    // replacement one step of the text's undo (Ctrl+Z brings back what was
-    // typed).
+    // A device picked in rrr: its id and its description as the text.
     void rrrCloseUp();
+    // The message text replaced (emptied by an empty text) as one step of its
+    // undo: Ctrl+Z brings back what was typed.
+    void ReplaceText(const QString &text);
     // The counter of characters left.
     void emsgcontentChange();
     // The coordinates are shown exactly when "dodaj lokacijo" is checked.

@@ -531,6 +531,11 @@ TEST_F(MapCommandsService, NewMessageFromTheMapCarriesTheLatitudeFirst)
     EXPECT_EQ(FSporocilo->elng->text(), "46.05123");
     EXPECT_EQ(FSporocilo->elat->text(), "14.50567");
     EXPECT_TRUE(FSporocilo->emsgcontent->toPlainText().isEmpty());
+    // Emptied as one step of its undo: a text written before is not lost.
+    FSporocilo->emsgcontent->undo();
+    EXPECT_EQ(FSporocilo->emsgcontent->toPlainText(), "prejšnje besedilo");
+    FSporocilo->emsgcontent->redo();
+    EXPECT_TRUE(FSporocilo->emsgcontent->toPlainText().isEmpty());
     EXPECT_TRUE(FSporocilo->clok->isChecked());
 
     // The user picks a device, writes and sends.
