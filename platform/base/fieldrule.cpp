@@ -4,8 +4,7 @@
 #include "datetime.h"
 #include "numbers.h"
 
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <cmath>
 
 namespace flotar {
@@ -75,10 +74,10 @@ RuleBreak textCharacters(const FieldRule &rule, const QString &text, bool length
     }
     if (!rule.lineBreaks && (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))))
         return {RuleBreak::What::LineBreak, QString()};
-    if (!rule.forbidden.isEmpty()) {
+    if (!rule.forbidden.isEmpty()
+        && std::any_of(rule.forbidden.cbegin(), rule.forbidden.cend(), [&](QChar c) { return text.contains(c); })) {
         const QString bad = listCharacters(text, [&](const QString &c) { return rule.forbidden.contains(c); });
-        if (!bad.isEmpty())
-            return {RuleBreak::What::Separator, bad};
+        return {RuleBreak::What::Separator, bad};
     }
     if (length && rule.maxLength > 0 && text.size() > rule.maxLength)
         return {RuleBreak::What::TooLong, QString::number(text.size())};
@@ -93,8 +92,9 @@ RuleBreak checkNumberText(const FieldRule &rule, const QString &typed)
     if (!ok)
         return {RuleBreak::What::NotNumber, s};
     if (rule.kind == FieldRule::Kind::Integer) {
-        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-        if (!whole.match(s).hasMatch())
+        // Digits alone, after a sign: "1e3" and "1.0" are no whole numbers as typed.
+        const qsizetype from = s.startsWith(QLatin1Char('+')) || s.startsWith(QLatin1Char('-')) ? 1 : 0;
+        if (from == s.size() || !std::all_of(s.cbegin() + from, s.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return {RuleBreak::What::NotWhole, s};
     }
     RuleBreak b = CheckNumber(rule, v);

@@ -357,7 +357,9 @@ void TField::Clear() { writable() = std::monostate(); }
 
 QString TField::Refusal(const QString &text) const
 {
-    return flotar::Refusal(EffectiveRule(m_def), text);
+    if (!m_effective)
+        m_effective = std::make_shared<const FieldRule>(EffectiveRule(m_def));
+    return flotar::Refusal(*m_effective, text);
 }
 
 void TField::SetAsString(const QString &text)

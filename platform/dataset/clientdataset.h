@@ -56,7 +56,11 @@ public:
     // The field's rule (null: none). A post refuses a value of the record
     // that breaks it (EFieldRefused) before BeforePost runs.
     const FieldRule *Rule() const { return m_def.rule.get(); }
-    void SetRule(const FieldRule &rule) { m_def.rule = std::make_shared<const FieldRule>(rule); }
+    void SetRule(const FieldRule &rule)
+    {
+        m_def.rule = std::make_shared<const FieldRule>(rule);
+        m_effective.reset();
+    }
     // The message that refuses text typed as the field's value, empty when
     // it fits: by EffectiveRule (the declared rule, or the type's).
     QString Refusal(const QString &text) const;
@@ -98,6 +102,9 @@ private:
     int m_index;
     TFieldDef m_def;
     QString m_foldedName;
+    // EffectiveRule(m_def), made when first asked: an import asks it of
+    // every value.
+    mutable std::shared_ptr<const FieldRule> m_effective;
 };
 
 struct TIndexDef
