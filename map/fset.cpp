@@ -23,6 +23,7 @@
 #include "layerstyleedit.h"
 #include "mapgeocoder.h"
 #include "numbers.h"
+#include "savefile.h"
 #include "toolstrip.h"
 #include "utils.h"
 
@@ -40,7 +41,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
+
 #include <QScreen>
 #include <QTabWidget>
 #include <QThread>
@@ -772,7 +773,7 @@ void TFset::AdvGlassButton10Click()
                 name = clayers->TextAt(row, clayers->FieldIndex(QStringLiteral("ime")));
                 break;
             }
-        QSaveFile out(LayerCsvFile(prt));
+        SaveFile out(LayerCsvFile(prt));
         if (!out.open(QIODevice::WriteOnly) || out.write(LayerCsv(prt, LoadedLayerId, name, *clayersp)) < 0
             || !out.commit())
             throw std::runtime_error(out.errorString().toStdString());

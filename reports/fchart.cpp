@@ -21,6 +21,7 @@
 #include "reportdesigner.h"
 #include "reportpreview.h"
 #include "ruleedit.h"
+#include "savefile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +36,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
-#include <QSaveFile>
+
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTabWidget>
@@ -759,7 +760,7 @@ void TFchart::AdvGlassButton2Click()
 void TFchart::BtnGPXClick()
 {
     const QString file = ProgramFolder + GpxFileName(*cgraf);
-    QSaveFile out(file);
+    SaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(BuildGpxTrack(*cgraf, GpxHeaderFromConfig(), QDateTime::currentDateTimeUtc())) < 0
         || !out.commit()) {
         showMessage(QStringLiteral("GPX file not created: ") + file + QStringLiteral(" (") + out.errorString() + QLatin1Char(')'));

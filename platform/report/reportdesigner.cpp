@@ -4,6 +4,7 @@
 #include "reportoutput.h"
 #include "reporttext.h"
 #include "ruleedit.h"
+#include "savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
+
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -158,7 +159,7 @@ bool ReportDesigner::write(const QString &path)
         showFault(message);
         return false;
     }
-    QSaveFile f(path);
+    SaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(editor->toPlainText().toUtf8()) < 0 || !f.commit()) {
         showFault(QDir::toNativeSeparators(path) + QStringLiteral(": ") + f.errorString());
         return false;

@@ -2,6 +2,7 @@
 
 #include "datetime.h"
 #include "numbers.h"
+#include "savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
+
 
 #include <xlsxwriter.h>
 
@@ -100,7 +101,7 @@ bool writePdf(const PreparedReport &report, const QString &path, QString *error)
 {
     if (noPages(report, error))
         return false;
-    QSaveFile file(path);
+    SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return setError(error, path + QStringLiteral(": ") + file.errorString());
     {
@@ -206,7 +207,7 @@ bool writeHtml(const PreparedReport &report, const QString &path, QString *error
         h += QStringLiteral("</div>\n");
     }
     h += QStringLiteral("</body></html>\n");
-    QSaveFile file(path);
+    SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return setError(error, path + QStringLiteral(": ") + file.errorString());
     file.write(h.toUtf8());
@@ -414,7 +415,7 @@ bool writeJpeg(const PreparedReport &report, const QString &base, int dpi, QStri
         report.paint(p, i);
         p.end();
         const QString path = base + QLatin1Char('.') + QString::number(i + 1) + QStringLiteral(".jpg");
-        QSaveFile file(path);
+        SaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || !img.save(&file, "JPG", 90) || !file.commit())
             return setError(error, path + QStringLiteral(": ") + file.errorString());
     }
