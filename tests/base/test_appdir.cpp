@@ -173,8 +173,9 @@ TEST_F(AppDirTest, CopiesAndSavesKeepTheModeAndOwnerOfTheirFile)
             const QString file = dir.filePath("flotar");
             writeFile(file, "#!/bin/sh\n");
             ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
-            if (root)
+            if (root) {
                 ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4321, 4321), 0);
+            }
             const QString made = c.make(file);
             ASSERT_FALSE(made.isEmpty());
             EXPECT_EQ(modeOf(made), mode);

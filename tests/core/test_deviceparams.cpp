@@ -206,7 +206,7 @@ TEST(DeviceParams, EveryValueIsHeldToItsRuleBeforeTheTextsAreBuilt)
         const char *name;
         Set set;
         const char *message; // null: written
-        const char *line;    // written line of params or smsparams
+        const char *line = nullptr; // written line of params or smsparams
     } cases[] = {
         {"empty centre", [](DeviceParams &v) { v.cgeowx = v.cgeowy = v.cgeod = QStringLiteral("  "); }, nullptr,
          "cgeowx=0\r\ncgeowy=0\r\ncgeod=0\r\n"},

@@ -532,9 +532,10 @@ TEST_F(DeviceSettings, EveryFieldRefusesWhatItCannotHoldAndTheRowStays)
                 EXPECT_FALSE(told.messages.isEmpty());
                 // A year is told as far as it was typed when it could no
                 // longer become a day of the range.
-                if (!told.messages.isEmpty())
+                if (!told.messages.isEmpty()) {
                     EXPECT_TRUE(told.messages.last().endsWith(QString::fromUtf8(c.message)))
                         << told.messages.last().toStdString();
+                }
                 // What the box holds still fits.
                 EXPECT_EQ(EditorRefusal(field), QString());
                 return false;
@@ -548,8 +549,9 @@ TEST_F(DeviceSettings, EveryFieldRefusesWhatItCannotHoldAndTheRowStays)
             EXPECT_NE(w.result(), QDialog::Accepted); // the window stays open
             EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
             EXPECT_EQ(EditorText(field), c.value);
-            if (field != w.EComent)
+            if (field != w.EComent) {
                 EXPECT_EQ(w.EComent->toPlainText(), QStringLiteral("nova opomba"));
+            }
             EXPECT_EQ(w.focusWidget(), field);
             EXPECT_TRUE(w.PageControl1->currentWidget()->isAncestorOf(field));
             return false;

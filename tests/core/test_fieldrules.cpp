@@ -172,8 +172,9 @@ TEST(FieldRules, TheSharedRulesKeepTheirWords)
         // history's end); of a day that does not fit, one of them comes back
         // as another day.
         auto roundTrip = [](const QDate &d) { return parseDate(formatDateShort(d)) == d; };
-        if (c.day.isValid() && c.day.year() > 0)
+        if (c.day.isValid() && c.day.year() > 0) {
             EXPECT_EQ(roundTrip(c.day) && roundTrip(c.day.addDays(1)), c.fits);
+        }
     }
     EXPECT_EQ(ShortDateRefusal(QDate(4836, 12, 31)),
               QStringLiteral("Datum 31.12.4836 je zunaj obsega, ki ga strežnik sprejme (01.01.1950 - 30.12.2049)."));

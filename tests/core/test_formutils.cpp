@@ -85,8 +85,9 @@ TEST_F(Gui, RestoreBringsBackOnlyWindowsTheMinimizeTookThatAreStillOpen)
                  {"closed before", &closedBefore, false}};
     for (const auto &c : cases) {
         EXPECT_EQ(c.w->isVisible(), c.shown) << c.name;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_FALSE(c.w->isMinimized()) << c.name;
+        }
     }
     // Nothing is left to bring back later.
     chart.setWindowState(Qt::WindowMinimized);

@@ -973,8 +973,9 @@ TEST_F(Language, DeviceListTitlesAreWholeAtTheirDefaultWidthsInEveryLanguage)
                           .toStdString(),
                       layouts.toStdString());
         }
-        if (!layout.isEmpty())
+        if (!layout.isEmpty()) {
             EXPECT_EQ(w->GridSelect->columnLayout().toStdString(), layout.toStdString());
+        }
         layout = w->GridSelect->columnLayout();
     }
 

@@ -833,8 +833,9 @@ TEST_F(UpdateFixture, AnOldFileKeptAsACopyGoesBackWithItsMode)
         QFile::setPermissions(program("flotar"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                      | QFile::ReadGroup | QFile::ExeGroup);
         QFile::setPermissions(program("layers/Postanki.ini"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-        if (root)
+        if (root) {
             EXPECT_EQ(::chown(QFile::encodeName(program("layers/Postanki.ini")).constData(), 4321, 4321), 0);
+        }
     };
     auto refuseLinks = [](WebUpdate &wup) {
         wup.HardLink = [](const QString &, const QString &) { return false; };
@@ -846,8 +847,9 @@ TEST_F(UpdateFixture, AnOldFileKeptAsACopyGoesBackWithItsMode)
         for (auto it = modes.begin(); it != modes.end(); ++it)
             EXPECT_EQ(QFile::permissions(program(it.key())), it.value()) << it.key().toStdString();
         EXPECT_TRUE(QFileInfo(program("flotar")).isExecutable());
-        if (root)
+        if (root) {
             EXPECT_EQ(QFileInfo(program("layers/Postanki.ini")).ownerId(), 4321u);
+        }
     };
 
     // cut at a step, with a new file no longer whole where the journal

@@ -678,8 +678,9 @@ TEST_F(MapLayers, AFileReadWithValuesLostIsKeptAsideBeforeASaveReplacesIt)
         c.save();
         EXPECT_EQ(bytesOf(path(c.file)) == before, copyFails);
         EXPECT_EQ(QFileInfo::exists(path(QString::fromLatin1(c.file) + ".bak")), !copyFails);
-        if (!copyFails)
+        if (!copyFails) {
             EXPECT_EQ(bytesOf(path(QString::fromLatin1(c.file) + ".bak")), before);
+        }
         EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(c.file) + ".1.bak"))); // read twice, kept once
     }
     KeepAsideCopy = copyAside;

@@ -404,8 +404,9 @@ TEST_F(TypedFields, EveryFieldRefusesWhatItCannotHoldAndNothingGoesOut)
             ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
             EXPECT_TRUE(expected.match(messages.first()).hasMatch()) << messages.first().toStdString();
             EXPECT_EQ(EditorText(c.editor), typed);
-            if (!c.typed.isEmpty())
+            if (!c.typed.isEmpty()) {
                 EXPECT_EQ(typed, c.typed);
+            }
         }
         EXPECT_FALSE(anyWorkerRuns());
         EXPECT_TRUE(service_->callLines().isEmpty()) << service_->callLines().join('|').toStdString();
