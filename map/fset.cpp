@@ -4,6 +4,8 @@
 // in fset_poi.cpp.
 #include "fset.h"
 
+#include <utility>
+
 #include "appdir.h"
 #include "appflags.h"
 #include "chrome.h"
@@ -313,21 +315,22 @@ void TFset::FormCreate()
         // a shorter list on disk.
         ControlsOff off(clayers);
         m_loading = true;
-        // A list written before IDs were checked is read as it is.
-        clayers->SetRulesChecked(false);
         QStringList lost;
-        for (tmplayers->First(); !tmplayers->Eof(); tmplayers->Next()) {
-            try {
-                clayers->Append();
-                addLost(CopyRecordFields(*tmplayers, *clayers, false), lost);
-                clayers->Post();
-            } catch (const std::exception &e) {
-                clayers->Cancel();
-                WriteDebugLog(QStringLiteral(" fset.create.. layers.cds: ") + QString::fromUtf8(e.what()));
+        {
+            // A list written before IDs were checked is read as it is.
+            TClientDataSet::RulesOff rulesOff(clayers);
+            for (tmplayers->First(); !tmplayers->Eof(); tmplayers->Next()) {
+                try {
+                    clayers->Append();
+                    addLost(CopyRecordFields(*tmplayers, *clayers, false), lost);
+                    clayers->Post();
+                } catch (const std::exception &e) {
+                    clayers->Cancel();
+                    WriteDebugLog(QStringLiteral(" fset.create.. layers.cds: ") + QString::fromUtf8(e.what()));
+                }
             }
         }
         m_loading = false;
-        clayers->SetRulesChecked(true);
         if (!lost.isEmpty()) {
             m_listNotKept = keepLossyFileAside(list, lost).isEmpty();
             ShowMessage(lossyFileText(list, lost, !m_listNotKept));
@@ -364,23 +367,41 @@ void TFset::moveLayerPoints(const QString &oldId, const QString &newId)
     // A file another row of an older list still names stays with that row.
     if (LayerIdRows(*clayers, oldId, clayers->RecNo() - 1) > 0)
         return;
+    // The ID changed again before the list could be saved: the file is
+    // still under the first one.
+    const QString heldId = m_pointsMoveTo == oldId ? m_pointsMoveFrom : oldId;
+    const QString to = LayerPointsFile(newId);
+    if (QFileInfo::exists(LayerPointsFile(heldId)) && QFileInfo::exists(to)) {
+        // A file left by a deleted layer is empty; one with positions
+        // (or unreadable) is no one's to replace.
+        TClientDataSet there;
+        if (!there.LoadFromFile(to) || !there.IsEmpty())
+            throw std::runtime_error(
+                lngConst(QStringLiteral("Fset"), QStringLiteral("layerIdFile"), newId,
+                         QStringLiteral("v datoteki layers/<par>.lay so že pozicije, vpišite drugo številko"))
+                    .toStdString());
+    }
+    m_pointsMoveFrom = heldId;
+    m_pointsMoveTo = newId;
+}
+
+void TFset::finishPointsMove()
+{
+    const QString oldId = std::exchange(m_pointsMoveFrom, QString());
+    const QString newId = std::exchange(m_pointsMoveTo, QString());
+    if (oldId.isEmpty() || oldId == newId)
+        return;
     const QString from = LayerPointsFile(oldId), to = LayerPointsFile(newId);
     if (QFileInfo::exists(from)) {
-        if (QFileInfo::exists(to)) {
-            // A file left by a deleted layer is empty; one with positions
-            // (or unreadable) is no one's to replace.
-            TClientDataSet there;
-            if (!there.LoadFromFile(to) || !there.IsEmpty())
-                throw std::runtime_error(
-                    lngConst(QStringLiteral("Fset"), QStringLiteral("layerIdFile"), newId,
-                             QStringLiteral("v datoteki layers/<par>.lay so že pozicije, vpišite drugo številko"))
-                        .toStdString());
-            if (!QFile::remove(to))
-                throw std::runtime_error((to + QStringLiteral(": ") + QFile(to).errorString()).toStdString());
+        if (QFileInfo::exists(to) && !QFile::remove(to)) {
+            ShowMessage(QStringLiteral("napaka: ") + to + QStringLiteral(": ") + QFile(to).errorString());
+            return;
         }
         QFile file(from);
-        if (!file.rename(to))
-            throw std::runtime_error((from + QStringLiteral(": ") + file.errorString()).toStdString());
+        if (!file.rename(to)) {
+            ShowMessage(QStringLiteral("napaka: ") + from + QStringLiteral(": ") + file.errorString());
+            return;
+        }
     }
     if (LoadedLayerId == oldId)
         LoadedLayerId = newId;
@@ -390,8 +411,9 @@ void TFset::clayersAfterPost(DataSetState state)
 {
     if (m_loading)
         return;
-    SaveLayers();
-    if (state == DataSetState::Insert && m_pointsOfNewLayer)
+    // A list that could not be saved still names the old IDs on disk: the
+    // files stay with them, and a new layer's positions wait in the grid.
+    if (SaveLayers() && state == DataSetState::Insert && m_pointsOfNewLayer)
         adoptNewLayer();
 }
 
@@ -407,8 +429,10 @@ bool TFset::SaveLayers()
         return false;
     }
     QString error;
-    if (clayers->SaveToFile(LayerListFile(), &error))
+    if (clayers->SaveToFile(LayerListFile(), &error)) {
+        finishPointsMove();
         return true;
+    }
     WriteDebugLog(QStringLiteral(" fset.. layers.cds not saved: ") + error);
     ShowMessage(QStringLiteral("napaka: ") + error);
     return false;
@@ -446,10 +470,10 @@ void TFset::LoadLayerPoints(const QString &id)
         return;
     }
     m_loadingPoints = true;
-    // A file written before positions were checked is read as it is.
-    clayersp->SetRulesChecked(false);
     QStringList lost;
     try {
+        // A file written before positions were checked is read as it is.
+        TClientDataSet::RulesOff rulesOff(clayersp);
         for (tmplayersp->First(); !tmplayersp->Eof(); tmplayersp->Next()) {
             clayersp->Append();
             addLost(CopyRecordFields(*tmplayersp, *clayersp, false), lost);
@@ -457,7 +481,6 @@ void TFset::LoadLayerPoints(const QString &id)
         }
     } catch (...) {
         m_loadingPoints = false;
-        clayersp->SetRulesChecked(true);
         // Half a file must not be saved over the whole one.
         clayersp->Cancel();
         clayersp->EmptyDataSet();
@@ -465,7 +488,6 @@ void TFset::LoadLayerPoints(const QString &id)
         throw;
     }
     m_loadingPoints = false;
-    clayersp->SetRulesChecked(true);
     clayersp->First();
     if (!lost.isEmpty()) {
         // No copy aside: nothing may be saved over the file either.
@@ -604,8 +626,8 @@ void TFset::postLayers()
 {
     if (clayers->State() == DataSetState::Edit || clayers->State() == DataSetState::Insert)
         clayers->Post(); // saves the list
-    else
-        SaveLayers();
+    else if (SaveLayers() && m_pointsOfNewLayer)
+        adoptNewLayer(); // its list's save had failed
 }
 
 void TFset::EshraniClick()
@@ -689,15 +711,21 @@ void TFset::EzRgnBtn8Click()
         // layer's positions are loaded; not while another row of the list
         // (one read from an older list) still names it.
         const bool shared = LayerIdRows(*clayers, id, clayers->RecNo() - 1) > 0;
-        if (id == LoadedLayerId && !shared)
+        // A new ID the list could not save yet: the file is under the old one.
+        QString fileId = id;
+        if (!id.isEmpty() && m_pointsMoveTo == id) {
+            fileId = std::exchange(m_pointsMoveFrom, QString());
+            m_pointsMoveTo.clear();
+        }
+        if (fileId == LoadedLayerId && !shared)
             clayersp->EmptyDataSet();
-        if (!id.isEmpty() && !shared) {
+        if (!fileId.isEmpty() && !shared) {
             TClientDataSet none;
             DeclarePointFields(none);
             none.CreateDataSet();
             QString error;
-            if (!none.SaveToFile(LayerPointsFile(id), &error))
-                WriteDebugLog(QStringLiteral(" fset.. ") + LayerPointsFile(id) + QStringLiteral(": ") + error);
+            if (!none.SaveToFile(LayerPointsFile(fileId), &error))
+                WriteDebugLog(QStringLiteral(" fset.. ") + LayerPointsFile(fileId) + QStringLiteral(": ") + error);
         }
         clayers->Delete();
         SaveLayers();

@@ -195,8 +195,11 @@ private:
     // current layer's again.
     void dropNewLayer();
     // The positions file of a layer whose ID changes from oldId to newId
-    // goes along; throws when it cannot.
+    // goes along once the list naming newId is saved; throws at once when it
+    // could not.
     void moveLayerPoints(const QString &oldId, const QString &newId);
+    // The move waiting for the list's save, done after it.
+    void finishPointsMove();
     // What "shrani" of the layers does (also step 2 of "lastnosti").
     void saveLayerList();
     // SaveLayerPoints, throwing its error.
@@ -222,6 +225,9 @@ private:
     bool m_loadingPoints = false; // a positions file is being read: its posts are not checked
     bool m_listNotKept = false; // layers.cds did not load whole nor could be kept aside: never saved over
     bool m_pointsOfNewLayer = false; // clayersp belongs to the layer row being appended
+    // A layer's positions file still under its old ID while the list naming
+    // the new one is not saved: the file goes along only with the list.
+    QString m_pointsMoveFrom, m_pointsMoveTo;
     bool m_geocoding = false; // a geocoding run is going on
     bool m_poiDeleting = false; // "briši" of the points awaits its delete
     QMetaObject::Connection m_poiRow; // puts the points' cursor back after a delete's reload

@@ -712,6 +712,51 @@ TEST_F(MapLayers, AFileReadWithValuesLostIsKeptAsideBeforeASaveReplacesIt)
     EXPECT_FALSE(QFileInfo::exists(path("layers.cds.bak")));
 }
 
+// A layer's new ID the list cannot save (a lossy list with no copy aside):
+// its positions stay in the file the list on disk names, also for the
+// positions saved meanwhile, and the program finds them again.
+TEST_F(MapLayers, AnIdTheListCouldNotSaveLeavesThePositionsWithTheListOnDisk)
+{
+    TClientDataSet ds;
+    ds.AddField("ID", FieldType::Integer);
+    ds.AddField("ime", FieldType::String, 60);
+    ds.AddField("prikaz", FieldType::SmallInt);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("ID")->SetAsInteger(1);
+    ds.FieldByName("ime")->SetAsString(QStringLiteral("Stranke na Gorenjskem in Koroškem")); // more than 20
+    ds.FieldByName("prikaz")->SetAsInteger(1);
+    ds.Post();
+    ASSERT_TRUE(QDir().mkpath(path("layers")));
+    ASSERT_TRUE(ds.SaveToFile(path("layers.cds")));
+    writePoints(1, {kKolodvor});
+    const QByteArray list = bytesOf(path("layers.cds"));
+
+    const auto copyAside = KeepAsideCopy;
+    KeepAsideCopy = [](const QString &, const QString &) { return false; };
+    open();
+    KeepAsideCopy = copyAside;
+    ASSERT_EQ(Fset->LoadedLayerId, "1");
+    messages.clear();
+    QAbstractItemModel *layers = Fset->RXGridnaprave->model();
+    ASSERT_TRUE(layers->setData(layers->index(0, 0), "4"));
+    Fset->EshraniClick();
+    EXPECT_TRUE(messages.contains("Kopije datoteke layers.cds ni bilo mogoče shraniti ob strani, zato je program ne "
+                                  "prepiše: spremembe se ne shranijo."))
+        << messages.join('|').toStdString();
+    EXPECT_EQ(bytesOf(path("layers.cds")), list);
+    EXPECT_FALSE(QFile::exists(path("layers/4.lay")));
+    EXPECT_EQ(Fset->LoadedLayerId, "1");
+    addPosition(46.1, 14.1, "nova");
+    Fset->EzRgnBtn4Click();
+    EXPECT_FALSE(QFile::exists(path("layers/4.lay")));
+    EXPECT_EQ(column(*readDataSet(path("layers/1.lay")), "descr1"), (QStringList{"Kolodvor", "nova"}));
+
+    open();
+    EXPECT_EQ(Fset->LoadedLayerId, "1");
+    EXPECT_EQ(column(*Fset->clayersp, "descr1"), (QStringList{"Kolodvor", "nova"}));
+}
+
 // ---- the map menu ----------------------------------------------------------------------------
 
 TEST_F(MapLayers, MenuOffersLayersOneToTenAndItsItemsShowThem)
