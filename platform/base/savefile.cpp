@@ -182,6 +182,8 @@ QStringList removeSaveLeftovers(const QString &folder, const QStringList &oldKin
 {
     static const QRegularExpression old(QRegularExpression::anchoredPattern(QStringLiteral("(.+)\\.([A-Za-z]{6})")));
     static const QRegularExpression upper(QStringLiteral("[A-Z]")), lower(QStringLiteral("[a-z]"));
+    // "Kopija", "Backup": a word, a user's copy
+    static const QRegularExpression word(QRegularExpression::anchoredPattern(QStringLiteral("[A-Z][a-z]+")));
     QStringList removed;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -191,6 +193,7 @@ QStringList removeSaveLeftovers(const QString &folder, const QStringList &oldKin
             // the program saves there: "1.lay.backup" of the user's stays.
             const QRegularExpressionMatch m = old.match(name);
             leftover = m.hasMatch() && m.captured(2).contains(upper) && m.captured(2).contains(lower)
+                       && !word.match(m.captured(2)).hasMatch()
                        && oldKinds.contains(QFileInfo(m.captured(1)).suffix(), Qt::CaseInsensitive)
                        && QFileInfo(dir.filePath(m.captured(1))).isFile();
         }

@@ -223,7 +223,7 @@ TEST_F(AppDirTest, ASavesLeftoversGoAtTheNextStartAndAUsersFilesStay)
                                    "tmp/flotar.inf.aBcDeF", "temp/Vozilo 1.xlsx.part"};
     const QStringList users = {"layers/1.lay.backup", "layers/1.lay.BACKUP", "notes.txt.AbCdEf", "gone.cds.AbCdEf",
                                "maps/1.lay.AbCdEf", "alarmi.cds.AbCd3f", "alarmi.cds.bak", "alarmi.cds.flotar-save",
-                               "temp/Vozilo 1.pdf.part"};
+                               "temp/Vozilo 1.pdf.part", "Flotar.ini.Kopija", "alarmi.cds.Backup"};
     for (const QString &name : leftovers + users)
         if (!QFileInfo::exists(home + "/" + name))
             writeFile(home + "/" + name, "left");
