@@ -342,9 +342,12 @@ bool BuildDeviceParamTexts(const DeviceParams &v, const QString &oldParams, cons
     refused.text(AnalogNameRule(1), v.an1);
     refused.number(AnalogFactorRule(1), v.anf1);
     refused.text(AnalogUnitRule(1), v.anem1);
-    refused.text(AnalogNameRule(2), v.an2);
+    // The second input's texts may stay empty while it is not used.
+    if (v.ancnt == 2 || !v.an2.isEmpty())
+        refused.text(AnalogNameRule(2), v.an2);
     refused.number(AnalogFactorRule(2), v.anf2);
-    refused.text(AnalogUnitRule(2), v.anem2);
+    if (v.ancnt == 2 || !v.anem2.isEmpty())
+        refused.text(AnalogUnitRule(2), v.anem2);
     for (int i = 0; i < 4; ++i)
         refused.text(InputNameRule(i + 1), v.evh[size_t(i)]);
     for (int i = 0; i < 2; ++i)

@@ -11,6 +11,7 @@
 #include "flatcheckbox.h"
 #include "formwidgets.h"
 #include "radiogroup.h"
+#include "ruleedit.h"
 #include "langhooks.h"
 
 #include <QCheckBox>
@@ -73,11 +74,12 @@ void TFflotar::BtnSpremeniiClick()
     w.EComent->setPlainText(text("opomba"));
     const TField *serdat = field("serdat");
     w.eserdat->setDateTime(serdat->IsNull() ? fromDayCount(0) : serdat->AsDateTime());
-    w.esercounter->setValue(field("sercounter")->AsInteger());
-    w.Eserper->setValue(field("serper")->AsInteger());
-    w.Eserdist->setValue(field("serdist")->AsInteger());
-    w.Erepdays->setValue(field("repdays")->AsInteger());
-    w.Erepdist->setValue(field("repdist")->AsInteger());
+    // Stored before their rules, a number shows as it is and a save names it.
+    ShowStoredNumber(w.esercounter, field("sercounter")->AsInteger());
+    ShowStoredNumber(w.Eserper, field("serper")->AsInteger());
+    ShowStoredNumber(w.Eserdist, field("serdist")->AsInteger());
+    ShowStoredNumber(w.Erepdays, field("repdays")->AsInteger());
+    ShowStoredNumber(w.Erepdist, field("repdist")->AsInteger());
     w.Erepemail->setText(text("repemail"));
     w.EvehicleCounter->setValue(field("vehicleCounter")->AsInteger());
     const TField *firstMoveDate = field("FirstMoveDate");

@@ -579,10 +579,10 @@ void TFnaprava::ShowParams(const DeviceParams &v)
 {
     ancnt->setValue(v.ancnt);
     an1->setText(v.an1);
-    anf1->setValue(v.anf1);
+    ShowStoredNumber(anf1, v.anf1);
     anem1->setText(v.anem1);
     an2->setText(v.an2);
-    anf2->setValue(v.anf2);
+    ShowStoredNumber(anf2, v.anf2);
     anem2->setText(v.anem2);
     for (size_t i = 0; i < cvh.size(); ++i) {
         cvh[i]->setChecked(v.cvh[i]);
@@ -715,8 +715,10 @@ void TFnaprava::ShowSecondAnalog()
 {
     const bool two = ancnt->value() != 1;
     for (QWidget *w : {static_cast<QWidget *>(l2), static_cast<QWidget *>(an2), static_cast<QWidget *>(anf2),
-                       static_cast<QWidget *>(anem2)})
+                       static_cast<QWidget *>(anem2)}) {
         w->setVisible(two);
+        w->setEnabled(two); // a field not shown is not asked at the save
+    }
 }
 
 // ---- events ----------------------------------------------------------------------------

@@ -350,6 +350,22 @@ const FieldRule *BoundRule(const QWidget *editor)
     return h ? &h->rule : nullptr;
 }
 
+void ShowStoredNumber(QAbstractSpinBox *box, double value)
+{
+    if (const FieldRule *rule = BoundRule(box))
+        keepRange(box, *rule);
+    if (auto *sb = qobject_cast<QSpinBox *>(box)) {
+        const int v = toInt(value, 0);
+        sb->setRange(std::min(sb->minimum(), v), std::max(sb->maximum(), v));
+        sb->setValue(v);
+    } else if (auto *db = qobject_cast<QDoubleSpinBox *>(box)) {
+        if (!std::isfinite(value))
+            value = 0;
+        db->setRange(std::min(db->minimum(), value), std::max(db->maximum(), value));
+        db->setValue(value);
+    }
+}
+
 QString EditorText(const QWidget *editor)
 {
     if (const auto *box = qobject_cast<const QComboBox *>(editor))

@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class QAbstractSpinBox;
 class QWidget;
 
 namespace flotar {
@@ -29,6 +30,10 @@ namespace flotar {
 void BindRule(QWidget *editor, const FieldRule &rule);
 // The rule bound to editor (nullptr: none).
 const FieldRule *BoundRule(const QWidget *editor);
+// Shows a stored number in a number box (QSpinBox, QDoubleSpinBox) as it is,
+// also one its rule refuses: the box widens for it instead of clamping, so a
+// save refuses it by name rather than store another number unasked.
+void ShowStoredNumber(QAbstractSpinBox *box, double value);
 
 // The editor's value as the rule reads it: a line edit's or combo box's
 // text, a number box's number with ".", a date "DD.MM.YYYY", a time

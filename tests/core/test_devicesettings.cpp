@@ -615,6 +615,49 @@ TEST_F(DeviceSettings, ANumberThatIsNoneKeepsTheWindowOpenWithEveryEdit)
     EXPECT_EQ(GetListValue(lines, QStringLiteral("evh2"), QString()), QStringLiteral("vrata"));
 }
 
+// Numbers a row holds from before their rules (the counter -134400, 999999999
+// months, a factor of 1e9) open as they are: a save names the first, nothing
+// is stored clamped, and once mended every other edit goes out.
+TEST_F(DeviceSettings, AStoredNumberItsRuleRefusesOpensAsItIsAndIsNamedAtTheSave)
+{
+    const QString id = QStringLiteral("1004");
+    service_->run(QStringLiteral("UPDATE naprave SET sercounter=-134400, serper=999999999, repdays=-14 "
+                                 "WHERE idnaprava=?1"),
+                  {id});
+    setParams(id, QStringLiteral("ancnt=1\r\nan1=kolo\r\nanf1=1000000000\r\nanem1=m\r\n"));
+    const int execs = callCount(QStringLiteral("ExecSQL"));
+    QStringList firstMessages;
+    open(id, [&](TFnaprava &w) {
+        w.show();
+        EXPECT_EQ(w.esercounter->value(), -134400);
+        EXPECT_EQ(w.Eserper->value(), 999999999);
+        EXPECT_EQ(w.Erepdays->value(), -14);
+        EXPECT_EQ(w.anf1->value(), 1e9);
+        w.EComent->setPlainText(QStringLiteral("samo opomba"));
+        w.setResult(QDialog::Rejected);
+        w.BtnCommitClick();
+        firstMessages = messages;
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        EXPECT_EQ(w.EComent->toPlainText(), QStringLiteral("samo opomba"));
+        EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs);
+        messages.clear();
+        w.esercounter->setValue(134400);
+        w.Eserper->setValue(12);
+        w.Erepdays->setValue(14);
+        w.anf1->setValue(2);
+        w.BtnCommitClick();
+        return w.result() == QDialog::Accepted;
+    });
+    ASSERT_FALSE(firstMessages.isEmpty());
+    EXPECT_TRUE(firstMessages.first().contains(QStringLiteral("-134400"))) << firstMessages.first().toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored(id, "opomba").toString(), QStringLiteral("samo opomba"));
+    EXPECT_EQ(stored(id, "sercounter").toLongLong(), 134400);
+    EXPECT_EQ(stored(id, "serper").toLongLong(), 12);
+    EXPECT_EQ(stored(id, "repdays").toLongLong(), 14);
+    EXPECT_EQ(GetListValue(storedLines(id), QStringLiteral("anf1"), QString()), QStringLiteral("2"));
+}
+
 // The statement holds every field to its rule whoever builds it: a value
 // that did not come through the window's editors is refused with the words
 // of its field, and no statement is made.
