@@ -107,6 +107,7 @@ bool StartOpener(const QStringList &command, std::function<void(bool ok)> ended)
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return false;
+    const long maxFd = ::sysconf(_SC_OPEN_MAX);
     // A go-between of its own session starts the opener and waits for it:
     // the opener (a browser that stays) outlives this program, and its end
     // comes back through the pipe as one byte.
@@ -117,6 +118,19 @@ bool StartOpener(const QStringList &command, std::function<void(bool ok)> ended)
         return false;
     }
     if (between == 0) {
+        // The go-between never execs, so close-on-exec does not apply: it
+        // keeps only the pipe (as 3, closed at the opener's exec), or the
+        // service's connections and the files being saved would stay open
+        // as long as the browser runs.
+        int out = pipe[1];
+        if (out != 3) {
+            out = ::dup3(pipe[1], 3, O_CLOEXEC);
+            if (out < 0)
+                ::_exit(0);
+        }
+        if (::close_range(4, ~0U, 0) != 0)
+            for (long fd = 4; fd < maxFd; ++fd)
+                ::close(int(fd));
         ::setsid();
         struct sigaction dfl = {};
         dfl.sa_handler = SIG_DFL;
@@ -141,7 +155,7 @@ bool StartOpener(const QStringList &command, std::function<void(bool ok)> ended)
         while (opener > 0 && ::waitpid(opener, &status, 0) < 0 && errno == EINTR) {
         }
         const char ok = opener > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
-        while (::write(pipe[1], &ok, 1) < 0 && errno == EINTR) {
+        while (::write(out, &ok, 1) < 0 && errno == EINTR) {
         }
         ::_exit(0);
     }

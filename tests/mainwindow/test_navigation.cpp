@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QResizeEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -530,5 +531,19 @@ TEST_F(Navigation, ALinkNothingOpensTellsTheAddress)
             EXPECT_TRUE(pumpUntil([&] { return OpenersRunning() == 0; }));
         }
     }
+
+    // What waits for the browser holds none of the program's files and
+    // connections, only its way back (0 to 3).
+    const QString fds = bin.filePath("fds");
+    const EnvSet lister("BROWSER", script("lister", "ls /proc/$PPID/fd > '" + QFile::encodeName(fds) + "'\n").toLocal8Bit());
+    QTemporaryFile held;
+    ASSERT_TRUE(held.open());
+    messages.clear();
+    click(f->LInfoWeb2);
+    ASSERT_TRUE(pumpUntil([&] { return OpenersRunning() == 0; }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const QByteArray listed = readAll(fds);
+    for (const QByteArray &fd : listed.trimmed().split('\n'))
+        EXPECT_LT(fd.toInt(), 4) << listed.toStdString();
 }
 
