@@ -3,6 +3,8 @@
 #include "fchart.h"
 #include "sqltext.h"
 
+#include <algorithm>
+
 namespace flotar {
 
 const FieldRule &HistoryFromRule()
@@ -61,6 +63,14 @@ QString BuildHistoryCondition(const HistoryConditionInput &in, QString *refusal)
         const HistoryConditionInput::Row &r = in.rows[i];
         if (r.field.isEmpty())
             continue;
+        // The field goes into the filter as it is: only a column of the grid.
+        const QList<TDataSetModel::Column> columns = ChartGridColumns();
+        if (std::none_of(columns.begin(), columns.end(),
+                         [&r](const TDataSetModel::Column &c) { return c.field == r.field; })) {
+            if (refusal)
+                *refusal = RefusalText(HistoryColumnRule(), {RuleBreak::What::NotListed, r.field});
+            return QString();
+        }
         for (const auto &[rule, text] :
              {std::pair{&HistoryOperatorRule(), r.op}, std::pair{&HistoryValueRule(), r.value}}) {
             const QString why = Refusal(*rule, text);

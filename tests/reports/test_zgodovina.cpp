@@ -122,6 +122,15 @@ TEST_F(Zgodovina, TheMapsFilterTakesTheConditionWithAnApostrophe)
     rows.SetFiltered(true);
     ASSERT_EQ(rows.RecordCount(), 1);
     EXPECT_EQ(rows.FieldByName(QStringLiteral("DV"))->AsFloat(), 40);
+
+    // A field that is no column of the grid never reaches the filter, whoever
+    // builds the condition.
+    for (const char *field : {"DV>0 or 1", "hitrost", "neznan"}) {
+        in.rows[0].field = QString::fromLatin1(field);
+        QString refusal;
+        EXPECT_TRUE(BuildHistoryCondition(in, &refusal).isEmpty()) << field;
+        EXPECT_TRUE(refusal.contains(QStringLiteral("stolpec"))) << refusal.toStdString();
+    }
 }
 
 TEST_F(Zgodovina, ExtraControlsAreEnabledExactlyWhileTheFilterIsTicked)
