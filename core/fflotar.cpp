@@ -433,14 +433,15 @@ void TFflotar::importLanguageTable()
         return;
     }
     LNG->EmptyDataSet();
-    // The import file's rows are taken as they are, as "lng.cds" is loaded.
-    LNG->SetRulesChecked(false);
-    for (l->First(); !l->Eof(); l->Next()) {
-        LNG->Append();
-        CopyRecordFields(l, LNG, true);
-        LNG->Post();
+    {
+        // The import file's rows are taken as they are, as "lng.cds" is loaded.
+        TClientDataSet::RulesOff off(LNG);
+        for (l->First(); !l->Eof(); l->Next()) {
+            LNG->Append();
+            CopyRecordFields(l, LNG, true);
+            LNG->Post();
+        }
     }
-    LNG->SetRulesChecked(true);
     LNG->MergeChangeLog();
     if (!LNG->SaveToFile(AppDir + QStringLiteral("lng.cds"), false, &err)) {
         WriteDebugLog(QStringLiteral("lng.cds: ") + err);

@@ -400,15 +400,16 @@ void TFflotar::refill(TClientDataSet *target, TBMDThread *request, bool tagged, 
         const QString keep = currentId(target);
         ControlsOff off(target);
         TagScope tag(target, tagged);
-        // The service's rows as they are stored, also one from before a rule.
-        target->SetRulesChecked(false);
-        target->EmptyDataSet();
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            target->Append();
-            CopyRecordFields(rows, target, false);
-            target->Post();
+        {
+            // The service's rows as they are stored, also one from before a rule.
+            TClientDataSet::RulesOff rulesOff(target);
+            target->EmptyDataSet();
+            for (rows->First(); !rows->Eof(); rows->Next()) {
+                target->Append();
+                CopyRecordFields(rows, target, false);
+                target->Post();
+            }
         }
-        target->SetRulesChecked(true);
         if (relocate) {
             // A row without an id is the one the user inserted: the same row,
             // stored now, with the id the service gave it.
@@ -431,7 +432,6 @@ void TFflotar::refill(TClientDataSet *target, TBMDThread *request, bool tagged, 
                 m_insertedRows.remove(target);
         }
     } catch (const std::exception &e) {
-        target->SetRulesChecked(true);
         WriteDebugLog(QStringLiteral(" flotar.refill ") + target->Name() + QStringLiteral(": ")
                       + QString::fromUtf8(e.what()));
     }

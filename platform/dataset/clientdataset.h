@@ -234,6 +234,18 @@ public:
     // them: a row with an old value outside its rule can still be edited.
     void SetRulesChecked(bool on) { m_rulesChecked = on; }
     bool RulesChecked() const { return m_rulesChecked; }
+    // The rules off for a scope, on again however it ends.
+    class RulesOff
+    {
+    public:
+        explicit RulesOff(TClientDataSet *ds) : m_ds(ds) { m_ds->SetRulesChecked(false); }
+        ~RulesOff() { m_ds->SetRulesChecked(true); }
+        RulesOff(const RulesOff &) = delete;
+        RulesOff &operator=(const RulesOff &) = delete;
+
+    private:
+        TClientDataSet *m_ds;
+    };
 
     // Hooks; a hook may throw to stop the operation (the state stays as it was).
     Hook BeforePost;   // state is Edit or Insert
