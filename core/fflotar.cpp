@@ -22,6 +22,7 @@
 #include "numbers.h"
 #include "radvance.h"
 #include "report.h"
+#include "reportdesigner.h"
 #include "reportpreview.h"
 #include "reporttext.h"
 #include "ruleedit.h"
@@ -796,8 +797,25 @@ void TFflotar::SaveSettings()
     SaveSettingsFile();
 }
 
+bool TFflotar::DesignersLetGo()
+{
+    // A template's unsaved text is asked about before the program ends with
+    // its designer; "cancel" keeps both.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *designer = qobject_cast<report::ReportDesigner *>(w);
+        if (designer && designer->isVisible() && !designer->close()) {
+            designer->raise();
+            designer->activateWindow();
+            return false;
+        }
+    }
+    return true;
+}
+
 void TFflotar::btncloseClick()
 {
+    if (!DesignersLetGo())
+        return;
     try {
         if (FEarth1) {
             FEarth1->tstanje->stop();
@@ -840,6 +858,10 @@ bool TFflotar::FreeWorkerThreads()
 
 void TFflotar::closeEvent(QCloseEvent *event)
 {
+    if (!DesignersLetGo()) {
+        event->ignore();
+        return;
+    }
     SaveSettings();
     QWidget::closeEvent(event);
     // The program ends with its main window, also while another window is open.

@@ -158,6 +158,9 @@ public:
     void TimerTimer();
     void SaveSettings();
     void btncloseClick();
+    // Every open report designer with unsaved text asks first; false: the
+    // user keeps one (the program goes on).
+    bool DesignersLetGo();
     bool FreeWorkerThreads();
     TFflotar *GetForm() { return this; }
     // Map docking.

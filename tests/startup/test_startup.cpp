@@ -25,6 +25,8 @@
 #include "inifile.h"
 #include "langhooks.h"
 #include "programwindows.h"
+#include "report.h"
+#include "reportdesigner.h"
 #include "trackingservice.h"
 
 #include <QAbstractItemView>
@@ -33,6 +35,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QDir>
 #include <QElapsedTimer>
@@ -642,6 +645,43 @@ TEST_F(Startup, ClosingTheMainWindowEndsTheProgramEvenWithAnotherWindowOpen)
     EXPECT_TRUE(ApplicationTerminated());
     EXPECT_EQ(IniFile(path(QStringLiteral("Flotar.ini"))).readString(QStringLiteral("SORTSAVE"), QStringLiteral("FIELDNAME")),
               QStringLiteral("opis"));
+}
+
+// The program does not end over a template's unsaved text: each way out asks
+// the open designer, and "cancel" keeps the program and the text.
+TEST_F(Startup, EndingTheProgramAsksAboutADesignersUnsavedText)
+{
+    TFflotar *f = create();
+    ASSERT_TRUE(waitPoll(f));
+    f->show();
+    report::Report rep;
+    auto *designer = new report::ReportDesigner(rep, QString(), f);
+    report::ReportDesigner::Unsaved answer = report::ReportDesigner::Unsaved::Cancel;
+    int asked = 0;
+    designer->askUnsaved = [&](const QString &) {
+        ++asked;
+        return answer;
+    };
+    designer->show();
+    designer->editor->setPlainText(QStringLiteral("<report>nedokončano"));
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"the window's close button", [f] { f->close(); }},
+        {"zapri", [f] { f->btncloseClick(); }},
+    };
+    for (const auto &[way, end] : ways) {
+        SCOPED_TRACE(way);
+        asked = 0;
+        end();
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(ApplicationTerminated());
+        EXPECT_TRUE(designer->isVisible());
+        EXPECT_EQ(designer->editor->toPlainText(), QStringLiteral("<report>nedokončano"));
+        EXPECT_TRUE(f->Timer->isActive());
+    }
+    answer = report::ReportDesigner::Unsaved::Discard;
+    f->close();
+    EXPECT_TRUE(ApplicationTerminated());
+    delete designer; // before its report
 }
 
 TEST_F(Startup, CloseButtonLetsARunningPollGoAndItsLateReplyFindsNoWindow)
