@@ -73,6 +73,12 @@ QString newLayerText()
                     QStringLiteral("najprej shranite novo plast"));
 }
 
+QString unsavedPointsText(const QString &layer)
+{
+    return lngConst(QStringLiteral("Fset"), QStringLiteral("pointsUnsaved"), layer,
+                    QStringLiteral("Pozicije plasti <par> niso shranjene. Jih shranim?"));
+}
+
 QString fieldText(const TClientDataSet *ds, const char *name)
 {
     return ds->FieldByName(QString::fromLatin1(name))->AsString();
@@ -445,13 +451,17 @@ bool TFset::SaveLayerPoints(QString *error)
             *error = kNoLayer;
         return false;
     }
-    return clayersp->SaveToFile(LayerPointsFile(LoadedLayerId), error);
+    if (!clayersp->SaveToFile(LayerPointsFile(LoadedLayerId), error))
+        return false;
+    m_pointsAsFiled = clayersp->SaveToPacket();
+    return true;
 }
 
 void TFset::LoadLayerPoints(const QString &id)
 {
     ControlsOff off(clayersp);
     clayersp->EmptyDataSet();
+    m_pointsAsFiled = clayersp->SaveToPacket();
     LoadedLayerId = id;
     m_pointsOfNewLayer = false;
     const QString file = LayerPointsFile(id);
@@ -489,6 +499,7 @@ void TFset::LoadLayerPoints(const QString &id)
     }
     m_loadingPoints = false;
     clayersp->First();
+    m_pointsAsFiled = clayersp->SaveToPacket();
     if (!lost.isEmpty()) {
         // No copy aside: nothing may be saved over the file either.
         const bool kept = !keepLossyFileAside(file, lost).isEmpty();
@@ -817,7 +828,28 @@ void TFset::RXGridnapraveCellClick()
     const QString id = fieldText(clayers, "ID");
     if (!id.isEmpty() && id == LoadedLayerId && !m_pointsOfNewLayer)
         return; // shown already: what is not saved of them stays
-    guarded([this, id] { LoadLayerPoints(id); });
+    guarded([this] {
+        askUnsavedPoints();
+        // The question ran the event loop: the row is read again.
+        if (clayers->IsEmpty() || clayers->State() != DataSetState::Browse)
+            return;
+        const QString now = fieldText(clayers, "ID");
+        if (now.isEmpty() || now != LoadedLayerId || m_pointsOfNewLayer)
+            LoadLayerPoints(now);
+    });
+}
+
+void TFset::askUnsavedPoints()
+{
+    if (LoadedLayerId.isEmpty() || m_pointsOfNewLayer)
+        return;
+    clayersp->CheckBrowseMode();
+    if (clayersp->SaveToPacket() == m_pointsAsFiled)
+        return;
+    const QString name = clayers->LookupText(QStringLiteral("ID"), {LoadedLayerId.toLongLong()}, QStringLiteral("ime"))
+                             .value_or(LoadedLayerId);
+    if (Confirm(unsavedPointsText(name)))
+        savePoints();
 }
 
 // ---- handlers: the positions ---------------------------------------------------------------

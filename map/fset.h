@@ -200,6 +200,10 @@ private:
     void moveLayerPoints(const QString &oldId, const QString &newId);
     // The move waiting for the list's save, done after it.
     void finishPointsMove();
+    // Before another layer's positions replace the shown ones: changes not
+    // saved are saved or dropped as the user answers (a failed save throws
+    // and keeps them).
+    void askUnsavedPoints();
     // What "shrani" of the layers does (also step 2 of "lastnosti").
     void saveLayerList();
     // SaveLayerPoints, throwing its error.
@@ -228,6 +232,7 @@ private:
     // A layer's positions file still under its old ID while the list naming
     // the new one is not saved: the file goes along only with the list.
     QString m_pointsMoveFrom, m_pointsMoveTo;
+    QByteArray m_pointsAsFiled; // the shown positions as their file has them
     bool m_geocoding = false; // a geocoding run is going on
     bool m_poiDeleting = false; // "briši" of the points awaits its delete
     QMetaObject::Connection m_poiRow; // puts the points' cursor back after a delete's reload

@@ -542,7 +542,7 @@ TEST_F(Language, DemoTableFitsTheWindows)
                                      "ReportDesigner\tunreadable", "ReportPreview\tnotsaved", "fCounter\tnotPrinted",
                                      "Fset\tfileCutNotKept", "Fset\tfileNotKept", "Fflotar\tlngnotkept",
                                      "Fchart\treportsnotkept", "fAlarm\tNotKeptAside",
-                                     "Fset\tlayerNameChars", "Fset\tlayerIdFile", "Fset\tnewLayerUnsaved",
+                                     "Fset\tlayerNameChars", "Fset\tlayerIdFile", "Fset\tnewLayerUnsaved", "Fset\tpointsUnsaved",
                                      "Fsearch\tnoPosition",
                                      "Fflotar\tpoiNoPartner", "Fflotar\tpoiNoGroup",
                                      "FSporocilo\tnoDevice", "FSporocilo\tnoText", "FSporocilo\tnoTerminal"};

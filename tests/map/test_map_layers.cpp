@@ -1193,6 +1193,41 @@ TEST_F(MapLayers, ANewLayersPositionsGoIntoItsOwnFile)
 // of the new row, a menu item while a new layer waits, a layer's ID changed
 // (its file goes along; refused onto a file that holds positions), a new ID
 // whose file a lost list left behind.
+// Another layer picked while the shown positions have changes not saved:
+// the user is asked, and they are saved or dropped as he answers; a layer
+// picked with nothing changed asks nothing.
+TEST_F(MapLayers, PickingAnotherLayerAsksAboutPositionsNotSaved)
+{
+    writeLayers({{1, "Stranke", 1}, {2, "Dobavitelji", 1}});
+    writePoints(1, {kKolodvor, kTivoli});
+    writePoints(2, {kTivoli});
+    open();
+    clickLayer(1);
+    const QByteArray one = bytesOf(path("layers/1.lay"));
+    Fset->clayersp->Edit();
+    Fset->clayersp->Post(); // nothing changed
+    clickLayer(2);
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "dropped");
+        clickLayer(1);
+        addPosition(46.3, 14.3, "nova");
+        questions.clear();
+        answerYes = save;
+        clickLayer(2);
+        EXPECT_EQ(questions, QStringList{"Pozicije plasti Stranke niso shranjene. Jih shranim?"});
+        EXPECT_EQ(Fset->LoadedLayerId, "2");
+        EXPECT_EQ(column(*Fset->clayersp, "descr1"), QStringList{"Tivoli"});
+        EXPECT_EQ(column(*readDataSet(path("layers/1.lay")), "descr1"),
+                  save ? (QStringList{"Kolodvor", "Tivoli", "nova"}) : (QStringList{"Kolodvor", "Tivoli"}));
+        if (!save) {
+            EXPECT_EQ(bytesOf(path("layers/1.lay")), one);
+        }
+    }
+    answerYes = true;
+}
+
 TEST_F(MapLayers, ThePositionsShownAlwaysBelongToOneKnownLayer)
 {
     writeLayers({{1, "Stranke", 1}, {2, "Dobavitelji", 1}});
