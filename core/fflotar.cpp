@@ -15,6 +15,7 @@
 #include "flng.h"
 #include "formtag.h"
 #include "formutils.h"
+#include "fset.h"
 #include "inifile.h"
 #include "langhooks.h"
 #include "lngtable.h"
@@ -797,7 +798,7 @@ void TFflotar::SaveSettings()
     SaveSettingsFile();
 }
 
-bool TFflotar::DesignersLetGo()
+bool TFflotar::UnsavedWorkLetGo()
 {
     // A template's unsaved text is asked about before the program ends with
     // its designer; "cancel" keeps both.
@@ -809,12 +810,20 @@ bool TFflotar::DesignersLetGo()
             return false;
         }
     }
+    if (Fset) {
+        try {
+            Fset->askUnsavedPoints();
+        } catch (const std::exception &e) {
+            showMessage(QStringLiteral("napaka: ") + QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
     return true;
 }
 
 void TFflotar::btncloseClick()
 {
-    if (!DesignersLetGo())
+    if (!UnsavedWorkLetGo())
         return;
     try {
         if (FEarth1) {
@@ -858,7 +867,7 @@ bool TFflotar::FreeWorkerThreads()
 
 void TFflotar::closeEvent(QCloseEvent *event)
 {
-    if (!DesignersLetGo()) {
+    if (!UnsavedWorkLetGo()) {
         event->ignore();
         return;
     }

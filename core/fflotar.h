@@ -158,9 +158,10 @@ public:
     void TimerTimer();
     void SaveSettings();
     void btncloseClick();
-    // Every open report designer with unsaved text asks first; false: the
-    // user keeps one (the program goes on).
-    bool DesignersLetGo();
+    // Before the program ends: every open report designer with unsaved text
+    // and the layer window's unsaved positions ask first; false: the user
+    // keeps them (the program goes on).
+    bool UnsavedWorkLetGo();
     bool FreeWorkerThreads();
     TFflotar *GetForm() { return this; }
     // Map docking.

@@ -152,6 +152,10 @@ public:
     // give it longer.
     static constexpr int PoiDeleteWaitMs = 5000;
     int PoiDeleteWait = PoiDeleteWaitMs;
+    // Before the shown positions are replaced (another layer, the end of the
+    // program): changes not saved are saved or dropped as the user answers;
+    // a failed save throws and keeps them.
+    void askUnsavedPoints();
 
     // ---- controls ---------------------------------------------------------------------
     TToolStrip *TopStrip = nullptr;
@@ -200,10 +204,6 @@ private:
     void moveLayerPoints(const QString &oldId, const QString &newId);
     // The move waiting for the list's save, done after it.
     void finishPointsMove();
-    // Before another layer's positions replace the shown ones: changes not
-    // saved are saved or dropped as the user answers (a failed save throws
-    // and keeps them).
-    void askUnsavedPoints();
     // What "shrani" of the layers does (also step 2 of "lastnosti").
     void saveLayerList();
     // SaveLayerPoints, throwing its error.

@@ -1193,9 +1193,9 @@ TEST_F(MapLayers, ANewLayersPositionsGoIntoItsOwnFile)
 // of the new row, a menu item while a new layer waits, a layer's ID changed
 // (its file goes along; refused onto a file that holds positions), a new ID
 // whose file a lost list left behind.
-// Another layer picked while the shown positions have changes not saved:
-// the user is asked, and they are saved or dropped as he answers; a layer
-// picked with nothing changed asks nothing.
+// Another layer picked, or the program ended, while the shown positions have
+// changes not saved: the user is asked, and they are saved or dropped as he
+// answers; with nothing changed nothing is asked.
 TEST_F(MapLayers, PickingAnotherLayerAsksAboutPositionsNotSaved)
 {
     writeLayers({{1, "Stranke", 1}, {2, "Dobavitelji", 1}});
@@ -1226,6 +1226,15 @@ TEST_F(MapLayers, PickingAnotherLayerAsksAboutPositionsNotSaved)
         }
     }
     answerYes = true;
+
+    addPosition(46.4, 14.4, "konec");
+    questions.clear();
+    EXPECT_TRUE(f->UnsavedWorkLetGo());
+    EXPECT_EQ(questions, QStringList{"Pozicije plasti Dobavitelji niso shranjene. Jih shranim?"});
+    EXPECT_EQ(column(*readDataSet(path("layers/2.lay")), "descr1"), (QStringList{"Tivoli", "konec"}));
+    questions.clear();
+    EXPECT_TRUE(f->UnsavedWorkLetGo());
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
 }
 
 TEST_F(MapLayers, ThePositionsShownAlwaysBelongToOneKnownLayer)
