@@ -342,10 +342,12 @@ bool BuildDeviceParamTexts(const DeviceParams &v, const QString &oldParams, cons
     refused.text(AnalogNameRule(1), v.an1);
     refused.number(AnalogFactorRule(1), v.anf1);
     refused.text(AnalogUnitRule(1), v.anem1);
-    // The second input's texts may stay empty while it is not used.
+    // The second input, not shown while it is not used, keeps what it holds:
+    // its texts may be empty, its factor one stored before the rule.
     if (v.ancnt == 2 || !v.an2.isEmpty())
         refused.text(AnalogNameRule(2), v.an2);
-    refused.number(AnalogFactorRule(2), v.anf2);
+    if (v.ancnt == 2)
+        refused.number(AnalogFactorRule(2), v.anf2);
     if (v.ancnt == 2 || !v.anem2.isEmpty())
         refused.text(AnalogUnitRule(2), v.anem2);
     for (int i = 0; i < 4; ++i)
