@@ -61,6 +61,16 @@ struct AlarmWindow : ::testing::Test
         fAlarm->ShowMessage = [this](const QString &text) { shown << text; };
         QCoreApplication::processEvents(); // what the window tells after its creation
     }
+    // Cuts the saved list short, as a write stopped half-way would; what is
+    // left of it.
+    QByteArray cutList()
+    {
+        QFile f(appPath(QStringLiteral("alarmi.cds")));
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray cut = f.readAll().chopped(9);
+        f.resize(cut.size());
+        return cut;
+    }
     void restart()
     {
         delete fAlarm;
@@ -253,11 +263,7 @@ TEST_F(AlarmWindow, ADamagedListIsKeptAsideAndToldOnce)
     fAlarm->AddAlarm(QStringLiteral("10.12.2025 10:00:00"), QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
     fAlarm->AddAlarm(QStringLiteral("10.12.2025 11:00:00"), QStringLiteral("gd-in"), QStringLiteral("garmin sporočilo: 1001"), 1);
     const QString file = appPath(QStringLiteral("alarmi.cds"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const QByteArray cut = f.readAll().chopped(9);
-    f.resize(cut.size());
-    f.close();
+    const QByteArray cut = cutList();
     restart();
     EXPECT_EQ(shown, QStringList{QStringLiteral("Datoteke z alarmi ni bilo mogoče prebrati, shranjena je kot "
                                                 "alarmi.cds.bak. Program nadaljuje s praznim seznamom.")});
@@ -283,6 +289,7 @@ TEST_F(AlarmWindow, ADamagedListIsKeptAsideAndToldOnce)
             return QStringLiteral("The alarm list could not be read; it is kept as <par>.");
         return std::nullopt;
     };
+    QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
     f.close();
@@ -296,11 +303,7 @@ TEST_F(AlarmWindow, ADamagedListThatCannotBeKeptAsideIsToldAndNeverWrittenOver)
 {
     fAlarm->AddAlarm(QStringLiteral("10.12.2025 10:00:00"), QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
     const QString file = appPath(QStringLiteral("alarmi.cds"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const QByteArray cut = f.readAll().chopped(9);
-    f.resize(cut.size());
-    f.close();
+    const QByteArray cut = cutList();
     const auto copyAside = KeepAsideCopy;
     KeepAsideCopy = [](const QString &, const QString &) { return false; };
     restart();
@@ -310,6 +313,7 @@ TEST_F(AlarmWindow, ADamagedListThatCannotBeKeptAsideIsToldAndNeverWrittenOver)
                                                 "ki se ne shrani.")});
     EXPECT_EQ(fAlarm->calarmi->RecordCount(), 0);
     fAlarm->AddAlarm(QStringLiteral("10.12.2025 12:00:00"), QStringLiteral("alarm"), QStringLiteral("alarm: 1003"));
+    QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), cut);
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".bak")));
