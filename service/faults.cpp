@@ -93,31 +93,54 @@ bool FaultPlan::isEmpty() const
 
 QVector<FaultRule> FaultPlan::take(const QString &operation, const QString &sql)
 {
-    QMutexLocker l(&m_mutex);
     QVector<FaultRule> out;
-    for (int i = 0; i < m_rules.size();) {
-        FaultRule &r = m_rules[i];
-        const bool opMatch = r.operation == QLatin1String("*") || r.operation.compare(operation, Qt::CaseInsensitive) == 0;
-        const bool sqlMatch = r.sqlContains.isEmpty() || sql.contains(r.sqlContains, Qt::CaseInsensitive);
-        if (opMatch && sqlMatch) {
-            out.append(r);
-            if (r.remaining > 0 && --r.remaining == 0) {
-                m_rules.removeAt(i);
-                continue;
+    std::function<void()> after;
+    {
+        QMutexLocker l(&m_mutex);
+        // Read under m_mutex: endDelays()/endHolds() drop the rules under it
+        // before they release, so a rule taken here is released after this.
+        const quint64 delayRound = m_delays.round();
+        const quint64 holdRound = m_holds.round();
+        for (int i = 0; i < m_rules.size();) {
+            FaultRule &r = m_rules[i];
+            const bool opMatch =
+                r.operation == QLatin1String("*") || r.operation.compare(operation, Qt::CaseInsensitive) == 0;
+            const bool sqlMatch = r.sqlContains.isEmpty() || sql.contains(r.sqlContains, Qt::CaseInsensitive);
+            if (opMatch && sqlMatch) {
+                out.append(r);
+                out.back().takenInRound = r.kind == FaultKind::Hold ? holdRound : delayRound;
+                if (r.remaining > 0 && --r.remaining == 0) {
+                    m_rules.removeAt(i);
+                    continue;
+                }
             }
+            ++i;
         }
-        ++i;
+        after = m_afterTake;
     }
+    if (after)
+        after();
     return out;
 }
 
-void FaultPlan::Gate::wait(int ms)
+void FaultPlan::setAfterTake(std::function<void()> hook)
+{
+    QMutexLocker l(&m_mutex);
+    m_afterTake = std::move(hook);
+}
+
+void FaultPlan::Gate::wait(int ms, quint64 since)
 {
     std::unique_lock<std::mutex> l(m_mutex);
-    const quint64 round = m_round;
     ++m_waiting;
-    m_released.wait_for(l, std::chrono::milliseconds(ms), [&] { return round != m_round; });
+    m_released.wait_for(l, std::chrono::milliseconds(ms), [&] { return since != m_round; });
     --m_waiting;
+}
+
+quint64 FaultPlan::Gate::round() const
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_round;
 }
 
 void FaultPlan::Gate::release()
@@ -142,9 +165,9 @@ void FaultPlan::dropRules(FaultKind kind)
                   m_rules.end());
 }
 
-void FaultPlan::delay(int ms)
+void FaultPlan::delay(const FaultRule &rule)
 {
-    m_delays.wait(ms);
+    m_delays.wait(rule.number, rule.takenInRound);
 }
 
 void FaultPlan::endDelays()
@@ -153,9 +176,9 @@ void FaultPlan::endDelays()
     m_delays.release();
 }
 
-void FaultPlan::hold(int ms)
+void FaultPlan::hold(const FaultRule &rule)
 {
-    m_holds.wait(ms);
+    m_holds.wait(rule.number, rule.takenInRound);
 }
 
 void FaultPlan::endHolds()

@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace flotar::service {
@@ -31,6 +32,9 @@ struct FaultRule
     int number = 0;       // delay or hold ms, reply bytes, ExecSQL code
     QString text;         // error or exception text
     int remaining = -1;   // calls left; -1 for ever
+    // Set by take(): the release round of the rule's gate when the call took
+    // it, so a release between the take and the wait still ends the wait.
+    quint64 takenInRound = 0;
 };
 
 class FaultPlan
@@ -42,19 +46,27 @@ public:
     bool isEmpty() const;
     // The rules that apply to this call (their counts are used up).
     QVector<FaultRule> take(const QString &operation, const QString &sql);
-    // A delay rule's wait: ms, or until endDelays().
-    void delay(int ms);
-    // Every delay under way ends now, and delay rules not yet used go (a
-    // stopping server; a test that lets a late answer go when it chooses).
+    // A delay rule taken by take(): waits its ms, or until endDelays() (also
+    // one called after the take, before the wait began).
+    void delay(const FaultRule &rule);
+    // Every delay under way or taken ends now, and delay rules not yet used
+    // go (a stopping server; a test that lets a late answer go when it
+    // chooses).
     void endDelays();
-    // A hold rule's wait, after the call has run: ms, or until endHolds().
-    void hold(int ms);
-    // Every answer held now goes, and hold rules not yet used go.
+    // A hold rule taken by take(), after the call has run: waits its ms, or
+    // until endHolds() (also one called since the take).
+    void hold(const FaultRule &rule);
+    // Every answer held or about to be held goes, and hold rules not yet
+    // used go.
     void endHolds();
     // Answers held at this moment (a test waits for its call to have run).
     int held() const;
 
     static bool parse(const QString &spec, FaultRule &rule, QString *error);
+
+    // Runs in the calling thread after every take() (tests: widens the gap
+    // between taking a rule and its wait).
+    void setAfterTake(std::function<void()> hook);
 
 private:
     // A wait that ends after its time or when released, whichever is first;
@@ -63,8 +75,10 @@ private:
     class Gate
     {
     public:
-        void wait(int ms);
+        // Until ms have passed or a release after round `since`.
+        void wait(int ms, quint64 since);
         void release();
+        quint64 round() const;
         int waiting() const;
 
     private:
@@ -79,6 +93,7 @@ private:
     QVector<FaultRule> m_rules;
     Gate m_delays;
     Gate m_holds;
+    std::function<void()> m_afterTake; // under m_mutex
 };
 
 } // namespace flotar::service

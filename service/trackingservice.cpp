@@ -163,7 +163,7 @@ QString TrackingService::PostFile(const QByteArray &Data, const QString &PrtID)
 }
 
 Params TrackingService::dispatch(const Message &request, QString &logParams, QString &outcome, bool &cutReply,
-                                int &holdMs)
+                                std::optional<FaultRule> &hold)
 {
     const QString op = request.operation;
     if (op == QLatin1String("SetFault")) {
@@ -209,9 +209,9 @@ Params TrackingService::dispatch(const Message &request, QString &logParams, QSt
     const FaultRule *decisive = nullptr;
     for (const FaultRule &f : faults) {
         if (f.kind == FaultKind::Delay)
-            m_faults.delay(f.number);
-        else if (f.kind == FaultKind::Hold)
-            holdMs = std::max(holdMs, f.number);
+            m_faults.delay(f);
+        else if (f.kind == FaultKind::Hold && (!hold || hold->number < f.number))
+            hold = f;
         else if (!decisive)
             decisive = &f;
     }
@@ -304,16 +304,16 @@ Params TrackingService::handle(const Message &request)
     const StatementLimit limit(m_config.queryTimeoutMs, remoting::requestAbandoned);
     QString params, outcome;
     bool cutReply = false;
-    int holdMs = -1;
+    std::optional<FaultRule> hold;
     auto holdAnswer = [&] {
-        if (holdMs < 0)
+        if (!hold)
             return;
-        m_faults.hold(std::exchange(holdMs, -1));
+        m_faults.hold(*std::exchange(hold, std::nullopt));
         outcome += QStringLiteral(" (answer held)");
     };
     Params reply;
     try {
-        reply = dispatch(request, params, outcome, cutReply, holdMs);
+        reply = dispatch(request, params, outcome, cutReply, hold);
         holdAnswer();
         if (m_log)
             m_log->write(request.operation, shortText(params, 2000), timer.nsecsElapsed() / 1e6, shortText(outcome));

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace flotar::service {
 
@@ -66,9 +67,9 @@ private:
     bool userAllowed(const QString &usr, bool execSql) const;
     int execSql(const QString &Usr, const QString &Sql, QString *error);
     // cutReply: a "drop" fault asks for the reply to be cut off half-way;
-    // holdMs: a "hold" fault's wait before the answer goes (-1: none).
+    // hold: the longest "hold" fault, whose wait comes before the answer goes.
     remoting::Params dispatch(const remoting::Message &request, QString &logParams, QString &outcome,
-                              bool &cutReply, int &holdMs);
+                              bool &cutReply, std::optional<FaultRule> &hold);
 
     Database &m_db;
     ServiceConfig m_config;

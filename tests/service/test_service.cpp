@@ -12,6 +12,8 @@
 #include <QProcess>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace flotar;
@@ -512,6 +514,64 @@ TEST_F(ServiceTemplates, AHeldAnswerTellsOfTheDataBeforeWhatCameMeanwhile)
     ASSERT_TRUE(now);
     EXPECT_EQ(rowsText(*now, "opis"), "potem");
     EXPECT_FALSE(FaultPlan().add("GetSqlDataClt:hold=-1"));
+}
+
+// A test lets a delayed or held call go once it sees the rule taken; the
+// call's thread may not be waiting yet. The gap between the take and the wait
+// is held open here until the release has come: the wait still ends at once.
+TEST_F(ServiceTemplates, AReleaseBetweenTheTakeAndTheWaitEndsIt)
+{
+    FaultPlan &faults = s_service->faults();
+    const struct { const char *rule; void (FaultPlan::*release)(); } cases[] = {
+        {"GetSqlDataClt~idnaprava='9003':delay=600000@1", &FaultPlan::endDelays},
+        {"GetSqlDataClt~idnaprava='9003':hold=600000@1", &FaultPlan::endHolds},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::mutex m;
+        std::condition_variable cv;
+        bool taken = false, released = false;
+        faults.setAfterTake([&] {
+            std::unique_lock<std::mutex> l(m);
+            if (!faults.isEmpty() || taken)
+                return; // not the call that took the rule
+            taken = true;
+            cv.notify_all();
+            cv.wait(l, [&] { return released; });
+        });
+        ASSERT_TRUE(faults.add(c.rule));
+        QByteArray data;
+        QString err;
+        std::atomic<bool> answered{false};
+        std::thread call([&] {
+            remoting::BinMessage message(false);
+            remoting::TcpChannel channel("127.0.0.1", s_port);
+            channel.setReadTimeout(120000);
+            remoting::CoService0::Create(message, channel)
+                ->GetSqlDataClt("x", "select opis from naprave where idnaprava='9003'", data, err);
+            answered = true;
+        });
+        {
+            std::unique_lock<std::mutex> l(m);
+            ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return taken; }));
+        }
+        (faults.*c.release)();
+        {
+            std::lock_guard<std::mutex> l(m);
+            released = true;
+        }
+        cv.notify_all();
+        // Not the rule's 600 s: a generous ceiling, then the call must be answered.
+        QDeadlineTimer ceiling(60000);
+        while (!answered && !ceiling.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(answered);
+        if (!answered) // let the thread go before it is joined
+            (faults.*c.release)();
+        call.join();
+        faults.setAfterTake({});
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    }
 }
 
 TEST(ServiceDemo, SimulatorMovesTheFleet)
