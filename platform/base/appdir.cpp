@@ -82,19 +82,13 @@ void seedFromResources(const QString &from, const QString &to)
 
 void removeOwnSaveLeftovers(const QString &dir)
 {
-    // The folders the program saves to, and the kinds of file it saves
-    // there: only beside those is an earlier version's "<target>.XXXXXX"
-    // taken for a save cut short.
-    static const QStringList kinds = {
-        QStringLiteral("cds"), QStringLiteral("lay"), QStringLiteral("ini"), QStringLiteral("conf"),
-        QStringLiteral("xml"), QStringLiteral("csv"), QStringLiteral("htm"), QStringLiteral("bmp"),
-        QStringLiteral("jpg"), QStringLiteral("jgw"), QStringLiteral("gpx"), QStringLiteral("fr3"),
-        QStringLiteral("inf"), QStringLiteral("lst"), QStringLiteral("pdf")};
+    // The folders the program saves to. An earlier version's "<target>.XXXXXX"
+    // stays: a name's shape is no proof that a file is not the user's.
     for (const QString &sub : {QString(), QStringLiteral("/layers"), QStringLiteral("/reports"),
                                QStringLiteral("/tmp")})
-        removeSaveLeftovers(dir + sub, kinds);
-    // the report copies of the temp folder; the spreadsheet is written aside as "<name>.part"
-    removeSaveLeftovers(dir + QStringLiteral("/temp"), kinds, {QStringLiteral("xlsx")});
+        removeSaveLeftovers(dir + sub);
+    // the spreadsheet is written aside as "<name>.xlsx.part" in temp
+    removeSaveLeftovers(dir + QStringLiteral("/temp"), {QStringLiteral("xlsx")});
 }
 
 namespace {

@@ -178,25 +178,12 @@ bool isSaveTempName(const QString &name)
     return own.match(name).hasMatch();
 }
 
-QStringList removeSaveLeftovers(const QString &folder, const QStringList &oldKinds, const QStringList &partKinds)
+QStringList removeSaveLeftovers(const QString &folder, const QStringList &partKinds)
 {
-    static const QRegularExpression old(QRegularExpression::anchoredPattern(QStringLiteral("(.+)\\.([A-Za-z]{6})")));
-    static const QRegularExpression upper(QStringLiteral("[A-Z]")), lower(QStringLiteral("[a-z]"));
-    // "Kopija", "Backup": a word, a user's copy
-    static const QRegularExpression word(QRegularExpression::anchoredPattern(QStringLiteral("[A-Z][a-z]+")));
     QStringList removed;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         bool leftover = isSaveTempName(name);
-        if (!leftover) {
-            // An earlier version's temporary name only beside a file of a kind
-            // the program saves there: "1.lay.backup" of the user's stays.
-            const QRegularExpressionMatch m = old.match(name);
-            leftover = m.hasMatch() && m.captured(2).contains(upper) && m.captured(2).contains(lower)
-                       && !word.match(m.captured(2)).hasMatch()
-                       && oldKinds.contains(QFileInfo(m.captured(1)).suffix(), Qt::CaseInsensitive)
-                       && QFileInfo(dir.filePath(m.captured(1))).isFile();
-        }
         if (!leftover && name.endsWith(QLatin1String(".part")))
             leftover = partKinds.contains(QFileInfo(name.chopped(5)).suffix(), Qt::CaseInsensitive);
         if (!leftover)

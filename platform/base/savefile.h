@@ -50,15 +50,12 @@ bool copyFileWhole(const QString &from, const QString &to, bool keepOwner, QStri
 // Whether name is a SaveFile's temporary name.
 bool isSaveTempName(const QString &name);
 
-// Removes from folder (not below it) what saves cut short left there: every
-// SaveFile temporary name, and a name "<target>.XXXXXX" (six letters of
-// both cases, as the temporary files of QSaveFile, which earlier versions
-// saved with) beside an existing file target whose suffix is one of
-// oldKinds ("cds", "ini", ...), and "<target>.part" for a target of one of
-// partKinds (a writer that puts its file aside under that name). A save
-// under way in another copy of the program keeps its file. Returns the
-// names removed.
-QStringList removeSaveLeftovers(const QString &folder, const QStringList &oldKinds,
-                                const QStringList &partKinds = {});
+// Removes from folder (not below it) what saves cut short left there, and
+// only what the program can know for its own: every SaveFile temporary name
+// that no save under way holds, and "<target>.part" for a target whose suffix
+// is one of partKinds (a writer that puts its file aside under that name). A
+// name of another shape stays, however like ours it looks. Returns the names
+// removed.
+QStringList removeSaveLeftovers(const QString &folder, const QStringList &partKinds = {});
 
 } // namespace flotar

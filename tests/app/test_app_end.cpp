@@ -35,9 +35,16 @@ const QString kAccessCode = QStringLiteral("flotartest");
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
 }
 
 // A virtual display with its own number; stopped with the object.
@@ -291,8 +298,19 @@ TEST_P(ProgramEnd, SignalSavesWhatTheUserChangedAndExitsWithZero)
 
 TEST_P(ProgramEnd, SignalDuringTheLoginEndsWithZeroWithoutWaitingForTheUser)
 {
+    // The start before the login removes a save's leftover and nothing of
+    // the user's, however like a temporary name it looks.
+    const QStringList users = {"Flotar.ini.BackUp", "Flotar.ini.myCopy", "lng.cds.OrigSl", "layers/1.lay.staraK",
+                               "tocke.csv.NoviTo", "alarmi.cds.wCeQjL"};
+    for (const QString &name : users)
+        writeFile(home.filePath(name), "mine\r\n\xe8 " + name.toUtf8());
+    const QString leftover = home.filePath(QStringLiteral("layers/1.lay.Ab3dE9.flotar-save"));
+    writeFile(leftover, "half");
     startProgram();
     ASSERT_FALSE(waitForLogin().isEmpty()) << "no login window";
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    for (const QString &name : users)
+        EXPECT_EQ(readFile(home.filePath(name)), "mine\r\n\xe8 " + name.toUtf8()) << name.toStdString();
     endBySignal();
     // nothing of the main window's was loaded, so nothing of it is written
     const IniFile ini(home.filePath(QStringLiteral("Flotar.ini")));

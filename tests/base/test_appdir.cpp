@@ -189,10 +189,10 @@ TEST_F(AppDirTest, CopiesAndSavesKeepTheModeAndOwnerOfTheirFile)
 }
 
 // A save cut short by a kill leaves its temporary name beside its target;
-// the next start removes it, and an earlier version's "<target>.XXXXXX"
-// beside a file of a kind the program saves, in a folder it saves to. A
-// user's file of a similar name stays, and so does the file of a save under
-// way in another copy of the program.
+// the next start removes it, and the spreadsheet's ".part" in temp. Every
+// other file stays byte for byte, however like a temporary name it looks
+// (an earlier version's "<target>.XXXXXX" too), and so does the file of a
+// save under way in another copy of the program.
 TEST_F(AppDirTest, ASavesLeftoversGoAtTheNextStartAndAUsersFilesStay)
 {
     QTemporaryDir tmp;
@@ -219,14 +219,22 @@ TEST_F(AppDirTest, ASavesLeftoversGoAtTheNextStartAndAUsersFilesStay)
     EXPECT_EQ(readFile(at("layers/1.lay")), "whole");
 
     const QStringList leftovers = {"layers/" + killed[0], "alarmi.cds.Ab3dE9.flotar-save", "layers/9.lay.x1Y2z3.flotar-save",
-                                   "layers/1.lay.JIaWwJ", "alarmi.cds.wCeQjL", "reports/reports.xml.QwErTy",
-                                   "tmp/flotar.inf.aBcDeF", "temp/Vozilo 1.xlsx.part"};
-    const QStringList users = {"layers/1.lay.backup", "layers/1.lay.BACKUP", "notes.txt.AbCdEf", "gone.cds.AbCdEf",
-                               "maps/1.lay.AbCdEf", "alarmi.cds.AbCd3f", "alarmi.cds.bak", "alarmi.cds.flotar-save",
-                               "temp/Vozilo 1.pdf.part", "Flotar.ini.Kopija", "alarmi.cds.Backup"};
-    for (const QString &name : leftovers + users)
+                                   "reports/reports.xml.QwErTy.flotar-save", "tmp/flotar.inf.aBcDeF.flotar-save",
+                                   "temp/Vozilo 1.xlsx.part"};
+    const QStringList users = {"Flotar.ini.BackUp", "Flotar.ini.myCopy", "lng.cds.OrigSl", "layers/1.lay.staraK",
+                               "tocke.csv.NoviTo", "layers/1.lay.JIaWwJ", "alarmi.cds.wCeQjL",
+                               "reports/reports.xml.QwErTy", "tmp/flotar.inf.aBcDeF", "layers/1.lay.backup",
+                               "notes.txt.AbCdEf", "maps/1.lay.AbCdEf", "alarmi.cds.bak", "alarmi.cds.flotar-save",
+                               "temp/Vozilo 1.pdf.part", "temp/Vozilo 1.xlsx.AbCdEf", "Flotar.ini.Kopija"};
+    for (const char *target : {"lng.cds", "tocke.csv"})
+        writeFile(at(target), "whole");
+    for (const QString &name : leftovers)
         if (!QFileInfo::exists(home + "/" + name))
             writeFile(home + "/" + name, "left");
+    // each user file with bytes of its own, a line break and a non-ASCII byte among them
+    auto userBytes = [](const QString &name) { return QByteArray("mine\r\n\xe8 ") + name.toUtf8(); };
+    for (const QString &name : users)
+        writeFile(home + "/" + name, userBytes(name));
     // another copy of the program, saving now
     SaveFile underWay(at("Flotar.ini"));
     ASSERT_TRUE(underWay.open(QIODevice::WriteOnly));
@@ -239,7 +247,7 @@ TEST_F(AppDirTest, ASavesLeftoversGoAtTheNextStartAndAUsersFilesStay)
     for (const QString &name : leftovers)
         EXPECT_FALSE(QFileInfo::exists(home + "/" + name)) << name.toStdString();
     for (const QString &name : users)
-        EXPECT_EQ(readFile(home + "/" + name), "left") << name.toStdString();
+        EXPECT_EQ(readFile(home + "/" + name), userBytes(name)) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(at("") + underWayName));
     EXPECT_TRUE(underWay.commit());
     EXPECT_EQ(readFile(at("Flotar.ini")), "[a]\r\nx=1\r\n");
