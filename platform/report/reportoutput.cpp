@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace flotar::report {
@@ -388,8 +389,16 @@ bool writeXlsx(const PreparedReport &report, const QString &path, QString *error
         QFile::remove(temp);
         return setError(error, path + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(rc)));
     }
-    QFile::remove(path);
-    if (!QFile::rename(temp, path)) {
+    // In place of the old file at once, with its mode: never a moment
+    // without it, nor a file other users may read when the old one was not.
+    if (QFileInfo::exists(path)) {
+        QFile written(temp);
+        if (!written.open(QIODevice::ReadWrite) || !takeModeAndOwner(written.handle(), path, true)) {
+            QFile::remove(temp);
+            return setError(error, path + QStringLiteral(": cannot be replaced"));
+        }
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temp);
         return setError(error, path + QStringLiteral(": cannot be replaced"));
     }

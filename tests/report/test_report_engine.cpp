@@ -360,6 +360,12 @@ TEST_F(ReportEngine, WorkbookHoldsTypedCellsInRowsAndColumns)
     const QString path = dir.filePath(QStringLiteral("r.xlsx"));
     QString err;
     ASSERT_TRUE(writeXlsx(r, path, &err)) << err.toStdString();
+    // written again over a file only its owner may read: it stays so
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(path, ownerOnly));
+    ASSERT_TRUE(writeXlsx(r, path, &err)) << err.toStdString();
+    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), ownerOnly);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
     const QString sheet = QString::fromUtf8(zipMember(path, QStringLiteral("xl/worksheets/sheet1.xml")));
     const QString strings = QString::fromUtf8(zipMember(path, QStringLiteral("xl/sharedStrings.xml")));
     const QString styles = QString::fromUtf8(zipMember(path, QStringLiteral("xl/styles.xml")));
