@@ -412,8 +412,21 @@ private:
     void paste(QClipboard::Mode mode)
     {
         const QString text = ReadClipboardText(mode);
-        if (!text.isEmpty())
-            m_line->insert(text);
+        if (text.isEmpty())
+            return;
+        closeUndoStep();
+        m_line->insert(text);
+        closeUndoStep();
+    }
+    // A paste is a step of the undo of its own, not joined to the typing
+    // around it; a move of the cursor ends a step.
+    void closeUndoStep()
+    {
+        if (m_line->hasSelectedText() || m_line->text().isEmpty())
+            return;
+        const int at = m_line->cursorPosition();
+        m_line->setCursorPosition(at > 0 ? at - 1 : at + 1);
+        m_line->setCursorPosition(at);
     }
 
     QLineEdit *m_line;

@@ -1,7 +1,8 @@
 // Pastes and drops into the editors that take them themselves (a memo with a
 // rule, the message text, a line edit and an editable combo box with a rule,
 // a grid's cell editor): whatever the clipboard holds, nothing crashes,
-// nothing is inserted and what was typed stays; a text on it is taken.
+// nothing is inserted and what was typed stays; a text on it is taken, and
+// undo takes it back alone.
 // Meant to run under the sanitizers too: a reader that asks vanished data
 // again fails there.
 #include "clipboards.h"
@@ -130,15 +131,18 @@ TEST(Paste, WhateverTheClipboardHoldsNothingCrashesAndTheTypedTextStays)
             }
             EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
 
-            // A text on the clipboard is taken, and one dropped.
+            // A text on the clipboard is taken, as one step of the undo, and
+            // one dropped.
             QTest::keyClick(e.keys, Qt::Key_End); // a drag moves a line edit's cursor
             QGuiApplication::clipboard()->setText(QStringLiteral(" in prilepljeno"));
             paste(e.keys);
             EXPECT_EQ(e.text(), QStringLiteral("vpisano in prilepljeno"));
+            QTest::keySequence(e.keys, QKeySequence::keyBindings(QKeySequence::Undo).value(0));
+            EXPECT_EQ(e.text(), QStringLiteral("vpisano"));
             QMimeData dropped;
             dropped.setText(QStringLiteral("!"));
             EXPECT_TRUE(clipboards::dragAndDrop(e.drops, &dropped));
-            EXPECT_EQ(e.text().size(), 23) << e.text().toStdString();
+            EXPECT_EQ(e.text().size(), 8) << e.text().toStdString();
         }
     }
     RefusalToldHook = nullptr;
