@@ -26,13 +26,13 @@
 #include "mapgeocoder.h"
 #include "numbers.h"
 #include "savefile.h"
+#include "textlimit.h"
 #include "toolstrip.h"
 #include "utils.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -153,7 +153,7 @@ TFset::TFset(QWidget *parent) : QWidget(parent, Qt::Window)
             QMessageBox::information(this, QStringLiteral("Flotar"), text);
     };
     Confirm = [this](const QString &question) { return AskYesNo(this, question); };
-    ClipboardText = [] { return QApplication::clipboard()->text(); };
+    ClipboardText = [] { return ReadClipboardText(); };
     Pause = [](int ms) { QThread::msleep(ulong(ms)); };
     StartProgram = [](const QString &program, const QStringList &arguments) {
         return QProcess::startDetached(program, arguments, appDir());

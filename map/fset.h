@@ -51,7 +51,7 @@ public:
     // A plain message box, and a Yes/No question (true: Yes).
     std::function<void(const QString &text)> ShowMessage;
     std::function<bool(const QString &question)> Confirm;
-    // The clipboard's text.
+    // The clipboard's text, read once.
     std::function<QString()> ClipboardText;
     // The blocking pause after each geocoded row.
     std::function<void(int ms)> Pause;

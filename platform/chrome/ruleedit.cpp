@@ -14,11 +14,13 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
@@ -194,60 +196,98 @@ private:
     const FieldRule m_rule;
 };
 
+// Points an editor's standard menu's paste at paste (a line edit's actions
+// carry no names: its paste is known by its keys).
+void takeOverPaste(QMenu *menu, QObject *context, const std::function<void()> &paste)
+{
+    const QString keys = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction *a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-paste") || a->text().endsWith(keys)) {
+            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(a, &QAction::triggered, context, paste);
+        }
+}
+
 // A memo's typing, pastes, drops and input-method commits: what can never
 // fit is refused whole before the memo takes it (so undo holds nothing
-// refused). A memo that cuts to its own length keeps doing so.
+// refused). A paste or a drop reads its text once and inserts what it
+// checked; the data is never handed to the memo. In a memo of a fixed
+// length a keystroke at the limit stops there silently.
 class MemoRuleFilter : public QObject
 {
 public:
-    MemoRuleFilter(const FieldRule &rule, QPlainTextEdit *memo) : QObject(memo), m_rule(rule), m_memo(memo)
+    MemoRuleFilter(const FieldRule &rule, QPlainTextEdit *memo)
+        : QObject(memo), m_rule(rule), m_keyRule(rule), m_memo(memo)
     {
-        if (qobject_cast<LimitedTextEdit *>(memo))
-            m_rule.maxLength = 0; // it keeps what fits itself
+        if (auto *limited = qobject_cast<LimitedTextEdit *>(memo)) {
+            if (m_rule.maxLength <= 0 || m_rule.maxLength > limited->maxLength())
+                m_rule.maxLength = limited->maxLength();
+            m_keyRule.maxLength = 0; // the memo stops the key
+        }
         memo->installEventFilter(this);
         memo->viewport()->installEventFilter(this);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_memo->isReadOnly())
+        if (m_memo->isReadOnly() || m_delivering)
             return false;
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->matches(QKeySequence::Paste)) {
-                paste();
+                paste(QClipboard::Clipboard);
                 return true;
             }
             const QString typed = TypedText(key);
-            return !typed.isEmpty() && refused(typed);
+            return !typed.isEmpty() && refused(withSelection(typed), m_keyRule);
         }
         case QEvent::InputMethod: {
-            const QString commit = static_cast<QInputMethodEvent *>(event)->commitString();
-            return !commit.isEmpty() && refused(commit);
+            auto *im = static_cast<QInputMethodEvent *>(event);
+            if (im->commitString().isEmpty() || !refused(TextAfterCommit(m_memo, im), m_rule))
+                return false;
+            // Refused whole: the composition goes on without the commit.
+            QInputMethodEvent none(im->preeditString(), im->attributes());
+            m_delivering = true;
+            QCoreApplication::sendEvent(watched, &none);
+            m_delivering = false;
+            return true;
         }
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
-            const QMimeData *mime = drop->mimeData();
-            if (mime && mime->hasText() && refused(InsertedText(mime))) {
-                drop->ignore();
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // Taken by its formats: the text is read once, at the drop.
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (!drag->mimeData() || !drag->mimeData()->hasText()) {
+                drag->ignore();
                 return true;
             }
-            return false;
+            DeliverDragAs(drag, [this, watched](QDragMoveEvent *copy) {
+                m_delivering = true;
+                QCoreApplication::sendEvent(watched, copy);
+                m_delivering = false;
+            });
+            return true;
+        }
+        case QEvent::Drop:
+            drop(watched, static_cast<QDropEvent *>(event));
+            return true;
+        case QEvent::MouseButtonRelease: {
+            // The selection's paste of the middle button.
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (watched != m_memo->viewport() || mouse->button() != Qt::MiddleButton
+                || !QGuiApplication::clipboard()->supportsSelection())
+                return false;
+            m_memo->setTextCursor(m_memo->cursorForPosition(mouse->position().toPoint()));
+            paste(QClipboard::Selection);
+            return true;
         }
         case QEvent::ContextMenu: {
             // The menu's paste asks as the keys do.
             auto *e = static_cast<QContextMenuEvent *>(event);
-            QWidget *at = qobject_cast<QWidget *>(watched);
             QMenu *menu = m_memo->createStandardContextMenu(m_memo->mapFromGlobal(e->globalPos()));
-            for (QAction *a : menu->actions())
-                if (a->objectName() == QLatin1String("edit-paste")) {
-                    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
-                    QObject::connect(a, &QAction::triggered, this, [this] { paste(); });
-                }
+            takeOverPaste(menu, this, [this] { paste(QClipboard::Clipboard); });
             menu->exec(e->globalPos());
             delete menu;
-            Q_UNUSED(at);
             return true;
         }
         default:
@@ -256,30 +296,156 @@ public:
     }
 
 private:
-    // True (and told) when inserting text at the cursor would break the rule.
-    bool refused(const QString &text)
+    // The memo's text with text in place of the selection.
+    QString withSelection(const QString &text) const
     {
         const QTextCursor c = m_memo->textCursor();
-        const QString before = m_memo->toPlainText();
-        QString after = before;
-        after.replace(c.selectionStart(), c.selectionEnd() - c.selectionStart(), text);
-        const RuleBreak b = CheckTyping(m_rule, after, before);
+        return m_memo->toPlainText().replace(c.selectionStart(), c.selectionEnd() - c.selectionStart(), text);
+    }
+    // True (and told) when after, the memo's text as the edit would leave
+    // it, breaks the rule.
+    bool refused(const QString &after, const FieldRule &rule)
+    {
+        const RuleBreak b = CheckTyping(rule, after, m_memo->toPlainText());
         if (!b)
             return false;
         TellRefusal(m_memo, RefusalText(m_rule, b));
         return true;
     }
-    void paste()
+    void paste(QClipboard::Mode mode)
     {
-        const QMimeData *mime = QApplication::clipboard()->mimeData();
-        if (mime && mime->hasText() && refused(InsertedText(mime)))
+        const QString text = MemoText(ReadClipboardText(mode));
+        if (text.isEmpty() || refused(withSelection(text), m_rule))
             return;
-        m_memo->paste();
+        InsertAtCursor(m_memo, text);
+    }
+    void drop(QObject *watched, QDropEvent *drop)
+    {
+        const QString text = InsertedText(drop->mimeData());
+        // Moved inside the memo, the text leaves its place; from elsewhere
+        // it lands beside what is there.
+        const bool moved = drop->source() == m_memo->viewport() && drop->dropAction() == Qt::MoveAction;
+        QString after = m_memo->toPlainText();
+        if (moved) {
+            after = withSelection(text);
+        } else {
+            const int at = m_memo->cursorForPosition(drop->position().toPoint()).position();
+            after.insert(std::clamp(at, 0, int(after.size())), text);
+        }
+        if (text.isEmpty() || refused(after, m_rule)) {
+            drop->ignore();
+            return;
+        }
+        DeliverDropAs(drop, text, [this, watched](QDropEvent *copy) {
+            m_delivering = true;
+            QCoreApplication::sendEvent(watched, copy);
+            m_delivering = false;
+        });
     }
 
     FieldRule m_rule;
+    FieldRule m_keyRule;
     QPlainTextEdit *m_memo;
+    bool m_delivering = false; // what was checked, on its way to the memo
 };
+
+// A line edit's paste and drop (also in an editable combo box): the text is
+// read once and put through the line edit's insert, where its validator
+// takes it whole or refuses it. The box gets the keys its line edit shows.
+class LinePasteFilter : public QObject
+{
+public:
+    LinePasteFilter(QWidget *editor, QLineEdit *line) : QObject(line), m_line(line)
+    {
+        line->installEventFilter(this);
+        if (editor != line)
+            editor->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_line->isReadOnly() || m_delivering)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (!static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
+                return false;
+            paste(QClipboard::Clipboard);
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (watched != m_line || static_cast<QMouseEvent *>(event)->button() != Qt::MiddleButton
+                || !QGuiApplication::clipboard()->supportsSelection())
+                return false;
+            m_line->deselect();
+            paste(QClipboard::Selection);
+            return true;
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QString text = MimeText(drop->mimeData());
+            if (text.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            DeliverDropAs(drop, text, [this, watched](QDropEvent *copy) {
+                m_delivering = true;
+                QCoreApplication::sendEvent(watched, copy);
+                m_delivering = false;
+            });
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            if (watched != m_line)
+                return false;
+            auto *e = static_cast<QContextMenuEvent *>(event);
+            QMenu *menu = m_line->createStandardContextMenu();
+            takeOverPaste(menu, this, [this] { paste(QClipboard::Clipboard); });
+            menu->exec(e->globalPos());
+            delete menu;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    void paste(QClipboard::Mode mode)
+    {
+        const QString text = ReadClipboardText(mode);
+        if (text.isEmpty())
+            return;
+        closeUndoStep();
+        m_line->insert(text);
+        closeUndoStep();
+    }
+    // A paste is a step of the undo of its own, not joined to the typing
+    // around it; a move of the cursor ends a step.
+    void closeUndoStep()
+    {
+        if (m_line->hasSelectedText() || m_line->text().isEmpty())
+            return;
+        const int at = m_line->cursorPosition();
+        m_line->setCursorPosition(at > 0 ? at - 1 : at + 1);
+        m_line->setCursorPosition(at);
+    }
+
+    QLineEdit *m_line;
+    bool m_delivering = false;
+};
+
+// Guards the paste of a line edit or an editable combo box (once).
+void guardLinePaste(QWidget *editor)
+{
+    QLineEdit *line = qobject_cast<QLineEdit *>(editor);
+    if (auto *box = qobject_cast<QComboBox *>(editor))
+        line = box->lineEdit();
+    if (!line)
+        return;
+    for (QObject *child : line->children())
+        if (dynamic_cast<LinePasteFilter *>(child))
+            return;
+    new LinePasteFilter(editor, line);
+}
 
 int toInt(double v, int fallback)
 {
@@ -342,6 +508,7 @@ void BindRule(QWidget *editor, const FieldRule &rule)
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
         new MemoRuleFilter(kept, memo);
     }
+    guardLinePaste(editor);
 }
 
 const FieldRule *BoundRule(const QWidget *editor)

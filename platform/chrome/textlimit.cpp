@@ -1,16 +1,34 @@
 #include "textlimit.h"
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 namespace flotar {
+
+namespace {
+
+// QMimeData::text() asks a second time when the first answer is empty, and
+// data() may ask again for a list of addresses; by then the data can be
+// deleted. This asks once, through the protected member.
+struct OneRequest : QMimeData
+{
+    static QVariant ask(const QMimeData *data, const QString &format)
+    {
+        return (data->*(&OneRequest::retrieveData))(format, QMetaType::fromType<QString>());
+    }
+};
+
+} // namespace
 
 LimitedEdit LimitEdit(const QString &before, const QString &after, int cursor, int max)
 {
@@ -72,11 +90,97 @@ QString TypedText(const QKeyEvent *e)
     return {};
 }
 
-QString InsertedText(const QMimeData *source)
+QString MimeText(const QMimeData *source)
 {
-    QString text = source->text();
+    // Asking for the formats may wait for the owner, who may replace the
+    // data meanwhile.
+    const QPointer<const QMimeData> data(source);
+    if (!data)
+        return {};
+    const QStringList formats = data->formats();
+    if (!data)
+        return {};
+    const QString utf8 = QStringLiteral("text/plain;charset=utf-8");
+    const QString plain = QStringLiteral("text/plain");
+    const QString format = formats.contains(utf8) ? utf8 : formats.contains(plain) ? plain : QString();
+    if (format.isEmpty())
+        return {};
+    const QVariant answer = OneRequest::ask(data, format); // data is not touched after this
+    if (answer.metaType() == QMetaType::fromType<QByteArray>())
+        return QString::fromUtf8(answer.toByteArray());
+    if (answer.metaType() == QMetaType::fromType<QString>())
+        return answer.toString();
+    return {};
+}
+
+QString ReadClipboardText(QClipboard::Mode mode)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? MimeText(clipboard->mimeData(mode)) : QString();
+}
+
+QString MemoText(QString text)
+{
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
+}
+
+QString InsertedText(const QMimeData *source)
+{
+    return MemoText(MimeText(source));
+}
+
+void InsertAtCursor(QPlainTextEdit *memo, const QString &text)
+{
+    // An edit block of its own, so that undo does not take it together with
+    // the typing before it.
+    QTextCursor c = memo->textCursor();
+    c.beginEditBlock();
+    c.insertText(text);
+    c.endEditBlock();
+    memo->setTextCursor(c);
+    memo->ensureCursorVisible();
+}
+
+QString TextAfterCommit(const QPlainTextEdit *memo, const QInputMethodEvent *event)
+{
+    // The selection goes; the commit replaces the range the event names,
+    // counted from where the selection started.
+    const QTextCursor c = memo->textCursor();
+    QString text = memo->toPlainText();
+    text.remove(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+    const int from = std::clamp(c.selectionStart() + event->replacementStart(), 0, int(text.size()));
+    const int to = std::clamp(from + event->replacementLength(), from, int(text.size()));
+    return text.replace(from, to - from, event->commitString());
+}
+
+void DeliverDropAs(QDropEvent *drop, const QString &text, const std::function<void(QDropEvent *)> &deliver)
+{
+    QMimeData only;
+    only.setText(text);
+    QDropEvent copy(drop->position(), drop->possibleActions(), &only, drop->buttons(), drop->modifiers(), drop->type());
+    copy.setDropAction(drop->dropAction());
+    copy.setAccepted(false);
+    deliver(&copy);
+    drop->setDropAction(copy.dropAction());
+    drop->setAccepted(copy.isAccepted());
+}
+
+void DeliverDragAs(QDragMoveEvent *drag, const std::function<void(QDragMoveEvent *)> &deliver)
+{
+    QMimeData standIn;
+    standIn.setText(QStringLiteral(" "));
+    const QPoint at = drag->position().toPoint();
+    std::unique_ptr<QDragMoveEvent> copy;
+    if (drag->type() == QEvent::DragEnter)
+        copy = std::make_unique<QDragEnterEvent>(at, drag->possibleActions(), &standIn, drag->buttons(), drag->modifiers());
+    else
+        copy = std::make_unique<QDragMoveEvent>(at, drag->possibleActions(), &standIn, drag->buttons(), drag->modifiers());
+    copy->setDropAction(drag->dropAction());
+    copy->setAccepted(false);
+    deliver(copy.get());
+    drag->setDropAction(copy->dropAction());
+    drag->setAccepted(copy->isAccepted());
 }
 
 LimitedTextEdit::LimitedTextEdit(int maxLength, QWidget *parent) : QPlainTextEdit(parent), m_max(maxLength)
@@ -116,65 +220,43 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent *event)
 
 void LimitedTextEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    const QString commit = event->commitString();
-    if (isReadOnly() || commit.isEmpty()) {
+    if (isReadOnly() || event->commitString().isEmpty() || TextAfterCommit(this, event).size() <= m_max) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
-    // The commit replaces the selection and the range it names, counted from
-    // where the selection started.
-    const QTextCursor c = textCursor();
-    const int length = int(toPlainText().size()) - (c.selectionEnd() - c.selectionStart());
-    const int from = std::clamp(c.selectionStart() + event->replacementStart(), 0, length);
-    const int to = std::clamp(from + event->replacementLength(), from, length);
-    const QString fits = FitInsertion(commit, m_max - (length - (to - from)));
-    if (fits.size() == commit.size()) {
-        QPlainTextEdit::inputMethodEvent(event);
-        return;
-    }
-    QInputMethodEvent cut(event->preeditString(), event->attributes());
-    cut.setCommitString(fits, event->replacementStart(), event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&cut);
-    event->setAccepted(cut.isAccepted());
+    // Refused whole: the composition goes on, the commit is not taken.
+    QInputMethodEvent none(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&none);
+    event->setAccepted(none.isAccepted());
 }
 
 bool LimitedTextEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    return QPlainTextEdit::canInsertFromMimeData(source) && room() > 0;
+    // Only its formats: the text is read once, when it is inserted.
+    return !isReadOnly() && source && source->hasText();
 }
 
 void LimitedTextEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (isReadOnly() || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    // Every paste and drop ends here: the data is never handed on.
+    if (isReadOnly())
         return;
-    }
     const QString text = InsertedText(source);
-    const QString fits = FitInsertion(text, room());
-    if (fits.size() == text.size()) {
-        QPlainTextEdit::insertFromMimeData(source);
-    } else if (!fits.isEmpty()) {
-        QMimeData part;
-        part.setText(fits);
-        QPlainTextEdit::insertFromMimeData(&part);
-    }
+    if (!text.isEmpty() && text.size() <= room())
+        InsertAtCursor(this, text);
 }
 
 void LimitedTextEdit::dropEvent(QDropEvent *event)
 {
-    // Text moved from elsewhere that does not fit whole would lose the rest
-    // at its source: it is copied, or refused when it may only be moved. A
-    // move inside the memo always fits.
-    const QMimeData *mime = event->mimeData();
-    const bool whole = event->source() == viewport() || !mime || !mime->hasText()
-                       || InsertedText(mime).size() <= m_max - toPlainText().size();
-    if (!whole && event->dropAction() == Qt::MoveAction && !(event->possibleActions() & Qt::CopyAction)) {
+    // Text from elsewhere lands beside what is there; moved inside the memo
+    // it keeps the length.
+    const QString text = InsertedText(event->mimeData());
+    const bool moved = event->source() == viewport() && event->dropAction() == Qt::MoveAction;
+    if (isReadOnly() || text.isEmpty() || (!moved && text.size() > m_max - toPlainText().size())) {
         event->ignore();
         return;
     }
-    QPlainTextEdit::dropEvent(event);
-    if (!whole && event->isAccepted() && event->dropAction() == Qt::MoveAction)
-        event->setDropAction(Qt::CopyAction);
+    DeliverDropAs(event, text, [this](QDropEvent *drop) { QPlainTextEdit::dropEvent(drop); });
 }
 
 void LimitedTextEdit::keepWithinLimit()

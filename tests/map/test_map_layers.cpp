@@ -4,6 +4,7 @@
 // stop naming against the stand-in service.
 #include <gtest/gtest.h>
 
+#include "clipboards.h"
 #include "editablefields.h"
 #include "mapwindowfixture.h"
 #include "pumpuntil.h"
@@ -95,6 +96,7 @@ class MapLayers : public MapWindowFixture
 protected:
     TFEarth1 *w = nullptr;
     QString clipboard;
+    std::function<QString()> windowClipboard; // the window's own reader
     bool answerYes = true;
     QStringList questions;
     QList<int> pauses;
@@ -167,6 +169,7 @@ protected:
             questions << q;
             return answerYes;
         };
+        windowClipboard = Fset->ClipboardText;
         Fset->ClipboardText = [this] { return clipboard; };
         Fset->Pause = [this](int ms) { pauses << ms; };
         return Fset;
@@ -1060,6 +1063,39 @@ TEST_F(MapLayers, PasteTakesTwoWholeNumbersOrSaysWhyNotAndPostsNothing)
     Fset->EzRgnBtn4Click();
     EXPECT_EQ(readDataSet(path("layers/1.lay"))->RecordCount(), 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// The positions' paste reading the clipboard itself, whatever it holds: no
+// crash, the row as it was and nothing said; "nova" a new row without a
+// position. A position on it is taken.
+TEST_F(MapLayers, APasteOfAClipboardWithoutTextChangesNoPosition)
+{
+    writeLayers({{1, "Stranke", 1}});
+    writePoints(1, {kKolodvor});
+    open();
+    Fset->ClipboardText = windowClipboard;
+    Fset->EzRgnBtn4Click();
+    for (const clipboards::Hostile &clip : clipboards::kHostile) {
+        SCOPED_TRACE(clip.name);
+        messages.clear();
+        clipboards::put(clip);
+        Fset->clayersp->First();
+        Fset->prilepigeopozicijo1Click();
+        EXPECT_EQ(Fset->clayersp->State(), DataSetState::Browse);
+        EXPECT_EQ(Fset->clayersp->FieldByName("wx")->AsString(), "46.0578");
+        clipboards::put(clip);
+        Fset->EzRgnBtn7Click(); // "nova"
+        EXPECT_EQ(Fset->clayersp->State(), DataSetState::Insert);
+        EXPECT_TRUE(Fset->clayersp->FieldByName("wx")->IsNull());
+        Fset->clayersp->Cancel();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("46.1;14.6"));
+    Fset->clayersp->First();
+    Fset->prilepigeopozicijo1Click();
+    EXPECT_EQ(Fset->clayersp->FieldByName("wx")->AsString(), "46.1");
+    EXPECT_EQ(Fset->clayersp->FieldByName("wy")->AsString(), "14.6");
+    Fset->clayersp->Cancel();
 }
 
 TEST_F(MapLayers, GeocodingAsksOnlyForPositionsWithoutLatitude)

@@ -109,9 +109,11 @@ TEST(MessageText, AnInsertionKeepsWhatFits)
 }
 
 // The memo itself, driven as the user drives it: keys, the clipboard, drops
-// and an input method, then undo and redo. Each step leaves the given text;
-// undo and redo only ever reach texts that were shown, none over the limit,
-// so no refused character comes in and none typed before goes. Limit 10.
+// and an input method, then undo and redo. A keystroke stops at the limit; a
+// paste, a drop or a commit that does not fit whole is refused whole. Each
+// step leaves the given text; undo and redo only ever reach texts that were
+// shown, none over the limit, so no refused character comes in and none
+// typed before goes. Limit 10.
 struct Memo : LimitedTextEdit
 {
     Memo() : LimitedTextEdit(10) {}
@@ -171,24 +173,27 @@ TEST(MessageText, UndoAndRedoReachOnlyTextsThatWereShown)
           {Paste, "ZZZZZ", 0, 0, "a123456789"},
           {Undo, "", 0, 0, "a123456789"},
           {Key, "", Qt::Key_Backspace, 0, "a12356789"},
-          {Paste, "ZZZZZ", 0, 0, "a123Z56789"},
-          {Paste, "ZZZZZ", 0, 0, "a123Z56789"},
+          {Paste, "ZZ", 0, 0, "a12356789"},
+          {Paste, "Z", 0, 0, "a123Z56789"},
+          {Paste, "Z", 0, 0, "a123Z56789"},
           {Undo, "", 0, 0, "a12356789"},
           {Undo, "", 0, 0, "a123456789"},
           {Redo, "", 0, 0, "a12356789"},
           {Redo, "", 0, 0, "a123Z56789"},
           {Redo, "", 0, 0, "a123Z56789"}}},
-        {"a paste that partly fits, and over a selection",
+        {"a paste that does not fit whole, and over a selection",
          {{Set, "abcdefgh", 0, 0, "abcdefgh"},
           {Select, "", 4, 4, "abcdefgh"},
-          {Paste, "XYZW", 0, 0, "abcdXYefgh"},
+          {Paste, "XYZ", 0, 0, "abcdefgh"},
+          {Paste, "XY", 0, 0, "abcdXYefgh"},
           {Type, "Q", 0, 0, "abcdXYefgh"},
           {Select, "", 0, 4, "abcdXYefgh"},
-          {Paste, "one\r\ntwo!", 0, 0, "one\nXYefgh"},
+          {Paste, "one\r\ntwo!", 0, 0, "abcdXYefgh"},
+          {Paste, "on\r\ne", 0, 0, "on\neXYefgh"},
           {Undo, "", 0, 0, "abcdXYefgh"},
           {Undo, "", 0, 0, "abcdefgh"},
           {Redo, "", 0, 0, "abcdXYefgh"},
-          {Redo, "", 0, 0, "one\nXYefgh"}}},
+          {Redo, "", 0, 0, "on\neXYefgh"}}},
         {"a character of two halves does not split",
          {{Set, "abcdefghi", 0, 0, "abcdefghi"},
           {Select, "", 9, 9, "abcdefghi"},
@@ -198,11 +203,13 @@ TEST(MessageText, UndoAndRedoReachOnlyTextsThatWereShown)
           {Undo, "", 0, 0, "abcdefghi"}}},
         {"drops from elsewhere",
          {{Set, "abcdefgh", 0, 0, "abcdefgh"},
-          {Drop, "XYZ", 2, 0, "abXYcdefgh"},
+          {Drop, "XYZ", 2, 0, "abcdefgh"},
+          {Drop, "XY", 2, 0, "abXYcdefgh"},
           {Drop, "Q", 5, 0, "abXYcdefgh"},
           {DropMove, "Q", 0, 0, "abXYcdefgh"},
           {Undo, "", 0, 0, "abcdefgh"},
-          {DropMove, "1234", 8, 0, "abcdefgh12"},
+          {DropMove, "1234", 8, 0, "abcdefgh"},
+          {DropMove, "12", 8, 0, "abcdefgh12"},
           {Undo, "", 0, 0, "abcdefgh"},
           {DropMoveOnly, "1234", 8, 0, "abcdefgh"},
           {DropMoveOnly, "12", 8, 0, "abcdefgh12"},
@@ -211,10 +218,12 @@ TEST(MessageText, UndoAndRedoReachOnlyTextsThatWereShown)
         {"an input method's commit",
          {{Set, "abcdefgh", 0, 0, "abcdefgh"},
           {Select, "", 8, 8, "abcdefgh"},
-          {Commit, "XYZ", 0, 0, "abcdefghXY"},
+          {Commit, "XYZ", 0, 0, "abcdefgh"},
+          {Commit, "XY", 0, 0, "abcdefghXY"},
           {Commit, "Q", 0, 0, "abcdefghXY"},
           {Select, "", 8, 10, "abcdefghXY"},
-          {Commit, "\xC5\xBE\xC5\xA1\xC4\x8D", 0, 0, "abcdefgh\xC5\xBE\xC5\xA1"},
+          {Commit, "\xC5\xBE\xC5\xA1\xC4\x8D", 0, 0, "abcdefghXY"},
+          {Commit, "\xC5\xBE\xC5\xA1", 0, 0, "abcdefgh\xC5\xBE\xC5\xA1"},
           {Undo, "", 0, 0, "abcdefghXY"},
           {Undo, "", 0, 0, "abcdefgh"},
           {Redo, "", 0, 0, "abcdefghXY"},

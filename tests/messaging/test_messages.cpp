@@ -1,6 +1,7 @@
 // The messages window and the new-message window with the main window,
 // against the stand-in service on an ephemeral loopback port (offscreen).
 // What is checked is what the service holds and what the lists show.
+#include "clipboards.h"
 #include "programfolder.h"
 #include "pumpuntil.h"
 #include "standin.h"
@@ -32,9 +33,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -1157,6 +1160,72 @@ TEST_F(Messages, EveryFieldRefusesWhatItCannotHold)
         EXPECT_EQ(EditorText(field).toStdString(), c.kept.toStdString());
         EXPECT_EQ(server->values(msgout), before);
     }
+    RefusalToldHook = nullptr;
+}
+
+// A paste, a drop or an input method's text longer than the room left in
+// the message text (after a picked device's description) is refused whole
+// with the field's message, the text as it was; "pošlji" then sends that
+// text, not a cut one. Ctrl+V with a clipboard without text changes nothing;
+// what fits exactly is taken, and a key at the limit stops there unsaid.
+TEST_F(Messages, AnInsertionOverTheRoomLeftIsRefusedWholeAndNothingGoesCut)
+{
+    TFSporocilo *m = FSporocilo;
+    QStringList told;
+    RefusalToldHook = [&told](QWidget *, const QString &message) { told << message; };
+    m->show();
+    LimitedTextEdit *edit = m->emsgcontent;
+    edit->setFocus();
+    m->rrr->setCurrentIndex(m->rrr->findData(QStringLiteral("1002")));
+    m->rrrCloseUp();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, QStringLiteral(": pridi"));
+    const QString typed = edit->toPlainText();
+    ASSERT_EQ(typed, QStringLiteral("Tovornjak LJ 55-001: pridi"));
+    const int room = TFSporocilo::kMaxLength - int(typed.size());
+    const QString over(room + 1, QLatin1Char('x'));
+    auto press = [edit](QKeySequence::StandardKey key) { QTest::keySequence(edit, QKeySequence::keyBindings(key).value(0)); };
+
+    enum How { Paste, Drop, Commit };
+    for (How how : {Paste, Drop, Commit}) {
+        SCOPED_TRACE(how);
+        told.clear();
+        if (how == Paste) {
+            QGuiApplication::clipboard()->setText(over);
+            press(QKeySequence::Paste);
+        } else if (how == Drop) {
+            QMimeData data;
+            data.setText(over);
+            EXPECT_FALSE(clipboards::dragAndDrop(edit->viewport(), &data));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(over);
+            QApplication::sendEvent(edit, &commit);
+        }
+        EXPECT_EQ(edit->toPlainText(), typed);
+        EXPECT_EQ(told.join('|').toStdString(), "Polje »besedilo sporočila« sprejme največ 180 znakov, vpisanih je 181.");
+    }
+    told.clear();
+    for (const clipboards::Hostile &clip : clipboards::kHostile) {
+        SCOPED_TRACE(clip.name);
+        clipboards::put(clip);
+        press(QKeySequence::Paste);
+        EXPECT_EQ(edit->toPlainText(), typed);
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+
+    m->AdvGlassButton1Click();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(server->values(QStringLiteral("SELECT msgcontent FROM msgout WHERE id=(SELECT max(id) FROM msgout)")), typed);
+
+    m->show();
+    edit->moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(over.left(room));
+    press(QKeySequence::Paste);
+    EXPECT_EQ(edit->toPlainText(), typed + over.left(room));
+    QTest::keyClick(edit, Qt::Key_Q);
+    EXPECT_EQ(edit->toPlainText().size(), TFSporocilo::kMaxLength);
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
     RefusalToldHook = nullptr;
 }
 
