@@ -2,6 +2,7 @@
 
 #include "datetime.h"
 #include "numbers.h"
+#include "refusaltip.h"
 #include "textlimit.h"
 
 #include <QAbstractSpinBox>
@@ -28,7 +29,6 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QToolTip>
 #include <QValidator>
 
 #include <cmath>
@@ -605,7 +605,7 @@ void TellRefusal(QWidget *editor, const QString &message)
     editor->setProperty("ruleRefusal", message);
     if (RefusalToldHook)
         RefusalToldHook(editor, message);
-    QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), message, editor);
+    ShowRefusalTip(editor, message);
 }
 
 bool TakesTyping(const QWidget *widget)

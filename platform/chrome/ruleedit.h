@@ -55,7 +55,8 @@ EditorCheck CheckEditors(QWidget *root);
 // Brings editor's page up and gives it the keyboard.
 void ShowEditor(QWidget *editor);
 
-// Says message beside editor without taking the keyboard.
+// Says message beside editor without taking the keyboard or a click
+// (refusaltip.h).
 void TellRefusal(QWidget *editor, const QString &message);
 // Sees every refusal told beside an editor (tests).
 extern std::function<void(QWidget *editor, const QString &message)> RefusalToldHook;
