@@ -3,7 +3,9 @@
 #include "columnlayout.h"
 #include "ruleedit.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -11,6 +13,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 
 namespace flotar {
 
@@ -58,12 +61,27 @@ void RuleCellDelegate::bindCellRule(QWidget *editor, const QModelIndex &index)
         BindRule(typed, model->columnRule(index.column()));
 }
 
-bool RuleCellDelegate::takePending(const QModelIndex &index, QString *text) const
+namespace {
+
+// Properties of a cell editor: the text of its cell that was refused and the
+// refusal told (an editor opened again after a refused commit), and a commit
+// the user confirmed.
+const char *const kRefusedText = "cellRefusedText";
+const char *const kRefusal = "cellRefusal";
+const char *const kConfirmed = "cellConfirmed";
+
+} // namespace
+
+bool RuleCellDelegate::takePending(QWidget *editor, const QModelIndex &index, QString *text) const
 {
     const auto it = m_pending.find(QPersistentModelIndex(index));
     if (it == m_pending.end())
         return false;
-    *text = it.value();
+    *text = it->text;
+    if (editor) {
+        editor->setProperty(kRefusedText, it->text);
+        editor->setProperty(kRefusal, it->message);
+    }
     m_pending.erase(it);
     return true;
 }
@@ -71,7 +89,7 @@ bool RuleCellDelegate::takePending(const QModelIndex &index, QString *text) cons
 void RuleCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     QString pending;
-    if (!takePending(index, &pending)) {
+    if (!takePending(editor, index, &pending)) {
         QStyledItemDelegate::setEditorData(editor, index);
         return;
     }
@@ -86,35 +104,110 @@ void RuleCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
 void RuleCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     if (qobject_cast<QComboBox *>(editor) || qobject_cast<QLineEdit *>(editor))
-        commitText(EditorText(editor), model, index);
+        commitText(editor, EditorText(editor), model, index);
     else
         QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void RuleCellDelegate::commitText(const QString &text, QAbstractItemModel *model, const QModelIndex &index) const
+bool RuleCellDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            object->setProperty(kConfirmed, true);
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void RuleCellDelegate::commitText(QWidget *editor, const QString &text, QAbstractItemModel *model,
+                                  const QModelIndex &index) const
+{
+    const bool confirmed = editor && editor->property(kConfirmed).toBool();
+    if (editor)
+        editor->setProperty(kConfirmed, QVariant());
     auto *dsModel = qobject_cast<TDataSetModel *>(model);
-    bool refused = false;
-    QMetaObject::Connection told;
+    // The text whose refusal was told, as it was: not handed over (and told)
+    // again for an editor that merely lost the keyboard. Confirmed, it is
+    // tried again only where its rule now takes it.
+    const QVariant refused = editor ? editor->property(kRefusedText) : QVariant();
+    if (refused.isValid() && refused.toString() == text) {
+        const QString still = dsModel ? dsModel->refusal(index.column(), text) : QString();
+        if (!confirmed || !still.isEmpty()) {
+            const QString told = editor->property(kRefusal).toString();
+            reopen(index, {text, still.isEmpty() ? told : still, true, confirmed});
+            return;
+        }
+    }
+    bool wasRefused = false;
+    QString message;
+    QMetaObject::Connection heard;
     if (dsModel)
-        told = QObject::connect(dsModel, &TDataSetModel::valueRefused, [&refused] { refused = true; });
+        heard = QObject::connect(dsModel, &TDataSetModel::valueRefused, [&](const QString &m) {
+            if (!std::exchange(wasRefused, true))
+                message = m;
+        });
     model->setData(index, text, Qt::EditRole);
-    QObject::disconnect(told);
+    QObject::disconnect(heard);
+    if (wasRefused)
+        reopen(index, {text, message, false, false});
+}
+
+void RuleCellDelegate::reopen(const QModelIndex &index, const Pending &pending) const
+{
     auto *view = qobject_cast<QAbstractItemView *>(parent());
-    if (!refused || !view)
+    if (!view)
         return;
     // The editor closes after this commit: a new one opens on the cell with
     // what was typed.
     const QPersistentModelIndex cell(index);
-    m_pending.insert(cell, text);
+    m_pending.insert(cell, pending);
     QMetaObject::invokeMethod(view, [this, view, cell] {
-        if (!cell.isValid() || !view->isVisible()) {
-            m_pending.remove(cell);
-            return;
+        const auto it = m_pending.constFind(cell);
+        if (it == m_pending.cend())
+            return; // an editor took it meanwhile
+        const QString tip = it->tip ? it->message : QString();
+        if (cell.isValid() && view->isVisible()) {
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+            if (QWidget *editor = view->indexWidget(cell); editor && !tip.isEmpty())
+                TellRefusal(editor, tip);
         }
-        view->setCurrentIndex(cell);
-        view->edit(cell);
+        m_pending.remove(cell); // a cell that takes no editor now keeps nothing
     }, Qt::QueuedConnection);
+}
+
+bool RuleCellDelegate::confirmHeld()
+{
+    for (Pending &p : m_pending)
+        p.tip = p.tip || p.told;
+    return !m_pending.isEmpty();
+}
+
+bool ConfirmCellEdit(QAbstractItemView *view)
+{
+    if (!view)
+        return true;
+    // The current cell's editor, whether or not it has the keyboard.
+    QWidget *editor = view->indexWidget(view->currentIndex());
+    if (!editor)
+        editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != view->viewport())
+        editor = editor->parentWidget();
+    QList<QAbstractItemDelegate *> delegates{view->itemDelegate()};
+    for (int c = 0; view->model() && c < view->model()->columnCount(); ++c)
+        if (QAbstractItemDelegate *d = view->itemDelegateForColumn(c); d && !delegates.contains(d))
+            delegates << d;
+    if (editor) {
+        editor->setProperty(kConfirmed, true);
+        // The view finds the editor's cell and its delegate.
+        emit view->itemDelegate()->commitData(editor);
+        emit view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    bool held = false;
+    for (QAbstractItemDelegate *d : delegates)
+        if (auto *cells = dynamic_cast<RuleCellDelegate *>(d))
+            held = cells->confirmHeld() || held;
+    return !held;
 }
 
 TDataGrid::TDataGrid(TClientDataSet *dataSet, QWidget *parent)

@@ -20,9 +20,13 @@ namespace flotar {
 // field's rule (ruleedit.h): what the field can never hold (a character it
 // does not take, more than it holds) is refused whole as it is typed, never
 // cut. A value the model refuses when it is committed (valueRefused says
-// why) leaves the editor open again with what was typed, so nothing typed is
-// lost. Subclasses that make editors of their own bind them with
-// bindCellRule and commit a text with commitText.
+// why, once) leaves the editor open again with what was typed, so nothing
+// typed is lost. That text, left as it was, is not handed to the model again
+// when the editor loses the keyboard (a message box coming up, a click on a
+// button): its refusal is not told twice. Confirmed again (Return, the
+// window's "potrdi" through ConfirmCellEdit) while its rule still refuses
+// it, the tip beside the editor says why. Subclasses that make editors of
+// their own bind them with bindCellRule and commit a text with commitText.
 class RuleCellDelegate : public QStyledItemDelegate
 {
 public:
@@ -32,15 +36,35 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
+    // The user confirms (ConfirmCellEdit): true when a cell keeps a refused
+    // text, its editor opening again with it; where that refusal was told
+    // before, the tip beside the editor says why again.
+    bool confirmHeld();
+
 protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
     static void bindCellRule(QWidget *editor, const QModelIndex &index);
-    void commitText(const QString &text, QAbstractItemModel *model, const QModelIndex &index) const;
-    // The text a refused commit left for the cell's next editor; empty when none.
-    bool takePending(const QModelIndex &index, QString *text) const;
+    void commitText(QWidget *editor, const QString &text, QAbstractItemModel *model, const QModelIndex &index) const;
+    // The text a refused commit left for the cell's next editor (which then
+    // knows it as refused); false when none.
+    bool takePending(QWidget *editor, const QModelIndex &index, QString *text) const;
 
 private:
-    mutable QHash<QPersistentModelIndex, QString> m_pending;
+    struct Pending
+    {
+        QString text;
+        QString message;     // the refusal told
+        bool told = false;   // before this commit (the text left as it was)
+        bool tip = false;    // said again beside the editor when it opens
+    };
+    void reopen(const QModelIndex &index, const Pending &pending) const;
+    mutable QHash<QPersistentModelIndex, Pending> m_pending;
 };
+
+// Hands view's open cell editor to its model as the user's confirm does
+// (the window's "potrdi" before it posts the row): false when a cell keeps
+// a text its rule or the row's post refused, so nothing is posted without it.
+bool ConfirmCellEdit(QAbstractItemView *view);
 
 class TDataGrid : public QTableView
 {

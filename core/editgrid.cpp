@@ -2,7 +2,6 @@
 
 #include "displayformat.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -135,7 +134,7 @@ public:
     {
         auto *box = qobject_cast<QComboBox *>(editor);
         QString pending;
-        if (box && !takePending(index, &pending))
+        if (box && !takePending(editor, index, &pending))
             pending = index.data(Qt::EditRole).toString();
         if (box)
             box->setCurrentText(pending);
@@ -183,20 +182,9 @@ void TEditGrid::refreshState()
     scrollTo(idx);
 }
 
-void TEditGrid::commitEdit()
+bool TEditGrid::commitEdit()
 {
-    if (state() != EditingState)
-        return;
-    // The current cell's editor, whether or not it has the keyboard.
-    QWidget *editor = indexWidget(currentIndex());
-    if (!editor)
-        editor = QApplication::focusWidget();
-    while (editor && editor->parentWidget() != viewport())
-        editor = editor->parentWidget();
-    if (!editor)
-        return;
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return ConfirmCellEdit(this);
 }
 
 QString TEditGrid::columnLayout() const

@@ -54,8 +54,9 @@ public:
     QStringList pickList(const QString &field) const;
     // Shows an edit or append the window began and puts the cursor on it.
     void refreshState();
-    // Hands an open cell editor's text to the record (before a post).
-    void commitEdit();
+    // Hands an open cell editor's text to the record (before a post); false
+    // when a cell keeps a refused text (ConfirmCellEdit): post nothing then.
+    bool commitEdit();
 
     // The columns' order and widths as one text (kept in the form storage).
     QString columnLayout() const;

@@ -219,6 +219,9 @@ void TFlng::BtnUpdateClick()
 
 void TFlng::BtnSaveClick()
 {
+    // A refused cell keeps its text: the table is not saved without it.
+    if (!ConfirmCellEdit(lnggrid))
+        return;
     QString path = m_main->LngFileName;
     if (path.isEmpty()) {
         if (m_main->LngNotKept) {

@@ -29,7 +29,7 @@ public:
     {
         auto *box = static_cast<QComboBox *>(editor);
         QString pending;
-        if (!takePending(index, &pending))
+        if (!takePending(editor, index, &pending))
             pending = index.data(Qt::EditRole).toString();
         box->setCurrentIndex(box->findText(pending));
     }

@@ -643,6 +643,9 @@ void TFset::postLayers()
 
 void TFset::EshraniClick()
 {
+    // A refused cell keeps its text: nothing is saved without it.
+    if (!ConfirmCellEdit(RXGridnaprave) || !ConfirmCellEdit(RxDBGrid1))
+        return;
     guarded([this] { saveLayerList(); });
 }
 
@@ -874,6 +877,8 @@ void TFset::savePoints()
 
 void TFset::EzRgnBtn4Click()
 {
+    if (!ConfirmCellEdit(RxDBGrid1) || !ConfirmCellEdit(RXGridnaprave))
+        return;
     guarded([this] {
         clayersp->CheckBrowseMode();
         if (m_pointsOfNewLayer)

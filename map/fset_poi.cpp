@@ -181,6 +181,9 @@ void TFset::AdvGlassButton18Click()
 
 void TFset::AdvGlassButton20Click()
 {
+    // A refused cell keeps its text: the row is not posted without it.
+    if (!ConfirmCellEdit(gridFuel))
+        return;
     guarded([this] {
         if (editing(groups()))
             groups()->Post();
@@ -212,6 +215,8 @@ void TFset::AdvGlassButton15Click()
 
 void TFset::AdvGlassButton21Click()
 {
+    if (!ConfirmCellEdit(RxDBGrid2))
+        return;
     guarded([this] {
         if (editing(points()))
             points()->Post();

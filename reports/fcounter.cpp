@@ -394,13 +394,9 @@ void TfCounter::startEdit(TEditGrid *grid, bool append)
 void TfCounter::confirm(TEditGrid *grid)
 {
     TClientDataSet *ds = grid->dataModel()->dataSet();
-    // A value the cell refuses is told and its editor opens again with it:
-    // the row is not posted without it.
-    bool refused = false;
-    const auto told = connect(grid->editModel(), &TEditGridModel::valueRefused, this, [&refused] { refused = true; });
-    grid->commitEdit();
-    disconnect(told);
-    if (refused || !editing(ds))
+    // A value the cell refuses is told once and its editor opens again with
+    // it: the row is not posted without it.
+    if (!grid->commitEdit() || !editing(ds))
         return;
     try {
         ds->Post();

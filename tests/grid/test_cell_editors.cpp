@@ -3,7 +3,7 @@
 // list, the layer windows' grid) takes no more characters than the cell's
 // text field holds, so nothing typed is cut unseen when it is stored, and a
 // value its field's rule refuses leaves the cell's editor open with what was
-// typed.
+// typed, its refusal told once however the editor is left.
 #include "testapp.h"
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "datagrid.h"
 #include "dbgrid.h"
 #include "editgrid.h"
+#include "refusaltip.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -159,5 +160,80 @@ TEST(CellEditors, ARefusedValueStaysInTheOpenEditorAndIsTold)
         QApplication::clipboard()->setText(QStringLiteral("Novakovič"));
         nameEdit->paste();
         EXPECT_EQ(nameEdit->text(), "a");
+    }
+}
+
+// The refused text stays in the reopened editor; the editor losing the
+// keyboard (a message box coming up over the window) or confirmed again
+// with the same text tells nothing more: the tip beside it repeats why on a
+// confirm, and the window's "potrdi" learns the cell holds a refused text.
+// Another refused text is told once again; a mended one is stored.
+TEST(CellEditors, ARefusalIsToldOnceHoweverTheEditorIsLeft)
+{
+    ensureApplication("test_cell_editors");
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.name);
+        TClientDataSet ds;
+        declare(ds);
+        ds.FieldByName("st")->SetRule(FieldRule::integer("st", QStringLiteral("število"), 0, 100));
+        std::unique_ptr<QAbstractItemView> view(k.make(&ds));
+        auto *model = qobject_cast<TDataSetModel *>(view->model());
+        ASSERT_NE(model, nullptr);
+        QStringList told;
+        QObject::connect(model, &TDataSetModel::valueRefused, [&](const QString &m) { told << m; });
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        const QModelIndex cell = view->model()->index(0, 1);
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        };
+        auto editor = [&] { return qobject_cast<QLineEdit *>(view->indexWidget(cell)); };
+        auto confirm = [&](const QString &text) {
+            QLineEdit *line = editor();
+            ASSERT_NE(line, nullptr);
+            line->setText(text);
+            QTest::keyClick(line, Qt::Key_Return);
+            settle();
+        };
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        confirm(QStringLiteral("1000"));
+        ASSERT_EQ(told.size(), 1);
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(editor()->text(), "1000");
+
+        // A message box takes the keyboard from the window and gives it back.
+        QWidget box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        settle();
+        QApplication::setActiveWindow(view.get());
+        settle();
+        EXPECT_EQ(told.size(), 1);
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(editor()->text(), "1000");
+
+        // Confirmed again as it is: the tip beside the editor, no message.
+        confirm(QStringLiteral("1000"));
+        EXPECT_EQ(told.size(), 1);
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(RefusalTipField(), editor());
+        EXPECT_EQ(ShownRefusalTip() ? ShownRefusalTip()->parentWidget() : nullptr, view->window());
+        EXPECT_FALSE(ConfirmCellEdit(view.get())); // "potrdi"
+        settle();
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_TRUE(ds.FieldByName("st")->IsNull());
+
+        confirm(QStringLiteral("2000"));
+        EXPECT_EQ(told.size(), 2);
+        confirm(QStringLiteral("99"));
+        EXPECT_EQ(told.size(), 2);
+        EXPECT_EQ(view->indexWidget(cell), nullptr);
+        EXPECT_TRUE(ConfirmCellEdit(view.get()));
+        EXPECT_EQ(ds.FieldByName("st")->AsInteger(), 99);
     }
 }
