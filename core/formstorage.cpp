@@ -65,10 +65,11 @@ QRect TFormStorage::insideScreen(const QRect &stored, const QRect &available, co
 {
     if (available.isEmpty())
         return stored;
-    QRect r(stored.topLeft(), stored.size().expandedTo(least).boundedTo(available.size()));
-    r.moveLeft(qBound(available.left(), r.left(), available.right() + 1 - r.width()));
-    r.moveTop(qBound(available.top(), r.top(), available.bottom() + 1 - r.height()));
-    return r;
+    // placed where it fits at the size it will take, never less than it can be
+    const QSize taken = stored.size().expandedTo(least).boundedTo(available.size());
+    const QPoint at(qBound(available.left(), stored.left(), available.right() + 1 - taken.width()),
+                    qBound(available.top(), stored.top(), available.bottom() + 1 - taken.height()));
+    return QRect(at, stored.size().boundedTo(available.size()));
 }
 
 bool TFormStorage::restore()

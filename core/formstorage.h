@@ -60,10 +60,10 @@ public:
 
     static QString escape(const QString &value);
     static QString unescape(const QString &value);
-    // A stored rectangle inside the available area of its screen: at least
-    // the window's least size, no wider or higher than the screen, moved in
-    // where it reaches out (a screen smaller than the one it was saved on,
-    // or gone).
+    // A stored rectangle inside the available area of its screen: no wider
+    // or higher than the screen, and moved in where it reaches out (a screen
+    // smaller than the one it was saved on, or gone), also once the window
+    // takes its least size.
     static QRect insideScreen(const QRect &stored, const QRect &available, const QSize &least = QSize());
 
 private:
