@@ -5,6 +5,7 @@
 #include "appflags.h"
 #include "bmdthread.h"
 #include "chrome.h"
+#include "cutlabel.h"
 #include "debuglog.h"
 #include "langhooks.h"
 
@@ -65,7 +66,7 @@ TFUpdate::TFUpdate(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     pr->setGeometry(20, 56, 40, 40);
     pr->hide();
 
-    Memo1 = new QLabel(this);
+    Memo1 = new chrome::CutLabel(this);   // a path in a status: the whole of it in the hint
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(72, 48, 308, 84);
     Memo1->setWordWrap(true);
