@@ -3,6 +3,7 @@
 #include "appdir.h"
 #include "chrome.h"
 #include "clientdataset.h"
+#include "cutlabel.h"
 #include "devicegroups.h"
 #include "fflotar.h"
 #include "formutils.h"
@@ -61,7 +62,7 @@ TFFilters::TFFilters(QWidget *parent) : QWidget(parent, Qt::Window)
 
     auto *chosen = new QHBoxLayout;
     Lchosen = MakeNamed<QLabel>("Lchosen", QStringLiteral("izbrani filter:"), this);
-    lfilter = MakeNamed<QLabel>("lfilter", this);
+    lfilter = MakeNamed<chrome::CutLabel>("lfilter", this);   // a group's name, as long as typed
     QFont bold = lfilter->font();
     bold.setBold(true);
     lfilter->setFont(bold);

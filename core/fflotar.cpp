@@ -415,6 +415,7 @@ bool TFflotar::runUpdate()
     if (UpdateRunner)
         return UpdateRunner(this);
     QPointer<TFUpdate> update = new TFUpdate(nullptr);
+    update->ShowMessage = [this](const QString &text) { showMessage(text); };
     update->show();
     const bool ok = update->RunStartupUpdate(); // waits, processing events
     if (!update)

@@ -10,6 +10,7 @@
 #include "chrome.h"
 #include "formutils.h"
 #include "clicklabel.h"
+#include "cutlabel.h"
 #include "glyphs.h"
 #include "formtag.h"
 #include "mainsettings.h"
@@ -122,7 +123,8 @@ QLabel *formRow(QFormLayout *form, const char *name, const char *caption, QWidge
 
 chrome::ClickLabel *linkLabel(const char *name, QWidget *parent)
 {
-    auto *l = MakeNamed<chrome::ClickLabel>(name, QString(), parent);
+    // an address of the configuration: as long as it is
+    auto *l = MakeNamed<chrome::CutClickLabel>(name, QString(), parent);
     QFont f = l->font();
     f.setUnderline(true);
     l->setFont(f);
@@ -223,14 +225,15 @@ void TFflotar::buildTopStrip(QVBoxLayout *root)
     top->addWidget(imlogo);
     auto *brand = new QVBoxLayout;
     brand->setSpacing(0);
-    Lpartner = MakeNamed<QLabel>("Lpartner", Panel13);
+    // The partner's name and address come from "prt.ini": any length.
+    Lpartner = MakeNamed<chrome::CutLabel>("Lpartner", Panel13);
     QFont bold = Lpartner->font();
     bold.setBold(true);
     Lpartner->setFont(bold);
     auto *brandLine = new QHBoxLayout;
-    Laddress = MakeNamed<QLabel>("Laddress", Panel13);
-    Lpost = MakeNamed<QLabel>("Lpost", Panel13);
-    Lcountry = MakeNamed<QLabel>("Lcountry", Panel13);
+    Laddress = MakeNamed<chrome::CutLabel>("Laddress", Panel13);
+    Lpost = MakeNamed<chrome::CutLabel>("Lpost", Panel13);
+    Lcountry = MakeNamed<chrome::CutLabel>("Lcountry", Panel13);
     auto *page = linkLabel("Lpage", Panel13);
     Lpage = page;
     for (QLabel *x : {Laddress, Lpost, Lcountry, Lpage})
@@ -241,7 +244,7 @@ void TFflotar::buildTopStrip(QVBoxLayout *root)
     top->addLayout(brand, 1);
     Llogo = MakeNamed<QLabel>("Llogo", Panel13);
     top->addWidget(Llogo);
-    lrefresh = MakeNamed<QLabel>("lrefresh", Panel13);
+    lrefresh = MakeNamed<chrome::CutLabel>("lrefresh", Panel13);   // the poll's error too
     top->addWidget(lrefresh);
     top->addSpacing(16);
     lver = MakeNamed<QLabel>("lver", Panel13);
@@ -465,7 +468,8 @@ void TFflotar::buildMapStrip(QVBoxLayout *page)
     pzgodovina = MakeNamed<chrome::BusySpinner>("pzgodovina", TabMap);
     pzgodovina->setFixedSize(1, 1);
     pzgodovina->setVisible(false);
-    auto *histLabel = MakeNamed<chrome::ClickLabel>("lhist", QString(), TabMap);
+    // the fetch's error too: it must not push the buttons off the screen
+    chrome::ClickLabel *histLabel = MakeNamed<chrome::CutClickLabel>("lhist", QString(), TabMap);
     histLabel->setCursor(Qt::ArrowCursor);
     lhist = histLabel;
     Efocus = MakeNamed<QLineEdit>("Efocus", TabMap);

@@ -8,6 +8,7 @@
 #include "chrome.h"
 #include "clicklabel.h"
 #include "controlsoff.h"
+#include "cutlabel.h"
 #include "datagrid.h"
 #include "datetime.h"
 #include "debuglog.h"
@@ -142,6 +143,12 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
         l->setObjectName(name);
         return l;
     };
+    // a text of the user's, or an error: it must not widen the window
+    auto cutLabel = [](const QString &name, QWidget *parent) {
+        auto *l = new chrome::CutLabel(parent);
+        l->setObjectName(name);
+        return l;
+    };
     auto button = [](const QString &name, const QString &text, QWidget *parent) {
         auto *b = new QPushButton(text, parent);
         b->setObjectName(name);
@@ -163,8 +170,8 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
     EnapravaSelect->setObjectName(QStringLiteral("EnapravaSelect"));
     EnapravaSelect->setMinimumWidth(150);
     side->addWidget(EnapravaSelect);
-    Eidnaprava = label(QStringLiteral("Eidnaprava"), QString(), PanelGridPostanki);
-    lopis = label(QStringLiteral("lopis"), QString(), PanelGridPostanki);
+    Eidnaprava = cutLabel(QStringLiteral("Eidnaprava"), PanelGridPostanki);
+    lopis = cutLabel(QStringLiteral("lopis"), PanelGridPostanki);
     lopis->setVisible(false);
     side->addWidget(Eidnaprava);
     auto *dates = new QFormLayout;
@@ -244,7 +251,7 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
     side->addLayout(files);
     BtnPrintDevices = button(QStringLiteral("BtnPrintDevices"), QStringLiteral("izpis stanja"), PanelGridPostanki);
     side->addWidget(BtnPrintDevices);
-    lerr = label(QStringLiteral("lerr"), QString(), PanelGridPostanki);
+    lerr = cutLabel(QStringLiteral("lerr"), PanelGridPostanki);
     lerr->setWordWrap(true);
     lerr->setStyleSheet(QStringLiteral("color:#b00000"));
     side->addWidget(lerr);
@@ -262,7 +269,7 @@ void TFflotar::buildReportTab(QVBoxLayout *repLay)
     RxGridpostanki->setObjectName(QStringLiteral("RxGridpostanki"));
     topLay->addWidget(RxGridpostanki, 1);
     auto *picture = new QVBoxLayout;
-    iurni = new QLabel(top);
+    iurni = new chrome::CutLabel(top);
     iurni->setObjectName(QStringLiteral("iurni"));
     iurni->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     iurni->setWordWrap(true); // a fault stands in for the picture

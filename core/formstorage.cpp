@@ -3,6 +3,9 @@
 #include "langhooks.h"
 #include "settingsfile.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace flotar {
 
 TFormStorage::TFormStorage(QWidget *form, const QString &section)
@@ -58,6 +61,17 @@ QString TFormStorage::unescape(const QString &value)
     return out;
 }
 
+QRect TFormStorage::insideScreen(const QRect &stored, const QRect &available, const QSize &least)
+{
+    if (available.isEmpty())
+        return stored;
+    // placed where it fits at the size it will take, never less than it can be
+    const QSize taken = stored.size().expandedTo(least).boundedTo(available.size());
+    const QPoint at(qBound(available.left(), stored.left(), available.right() + 1 - taken.width()),
+                    qBound(available.top(), stored.top(), available.bottom() + 1 - taken.height()));
+    return QRect(at, stored.size().boundedTo(available.size()));
+}
+
 bool TFormStorage::restore()
 {
     const IniFile &ini = SettingsFile();
@@ -68,10 +82,20 @@ bool TFormStorage::restore()
         const int w = ini.readInteger(m_section, QStringLiteral("Width"), m_form->width());
         const int h = ini.readInteger(m_section, QStringLiteral("Height"), m_form->height());
         if (w > 0 && h > 0) {
-            if (m_form->isWindow())
-                m_form->setGeometry(l, t, w, h);
-            else
+            if (m_form->isWindow()) {
+                // Saved on a larger screen (or grown past this one): its
+                // buttons would be out of reach, start after start.
+                const QRect stored(l, t, w, h);
+                const QScreen *screen = QGuiApplication::screenAt(stored.center());
+                if (!screen)
+                    screen = QGuiApplication::screenAt(stored.topLeft());
+                if (!screen)
+                    screen = QGuiApplication::primaryScreen();
+                const QSize least = m_form->minimumSize().expandedTo(m_form->minimumSizeHint());
+                m_form->setGeometry(screen ? insideScreen(stored, screen->availableGeometry(), least) : stored);
+            } else {
                 m_form->resize(w, h);
+            }
         }
         if (ini.readInteger(m_section, QStringLiteral("State"), 0) == 2)
             m_form->setWindowState(m_form->windowState() | Qt::WindowMaximized);

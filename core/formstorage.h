@@ -3,7 +3,8 @@
 // "Flotar.ini" (through its one owner, settingsfile.h), restored on request
 // and written back when the window goes away.
 // Layout inside the file: one section per window (the section name given),
-//   Left, Top, Width, Height    the normal-state geometry (when position is stored)
+//   Left, Top, Width, Height    the normal-state geometry (when position is stored;
+//                               restored inside the screen)
 //   State                       0 normal, 1 minimized, 2 maximized
 //   <property name>=<value>     e.g. "EwanIP.Text=...", "Cmirovanje.Value=5"
 // Values with line breaks (lists) are stored with the breaks escaped as "\n"
@@ -16,6 +17,7 @@
 #include "fieldrule.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -58,6 +60,11 @@ public:
 
     static QString escape(const QString &value);
     static QString unescape(const QString &value);
+    // A stored rectangle inside the available area of its screen: no wider
+    // or higher than the screen, and moved in where it reaches out (a screen
+    // smaller than the one it was saved on, or gone), also once the window
+    // takes its least size.
+    static QRect insideScreen(const QRect &stored, const QRect &available, const QSize &least = QSize());
 
 private:
     struct Property

@@ -5,6 +5,7 @@
 #include "appflags.h"
 #include "bmdthread.h"
 #include "chrome.h"
+#include "cutlabel.h"
 #include "debuglog.h"
 #include "langhooks.h"
 
@@ -65,7 +66,7 @@ TFUpdate::TFUpdate(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     pr->setGeometry(20, 56, 40, 40);
     pr->hide();
 
-    Memo1 = new QLabel(this);
+    Memo1 = new chrome::CutLabel(this);   // a path in a status: the whole of it in the hint
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(72, 48, 308, 84);
     Memo1->setWordWrap(true);
@@ -154,6 +155,7 @@ bool TFUpdate::wupAppRestart()
 
 bool TFUpdate::RunStartupUpdate()
 {
+    m_blocked = WebUpdate::NotBlocked;
     QCoreApplication::processEvents();
     const WebUpdate::Settings settings = m_settings;
     t1->OnExecute = [this, settings](TBMDThread *, TBMDExecuteThread *worker, TBMDRequest &) {
@@ -181,6 +183,14 @@ bool TFUpdate::RunStartupUpdate()
         };
         wup.run();
         WriteDebugLog(QStringLiteral("fupdate .. doupdate..."));
+        if (wup.blocked() != WebUpdate::NotBlocked) {
+            const WebUpdate::Block why = wup.blocked();
+            const QString path = wup.blockedPath();
+            worker->Synchronize([this, why, path](TBMDThread *) {
+                m_blocked = why;
+                m_blockedPath = path;
+            });
+        }
     };
     QEventLoop loop;
     auto previous = t1->OnTerminate;
@@ -197,10 +207,36 @@ bool TFUpdate::RunStartupUpdate()
         return false;
     t1->OnTerminate = previous;
 
+    // The window closes right after the run: an update that stays off until
+    // the user acts is told in a box he answers, once per start.
+    if (m_blocked != WebUpdate::NotBlocked && ShowMessage) {
+        ShowMessage(blockedText());
+        if (!self)
+            return false;
+    }
+
     QEventLoop pause;
     QTimer::singleShot(100, &pause, &QEventLoop::quit);
     pause.exec();
     return true;
+}
+
+QString TFUpdate::blockedText() const
+{
+    const QString path = QDir::toNativeSeparators(m_blockedPath);
+    if (m_blocked == WebUpdate::JournalUnreadable)
+        return updateText(QStringLiteral("updjournalbox"),
+                          QStringLiteral("Dnevnika prekinjene namestitve %1 ni mogoče prebrati, zato "
+                                         "program ni posodobljen. Preverite datoteke v mapi programa (ali "
+                                         "program namestite znova) in dnevnik %1 odstranite; šele nato bo "
+                                         "posodabljanje spet mogoče."))
+            .arg(path);
+    return updateText(QStringLiteral("updstuckbox"),
+                      QStringLiteral("Stare datoteke %1 ni bilo mogoče vrniti na njeno mesto, ostala je "
+                                     "kot %2, zato program ni posodobljen. Odpravite vzrok (pravice v "
+                                     "mapi programa, mapa na mestu datoteke) in program znova zaženite: "
+                                     "zagon jo vrne sam."))
+        .arg(path, path + QStringLiteral(".flotar-old"));
 }
 
 void TFUpdate::runInMainThread()

@@ -35,7 +35,9 @@ public:
     ~TFUpdate() override;
 
     // Runs the update on the worker and waits for it, processing events;
-    // then waits 100 ms more. Answers true.
+    // an update left blocked until the user acts (a journal that cannot be
+    // read, an old file that could not go back) is then told by ShowMessage.
+    // Then waits 100 ms more. Answers true.
     bool RunStartupUpdate();
     // The update asked for a restart (the main window's Tag is 1): the
     // start-up must end the program, whatever the user answered.
@@ -77,11 +79,14 @@ private:
     bool wupAppRestart();
     void runInMainThread();
     void checkAndOffer();
+    QString blockedText() const;
 
     WebUpdate::Settings m_settings;
     int m_tag = 0;
     bool m_checking = false;   // "preveri" in progress in the main thread
     bool m_closeWhenDone = false;   // closed during it: closes when it ends
+    WebUpdate::Block m_blocked = WebUpdate::NotBlocked;   // by the start-up run
+    QString m_blockedPath;
 };
 
 } // namespace flotar

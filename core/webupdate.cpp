@@ -22,6 +22,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace flotar {
@@ -142,6 +143,11 @@ QString WebUpdate::updIniPath() const
 void WebUpdate::status(const QString &text, int err, int code)
 {
     WriteDebugLog(QStringLiteral("fupdate .. ") + text);
+    // The first start has no update folder yet: a status that switches the
+    // update off is logged too (only the folder itself is made, never the
+    // program folder above it).
+    if (!QFileInfo(m_s.updateDir).isDir())
+        QDir().mkdir(m_s.updateDir);
     QFile log(QDir(m_s.updateDir).filePath(QStringLiteral("WUPDATE.LOG")));
     if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
         log.write((QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")) + text
@@ -600,6 +606,8 @@ bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging
             // what could not go back is for the next start to take up
             if (undo(entries, &name))
                 QFile::remove(journal);
+            else
+                block(OldFileNotBack, target(name));
         } else {
             for (const InstallEntry &e : std::as_const(entries))
                 for (const QString &aside : {target(e.file.name) + kNewSuffix, target(e.file.name) + kOldSuffix})
@@ -617,14 +625,19 @@ bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging
     for (const InstallEntry &e : std::as_const(entries)) {
         const UpdateFile &f = e.file;
         const QString to = target(f.name);
-        QFile::Permissions perms = e.hadOld ? QFile::permissions(to)
-                                            : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        // The old file's mode as it is (the copy takes it); a file new to the
+        // folder rw-r--r--. The program file must run, but only for those
+        // who may read it.
+        struct stat old;
+        if (e.hadOld && ::stat(QFile::encodeName(to).constData(), &old) != 0)
+            return fail(f.name);
+        mode_t mode = e.hadOld ? (old.st_mode & 07777) : 0644;
         if (replacesProgram(f))
-            perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+            mode |= (mode & 0444) >> 2;
         QFile::remove(to + kNewSuffix);
         if (QFileInfo(to).isDir() || !QDir().mkpath(QFileInfo(to).absolutePath())
             || !copyInto(QDir(staging).filePath(f.name), to + kNewSuffix, e.hadOld ? to : QString())
-            || !QFile::setPermissions(to + kNewSuffix, perms | QFile::WriteOwner) || !isWhole(to + kNewSuffix, f))
+            || ::chmod(QFile::encodeName(to + kNewSuffix).constData(), mode) != 0 || !isWhole(to + kNewSuffix, f))
             return fail(f.name);
         installStep(QStringLiteral("copy ") + f.name);
         if (e.hadOld) {
@@ -658,6 +671,7 @@ bool WebUpdate::install(const QVector<UpdateFile> &files, const QString &staging
 WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
 {
     *programReplaced = false;
+    block(NotBlocked, QString());
     if (!ownFolder())
         return NothingLeft;   // nothing was ever installed here
     Recovery done = NothingLeft;
@@ -668,6 +682,7 @@ WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
             // Which files it was putting in place is not known: the folder may
             // be half replaced, and only what the journal says may be undone
             // or finished. Nothing is touched; the user is told.
+            block(JournalUnreadable, journal);
             status(text(QStringLiteral("updjournal"),
                         QStringLiteral("Dnevnika prekinjene namestitve %1 ni mogoče prebrati - datoteke programa "
                                        "ostanejo, kot so, posodobitev ni mogoča"))
@@ -682,6 +697,7 @@ WebUpdate::Recovery WebUpdate::recoverInstall(bool *programReplaced)
             if (!undo(entries, &stuck)) {
                 // An old file is still under its second name: the journal
                 // stays for the next start, and nothing else is touched.
+                block(OldFileNotBack, target(stuck));
                 status(text(QStringLiteral("updinsterr"), QStringLiteral("Napaka pri nameščanju datoteke ")) + stuck,
                        ErrInstall, StFailed);
                 return Incomplete;
@@ -737,9 +753,16 @@ bool WebUpdate::lock(QLockFile &lock)
     return false;
 }
 
+void WebUpdate::block(Block why, const QString &path)
+{
+    m_blocked = why;
+    m_blockedPath = path;
+}
+
 WebUpdate::Result WebUpdate::run()
 {
     m_restartAsked = m_restartAllowed = false;
+    block(NotBlocked, QString());
     // One run at a time over the folder, its recovery too: another copy of
     // the program would take this one's install for one cut short and
     // undo it, or delete its downloads. A folder not there yet holds nothing

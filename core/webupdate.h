@@ -81,6 +81,9 @@ public:
     // Incomplete: an old file could not be put back; the journal stays for
     // the next start.
     enum Recovery { NothingLeft, Finished, Undone, Incomplete };
+    // Why no update can run until the user acts (or a later start succeeds):
+    // a journal that cannot be read, or an old file left under its second name.
+    enum Block { NotBlocked, JournalUnreadable, OldFileNotBack };
 
     explicit WebUpdate(Settings settings);
 
@@ -118,6 +121,11 @@ public:
     // Clears the remembered date and time of the last update in upd.ini.
     bool clearLastUpdate(QString *error);
 
+    // What the last run or recovery left blocked, and the path it concerns:
+    // the journal, or the file whose old copy is still beside it.
+    Block blocked() const { return m_blocked; }
+    QString blockedPath() const { return m_blockedPath; }
+
     bool restartAsked() const { return m_restartAsked; }
     bool restartAllowed() const { return m_restartAllowed; }
     const Settings &settings() const { return m_s; }
@@ -145,12 +153,15 @@ private:
     bool syncFolders(const QVector<InstallEntry> &entries) const;
     bool lock(QLockFile &lock);
     void status(const QString &text, int err, int code);
+    void block(Block why, const QString &path);
     QString text(const QString &name, const QString &builtin) const;
     bool replacesProgram(const UpdateFile &f) const;
 
     Settings m_s;
     bool m_restartAsked = false;
     bool m_restartAllowed = false;
+    Block m_blocked = NotBlocked;
+    QString m_blockedPath;
 };
 
 } // namespace flotar

@@ -3,6 +3,7 @@
 #include "appdir.h"
 #include "appflags.h"
 #include "chrome.h"
+#include "cutlabel.h"
 #include "datetime.h"
 #include "debuglog.h"
 #include "falarm.h"
@@ -185,7 +186,8 @@ void TFsporocila::buildLayout()
     });
 
     buildFilterPanels();
-    lerr = label(QString(), this, "lerr");
+    lerr = new chrome::CutLabel(this);   // a word longer than the line is broken too
+    lerr->setObjectName(QStringLiteral("lerr"));
     lerr->setStyleSheet(QStringLiteral("color: #c00000;"));
     lerr->setWordWrap(true); // a long error text takes lines, not the pages' room
     lerr->hide();

@@ -2,6 +2,7 @@
 
 #include "appdir.h"
 #include "chrome.h"
+#include "cutlabel.h"
 #include "datagrid.h"
 #include "datetime.h"
 #include "debuglog.h"
@@ -264,7 +265,7 @@ QWidget *TfCounter::buildConsumptionTab()
     lay->addLayout(bar);
 
     // A half of the overview that could not be read: the rest on the screen is not the whole.
-    lerr = namedLabel("lerr", QString(), tab);
+    lerr = MakeNamed<chrome::CutLabel>("lerr", QString(), tab);
     lerr->setWordWrap(true);
     lerr->setStyleSheet(QStringLiteral("color: #c00000;"));
     lerr->setVisible(false);

@@ -3,6 +3,7 @@
 #include "appconfig.h"
 #include "chrome.h"
 #include "clientdataset.h"
+#include "cutlabel.h"
 #include "datetime.h"
 #include "fchart.h"
 #include "fflotar.h"
@@ -82,7 +83,7 @@ TFzgodovina::TFzgodovina(QWidget *parent) : QDialog(parent)
     zdatum->setDateRange(shortDateFirst(), shortDateLast());
     zdatum->setSelectedDate(fromDayCount(nowDayCount()).date());
     // Why the days with data are not shown, under the calendar.
-    lerr = MakeNamed<QLabel>("lerr", QString(), this);
+    lerr = MakeNamed<chrome::CutLabel>("lerr", QString(), this);
     lerr->setStyleSheet(QStringLiteral("color: #c00000;"));
     lerr->setWordWrap(true);
     lerr->hide();

@@ -1,5 +1,6 @@
 #include "reportdesigner.h"
 
+#include "cutlabel.h"
 #include "report.h"
 #include "reportoutput.h"
 #include "reporttext.h"
@@ -52,7 +53,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     split->setStretchFactor(1, 1);
     root->addWidget(split, 1);
     auto *bottom = new QHBoxLayout;
-    status = new QLabel(this);
+    status = new chrome::CutLabel(this);
     status->setObjectName(QStringLiteral("status"));
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status->setWordWrap(true); // a long fault must not widen the window

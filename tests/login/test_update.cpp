@@ -11,6 +11,7 @@
 #include "peers.h"
 #include "webupdate.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -18,11 +19,13 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QMap>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace flotar;
@@ -262,9 +265,11 @@ TEST_F(UpdateFixture, SwitchedOffRunsSaySoAndStartUpGoesOn)
 {
     publish("3.01", {{"readme.txt", "new"}});
     w->Settings().baseUrl.clear();
+    ASSERT_FALSE(QFileInfo::exists(home.path("tmp")));   // the first start
     EXPECT_TRUE(w->RunStartupUpdate());
     EXPECT_TRUE(status().contains("ni nastavljen")) << status().toStdString();
     EXPECT_TRUE(status().endsWith(",Code:8,errcode:5"));
+    EXPECT_TRUE(readAll(home.path("tmp/WUPDATE.LOG")).contains("ni nastavljen"));
 
     w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/%2").arg(http->port).arg(caseName);
     w->Settings().programDir = home.path("no-such-folder");
@@ -306,7 +311,8 @@ TEST_F(UpdateFixture, AnAddressWithoutCheckedCertificateIsRefusedAndNothingFetch
     EXPECT_TRUE(w->RunStartupUpdate());
     LngLookup = nullptr;
     EXPECT_TRUE(status().startsWith("Not a secure (https://) address,Code:8")) << status().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(home.path("tmp")));
+    EXPECT_TRUE(readAll(home.path("tmp/WUPDATE.LOG")).contains("Not a secure (https://) address"));
+    EXPECT_EQ(QDir(home.path("tmp")).entryList(QDir::Files), QStringList{"WUPDATE.LOG"});
     EXPECT_FALSE(QFile::exists(program("readme.txt")));
     EXPECT_FALSE(http->lines().join('\n').contains(caseName)) << http->output.toStdString();
 }
@@ -355,7 +361,9 @@ TEST_F(UpdateFixture, AFolderThatDoesNotHoldTheRunningProgramGetsNothing)
     EXPECT_TRUE(status().contains("ni v mapi programa")) << status().toStdString();
     EXPECT_TRUE(status().endsWith(",Code:8,errcode:6")) << status().toStdString();
     EXPECT_FALSE(w->RestartRequested());
-    EXPECT_FALSE(QFileInfo::exists(home.path("tmp")));
+    // nothing but the status line in the log
+    EXPECT_EQ(QDir(home.path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"WUPDATE.LOG"});
+    EXPECT_TRUE(readAll(home.path("tmp/WUPDATE.LOG")).contains("ni v mapi programa"));
     EXPECT_FALSE(QFile::exists(program("readme.txt")));
     EXPECT_FALSE(QFile::exists(program("flotar")));
     EXPECT_EQ(readAll(prefix.filePath("bin/flotar")), "installed");
@@ -495,6 +503,23 @@ QMap<QString, QByteArray> folderTree(const QString &root)
             out[rel] = readAll(it.filePath());
     }
     return out;
+}
+
+// The texts of the message boxes shown while body runs, each answered.
+QStringList answerMessageBoxes(const std::function<void()> &body)
+{
+    QStringList texts;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&texts] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible()) {
+                texts << box->text();
+                box->accept();
+            }
+    });
+    answer.start(20);
+    body();
+    return texts;
 }
 
 std::string show(const QMap<QString, QByteArray> &tree)
@@ -698,12 +723,23 @@ TEST_F(UpdateFixture, AnUndoThatCannotPutAnOldFileBackKeepsItForTheNextStart)
         EXPECT_EQ(readAll(program("a.txt.flotar-old")), "old a");
         EXPECT_TRUE(QFile::exists(home.path("tmp/install.lst")));
 
-        // while it stays, a start neither updates nor loses the old file
+        EXPECT_EQ(first.blocked(), c.duringInstall ? WebUpdate::OldFileNotBack : WebUpdate::NotBlocked);
+
+        // while it stays, a start neither updates nor loses the old file,
+        // and the user is told which file waits and what to do
         WebUpdate blocked(settings);
         EXPECT_EQ(blocked.run(), WebUpdate::Failed);
+        EXPECT_EQ(blocked.blocked(), WebUpdate::OldFileNotBack);
+        EXPECT_EQ(blocked.blockedPath(), program("a.txt"));
         EXPECT_EQ(readAll(program("a.txt.flotar-old")), "old a");
         EXPECT_TRUE(QFile::exists(home.path("tmp/install.lst")));
         EXPECT_EQ(readAll(program("c.txt")), "old c");
+        messages.clear();
+        EXPECT_TRUE(w->RunStartupUpdate());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Stare datoteke " + program("a.txt") + " ni bilo mogoče vrniti"))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(program("a.txt.flotar-old"))) << messages[0].toStdString();
 
         QDir(program("a.txt")).removeRecursively();
         QDir(program("b.txt")).removeRecursively();
@@ -891,6 +927,33 @@ TEST_F(UpdateFixture, AnOldFileKeptAsACopyGoesBackWithItsMode)
     expectOldFolder();
 }
 
+// An update keeps each replaced file's mode; the program file runs, but only
+// for those who may read it.
+TEST_F(UpdateFixture, AReplacedFileKeepsItsModeAndTheProgramRunsOnlyForItsReaders)
+{
+    struct Case { const char *name; mode_t before, after; };
+    const Case cases[] = {
+        {"flotar", 0700, 0700}, {"flotar", 0750, 0750}, {"flotar", 0755, 0755}, {"flotar", 0640, 0750},
+        {"readme.txt", 0600, 0600}, {"readme.txt", 0444, 0444}, {"readme.txt", 0640, 0640},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString sub = QString::number(++n);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.name).arg(c.before, 4, 8, QLatin1Char('0')).toStdString());
+        QFile::remove(program(c.name));
+        writeFile(program(c.name), "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(program(c.name)).constData(), c.before), 0);
+        publish("3.01", {{c.name, "new " + sub.toLatin1()}}, sub);
+        w->Settings().baseUrl = QStringLiteral("http://127.0.0.1:%1/%2%3").arg(http->port).arg(caseName, sub);
+        WebUpdate wup(w->Settings());
+        EXPECT_EQ(wup.run(), WebUpdate::Installed);
+        EXPECT_EQ(readAll(program(c.name)), "new " + sub.toLatin1());
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(program(c.name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
+    }
+}
+
 // A journal that is there but cannot be read does not say which files were
 // being put in place: the folder may be half replaced, so nothing is undone
 // nor removed, the start updates nothing and the status says why. Once the
@@ -938,10 +1001,17 @@ TEST_F(UpdateFixture, AJournalThatCannotBeReadLeavesEveryFileAsItIsAndIsTold)
         EXPECT_EQ(folderTree(home.path()), before);
         EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), names);
 
-        // the same through the window
-        EXPECT_TRUE(w->RunStartupUpdate());
-        EXPECT_TRUE(status().startsWith("Dnevnika prekinjene namestitve")) << status().toStdString();
-        EXPECT_TRUE(status().endsWith(",Code:9,errcode:4")) << status().toStdString();
+        // The start: the window closes right after its run, so the user is
+        // told in a box he answers, once, with the journal and what to do.
+        TFUpdate start;
+        start.Settings() = settings;
+        start.show();
+        const QStringList boxes = answerMessageBoxes([&] { EXPECT_TRUE(start.RunStartupUpdate()); });
+        EXPECT_TRUE(start.Memo1->text().startsWith("Dnevnika prekinjene namestitve")) << start.Memo1->text().toStdString();
+        EXPECT_TRUE(start.Memo1->text().endsWith(",Code:9,errcode:4")) << start.Memo1->text().toStdString();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].count(journal), 2) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains("odstranite")) << boxes[0].toStdString();
         EXPECT_EQ(folderTree(home.path()), before);
 
         QDir(journal).removeRecursively();

@@ -278,7 +278,7 @@ TEST_F(ViewOptions, TrackingSwitchStartsAtTheLatestFixAndAMidnightFixAtMidnight)
 TEST_F(ViewOptions, RestartShowsStatesOnlyForTodayWithTheStoredWindowAndHeight)
 {
     start();
-    f->setGeometry(40, 30, 900, 650);
+    f->setGeometry(40, 30, 780, 650);   // no wider than the test's screen (800)
     f->par.setParam(QStringLiteral("zdatum"), QStringLiteral("01.12.2025"));
     f->par.setParam(QStringLiteral("zuraod"), QStringLiteral("08:00:00"));
     f->par.setParam(QStringLiteral("zurado"), QStringLiteral("12:30:00"));
@@ -289,7 +289,7 @@ TEST_F(ViewOptions, RestartShowsStatesOnlyForTodayWithTheStoredWindowAndHeight)
         SCOPED_TRACE(run);
         start();
         EXPECT_EQ(f->height(), 650); // not 30 pixels less at every start
-        EXPECT_EQ(f->width(), 900);
+        EXPECT_EQ(f->width(), 780);
         EXPECT_TRUE(f->par.checked(0));
         EXPECT_FALSE(f->par.checked(1));
         EXPECT_FALSE(f->par.checked(2));

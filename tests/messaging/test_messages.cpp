@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -1364,13 +1365,15 @@ TEST_F(Messages, WindowKeepsItsSizeAndEveryControlAndValueItsRoom)
 {
     const QSize made = w->size();
     EXPECT_EQ(made.width(), 920);
+    // what the last start left, inside the screen (the test's is 800 wide)
+    const QSize kept = made.boundedTo(w->screen()->availableGeometry().size());
     for (int start = 0; start < 3; ++start) {
         w->show();
         ASSERT_TRUE(pumpUntil([this] { return w->isVisible(); }));
         w->close();
         delete Fsporocila;
         createMessagesWindow();
-        EXPECT_EQ(w->size(), made) << "start " << start + 1;
+        EXPECT_EQ(w->size(), kept) << "start " << start + 1;
     }
 
     // The selectors filled (the poll) before the window is shown, as in the program.
