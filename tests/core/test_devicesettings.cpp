@@ -421,9 +421,10 @@ struct Told
 // Every field of the window the user types into, with a value it cannot
 // hold. An edit or memo that holds it (set, pasted before, or come so) is
 // refused at "potrdi" with a message naming the field: the window stays
-// open with it and with a note typed before, its page brought up. A number,
-// time or date box refuses the keystroke and says why. Either way the
-// device row on the service stays as it was.
+// open with it and with a note typed before, its page brought up. A number
+// box refuses the keystroke and says why; a time or date box keeps what was
+// typed (a year past the range, an hour 25) and "potrdi" refuses it by name,
+// the window open. Either way the device row on the service stays as it was.
 TEST_F(DeviceSettings, EveryFieldRefusesWhatItCannotHoldAndTheRowStays)
 {
     const QString id = QStringLiteral("1003");
@@ -529,9 +530,21 @@ TEST_F(DeviceSettings, EveryFieldRefusesWhatItCannotHoldAndTheRowStays)
                 else if (auto *line = qobject_cast<QLineEdit *>(field))
                     line->clear();
                 typeInto(field, c.value);
+                if (qobject_cast<QDateTimeEdit *>(field)) {
+                    EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+                    w.setResult(QDialog::Rejected);
+                    w.BtnCommitClick();
+                    EXPECT_NE(w.result(), QDialog::Accepted);
+                    EXPECT_EQ(messages.size(), 1);
+                    if (!messages.isEmpty()) {
+                        EXPECT_TRUE(messages.first().endsWith(QString::fromUtf8(c.message)))
+                            << messages.first().toStdString();
+                    }
+                    EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString(); // once
+                    EXPECT_EQ(w.focusWidget(), field);
+                    return false;
+                }
                 EXPECT_FALSE(told.messages.isEmpty());
-                // A year is told as far as it was typed when it could no
-                // longer become a day of the range.
                 if (!told.messages.isEmpty()) {
                     EXPECT_TRUE(told.messages.last().endsWith(QString::fromUtf8(c.message)))
                         << told.messages.last().toStdString();
