@@ -465,12 +465,23 @@ private:
         if (shown == m_told)
             return; // once per text
         m_told = shown;
-        TellRefusal(m_box, boxRefusal(m_rule, m_box, shown));
+        // Said once the key or the click that left the box is done with: the
+        // word stays in sight instead of going with that very event.
+        const QString message = boxRefusal(m_rule, m_box, shown);
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                if (m_box)
+                    TellRefusal(m_box, message);
+            },
+            Qt::QueuedConnection);
     }
 
     bool keepText(QEvent *event)
     {
         const bool leaving = event->type() == QEvent::FocusOut;
+        if (event->type() == QEvent::FocusIn)
+            m_told.clear(); // back in the box: a leave or Enter tells anew
         if (leaving)
             holdWholeDay(true);
         // A Tab that leaves a date box put its value's text in for the box.
@@ -681,7 +692,7 @@ private:
     QPointer<QAbstractSpinBox> m_box;
     QPointer<QLineEdit> m_line;
     const bool m_typed;   // a date or time box typed part after part
-    QString m_told;       // the text last told as refused
+    QString m_told;       // the text last told as refused since the box got the keyboard
     QString m_leaving;    // the typed text while a Tab leaves the box
     bool m_quiet = false; // the text is put in place, not typed
 };

@@ -357,6 +357,7 @@ TEST(FieldRules, EditorsRefuseWhereTheUserTypes)
     QTest::keyClicks(&minutes, QStringLiteral("1"));
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(&minutes, &out);
+    QCoreApplication::processEvents(); // said once the leave is done with
     EXPECT_EQ(minutes.value(), 5);
     EXPECT_EQ(minutes.text(), QStringLiteral("1"));
     EXPECT_EQ(told.messages, QStringList{"Vrednost 1 v polju »trajanje« ni dovoljena: biti mora med 2 in 30."});
@@ -553,19 +554,27 @@ TEST(FieldRules, ABoxLeftWithATextItCannotTakeKeepsItAndSaysWhyOnce)
                 EXPECT_EQ(QApplication::focusWidget(), w.button);
                 break;
             }
+            QCoreApplication::processEvents(); // said once the leave is done with
             EXPECT_EQ(box->text(), typed);
             if (leave == Button)
                 EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
             else
                 EXPECT_EQ(told.messages, QStringList{QString::fromUtf8(c.message)});
-            // Shown again (a page brought up) and left again: kept, not told again.
+            // Left again at once, and shown again (a page brought up): kept,
+            // not told again.
             w.other->setFocus();
             box->hide();
             box->show();
-            box->setFocus(Qt::TabFocusReason);
-            w.other->setFocus();
+            QCoreApplication::processEvents();
             EXPECT_EQ(box->text(), typed);
             EXPECT_LE(told.messages.size(), 1);
+            // Back in the box and left again: told again.
+            told.messages.clear();
+            box->setFocus(Qt::TabFocusReason);
+            w.other->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(box->text(), typed);
+            EXPECT_EQ(told.messages, QStringList{QString::fromUtf8(c.message)});
             // The value is not moved; the check names what the box shows.
             EXPECT_EQ(box->text() == before, false);
             EXPECT_EQ(EditorRefusal(box), QString::fromUtf8(c.message));
@@ -586,6 +595,7 @@ TEST(FieldRules, ABoxLeftWithATextItCannotTakeKeepsItAndSaysWhyOnce)
     QTest::keyClick(minutes, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(minutes, QStringLiteral("0"));
     QTest::mouseClick(w.button, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(minutes->value(), 13);
     EXPECT_EQ(EditorRefusal(minutes), QString());
     EXPECT_EQ(told.messages, QStringList{"Vrednost 0 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440."});
