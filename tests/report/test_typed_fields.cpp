@@ -438,6 +438,69 @@ TEST_F(TypedFields, EveryFieldRefusesWhatItCannotHoldAndNothingGoesOut)
     }
 }
 
+// A number below its minimum ("višina [%]" 0 of a chart pane, "Čas
+// mirovanja" 0), left by Tab, by a click elsewhere or by Enter, is told each
+// way, once. The pane height stays shown and "OK" names it, the dialog open
+// and its panes as they were; the standstill time, which the poll reads as
+// it is, goes back to the one in use, so what it shows is what runs and is
+// saved.
+TEST_F(TypedFields, ANumberBelowItsMinimumIsToldHoweverItIsLeft)
+{
+    enum Leave { Tab, Click, Enter };
+    const QString height = QStringLiteral("Vrednost 0 v polju »višina [%]« ni dovoljena: biti mora med 1 in 100.");
+    const QString standstill =
+        QStringLiteral("Vrednost 0 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440.");
+    f->Cmirovanje->setValue(13);
+    for (QWidget *window : {static_cast<QWidget *>(panes), static_cast<QWidget *>(f)}) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (const Leave leave : {Tab, Click, Enter}) {
+            SCOPED_TRACE(window->objectName().toStdString() + " " + std::to_string(leave));
+            QAbstractSpinBox *box = window == panes ? static_cast<QAbstractSpinBox *>(panes->heights[0]) : f->Cmirovanje;
+            QWidget *elsewhere = window == panes ? static_cast<QWidget *>(panes->heights[2]) : f->EwanIP;
+            ShowEditor(box);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QStringLiteral("0"));
+            told.clear();
+            messages.clear();
+            switch (leave) {
+            case Tab:
+                QTest::keyClick(box, Qt::Key_Tab);
+                break;
+            case Click:
+                QTest::mouseClick(elsewhere, Qt::LeftButton);
+                EXPECT_TRUE(elsewhere->hasFocus());
+                break;
+            case Enter:
+                QTest::keyClick(box, Qt::Key_Return);
+                break;
+            }
+            QCoreApplication::processEvents(); // said once the leave is done with
+            if (window == panes) {
+                EXPECT_EQ(told, QStringList{height});
+                EXPECT_EQ(box->text(), QStringLiteral("0"));
+                EXPECT_NE(panes->result(), QDialog::Accepted);
+                panes->accept();
+                EXPECT_EQ(messages, QStringList{height});
+                EXPECT_NE(panes->result(), QDialog::Accepted);
+                EXPECT_EQ(panes->settings().heights[0], 35);
+                EXPECT_EQ(box->text(), QStringLiteral("0"));
+            } else {
+                EXPECT_EQ(told, QStringList{standstill});
+                EXPECT_EQ(f->Cmirovanje->value(), 13);
+                EXPECT_EQ(EditorRefusal(box), QString());
+                EXPECT_EQ(f->StaleMinutes(), 13);
+                EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            }
+        }
+        window->hide();
+    }
+    f->fs.save();
+    EXPECT_EQ(SettingsFile().readString(QStringLiteral("Fflotar"), QStringLiteral("Cmirovanje.Value")),
+              QStringLiteral("13"));
+}
+
 // A stored value its field's rule refuses (a hand-edited settings file, or
 // one written before the rule) does not come back unnoticed: the field keeps
 // its own value and the user is told which.
