@@ -495,16 +495,12 @@ void TFsporocila::BtnShowClick(bool quiet)
 {
     followToday();
     // Quiet (the window's own refresh): a filter the query builder refuses
-    // gives no query, the keyboard stays where it is; nor does a day its box
-    // shows but cannot take, which was said where it was typed.
-    if (quiet) {
-        for (QDateEdit *day : {epod, epdo})
-            if (!ShowsItsValue(day))
-                return;
-    } else if (const EditorCheck refused = CheckEditors(Pfilter); refused.editor) {
-        ShowMessage(refused.message);
-        return;
-    }
+    // gives no query, the keyboard stays where it is.
+    if (!quiet)
+        if (const EditorCheck refused = CheckEditors(Pfilter); refused.editor) {
+            ShowMessage(refused.message);
+            return;
+        }
     const QDate today = fromDayCount(Now()).date();
     const PeriodCheck check = CheckPeriod(epod->date(), epdo->date(), today);
     if (check == PeriodCheck::FromAfterToday)
