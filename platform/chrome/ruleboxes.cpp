@@ -557,6 +557,16 @@ private:
             type(shape, typed.at(0));
             return true;
         }
+        // Backspace or Delete at a separator steps over it, as the box does.
+        if ((k == Qt::Key_Backspace || k == Qt::Key_Delete) && key->modifiers() == Qt::NoModifier
+            && !m_line->hasSelectedText()) {
+            const int at = m_line->cursorPosition() - (k == Qt::Key_Backspace ? 1 : 0);
+            if (at >= 0 && at < m_line->text().size() && !isDigit(m_line->text().at(at))
+                && shape.groups(m_line->text()).fits) {
+                setLine(m_line->text(), k == Qt::Key_Backspace ? at : at + 1, 0);
+                return true;
+            }
+        }
         return guarded(m_box, key);
     }
 

@@ -463,6 +463,22 @@ TEST(FieldRules, ADateTypedOverASelectedOneIsTheDateTheBoxHolds)
                 EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
             }
 
+    // Parts taken back with Backspace, which steps over a separator, and typed anew.
+    {
+        Told told;
+        QDateTimeEdit *box = dateBox("date");
+        BindRule(box, rule);
+        box->setDate(QDate(2025, 12, 31));
+        BoxWindow w(box);
+        QTest::keyClick(box, Qt::Key_End);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->text(), QStringLiteral("31.1."));
+        QTest::keyClicks(box, QStringLiteral("02030"));
+        EXPECT_EQ(box->date(), QDate(2030, 10, 31));
+        EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+    }
+
     // A time typed over a selected one.
     Told told;
     auto *time = new QTimeEdit;
