@@ -559,6 +559,7 @@ void TFflotar::buildSettingsPage()
     Cmirovanje = MakeNamed<QDoubleSpinBox>("Cmirovanje", Tabnastavitve);
     Cmirovanje->setDecimals(1);
     BindRule(Cmirovanje, rules::StaleMinutes());
+    GoBackOnLeave(Cmirovanje); // the poll reads it as it is: no save to refuse it
     Cmirovanje->setValue(kDefaultStaleMinutes);
     EwanIP = MakeNamed<QLineEdit>("EwanIP", Tabnastavitve);
     ElocalIp = MakeNamed<QLineEdit>("ElocalIp", Tabnastavitve);

@@ -125,6 +125,16 @@ void showSpinner(chrome::BusySpinner *s, bool on)
     s->setVisible(on);
 }
 
+// The report's days as their boxes show them: a day a box shows but cannot
+// take is named, its box given the keyboard, and nothing runs with another.
+bool daysRefused(TFflotar &w, const QList<QWidget *> &days)
+{
+    const EditorCheck check = CheckEditors(days);
+    if (check.editor)
+        w.showMessage(check.message);
+    return check.editor != nullptr;
+}
+
 } // namespace
 
 // ---- the tab ------------------------------------------------------------------------
@@ -449,6 +459,8 @@ void TFflotar::BtnpostankiClick()
         showMessage(QStringLiteral("izberite napravo iz seznama"));
         return;
     }
+    if (daysRefused(*this, {epod, epdo}))
+        return;
     for (const QDate &day : {epod->date(), epdo->date()}) {
         const QString refusal = ShortDateRefusal(day);
         if (!refusal.isEmpty()) {
@@ -482,6 +494,8 @@ void TFflotar::BtnpostankiClick()
 
 void TFflotar::BtnShowDateClick()
 {
+    if (daysRefused(*this, QList<QWidget *>{pdat}))
+        return;
     const QString refusal = ShortDateRefusal(pdat->date());
     if (!refusal.isEmpty()) {
         showMessage(refusal);
@@ -680,7 +694,7 @@ void TFflotar::ShowHourlyPictureFault(const QString &text)
 
 void TFflotar::btnPeriodClick()
 {
-    if (!Fprofil)
+    if (!Fprofil || daysRefused(*this, {epod, epdo}))
         return;
     Fprofil->show();
     Fprofil->raise();
@@ -752,7 +766,7 @@ void TFflotar::dlogpstNext()
 
 void TFflotar::btntiskajClick()
 {
-    if (!ReportChanged)
+    if (!ReportChanged || daysRefused(*this, {epod, epdo, pdat}))
         return;
     // Files of an earlier preparation are not this one's: a button opens
     // only what this preparation writes.

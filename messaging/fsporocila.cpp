@@ -537,7 +537,8 @@ void TFsporocila::followToday()
 {
     const QDate today = fromDayCount(Now()).date();
     for (QDateEdit *to : {epdo, epdo1})
-        to->setDate(FollowToday(to->date(), m_today, today));
+        if (ShowsItsValue(to)) // not over a day being typed
+            to->setDate(FollowToday(to->date(), m_today, today));
     m_today = today;
 }
 

@@ -9,11 +9,14 @@
 #include "formtag.h"
 #include "langhooks.h"
 #include "messagesql.h"
+#include "ruleedit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace flotar {
 
@@ -185,6 +188,12 @@ void TFsporocila::startReader(TBMDThread *t, bool restart)
     if (!t) // released at shutdown
         return;
     followToday();
+    // A filter value its box shows but cannot take (31.02.) goes out in no
+    // query, nor does the value before it; it was said where it was typed.
+    const QList<QAbstractSpinBox *> filter = t == t4 ? QList<QAbstractSpinBox *>{epod1, epdo1, einput, evalue}
+                                                     : QList<QAbstractSpinBox *>{epod, epdo};
+    if (!std::all_of(filter.cbegin(), filter.cend(), [](const QAbstractSpinBox *b) { return ShowsItsValue(b); }))
+        return;
     if (t->Running()) {
         if (restart)
             t->Stop();

@@ -592,6 +592,11 @@ void TfCounter::AdvGlassButton5Click()
                      QStringLiteral("Pregled porabe ni celoten, zato ni natisnjen: <par>")));
         return;
     }
+    // The period printed is the one its boxes show.
+    if (const EditorCheck check = CheckEditors(QList<QWidget *>{epod1, epdo1}); check.editor) {
+        say(check.message);
+        return;
+    }
     // The template of the language, else the plain one, else the built-in layout.
     const QString path = templateFile(appDir(), LngCode, kTemplate);
     QString fault;

@@ -677,6 +677,16 @@ void Tradvance::PrintSpecialReport(SpecialReport kind, bool design)
 {
     if (!Fflotar || !Fflotar->rep)
         return;
+    // The report prints what its boxes show, or is refused with the box.
+    using K = SpecialReport;
+    const QList<QWidget *> printed = kind == K::Efficiency      ? QList<QWidget *>{pdat}
+                                     : kind == K::DigitalInputs  ? QList<QWidget *>{datDigit}
+                                     : kind == K::DriverStops    ? QList<QWidget *>{Epod1, epdo1}
+                                     : kind == K::WeeklyActivity ? QList<QWidget *>{etedod, eteddo}
+                                     : kind == K::Temperature ? QList<QWidget *>{epod, epdo, uraod, urado, tempod, tempdo, edt}
+                                                              : QList<QWidget *>{epod, epdo, eradius};
+    if (refused(printed))
+        return;
     // The open designer edits the same report: its unsaved text is asked
     // about before anything is loaded, and kept on "cancel".
     if (design && DesignerWindow && !DesignerWindow->close()) {

@@ -3,6 +3,7 @@
 #include "datetime.h"
 #include "numbers.h"
 #include "refusaltip.h"
+#include "ruleboxes.h"
 #include "textlimit.h"
 
 #include <QAbstractSpinBox>
@@ -101,99 +102,6 @@ private:
     QWidget *m_teller;
     QPointer<const QValidator> m_inner; // one the editor had, still asked
     QString m_shown;
-};
-
-// What a number or date box says of a text it refuses.
-QString boxRefusal(const FieldRule &rule, const QAbstractSpinBox *box, QString input)
-{
-    if (const auto *sb = qobject_cast<const QSpinBox *>(box)) {
-        input.remove(sb->prefix());
-        input.remove(sb->suffix());
-    } else if (const auto *db = qobject_cast<const QDoubleSpinBox *>(box)) {
-        input.remove(db->prefix());
-        input.remove(db->suffix());
-    }
-    input = input.trimmed();
-    const QString why = Refusal(rule, input);
-    if (!why.isEmpty())
-        return why;
-    // The rule would take it, the box not (more decimals than it shows).
-    RuleBreak b{RuleBreak::What::NotNumber, input};
-    if (rule.kind == FieldRule::Kind::Date || rule.kind == FieldRule::Kind::DateTime)
-        b.what = RuleBreak::What::NotDate;
-    else if (rule.kind == FieldRule::Kind::Time)
-        b.what = RuleBreak::What::NotTime;
-    else if (rule.kind == FieldRule::Kind::Integer)
-        b.what = RuleBreak::What::NotWhole;
-    return RefusalText(rule, b);
-}
-
-// A number or date box's typing: the box decides as before; what it refuses
-// is told.
-class BoxRuleValidator : public QValidator
-{
-public:
-    BoxRuleValidator(const FieldRule &rule, QAbstractSpinBox *box, QLineEdit *edit)
-        : QValidator(edit), m_rule(rule), m_box(box), m_inner(edit->validator()), m_shown(edit->text())
-    {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text; });
-        if (auto *earlier = dynamic_cast<const BoxRuleValidator *>(m_inner.data())) {
-            m_inner = earlier->m_inner;
-            delete earlier;
-        }
-    }
-
-    State validate(QString &input, int &pos) const override
-    {
-        const State s = m_inner ? m_inner->validate(input, pos) : m_box->validate(input, pos);
-        if (s == Invalid && input != m_shown && !input.isEmpty())
-            TellRefusal(m_box, boxRefusal(m_rule, m_box, input));
-        return s;
-    }
-    void fixup(QString &input) const override
-    {
-        if (m_inner)
-            m_inner->fixup(input);
-        else
-            m_box->fixup(input);
-    }
-
-private:
-    const FieldRule m_rule;
-    QAbstractSpinBox *m_box;
-    QPointer<const QValidator> m_inner; // the box's own
-    QString m_shown;
-};
-
-// A number or date box left (or confirmed with Enter) with a text it cannot
-// take (below its minimum, half a date) goes back to its last value, as such
-// a box does: the user is told why, not left to find it changed.
-class BoxLeaveFilter : public QObject
-{
-public:
-    BoxLeaveFilter(const FieldRule &rule, QAbstractSpinBox *box) : QObject(box), m_rule(rule)
-    {
-        box->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // A box being destroyed gives up the keyboard as a plain widget:
-        // nothing of it is left to ask.
-        auto *box = qobject_cast<QAbstractSpinBox *>(watched);
-        if (!box)
-            return false;
-        const bool leaving = event->type() == QEvent::FocusOut;
-        const bool confirming = event->type() == QEvent::KeyPress
-                                && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
-                                    || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
-        if ((leaving || confirming) && !box->isReadOnly() && !box->hasAcceptableInput())
-            TellRefusal(box, boxRefusal(m_rule, box, box->text()));
-        return false;
-    }
-
-private:
-    const FieldRule m_rule;
 };
 
 // Points an editor's standard menu's paste at paste (a line edit's actions
@@ -496,12 +404,7 @@ void BindRule(QWidget *editor, const FieldRule &rule)
         }
     } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor)) {
         keepRange(spin, kept);
-        if (auto *line = spin->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
-            line->setValidator(new BoxRuleValidator(kept, spin, line));
-        for (QObject *child : editor->children())
-            if (auto *earlier = dynamic_cast<BoxLeaveFilter *>(child))
-                earlier->deleteLater();
-        new BoxLeaveFilter(kept, spin);
+        BindBoxTyping(spin, kept);
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         line->setMaxLength(32767);
         line->setValidator(new TextRuleValidator(kept, line, line));
@@ -511,10 +414,21 @@ void BindRule(QWidget *editor, const FieldRule &rule)
     guardLinePaste(editor);
 }
 
+bool ShowsItsValue(const QAbstractSpinBox *box)
+{
+    return !box || BoxShowsValue(box);
+}
+
 const FieldRule *BoundRule(const QWidget *editor)
 {
     const RuleHolder *h = holderOf(editor);
     return h ? &h->rule : nullptr;
+}
+
+void GoBackOnLeave(QAbstractSpinBox *box)
+{
+    if (box)
+        box->setProperty("ruleGoesBack", true);
 }
 
 void ShowStoredNumber(QAbstractSpinBox *box, double value)
@@ -539,6 +453,9 @@ QString EditorText(const QWidget *editor)
         return box->currentText();
     if (const auto *line = qobject_cast<const QLineEdit *>(editor))
         return line->text();
+    // A box showing a text it cannot take: that text, not its last value.
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(editor); box && !BoxShowsValue(box))
+        return BoxShownText(box);
     if (const auto *sb = qobject_cast<const QSpinBox *>(editor))
         return QString::number(sb->value());
     if (const auto *db = qobject_cast<const QDoubleSpinBox *>(editor))
@@ -559,7 +476,11 @@ QString EditorText(const QWidget *editor)
 QString EditorRefusal(const QWidget *editor)
 {
     const FieldRule *rule = BoundRule(editor);
-    return rule ? Refusal(*rule, EditorText(editor)) : QString();
+    if (!rule)
+        return QString();
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(editor); box && !BoxShowsValue(box))
+        return BoxRefusal(*rule, box, box->text());
+    return Refusal(*rule, EditorText(editor));
 }
 
 EditorCheck CheckEditors(QWidget *root)
@@ -568,8 +489,13 @@ EditorCheck CheckEditors(QWidget *root)
         return {};
     QList<QWidget *> all{root};
     all += root->findChildren<QWidget *>();
-    for (QWidget *w : all) {
-        if (!BoundRule(w) || !TakesTyping(w) || !w->isEnabled())
+    return CheckEditors(all);
+}
+
+EditorCheck CheckEditors(const QList<QWidget *> &editors)
+{
+    for (QWidget *w : editors) {
+        if (!w || !BoundRule(w) || !TakesTyping(w) || !w->isEnabled())
             continue;
         const QString why = EditorRefusal(w);
         if (!why.isEmpty()) {
@@ -596,6 +522,8 @@ void ShowEditor(QWidget *editor)
     editor->setFocus(Qt::OtherFocusReason);
     if (auto *line = qobject_cast<QLineEdit *>(editor))
         line->selectAll();
+    else if (auto *box = qobject_cast<QAbstractSpinBox *>(editor))
+        box->selectAll();
 }
 
 void TellRefusal(QWidget *editor, const QString &message)

@@ -5,15 +5,21 @@
 //    typing cannot mend (a character the field never takes, a line break, a
 //    text longer than it holds), whole, whether typed, pasted or dropped, and
 //    say why beside the editor; nothing is cut;
-//  - a number box and a date or time edit keep to the rule's range and say
-//    why a keystroke they cannot take is refused ("1e308" is no number for
-//    them, not 1308);
+//  - a number box keeps to the rule's range and says why a keystroke it
+//    cannot take is refused ("1e308" is no number for it, not 1308); a date
+//    or time box is typed part after part, also over a date selected whole,
+//    and never moves a typed day (31.02.) to another;
+//  - a number or date box left (or confirmed with Enter) with a text it
+//    cannot take yet (below its minimum, half a year, 31.02.) keeps that
+//    text shown and says why beside it, once;
 //  - before a save the window asks CheckEditors: the first editor whose
 //    value breaks its rule gets the keyboard (its page shown) and the
-//    message says why; nothing typed is lost.
+//    message says why; a box is asked for the text it shows, not for its
+//    last value; nothing typed is lost.
 // The rule is copied into the editor. Main thread only.
 #include "fieldrule.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -30,6 +36,13 @@ namespace flotar {
 void BindRule(QWidget *editor, const FieldRule &rule);
 // The rule bound to editor (nullptr: none).
 const FieldRule *BoundRule(const QWidget *editor);
+// A bound box whose value takes effect as it changes, with no action that
+// asks it (a setting): left with a text it cannot take, it goes back to its
+// value and says why, rather than show a text nothing will take.
+void GoBackOnLeave(QAbstractSpinBox *box);
+// Whether a bound box shows its value, not a text it cannot take (yet):
+// what sets the box from the program leaves such a text to the user.
+bool ShowsItsValue(const QAbstractSpinBox *box);
 // Shows a stored number in a number box (QSpinBox, QDoubleSpinBox) as it is,
 // also one its rule refuses: the box widens for it instead of clamping, so a
 // save refuses it by name rather than store another number unasked.
@@ -37,7 +50,7 @@ void ShowStoredNumber(QAbstractSpinBox *box, double value);
 
 // The editor's value as the rule reads it: a line edit's or combo box's
 // text, a number box's number with ".", a date "DD.MM.YYYY", a time
-// "hh:mm:ss", a memo's text.
+// "hh:mm:ss", a memo's text; a box showing a text it cannot take, that text.
 QString EditorText(const QWidget *editor);
 // The message that refuses the editor's value by its rule; empty when it
 // fits or no rule is bound.
@@ -52,6 +65,8 @@ struct EditorCheck
 // only), in the order they were made; the first that breaks its rule is
 // shown (its tab page brought up) and given the keyboard.
 EditorCheck CheckEditors(QWidget *root);
+// The same for the editors an action reads, in their order.
+EditorCheck CheckEditors(const QList<QWidget *> &editors);
 // Brings editor's page up and gives it the keyboard.
 void ShowEditor(QWidget *editor);
 

@@ -421,9 +421,10 @@ struct Told
 // Every field of the window the user types into, with a value it cannot
 // hold. An edit or memo that holds it (set, pasted before, or come so) is
 // refused at "potrdi" with a message naming the field: the window stays
-// open with it and with a note typed before, its page brought up. A number,
-// time or date box refuses the keystroke and says why. Either way the
-// device row on the service stays as it was.
+// open with it and with a note typed before, its page brought up. A number
+// box refuses the keystroke and says why; a time or date box keeps what was
+// typed (a year past the range, an hour 25) and "potrdi" refuses it by name,
+// the window open. Either way the device row on the service stays as it was.
 TEST_F(DeviceSettings, EveryFieldRefusesWhatItCannotHoldAndTheRowStays)
 {
     const QString id = QStringLiteral("1003");
@@ -529,9 +530,21 @@ TEST_F(DeviceSettings, EveryFieldRefusesWhatItCannotHoldAndTheRowStays)
                 else if (auto *line = qobject_cast<QLineEdit *>(field))
                     line->clear();
                 typeInto(field, c.value);
+                if (qobject_cast<QDateTimeEdit *>(field)) {
+                    EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+                    w.setResult(QDialog::Rejected);
+                    w.BtnCommitClick();
+                    EXPECT_NE(w.result(), QDialog::Accepted);
+                    EXPECT_EQ(messages.size(), 1);
+                    if (!messages.isEmpty()) {
+                        EXPECT_TRUE(messages.first().endsWith(QString::fromUtf8(c.message)))
+                            << messages.first().toStdString();
+                    }
+                    EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString(); // once
+                    EXPECT_EQ(w.focusWidget(), field);
+                    return false;
+                }
                 EXPECT_FALSE(told.messages.isEmpty());
-                // A year is told as far as it was typed when it could no
-                // longer become a day of the range.
                 if (!told.messages.isEmpty()) {
                     EXPECT_TRUE(told.messages.last().endsWith(QString::fromUtf8(c.message)))
                         << told.messages.last().toStdString();
@@ -713,5 +726,104 @@ TEST(DeviceSettingsStatement, RefusesWhatTheRowCannotHold)
         } catch (const EFieldRefused &e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
         }
+    }
+}
+
+// The service date (a date-time box) and the first alarm day (a date box),
+// both with a calendar: a date typed over the one shown, selected whole, is
+// the day saved, also from the least day and without separators. A day the
+// calendar lacks, a year not yet whole and a number below its minimum keep
+// the window open at "potrdi" with the field's message and what was typed;
+// nothing is written.
+TEST_F(DeviceSettings, TheDayTypedIsSavedOrTheWindowStaysOpenNamingIt)
+{
+    const QString id = QStringLiteral("1004");
+    enum Select { All, Home, Day };
+    const QString service = QStringLiteral("V polju »datum zadnjega servisa« »%1« ni veljaven datum (DD.MM.LLLL).");
+    const QString alarm = QStringLiteral("V polju »startni datum alarm.« »%1« ni veljaven datum (DD.MM.LLLL).");
+    const struct
+    {
+        const char *field;
+        Select select;
+        QDate from;
+        const char *typed;
+        const char *shown;
+        QDate saved;     // valid: saved
+        QString message; // else: refused
+    } cases[] = {
+        {"eserdat", All, QDate(1899, 12, 31), "15082026", "15.08.2026", QDate(2026, 8, 15), {}},
+        {"eserdat", Home, QDate(2024, 5, 10), "31.12.2025", "31.12.2025", QDate(2025, 12, 31), {}},
+        {"aod", All, QDate(2024, 5, 10), "1.3.2026", "1.3.2026", QDate(2026, 3, 1), {}},
+        {"aod", Home, QDate(1899, 12, 31), "15082026", "15.08.2026", QDate(2026, 8, 15), {}},
+        {"eserdat", All, QDate(2024, 5, 10), "31022026", "31.02.2026", {}, service.arg("31.02.2026")},
+        {"eserdat", Home, QDate(2024, 5, 10), "150819", "15.08.19", {}, service.arg("15.08.19")},
+        {"eserdat", Day, QDate(1899, 12, 31), "310", "31.0.1899", {}, service.arg("31.0.1899")},
+        {"aod", All, QDate(2024, 5, 10), "31022026", "31.02.2026", {}, alarm.arg("31.02.2026")},
+        {"aod", Day, QDate(2024, 5, 10), "15.08.19", "15.08.19", {}, alarm.arg("15.08.19")},
+        {"Estopduration", All, {}, "1", "1", {},
+         QStringLiteral("Vrednost 1 v polju »min.čas postanka« ni dovoljena: biti mora med 2 in 30.")},
+    };
+    const QString columns = QString::fromLatin1(kSavedColumns);
+    const auto row = [&] {
+        return rows(QStringLiteral("SELECT %1 FROM naprave WHERE idnaprava=?1").arg(columns), {id});
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        messages.clear();
+        const auto before = row();
+        const int execs = callCount(QStringLiteral("ExecSQL"));
+        open(id, [&](TFnaprava &w) {
+            w.show();
+            w.aod->setChecked(true);
+            QWidget *field = w.findChild<QWidget *>(QString::fromLatin1(c.field));
+            if (auto *dated = qobject_cast<chrome::CheckedDateEdit *>(field))
+                field = dated->dateEdit();
+            auto *box = qobject_cast<QAbstractSpinBox *>(field);
+            EXPECT_NE(box, nullptr);
+            if (!box)
+                return false;
+            auto *day = qobject_cast<QDateTimeEdit *>(box);
+            if (day)
+                day->setDate(c.from);
+            ShowEditor(box);
+            if (c.select == All) {
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            } else if (c.select == Home) {
+                QTest::keyClick(box, Qt::Key_End);
+                QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+            } else {
+                day->setSelectedSection(QDateTimeEdit::DaySection);
+            }
+            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+            EXPECT_EQ(box->text(), QString::fromLatin1(c.shown));
+            w.setResult(QDialog::Rejected);
+            w.BtnCommitClick();
+            if (c.saved.isValid()) {
+                EXPECT_EQ(w.result(), QDialog::Accepted) << messages.join('|').toStdString();
+                return w.result() == QDialog::Accepted;
+            }
+            EXPECT_NE(w.result(), QDialog::Accepted); // the window stays open
+            EXPECT_EQ(messages, QStringList{c.message});
+            EXPECT_EQ(box->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(w.focusWidget(), box);
+            return false;
+        });
+        if (!c.saved.isValid()) {
+            EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs);
+            EXPECT_EQ(row(), before);
+            continue;
+        }
+        EXPECT_EQ(callCount(QStringLiteral("ExecSQL")), execs + 1);
+        if (QLatin1String(c.field) == QLatin1String("aod")) {
+            EXPECT_EQ(GetListValue(storedLines(id), QStringLiteral("aod"), QString()),
+                      QString::number(int(toDayCount(c.saved))));
+        } else {
+            pumpUntil([this] { return !f->t1->Running(); });
+            open(id, [&](TFnaprava &w) {
+                EXPECT_EQ(w.eserdat->date(), c.saved);
+                return false;
+            });
+        }
+        pumpUntil([this] { return !f->t1->Running(); });
     }
 }

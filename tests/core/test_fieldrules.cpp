@@ -20,13 +20,28 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
+#include <ostream>
 
 using namespace flotar;
+
+// Texts and days in failure messages as text.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QDate &d, std::ostream *os)
+{
+    *os << d.toString(Qt::ISODate).toStdString();
+}
+QT_END_NAMESPACE
 
 namespace flotar {
 extern QString DeviceIds; // the poll's list (fflotar.h)
@@ -333,7 +348,7 @@ TEST(FieldRules, EditorsRefuseWhereTheUserTypes)
     EXPECT_EQ(box.text(), QStringLiteral("1"));
     EXPECT_EQ(told.messages, QStringList{"V polju »Čas mirovanja« »1e« ni število."});
 
-    // Left below its minimum, a box goes back to its value: said, not silent.
+    // Left below its minimum, a box keeps its value and the text typed: said, not silent.
     told.messages.clear();
     QSpinBox minutes;
     BindRule(&minutes, FieldRule::integer("trajanje", QStringLiteral("trajanje"), 2, 30));
@@ -342,7 +357,9 @@ TEST(FieldRules, EditorsRefuseWhereTheUserTypes)
     QTest::keyClicks(&minutes, QStringLiteral("1"));
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(&minutes, &out);
+    QCoreApplication::processEvents(); // said once the leave is done with
     EXPECT_EQ(minutes.value(), 5);
+    EXPECT_EQ(minutes.text(), QStringLiteral("1"));
     EXPECT_EQ(told.messages, QStringList{"Vrednost 1 v polju »trajanje« ni dovoljena: biti mora med 2 in 30."});
 
     // The save's check: the first that breaks its rule, on a page not shown.
@@ -367,4 +384,235 @@ TEST(FieldRules, EditorsRefuseWhereTheUserTypes)
     EXPECT_EQ(CheckEditors(&tabs).editor, later);
     later->setEnabled(false);
     EXPECT_EQ(CheckEditors(&tabs).editor, nullptr);
+}
+
+namespace {
+
+// A window with the box under test, a field and a button after it, active.
+struct BoxWindow
+{
+    explicit BoxWindow(QAbstractSpinBox *tested) : box(tested)
+    {
+        auto *lay = new QVBoxLayout(&window);
+        box->setParent(&window);
+        lay->addWidget(box);
+        lay->addWidget(other);
+        lay->addWidget(button);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus(Qt::OtherFocusReason);
+    }
+    QWidget window;
+    QAbstractSpinBox *box;
+    QLineEdit *other = new QLineEdit(&window);
+    QPushButton *button = new QPushButton(QStringLiteral("potrdi"), &window);
+};
+
+QDateTimeEdit *dateBox(const char *kind)
+{
+    const QString k = QString::fromLatin1(kind);
+    QDateTimeEdit *box = k == QLatin1String("date-time") ? new QDateTimeEdit : new QDateEdit;
+    box->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    box->setCalendarPopup(k != QLatin1String("date"));
+    return box;
+}
+
+} // namespace
+
+// A date typed over a selected one (Ctrl+A, Shift+Home) is the date the box
+// holds, in each kind of date box, also from the least day and with the
+// separators left out; nothing is refused on the way.
+TEST(FieldRules, ADateTypedOverASelectedOneIsTheDateTheBoxHolds)
+{
+    ensureApplication("test_fieldrules");
+    const FieldRule rule = FieldRule::date("datum", QStringLiteral("datum servisa"), QDate(1899, 12, 30), QDate(2099, 12, 31));
+    const struct
+    {
+        QDate from;
+        const char *typed;
+        const char *shown; // as typed, before the box is left
+        QDate day;
+    } typings[] = {
+        {QDate(2024, 5, 10), "31.12.2025", "31.12.2025", QDate(2025, 12, 31)},
+        {QDate(1899, 12, 31), "15082026", "15.08.2026", QDate(2026, 8, 15)},
+        {QDate(2024, 5, 10), "1.2.2003", "1.2.2003", QDate(2003, 2, 1)},
+    };
+    for (const char *kind : {"date", "date with a calendar", "date-time"})
+        for (const bool selectAll : {true, false})
+            for (const auto &c : typings) {
+                SCOPED_TRACE(std::string(kind) + (selectAll ? " / Ctrl+A / " : " / Shift+Home / ") + c.typed);
+                Told told;
+                QDateTimeEdit *box = dateBox(kind);
+                BindRule(box, rule);
+                box->setDate(c.from);
+                BoxWindow w(box);
+                if (selectAll) {
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                } else {
+                    QTest::keyClick(box, Qt::Key_End);
+                    QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+                }
+                QTest::keyClicks(box, QString::fromLatin1(c.typed));
+                EXPECT_EQ(box->text(), QString::fromLatin1(c.shown));
+                EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+                QTest::keyClick(box, Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), w.other);
+                EXPECT_EQ(box->date(), c.day) << box->date().toString().toStdString();
+                EXPECT_EQ(box->text(), formatDate(c.day));
+                EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+            }
+
+    // Parts taken back with Backspace, which steps over a separator, and typed anew.
+    {
+        Told told;
+        QDateTimeEdit *box = dateBox("date");
+        BindRule(box, rule);
+        box->setDate(QDate(2025, 12, 31));
+        BoxWindow w(box);
+        QTest::keyClick(box, Qt::Key_End);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->text(), QStringLiteral("31.1."));
+        QTest::keyClicks(box, QStringLiteral("02030"));
+        EXPECT_EQ(box->date(), QDate(2030, 10, 31));
+        EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+    }
+
+    // A time typed over a selected one.
+    Told told;
+    auto *time = new QTimeEdit;
+    time->setDisplayFormat(QStringLiteral("HH:mm"));
+    BindRule(time, FieldRule::time("ura", QStringLiteral("ura")));
+    time->setTime(QTime(8, 30));
+    BoxWindow w(time);
+    QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(time, QStringLiteral("1745"));
+    EXPECT_EQ(time->time(), QTime(17, 45));
+    EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+}
+
+// A number below its minimum, a day not in the calendar and a year not yet
+// whole, left by Tab, by a click elsewhere, by the keyboard given elsewhere
+// or confirmed by Enter: the box keeps what was typed and says why once;
+// its value stays, and the save's check names the text shown. A click on a
+// button leaves the word to the button's action. A box whose value takes
+// effect at once goes back to it, saying why.
+TEST(FieldRules, ABoxLeftWithATextItCannotTakeKeepsItAndSaysWhyOnce)
+{
+    ensureApplication("test_fieldrules");
+    enum Leave { Tab, Click, Focus, Enter, Button };
+    const struct
+    {
+        const char *box;
+        const char *typed;
+        const char *message;
+    } boxes[] = {
+        {"minutes", "0", "Vrednost 0 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440."},
+        {"radius", "0", "Vrednost 0 v polju »polmer« ni dovoljena: biti mora med 1 in 1000000."},
+        {"day", "31022026", "V polju »datum« »31.02.2026« ni veljaven datum (DD.MM.LLLL)."},
+        {"day", "150819", "V polju »datum« »15.08.19« ni veljaven datum (DD.MM.LLLL)."},
+        {"time", "2500", "V polju »ura« »25:00« ni veljaven čas (hh:mm)."},
+    };
+    for (const auto &c : boxes)
+        for (const Leave leave : {Tab, Click, Focus, Enter, Button}) {
+            SCOPED_TRACE(std::string(c.box) + " " + c.typed + " / " + std::to_string(leave));
+            Told told;
+            QAbstractSpinBox *box = nullptr;
+            const QString kind = QString::fromLatin1(c.box);
+            if (kind == QLatin1String("minutes")) {
+                auto *minutes = new QDoubleSpinBox;
+                minutes->setDecimals(1);
+                BindRule(minutes, FieldRule::number("mir", QStringLiteral("Čas mirovanja"), 1, 1440));
+                minutes->setValue(13);
+                box = minutes;
+            } else if (kind == QLatin1String("radius")) {
+                auto *radius = new QSpinBox;
+                radius->setRange(0, 1000000);
+                BindRule(radius, FieldRule::integer("polmer", QStringLiteral("polmer"), 1, 1000000));
+                radius->setValue(100);
+                box = radius;
+            } else if (kind == QLatin1String("day")) {
+                QDateTimeEdit *day = dateBox("date with a calendar");
+                BindRule(day, FieldRule::date("datum", QStringLiteral("datum"), QDate(1899, 12, 30), QDate(2099, 12, 31)));
+                day->setDate(QDate(2024, 5, 10));
+                box = day;
+            } else {
+                auto *time = new QTimeEdit;
+                time->setDisplayFormat(QStringLiteral("HH:mm"));
+                BindRule(time, FieldRule::time("ura", QStringLiteral("ura")));
+                time->setTime(QTime(8, 30));
+                box = time;
+            }
+            BoxWindow w(box);
+            const QString before = box->text();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+            const QString typed = box->text();
+            EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+            switch (leave) {
+            case Tab:
+                QTest::keyClick(box, Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), w.other);
+                break;
+            case Click:
+                QTest::mouseClick(w.other, Qt::LeftButton);
+                EXPECT_EQ(QApplication::focusWidget(), w.other);
+                break;
+            case Focus:
+                w.other->setFocus();
+                break;
+            case Enter:
+                QTest::keyClick(box, Qt::Key_Return);
+                break;
+            case Button:
+                QTest::mouseClick(w.button, Qt::LeftButton);
+                EXPECT_EQ(QApplication::focusWidget(), w.button);
+                break;
+            }
+            QCoreApplication::processEvents(); // said once the leave is done with
+            EXPECT_EQ(box->text(), typed);
+            if (leave == Button)
+                EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+            else
+                EXPECT_EQ(told.messages, QStringList{QString::fromUtf8(c.message)});
+            // Left again at once, and shown again (a page brought up): kept,
+            // not told again.
+            w.other->setFocus();
+            box->hide();
+            box->show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(box->text(), typed);
+            EXPECT_LE(told.messages.size(), 1);
+            // Back in the box and left again: told again.
+            told.messages.clear();
+            box->setFocus(Qt::TabFocusReason);
+            w.other->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(box->text(), typed);
+            EXPECT_EQ(told.messages, QStringList{QString::fromUtf8(c.message)});
+            // The value is not moved; the check names what the box shows.
+            EXPECT_EQ(box->text() == before, false);
+            EXPECT_EQ(EditorRefusal(box), QString::fromUtf8(c.message));
+            const EditorCheck check = CheckEditors(&w.window);
+            EXPECT_EQ(check.editor, box);
+            EXPECT_EQ(check.message, QString::fromUtf8(c.message));
+            EXPECT_EQ(box->text(), typed);
+        }
+
+    // A setting that takes effect at once goes back to its value, saying why.
+    Told told;
+    auto *minutes = new QDoubleSpinBox;
+    minutes->setDecimals(1);
+    BindRule(minutes, FieldRule::number("mir", QStringLiteral("Čas mirovanja"), 1, 1440));
+    GoBackOnLeave(minutes);
+    minutes->setValue(13);
+    BoxWindow w(minutes);
+    QTest::keyClick(minutes, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(minutes, QStringLiteral("0"));
+    QTest::mouseClick(w.button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(minutes->value(), 13);
+    EXPECT_EQ(EditorRefusal(minutes), QString());
+    EXPECT_EQ(told.messages, QStringList{"Vrednost 0 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440."});
 }

@@ -336,6 +336,33 @@ TEST_F(Messages, DoFollowsTheDayPastMidnight)
     EXPECT_EQ(w->epdo1->date(), QDate(2026, 3, 13));
 }
 
+// A day typed into the filter that its box cannot take (31.02.) stays as
+// typed through the window's own refreshes, which ask nothing meanwhile,
+// also past midnight; "prikaži" names it and asks nothing either.
+TEST_F(Messages, ATypedDayTheBoxCannotTakeStaysAndNoRefreshAsksWithAnother)
+{
+    w->epdo->setDate(QDate(2026, 3, 11));
+    refresh();
+    w->show();
+    w->epdo->setFocus();
+    QTest::keyClick(w->epdo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->epdo, QStringLiteral("31022026"));
+    ASSERT_EQ(w->epdo->text(), QStringLiteral("31.02.2026"));
+    const int before = server->callLines().filter(QStringLiteral("from msgin")).size();
+    clock = kNow + 0.5 + 60 * kSecond; // 00:01 the next day
+    tick();
+    clock += 20 * kSecond;
+    tick();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(w->epdo->text(), QStringLiteral("31.02.2026"));
+    EXPECT_EQ(server->callLines().filter(QStringLiteral("from msgin")).size(), before);
+    shown.clear();
+    w->BtnShowClick();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("V polju »do« »31.02.2026« ni veljaven datum (DD.MM.LLLL).")});
+    EXPECT_EQ(server->callLines().filter(QStringLiteral("from msgin")).size(), before);
+}
+
 TEST_F(Messages, RefreshKeepsTheListWhenNothingChangedAndTheCurrentMessageWhenItDid)
 {
     refresh();
@@ -1105,8 +1132,8 @@ TEST_F(Messages, EveryFieldRefusesWhatItCannotHold)
         {"longitude: emoji", m->elat, Paste, QStringLiteral("😀"), "»zemljepisna dolžina« ne sprejme znakov 😀", "14.5746"},
         {"input: 7", w->einput, Type, QStringLiteral("7"), "Vrednost 7 v polju »vhod« ni dovoljena: biti mora med 1 in 6.", "1"},
         {"value: 8 digits", w->evalue, Type, QStringLiteral("99999999"), "v polju »vrednost« ni dovoljena", "9999999"},
-        {"od: 1989", w->epod1, Type, QStringLiteral("1989"), "»od« ni dovoljena: biti mora med 01.01.1990 in 31.12.2099", "11.03.2026"},
-        {"do: 2100", w->epdo, Type, QStringLiteral("2100"), "»do« ni dovoljena: biti mora med 01.01.1990 in 31.12.2099", "11.03.2026"},
+        {"od: 1989", w->epod1, Type, QStringLiteral("1989"), "»od« ni dovoljena: biti mora med 01.01.1990 in 31.12.2099", "11.03.1989"},
+        {"do: 2100", w->epdo, Type, QStringLiteral("2100"), "»do« ni dovoljena: biti mora med 01.01.1990 in 31.12.2099", "11.03.2100"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1155,6 +1182,12 @@ TEST_F(Messages, EveryFieldRefusesWhatItCannotHold)
                         QApplication::sendEvent(field, &key);
                     }
                 }
+            }
+            // A day is kept as typed, its year past the range, and said at Enter.
+            if (qobject_cast<QDateEdit *>(field)) {
+                EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+                QTest::keyClick(field, Qt::Key_Return);
+                QCoreApplication::processEvents();
             }
             EXPECT_TRUE(told.join(QLatin1Char('|')).contains(QString::fromUtf8(c.says))) << told.join('|').toStdString();
         }

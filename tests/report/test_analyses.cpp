@@ -20,6 +20,7 @@
 #include "radiogroup.h"
 #include "radvance.h"
 #include "report.h"
+#include "ruleedit.h"
 #include "reportdesigner.h"
 #include "reportpreview.h"
 #include "utils.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QUdpSocket>
 
@@ -794,6 +796,71 @@ TEST_F(SpecialReports, ThePositionGivesTheRadiusAndNoDeviceMeansAllDevices)
         (w->*press)();
         EXPECT_EQ(f->rep->variable(QStringLiteral("naprava")).toString(), QStringLiteral("VSE NAPRAVE"));
     }
+}
+
+// "polmer" typed below its minimum (0), left by Tab, by a click elsewhere
+// or by Enter, is told where it was typed and stays shown; "prikaži" then
+// names it and asks the service nothing, where it ran the query with the
+// radius before it. A click on "prikaži" itself is told by its refusal
+// alone. Mended, the query carries the radius shown.
+TEST_F(SpecialReports, ARadiusBelowItsMinimumIsToldAndNoQueryRunsWithAnother)
+{
+    struct Told
+    {
+        Told() { RefusalToldHook = [this](QWidget *, const QString &m) { messages << m; }; }
+        ~Told() { RefusalToldHook = nullptr; }
+        QStringList messages;
+    } told;
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->Epos->setText(QStringLiteral("45.123;15.76542"));
+    const QString message = QStringLiteral("Vrednost 0 v polju »polmer (m)« ni dovoljena: biti mora med 1 in 1000000.");
+    enum Leave { Tab, Click, Enter, Press };
+    for (const Leave leave : {Tab, Click, Enter, Press}) {
+        SCOPED_TRACE(int(leave));
+        w->eradius->setValue(100);
+        ShowEditor(w->eradius);
+        QTest::keyClick(w->eradius, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->eradius, QStringLiteral("0"));
+        told.messages.clear();
+        messages.clear();
+        service_->startLog();
+        switch (leave) {
+        case Tab:
+            QTest::keyClick(w->eradius, Qt::Key_Tab);
+            break;
+        case Click:
+            QTest::mouseClick(w->Elocation, Qt::LeftButton);
+            break;
+        case Enter:
+            QTest::keyClick(w->eradius, Qt::Key_Return);
+            break;
+        case Press:
+            QTest::mouseClick(w->btnpost, Qt::LeftButton);
+            break;
+        }
+        QCoreApplication::processEvents(); // said once the leave is done with
+        EXPECT_EQ(w->eradius->text(), QStringLiteral("0"));
+        if (leave == Press) {
+            EXPECT_TRUE(told.messages.isEmpty()) << told.messages.join('|').toStdString();
+        } else {
+            EXPECT_EQ(told.messages, QStringList{message});
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            w->btnpostClick();
+        }
+        EXPECT_EQ(messages, QStringList{message});
+        EXPECT_FALSE(w->t3->Running());
+        EXPECT_TRUE(service_->callLines().isEmpty()) << service_->callLines().join('|').toStdString();
+        EXPECT_EQ(w->eradius->text(), QStringLiteral("0"));
+        EXPECT_EQ(w->focusWidget(), w->eradius);
+    }
+    messages.clear();
+    QTest::keyClick(w->eradius, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->eradius, QStringLiteral("250"));
+    const QStringList sent = run(w->t3, [this] { w->btnpostClick(); });
+    ASSERT_EQ(sent.size(), 1) << messages.join('|').toStdString();
+    EXPECT_TRUE(sent.first().contains(QStringLiteral(")< 250"))) << sent.first().toStdString();
 }
 
 TEST_F(SpecialReports, LanguageCopiesExceptForTheTwoFixedTemplates)

@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -209,6 +210,11 @@ TEST_F(TypedFields, EveryFieldRefusesWhatItCannotHoldAndNothingGoesOut)
         history->efield[0]->setCurrentText(QStringLiteral("hitrost"));
     };
     const auto save = [this] { f->fs.save(); };
+    const auto stops = [this] {
+        f->Eidnaprava->setText(QStringLiteral("1005"));
+        f->BtnpostankiClick();
+        f->Eidnaprava->clear();
+    };
     const auto none = [] {};
     const QString shortDay = QStringLiteral("je zunaj obsega, ki ga strežnik sprejme (01.01.1950 - 30.12.2049).");
     const std::vector<Case> cases = {
@@ -312,7 +318,12 @@ TEST_F(TypedFields, EveryFieldRefusesWhatItCannotHoldAndNothingGoesOut)
          exactly(QStringLiteral("Naprave z ID 9999 ni na seznamu naprav.")), [this] { w->BtnCalcShowClick(); }},
         {"efficiency day", w->pdat, QStringLiteral("2100"),
          outsideTheYears(QStringLiteral("v polju »datum« ni dovoljena: biti mora med 01.01.1950 in 31.12.2099.")),
-         [this] { w->BtnCalcShowClick(); }, none, S::YearSection},
+         [this] {
+             ASSERT_TRUE(w->EidSelect->choose(QStringLiteral("1005")));
+             w->BtnCalcShowClick();
+             w->EidSelect->setText(QString());
+         },
+         none, S::YearSection},
         {"revolutions", w->Ez, QStringLiteral("100001"),
          exactly(QStringLiteral("Vrednost 100001 v polju »obrati« ni dovoljena: biti mora med 0 in 100000.")),
          [this] { w->BtnCalcShowClick(); }},
@@ -326,7 +337,12 @@ TEST_F(TypedFields, EveryFieldRefusesWhatItCannotHoldAndNothingGoesOut)
          [this] { w->AdvGlassButton2Click(); }},
         {"inputs' day", w->datDigit, QStringLiteral("2100"),
          outsideTheYears(QStringLiteral("v polju »datum« ni dovoljena: biti mora med 01.01.1950 in 31.12.2099.")),
-         [this] { w->AdvGlassButton2Click(); }, none, S::YearSection},
+         [this] {
+             w->EidSelectInput->setText(QStringLiteral("1005"));
+             w->AdvGlassButton2Click();
+             w->EidSelectInput->clear();
+         },
+         none, S::YearSection},
         // The history query.
         {"time from", history->zuraod, QStringLiteral("25"),
          exactly(QStringLiteral("V polju »čas od« »25:00:00« ni veljaven čas (hh:mm).")), show, none, S::HourSection},
@@ -341,10 +357,8 @@ TEST_F(TypedFields, EveryFieldRefusesWhatItCannotHoldAndNothingGoesOut)
          exactly(QStringLiteral("Polje »Zunaji IP naslov« ne sprejme znakov 😀: shranjeni bi bili kot »?«.")), save},
         {"local address too long", f->ElocalIp, QString(101, QLatin1Char('h')),
          exactly(QStringLiteral("Polje »Lokalni IP naslov« sprejme največ 100 znakov, vpisanih je 101.")), save},
-        {"stops from", f->epod, QStringLiteral("4836"), outsideTheYears(shortDay), [this] { f->BtnpostankiClick(); }, none,
-         S::YearSection},
-        {"stops to", f->epdo, QStringLiteral("4836"), outsideTheYears(shortDay), [this] { f->BtnpostankiClick(); }, none,
-         S::YearSection},
+        {"stops from", f->epod, QStringLiteral("4836"), outsideTheYears(shortDay), stops, none, S::YearSection},
+        {"stops to", f->epdo, QStringLiteral("4836"), outsideTheYears(shortDay), stops, none, S::YearSection},
         {"all devices' day", f->pdat, QStringLiteral("4836"), outsideTheYears(shortDay), [this] { f->BtnShowDateClick(); },
          none, S::YearSection},
         // The login.
@@ -404,7 +418,9 @@ TEST_F(TypedFields, EveryFieldRefusesWhatItCannotHoldAndNothingGoesOut)
             ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
             EXPECT_TRUE(expected.match(messages.first()).hasMatch()) << messages.first().toStdString();
             EXPECT_EQ(EditorText(c.editor), typed);
-            if (!c.typed.isEmpty()) {
+            if (qobject_cast<QDateTimeEdit *>(c.editor)) {
+                EXPECT_TRUE(typed.contains(c.typed)) << typed.toStdString(); // the part typed over
+            } else if (!c.typed.isEmpty()) {
                 EXPECT_EQ(typed, c.typed);
             }
         }
@@ -420,6 +436,69 @@ TEST_F(TypedFields, EveryFieldRefusesWhatItCannotHoldAndNothingGoesOut)
             chart->creportNavigate(TFchart::NavCancel);
         w->cfilter->setChecked(false);
     }
+}
+
+// A number below its minimum ("višina [%]" 0 of a chart pane, "Čas
+// mirovanja" 0), left by Tab, by a click elsewhere or by Enter, is told each
+// way, once. The pane height stays shown and "OK" names it, the dialog open
+// and its panes as they were; the standstill time, which the poll reads as
+// it is, goes back to the one in use, so what it shows is what runs and is
+// saved.
+TEST_F(TypedFields, ANumberBelowItsMinimumIsToldHoweverItIsLeft)
+{
+    enum Leave { Tab, Click, Enter };
+    const QString height = QStringLiteral("Vrednost 0 v polju »višina [%]« ni dovoljena: biti mora med 1 in 100.");
+    const QString standstill =
+        QStringLiteral("Vrednost 0 v polju »Čas mirovanja« ni dovoljena: biti mora med 1 in 1440.");
+    f->Cmirovanje->setValue(13);
+    for (QWidget *window : {static_cast<QWidget *>(panes), static_cast<QWidget *>(f)}) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (const Leave leave : {Tab, Click, Enter}) {
+            SCOPED_TRACE(window->objectName().toStdString() + " " + std::to_string(leave));
+            QAbstractSpinBox *box = window == panes ? static_cast<QAbstractSpinBox *>(panes->heights[0]) : f->Cmirovanje;
+            QWidget *elsewhere = window == panes ? static_cast<QWidget *>(panes->heights[2]) : f->EwanIP;
+            ShowEditor(box);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QStringLiteral("0"));
+            told.clear();
+            messages.clear();
+            switch (leave) {
+            case Tab:
+                QTest::keyClick(box, Qt::Key_Tab);
+                break;
+            case Click:
+                QTest::mouseClick(elsewhere, Qt::LeftButton);
+                EXPECT_TRUE(elsewhere->hasFocus());
+                break;
+            case Enter:
+                QTest::keyClick(box, Qt::Key_Return);
+                break;
+            }
+            QCoreApplication::processEvents(); // said once the leave is done with
+            if (window == panes) {
+                EXPECT_EQ(told, QStringList{height});
+                EXPECT_EQ(box->text(), QStringLiteral("0"));
+                EXPECT_NE(panes->result(), QDialog::Accepted);
+                panes->accept();
+                EXPECT_EQ(messages, QStringList{height});
+                EXPECT_NE(panes->result(), QDialog::Accepted);
+                EXPECT_EQ(panes->settings().heights[0], 35);
+                EXPECT_EQ(box->text(), QStringLiteral("0"));
+            } else {
+                EXPECT_EQ(told, QStringList{standstill});
+                EXPECT_EQ(f->Cmirovanje->value(), 13);
+                EXPECT_EQ(EditorRefusal(box), QString());
+                EXPECT_EQ(f->StaleMinutes(), 13);
+                EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            }
+        }
+        window->hide();
+    }
+    f->fs.save();
+    EXPECT_EQ(SettingsFile().readString(QStringLiteral("Fflotar"), QStringLiteral("Cmirovanje.Value")),
+              QStringLiteral("13"));
 }
 
 // A stored value its field's rule refuses (a hand-edited settings file, or
