@@ -23,6 +23,10 @@
 #include <cstdio>
 #include <map>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace flotar::report {
 
 namespace {
@@ -315,9 +319,25 @@ bool writeXlsx(const PreparedReport &report, const QString &path, QString *error
     const QString temp = path + QStringLiteral(".part");
     QFile::remove(temp);
     const QByteArray tempName = QFile::encodeName(temp);
+    // Locked while it is written, so another copy of the program starting
+    // meanwhile does not take it for a leftover (the writer truncates the
+    // same file, keeping the lock).
+    struct Lock
+    {
+        int fd;
+        ~Lock()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } lock{::open(tempName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+    if (lock.fd < 0 || ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0)
+        return setError(error, temp + QStringLiteral(": ") + qt_error_string(errno));
     lxw_workbook *wb = workbook_new(tempName.constData());
-    if (!wb)
+    if (!wb) {
+        QFile::remove(temp);
         return setError(error, path + QStringLiteral(": the workbook cannot be started"));
+    }
     const QByteArray title = report.title.toUtf8();
     lxw_doc_properties props = {};
     props.title = const_cast<char *>(title.constData());

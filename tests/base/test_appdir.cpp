@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,6 +242,11 @@ TEST_F(AppDirTest, ASavesLeftoversGoAtTheNextStartAndAUsersFilesStay)
     ASSERT_TRUE(underWay.open(QIODevice::WriteOnly));
     underWay.write("[a]\r\nx=1\r\n");
     const QString underWayName = QFileInfo(underWay.fileName()).fileName();
+    // and a spreadsheet being written there, which holds its lock
+    writeFile(at("temp/Vozilo 2.xlsx.part"), "PK");
+    const int sheet = ::open(QFile::encodeName(at("temp/Vozilo 2.xlsx.part")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(sheet, 0);
+    ASSERT_EQ(::flock(sheet, LOCK_EX | LOCK_NB), 0);
 
     setenv("FLOTAR_HOME", home.toLocal8Bit().constData(), 1);
     resetAppDirForTests();
@@ -249,6 +256,8 @@ TEST_F(AppDirTest, ASavesLeftoversGoAtTheNextStartAndAUsersFilesStay)
     for (const QString &name : users)
         EXPECT_EQ(readFile(home + "/" + name), userBytes(name)) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(at("") + underWayName));
+    EXPECT_EQ(readFile(at("temp/Vozilo 2.xlsx.part")), "PK");
+    ::close(sheet);
     EXPECT_TRUE(underWay.commit());
     EXPECT_EQ(readFile(at("Flotar.ini")), "[a]\r\nx=1\r\n");
     EXPECT_EQ(readFile(at("layers/1.lay")), "whole");
