@@ -198,6 +198,17 @@ QString DemoProbeAnswer(const QString &request)
         return cellShowing(root, a[2], request.trimmed().section(QLatin1Char(' '), 3, -1, QString::SectionSkipEmpty));
     if (verb == QLatin1String("line") && a.size() == 4)
         return lineOf(root, a[2], a[3].toInt());
+    if (verb == QLatin1String("text") && a.size() == 3) {
+        QWidget *w = path(root, a[2]);
+        if (!w)
+            return QStringLiteral("no %1 shown in %2").arg(a[2], a[1]);
+        for (const char *property : {"text", "currentText", "plainText"}) {
+            const QVariant v = w->property(property);
+            if (v.isValid())
+                return QStringLiteral("ok ") + v.toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        return QStringLiteral("no text in %1").arg(a[2]);
+    }
     if (verb == QLatin1String("tag") && a.size() == 3) {
         QWidget *w = path(root, a[2]);
         return w ? QStringLiteral("ok %1").arg(Tag(w)) : QStringLiteral("no %1 shown in %2").arg(a[2], a[1]);

@@ -19,6 +19,7 @@
 //                     shows TEXT
 //   line W GRID N     the N-th line from the top (0 the first) of the grid
 //                     or tree GRID in W, a tree's open branches line by line
+//   text W NAME       ok <text> the control shows (line breaks as spaces)
 //   tag W NAME        ok <Tag> of the shown control (a toggle's 1 is on)
 //   focus W NAME      ok when the keyboard is in NAME (or inside it) in W
 //   active            ok <X window id> <objectName or -> <class> of the

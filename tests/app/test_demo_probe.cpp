@@ -159,10 +159,14 @@ TEST(DemoProbe, AnswersTheNamedControlsPlaceAndRefusesWhatIsOutOfSight)
         {"cell Win grid nothing", [](const Place &p) { return !p.ok; }},
         {"window Nobody", [](const Place &p) { return !p.ok; }},
     };
-    for (const auto &c : cases)
-        EXPECT_TRUE(c.check(ask(QString::fromLatin1(c.request)))) << c.request << ": " << DemoProbeAnswer(QString::fromLatin1(c.request)).toStdString();
+    for (const auto &c : cases) {
+        const QString request = QString::fromLatin1(c.request);
+        EXPECT_TRUE(c.check(ask(request))) << c.request << ": " << DemoProbeAnswer(request).toStdString();
+    }
 
     EXPECT_EQ(DemoProbeAnswer(QStringLiteral("tag Win toggle")), QStringLiteral("ok 1"));
+    f.editA->setText(QStringLiteral("typed text"));
+    EXPECT_EQ(DemoProbeAnswer(QStringLiteral("text Win editA")), QStringLiteral("ok typed text"));
 
     // The keyboard: in the field it was given to, not in another.
     QApplication::setActiveWindow(&f.win);
