@@ -5,6 +5,7 @@
 // program as closing the main window does.
 #include "appdir.h"
 #include "debuglog.h"
+#include "demoprobe.h"
 #include "ferr.h"
 #include "fflotar.h"
 #include "programwindows.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("flotar"));
     TerminationSignals endSignals(endOnSignal);
+    DemoProbe demoProbe; // off unless the demo names its socket
     initAppDir();
     QApplication::processEvents();
 

@@ -1,23 +1,19 @@
-# The charts window with that vehicle's day ("graf" at (739, 89)), moved below
-# the tool strip, follow mode on ("sledenje" at (88, 42) in it); then the
-# speed gauge ("števec" at (577, 89)), moved over the left menu. Both toggles
-# are on the map page: its menu label "zemljevid" at (45, 103) first.
-click 45 103
+# The charts window with that vehicle's day ("graf" on the map page's tool
+# strip), moved below the tool strip, follow mode on ("sledenje" in it); then
+# the speed gauge ("števec"), moved over the left menu. Both toggles are on
+# the map page.
+main_page map
+switch_to Fflotar btngraf 1
+place_window Fchart 290 110
 sleep 1
-click 739 89
-sleep 3
-chart=$(place_window "grafi" 290 110)
-if [ -n "$chart" ]; then
-  sleep 1
-  xdotool mousemove --window "$chart" 88 42 click 1
-fi
-click 577 89
-sleep 2
-gauge=$(xdotool search --name "^stanje" 2>/dev/null | head -n 1)
-[ -n "$gauge" ] && xdotool windowmove "$gauge" 30 560
+switch_to Fchart cupdate 1
+switch_to Fflotar BtnStevec 1
+need_window Fstevec
+xdotool windowmove "$WIN" 30 560
 sleep 6
-shot screenshot-chart
+shot screenshot-chart Fchart Fstevec
 # Both closed again by their toggles, for the steps after this one.
-click 739 89
-click 577 89
-sleep 1
+switch_to Fflotar btngraf 0
+switch_to Fflotar BtnStevec 0
+gone_window Fchart
+gone_window Fstevec

@@ -1,8 +1,7 @@
 # The settings page with the language choice ("Language": the languages of
-# "lngpar.ini", "set language", "edit language file"): the fourth entry of the
-# left menu strip; then back to the map page.
-click 45 161
-sleep 2
-shot screenshot-language
-click 45 103
+# "lngpar.ini", "set language", "edit language file"); then back to the map
+# page.
+main_page settings
 sleep 1
+shot screenshot-language Fflotar
+main_page map

@@ -1,23 +1,22 @@
 # The map window's commands. The map-type button "map" in the middle of the
-# map's bar at (944, 123) opens its menu, "google" (980, 136) its submenu,
-# "satellite" (1115, 155) builds the page anew (offline: dark sea, green
-# land); the wheel steps out to the coast, then the context menu of the
-# position under the mouse opens over the map at (900, 450). An alarm window
-# that came up meanwhile is put away first (its hide button as in the alarm
-# step): while a tool window is shown the map leaves the mouse alone.
-hide_window Alarm
-click 944 123
+# map's bar opens its menu, "google" its submenu, "satellite" builds the page
+# anew (offline: dark sea, green land); the wheel steps out to the coast
+# over the map's middle, then the context menu of the position under the
+# mouse opens there.
+main_page map
+press rect FEarth1 pp
+hover item pmap google1
 sleep 1
-xdotool mousemove 980 136
-sleep 1
-click 1115 155
+press item google1 oznaka1
 sleep 6
-hide_window Alarm
-wheel 900 450 5
+locate rect Fflotar PanelMap
+mx=$((X + W / 2)) my=$((Y + H / 2))
+wheel "$mx" "$my" 5
 sleep 5
-hide_window Alarm
-xdotool mousemove 905 455 sleep 0.5 mousemove 900 450 click 3
+hide_window fAlarm
+xdotool mousemove $((mx + 5)) $((my + 5)) sleep 0.5 mousemove "$mx" "$my" click 3
 sleep 1
+DEMO_WAIT=5 ask item p Hitrost1 || fail "the map's context menu did not open"
 shot screenshot-mapcommands
 xdotool key Escape
 sleep 1

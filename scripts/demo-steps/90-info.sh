@@ -1,5 +1,5 @@
-# The information page ("informacije" in the left menu at (58, 190)): the
-# web pages the demo folder's "flotar.conf" names.
-click 58 190
-sleep 2
-shot screenshot-info
+# The information page ("informacije" in the left menu): the web pages the
+# demo folder's "flotar.conf" names.
+main_page info
+sleep 1
+shot screenshot-info Fflotar
