@@ -75,7 +75,8 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
     const int f = fieldIndex(index.column());
     if (!ds || role != Qt::EditRole || f < 0 || !index.isValid())
         return false;
-    if (const QString why = refusal(index.column(), value.toString()); !why.isEmpty()) {
+    const QString text = value.toString();
+    if (const QString why = refusal(index.column(), text); !why.isEmpty()) {
         emit valueRefused(why);
         return false; // nothing of it reaches the record, no row is put into edit, nothing cut
     }
@@ -83,14 +84,25 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
         if (index.row() != activeRow()) {
             if (ds->State() == DataSetState::Insert || index.row() >= ds->RecordCount())
                 return false;
+            // A text the field cannot hold, though its rule takes it (a yes/no
+            // field without a rule of its own): refused before any row goes
+            // into edit, as a refused one is.
+            if (Cell parsed; !cellFromString(ds->Fields(f)->Def(), text, parsed)) {
+                emit valueRefused(QStringLiteral("'%1' is not a valid value for field '%2'")
+                                      .arg(text, ds->Fields(f)->FieldName()));
+                return false;
+            }
             // Leaving the row being edited posts it, as the cursor moves.
             if (ds->CurrentIndex() != index.row())
                 ds->SetRecNo(index.row() + 1);
             ds->Edit();
         }
-        ds->Fields(f)->SetAsString(value.toString());
-    } catch (const EDatabaseError &) {
-        return false; // the typing stays in the editor's past; the record keeps its value
+        ds->Fields(f)->SetAsString(text);
+    } catch (const EDatabaseError &e) {
+        // The row left behind refused its post, or the row being edited
+        // cannot hold the text: said, and the record keeps its value.
+        emit valueRefused(e.message());
+        return false;
     }
     const int row = activeRow();
     if (row >= 0)
