@@ -84,14 +84,6 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
         if (index.row() != activeRow()) {
             if (ds->State() == DataSetState::Insert || index.row() >= ds->RecordCount())
                 return false;
-            // A text the field cannot hold, though its rule takes it (a yes/no
-            // field without a rule of its own): refused before any row goes
-            // into edit, as a refused one is.
-            if (Cell parsed; !cellFromString(ds->Fields(f)->Def(), text, parsed)) {
-                emit valueRefused(QStringLiteral("'%1' is not a valid value for field '%2'")
-                                      .arg(text, ds->Fields(f)->FieldName()));
-                return false;
-            }
             // Leaving the row being edited posts it, as the cursor moves.
             if (ds->CurrentIndex() != index.row())
                 ds->SetRecNo(index.row() + 1);
@@ -99,8 +91,8 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
         }
         ds->Fields(f)->SetAsString(text);
     } catch (const EDatabaseError &e) {
-        // The row left behind refused its post, or the row being edited
-        // cannot hold the text: said, and the record keeps its value.
+        // What the record refuses (the post of the row left behind): said,
+        // as a refused cell is; the record keeps its value.
         emit valueRefused(e.message());
         return false;
     }

@@ -164,10 +164,11 @@ TEST(CellEditors, ARefusedValueStaysInTheOpenEditorAndIsTold)
 }
 
 // A text its field's rule takes but the field cannot store (a yes/no field
-// without a rule of its own takes only yes/no texts) is told once, as a
-// refused one is, and stays in the reopened editor; the record keeps its
-// value. Typed into a row at rest, it puts no row into edit; typed into the
-// row being edited, that row keeps what was typed before.
+// without a rule of its own takes only yes/no texts) is refused as a text
+// its rule refuses: told once, it stays in the reopened editor, "potrdi"
+// with it still there saves nothing and adds no message, and the record
+// keeps its value. Typed into a row at rest, it puts no row into edit; typed
+// into the row being edited, that row keeps what was typed before.
 TEST(CellEditors, AValueTheFieldCannotStoreIsToldAndKept)
 {
     ensureApplication("test_cell_editors");
@@ -197,6 +198,9 @@ TEST(CellEditors, AValueTheFieldCannotStoreIsToldAndKept)
             auto *line = view->viewport()->findChild<QLineEdit *>();
             ASSERT_NE(line, nullptr);
             EXPECT_EQ(line->text(), "morda");
+            EXPECT_FALSE(ConfirmCellEdit(view.get()));
+            QCoreApplication::sendPostedEvents(); // the editor opens again
+            EXPECT_EQ(told.size(), 1);
             EXPECT_TRUE(ds.FieldByName("aktiven")->AsBoolean());
             EXPECT_EQ(ds.State(), state);
             EXPECT_EQ(ds.FieldByName("ime")->AsString(), editing ? "Novak" : "");
