@@ -86,6 +86,30 @@ struct PressHeard : QObject
     bool heard = false;
 };
 
+// Shown and mapped by the window manager, as the program has heard.
+bool comesUp(QWidget *w)
+{
+    return pumpUntil([w] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); });
+}
+
+// Hidden and shown again within one call the window stays exposed to the
+// program until it hears it went: up again once it has heard it went and
+// came back.
+struct ExposedAgain : QObject
+{
+    explicit ExposedAgain(QWindow *window) : m_window(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose) {
+            gone = gone || !m_window->isExposed();
+            back = gone && m_window->isExposed();
+        }
+        return false;
+    }
+    QWindow *m_window;
+    bool gone = false, back = false;
+};
+
 // A frameless window of the program with a control inside it.
 struct WindowCase
 {
@@ -94,7 +118,7 @@ struct WindowCase
     std::function<QWidget *(QWidget *)> control;   // the control checked
     std::function<QComboBox *(QWidget *)> combo;  // its drop-down, if it has one
     std::function<QPoint(QWidget *)> dragSpot;     // a spot that moves the window, in it
-    std::function<void(QWidget *)> show;
+    std::function<bool(QWidget *)> show;           // true once it is up
 };
 
 // A window with a combo box below a free band (the spot to drag it by).
@@ -132,6 +156,7 @@ const std::vector<WindowCase> &windowCases()
          [](QWidget *w) {
              static_cast<QDialog *>(w)->setModal(true);
              w->show();
+             return comesUp(w);
          }},
         // Its caption taken while it is shown (hidden and shown again).
         {"captiontaken",
@@ -142,7 +167,13 @@ const std::vector<WindowCase> &windowCases()
          [](QWidget *w) {
              w->move(300, 200);
              w->show();
+             if (!comesUp(w))
+                 return false;
+             if (w->windowFlags().testFlag(Qt::FramelessWindowHint)) // taken at an earlier showing
+                 return true;
+             ExposedAgain again(w->windowHandle());
              HideCaptionBar(w);
+             return pumpUntil([&again] { return again.back; });
          }},
         // Shaped by the window chrome, put where the window manager likes;
         // moved by a free spot.
@@ -155,7 +186,10 @@ const std::vector<WindowCase> &windowCases()
          [](QWidget *w) { return static_cast<QWidget *>(comboOf(w)); },
          comboOf,
          [](QWidget *w) { return QPoint(w->width() / 2, 30); },
-         [](QWidget *w) { w->show(); }},
+         [](QWidget *w) {
+             w->show();
+             return comesUp(w);
+         }},
     };
     return cases;
 }
@@ -211,10 +245,7 @@ struct FramelessWindowPlace : ::testing::TestWithParam<size_t>
 
     void showAndWait()
     {
-        c.show(window.get());
-        ASSERT_TRUE(pumpUntil([this] {
-            return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
-        })) << "the window did not come up";
+        ASSERT_TRUE(c.show(window.get())) << "the window did not come up";
         ASSERT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     }
 };
@@ -240,9 +271,11 @@ TEST_P(FramelessWindowPlace, ShownAgainAndAgainTheProgramKnowsWhereItIs)
             EXPECT_TRUE(at.intersects(boxAt.adjusted(-4, -4, 4, 4)))
                 << "the list opened at " << text(at) << ", its box is at " << text(boxAt);
             box->hidePopup();
+            ASSERT_TRUE(pumpUntil([list] { return !list->windowHandle()->isExposed(); }));
         }
+        // Gone, as the program has heard: the next showing starts afresh.
         window->hide();
-        ASSERT_TRUE(pumpUntil([this] { return !viewable(windowId(window.get())); }));
+        ASSERT_TRUE(pumpUntil([this] { return !window->windowHandle()->isExposed(); }));
     }
 }
 
