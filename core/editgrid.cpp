@@ -75,7 +75,8 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
     const int f = fieldIndex(index.column());
     if (!ds || role != Qt::EditRole || f < 0 || !index.isValid())
         return false;
-    if (const QString why = refusal(index.column(), value.toString()); !why.isEmpty()) {
+    const QString text = value.toString();
+    if (const QString why = refusal(index.column(), text); !why.isEmpty()) {
         emit valueRefused(why);
         return false; // nothing of it reaches the record, no row is put into edit, nothing cut
     }
@@ -88,9 +89,12 @@ bool TEditGridModel::setData(const QModelIndex &index, const QVariant &value, in
                 ds->SetRecNo(index.row() + 1);
             ds->Edit();
         }
-        ds->Fields(f)->SetAsString(value.toString());
-    } catch (const EDatabaseError &) {
-        return false; // the typing stays in the editor's past; the record keeps its value
+        ds->Fields(f)->SetAsString(text);
+    } catch (const EDatabaseError &e) {
+        // What the record refuses (the post of the row left behind): said,
+        // as a refused cell is; the record keeps its value.
+        emit valueRefused(e.message());
+        return false;
     }
     const int row = activeRow();
     if (row >= 0)

@@ -10,13 +10,103 @@
 #include <QWindow>
 
 #ifdef FLOTAR_HAVE_XCB
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
 #endif
 
 #include <vector>
 
 namespace flotar {
+
+#ifdef FLOTAR_HAVE_XCB
+namespace {
+
+// Qt learns where a top-level window is from its ConfigureNotify events. For
+// one the X server sends (not a window manager's word) Qt asks the server
+// where the window is when it handles the event. A window manager that has
+// meanwhile taken the window into its frame, the frame not yet in place,
+// makes that answer the frame's first place, (0, 0); putting the frame where
+// the window asked to be, it then says nothing, the window being where it
+// asked. Qt keeps the wrong place until the window is next moved, and all it
+// places by it lands there: drop-down lists, calendars, menus, tool tips.
+// Once the window is mapped the window manager has placed it: Qt is told
+// the place the server reports, as a window manager tells a moved window.
+class WindowPlaceKeeper : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    using QObject::QObject;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
+            return false;
+        const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+        // Pop-ups and tips (override-redirect) are placed by the program alone.
+        if (map->event == map->window && !map->override_redirect && isTopLevel(map->window))
+            tellPlace(map->window);
+        return false;
+    }
+
+private:
+    static bool isTopLevel(xcb_window_t id)
+    {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        return std::any_of(windows.cbegin(), windows.cend(), [id](const QWindow *w) {
+            return w->handle() && w->type() != Qt::ForeignWindow && xcb_window_t(w->winId()) == id;
+        });
+    }
+
+    static void tellPlace(xcb_window_t window)
+    {
+        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        if (!c)
+            return;
+        // Nothing moves the window between the question and the word.
+        xcb_grab_server(c);
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        xcb_translate_coordinates_reply_t *place =
+            geometry ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, geometry->root, 0, 0),
+                                                       nullptr)
+                     : nullptr;
+        if (place) {
+            xcb_configure_notify_event_t word = {};
+            word.response_type = XCB_CONFIGURE_NOTIFY;
+            word.event = window;
+            word.window = window;
+            word.above_sibling = XCB_WINDOW_NONE;
+            word.x = place->dst_x;
+            word.y = place->dst_y;
+            word.width = geometry->width;
+            word.height = geometry->height;
+            word.border_width = geometry->border_width;
+            // No event mask: to the window's own program alone.
+            xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&word));
+        }
+        std::free(place);
+        std::free(geometry);
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+    }
+};
+
+// Every program (and test) with these windows has it from its application's start.
+void keepWindowPlaces()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    app->installNativeEventFilter(new WindowPlaceKeeper(app));
+}
+Q_COREAPP_STARTUP_FUNCTION(keepWindowPlaces)
+
+} // namespace
+#endif
 
 void HideCaptionBar(QWidget *form)
 {

@@ -1,7 +1,10 @@
 #pragma once
 // Window helpers shared by the tool windows: removing the caption bar, the
 // read-only question before overwriting a file, and Enter/Up/Escape moving the
-// focus between edits. Main thread only.
+// focus between edits. Main thread only. On X11 every program linking these
+// tells Qt, as each window is mapped, the place the window manager gave it
+// (Qt may otherwise keep a place the window never had, and pop-ups placed by
+// it open far from their controls).
 #include "utils.h"
 
 #include <QLabel>

@@ -137,7 +137,16 @@ FieldRule TDataSetModel::columnRule(int column) const
 QString TDataSetModel::refusal(int column, const QString &text) const
 {
     const int f = fieldIndex(column);
-    return !m_ds || f < 0 ? QString() : m_ds->Fields(f)->Refusal(text);
+    if (!m_ds || f < 0)
+        return QString();
+    const TField *field = m_ds->Fields(f);
+    if (QString why = field->Refusal(text); !why.isEmpty())
+        return why;
+    // A text the rule takes but the field cannot hold (a yes/no field
+    // without a rule of its own takes only yes/no texts).
+    if (Cell parsed; !cellFromString(field->Def(), text, parsed))
+        return QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, field->FieldName());
+    return QString();
 }
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const

@@ -44,7 +44,8 @@ public:
     // EffectiveRule); a text it refuses is refused whole by setData (here
     // and in the editing models), never cut, and told by valueRefused.
     FieldRule columnRule(int column) const;
-    // The message that refuses text as the column's value, empty when it fits.
+    // The message that refuses text as the column's value (its rule's, or
+    // the field's when it cannot hold the text), empty when it fits.
     QString refusal(int column, const QString &text) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

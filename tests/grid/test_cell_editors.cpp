@@ -163,6 +163,51 @@ TEST(CellEditors, ARefusedValueStaysInTheOpenEditorAndIsTold)
     }
 }
 
+// A text its field's rule takes but the field cannot store (a yes/no field
+// without a rule of its own takes only yes/no texts) is refused as a text
+// its rule refuses: told once, it stays in the reopened editor, "potrdi"
+// with it still there saves nothing and adds no message, and the record
+// keeps its value. Typed into a row at rest, it puts no row into edit; typed
+// into the row being edited, that row keeps what was typed before.
+TEST(CellEditors, AValueTheFieldCannotStoreIsToldAndKept)
+{
+    ensureApplication("test_cell_editors");
+    for (const Kind &k : kKinds) {
+        for (const bool editing : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (editing ? ", row in edit" : ", row at rest"));
+            TClientDataSet ds;
+            ds.AddField("ime", FieldType::String, 5);
+            ds.AddField("aktiven", FieldType::Boolean);
+            ds.CreateDataSet();
+            ds.Append();
+            ds.FieldByName("aktiven")->SetAsBoolean(true);
+            ds.Post();
+            std::unique_ptr<QAbstractItemView> view(k.make(&ds));
+            auto *model = qobject_cast<TDataSetModel *>(view->model());
+            ASSERT_NE(model, nullptr);
+            QStringList told;
+            QObject::connect(model, &TDataSetModel::valueRefused, [&](const QString &m) { told << m; });
+            view->show();
+            if (editing) {
+                ASSERT_EQ(typeInto(view.get(), 0, "Novak"), "Novak");
+            }
+            const DataSetState state = ds.State();
+            EXPECT_EQ(typeInto(view.get(), 1, "morda"), "<editor left open>");
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].contains("morda")) << told[0].toStdString();
+            auto *line = view->viewport()->findChild<QLineEdit *>();
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->text(), "morda");
+            EXPECT_FALSE(ConfirmCellEdit(view.get()));
+            QCoreApplication::sendPostedEvents(); // the editor opens again
+            EXPECT_EQ(told.size(), 1);
+            EXPECT_TRUE(ds.FieldByName("aktiven")->AsBoolean());
+            EXPECT_EQ(ds.State(), state);
+            EXPECT_EQ(ds.FieldByName("ime")->AsString(), editing ? "Novak" : "");
+        }
+    }
+}
+
 // The refused text stays in the reopened editor; the editor losing the
 // keyboard (a message box coming up over the window) or confirmed again
 // with the same text tells nothing more: the tip beside it repeats why on a

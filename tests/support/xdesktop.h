@@ -107,15 +107,32 @@ struct Desktop
         return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
             .contains(QLatin1String("window id"));
     }
+    // The window manager names itself on the root window before its start
+    // has ended, and a window mapped meanwhile may stay unmapped: it runs
+    // once it answers a pager (one desktop more, and back).
+    static bool answers()
+    {
+        const auto desktops = [] { return run(QStringLiteral("xdotool"), {QStringLiteral("get_num_desktops")}).trimmed().toInt(); };
+        int n = 0;
+        if (!pumpUntil([&] { return (n = desktops()) > 0; }))
+            return false;
+        for (const int want : {n + 1, n}) {
+            if (!pumpUntil([&] {
+                    run(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), QString::number(want)});
+                    return desktops() == want;
+                }))
+                return false;
+        }
+        return true;
+    }
     bool startWm()
     {
         if (!startDisplay())
             return false;
         wmWhy.clear();
         wm = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        // The window manager runs once it names itself on the root window.
         pumpUntil([this] { return managed() || wm->state() == QProcess::NotRunning; });
-        if (!managed()) {
+        if (!managed() || !answers()) {
             wmWhy = whyNot(QStringLiteral("openbox"), *wm);
             return false;
         }
