@@ -17,6 +17,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -203,23 +204,14 @@ QString valueText(const QDateTimeEdit *box)
     return box->locale().toString(box->dateTime(), box->displayFormat(), box->calendar());
 }
 
-// Whether the box shows its value: not a text it cannot take (below its
-// minimum, 31.02., half a year), kept where it would go back unsaid.
-bool settled(const QAbstractSpinBox *box)
+// Whether text (a date box's; a number box is asked for its own) is the
+// box's value, not a text it cannot take (below its minimum, 31.02., half a
+// year), kept where it would go back unsaid.
+bool showsValue(const QAbstractSpinBox *box, const QString &text)
 {
     if (const auto *de = qobject_cast<const QDateTimeEdit *>(box))
-        return de->text() == valueText(de);
+        return text == valueText(de);
     return box->hasAcceptableInput();
-}
-
-// The box's text without its prefix and suffix.
-QString shownText(const QAbstractSpinBox *box)
-{
-    if (const auto *sb = qobject_cast<const QSpinBox *>(box))
-        return sb->cleanText();
-    if (const auto *db = qobject_cast<const QDoubleSpinBox *>(box))
-        return db->cleanText();
-    return box->text().trimmed();
 }
 
 RuleBreak::What notKind(const FieldRule &rule)
@@ -233,49 +225,16 @@ RuleBreak::What notKind(const FieldRule &rule)
     }
 }
 
-// What a number or date box says of a text it cannot take (input: as shown,
-// prefix and suffix included).
-QString boxRefusal(const FieldRule &rule, const QAbstractSpinBox *box, QString input)
-{
-    if (const auto *sb = qobject_cast<const QSpinBox *>(box)) {
-        input.remove(sb->prefix());
-        input.remove(sb->suffix());
-    } else if (const auto *db = qobject_cast<const QDoubleSpinBox *>(box)) {
-        input.remove(db->prefix());
-        input.remove(db->suffix());
-    }
-    input = input.trimmed();
-    if (input.isEmpty())
-        return RefusalText(rule, {RuleBreak::What::Empty, QString()});
-    // A day not whole or not in the calendar is told as typed, before the
-    // rule's reading of it ("15.08.19" is no year 2019 here).
-    if (const auto *de = qobject_cast<const QDateTimeEdit *>(box)) {
-        const DayShape shape = shapeOf(de);
-        if (!shape.valid() || !shape.read(input, de->dateTime()).isValid())
-            return RefusalText(rule, {notKind(rule), input});
-    }
-    const QString why = Refusal(rule, input);
-    if (!why.isEmpty())
-        return why;
-    // The rule would take it, the box not (more decimals than it shows).
-    return RefusalText(rule, {notKind(rule), input});
-}
-
 // A number or date box's typing: a number box decides as before and what it
 // refuses is told; a date or time box takes whatever can still become a day
 // or time of its format as it is, so it never moves a typed day (31.02. to
 // 28.02.) nor drops a part, and holds the day only once it is whole.
-class BoxRuleValidator : public QValidator
+class BoxRuleValidator : public RuleValidator
 {
 public:
     BoxRuleValidator(const FieldRule &rule, QAbstractSpinBox *box, QLineEdit *edit)
-        : QValidator(edit), m_rule(rule), m_box(box), m_inner(edit->validator()), m_shown(edit->text())
+        : RuleValidator(edit), m_rule(rule), m_box(box)
     {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text; });
-        if (auto *earlier = dynamic_cast<const BoxRuleValidator *>(m_inner.data())) {
-            m_inner = earlier->m_inner;
-            delete earlier;
-        }
     }
 
     State validate(QString &input, int &pos) const override
@@ -284,14 +243,14 @@ public:
         if (const auto *de = qobject_cast<const QDateTimeEdit *>(m_box); de && shape.valid()) {
             if (!shape.groups(input).fits) {
                 if (input != m_shown && !input.isEmpty())
-                    TellRefusal(m_box, boxRefusal(m_rule, m_box, input));
+                    TellRefusal(m_box, BoxRefusal(m_rule, m_box, input));
                 return Invalid;
             }
             return inRange(de, shape.read(input, de->dateTime())) ? Acceptable : Intermediate;
         }
         const State s = m_inner ? m_inner->validate(input, pos) : m_box->validate(input, pos);
         if (s == Invalid && input != m_shown && !input.isEmpty())
-            TellRefusal(m_box, boxRefusal(m_rule, m_box, input));
+            TellRefusal(m_box, BoxRefusal(m_rule, m_box, input));
         return s;
     }
     void fixup(QString &input) const override
@@ -303,14 +262,10 @@ public:
         else
             m_box->fixup(input);
     }
-    // The text put in place without the line edit's signals.
-    void shown(const QString &text) { m_shown = text; }
 
 private:
     const FieldRule m_rule;
     QAbstractSpinBox *m_box;
-    QPointer<const QValidator> m_inner; // the box's own
-    QString m_shown;
 };
 
 // Keeps what the user typed into a number or date box and tells what it
@@ -331,11 +286,13 @@ private:
 //    text is whole and in its range. Its own handling of the cursor, which
 //    would write a typed day over (31.02. as 28.02.), sees only the text of
 //    its value.
+// A paste and the box's menu go through EditBox (ruleedit.cpp).
 class BoxFilter : public QObject
 {
 public:
-    BoxFilter(const FieldRule &rule, QAbstractSpinBox *box, QLineEdit *line)
-        : QObject(box), m_rule(rule), m_box(box), m_line(line), m_typed(line && shapeOf(box).valid())
+    BoxFilter(const FieldRule &rule, QAbstractSpinBox *box, QLineEdit *line, RuleValidator *validator)
+        : QObject(box), m_rule(rule), m_box(box), m_line(line), m_validator(validator),
+          m_typed(line && shapeOf(box).valid())
     {
         if (m_typed) {
             // The box reads a typed day when this says so.
@@ -373,8 +330,7 @@ public:
         case QEvent::KeyPress:
             return keyPress(static_cast<QKeyEvent *>(event));
         case QEvent::InputMethod:
-        case QEvent::ContextMenu:
-            return m_typed && guarded(m_box, event);
+            return guarded(m_box, event);
         case QEvent::FocusIn:
         case QEvent::FocusOut:
         case QEvent::Show:
@@ -389,27 +345,40 @@ public:
         }
     }
 
+    // A change of the text from elsewhere, guarded as typing is.
+    void edit(const std::function<void()> &change)
+    {
+        if (!m_typed || !m_box || !m_line)
+            change();
+        else
+            guarded(change);
+    }
+
 private:
     bool goesBack() const { return m_box->property("ruleGoesBack").toBool(); }
     QDateTimeEdit *dateBox() const { return m_typed ? static_cast<QDateTimeEdit *>(m_box.data()) : nullptr; }
-    // Whether the box would show text for its value (a number box: its own text).
-    bool shows(const QString &text) const
-    {
-        if (const auto *de = qobject_cast<const QDateTimeEdit *>(m_box.data()))
-            return text == valueText(de);
-        return m_box->hasAcceptableInput();
-    }
+    bool shows(const QString &text) const { return showsValue(m_box, text); }
 
     // After the text changed: a new text is told anew, a whole day held.
     void changed()
     {
         m_told.clear();
-        if (auto *v = dynamic_cast<BoxRuleValidator *>(const_cast<QValidator *>(m_line->validator())))
-            v->shown(m_line->text());
         holdWholeDay();
     }
 
-    // A date box follows the cursor to its part only while it shows its value.
+    // The text shown, for the validator, after a change made without the
+    // line edit's signals.
+    void keepShown()
+    {
+        if (m_validator)
+            m_validator->shown(m_line->text());
+    }
+
+    // A date box learns the part the cursor is in (which the arrow keys and
+    // the wheel step) only from the line edit's cursorPositionChanged, which
+    // a change made without the line edit's signals does not send; its
+    // handling of it reads the text as a day, so it is sent only while the
+    // box shows its value.
     void follow(int from)
     {
         if (dateBox() && shows(m_line->text()) && m_line->cursorPosition() != from)
@@ -432,30 +401,36 @@ private:
                 m_line->setCursorPosition(from);
         };
         place();
-        if (auto *v = dynamic_cast<BoxRuleValidator *>(const_cast<QValidator *>(m_line->validator())))
-            v->shown(text);
+        keepShown();
         follow(before);
         place();
         m_quiet = quiet;
     }
 
-    // An event that may move the cursor or change the text of a date box,
+    // A change that may move the cursor or change the text of a date box,
     // the box's own handling kept out of a text it cannot take.
-    bool guarded(QObject *target, QEvent *event)
+    void guarded(const std::function<void()> &change)
     {
-        if (!m_typed)
-            return false;
         const QString text = m_line->text();
         const int from = m_line->cursorPosition();
         {
             const QSignalBlocker block(m_line);
-            static_cast<QObject *>(target)->event(event);
+            change();
         }
         if (!m_box || !m_line)
-            return true;
-        if (m_line->text() != text)
+            return;
+        if (m_line->text() != text) {
+            keepShown();
             changed();
+        }
         follow(from);
+    }
+    // An event that may move the cursor or change the text of a date box.
+    bool guarded(QObject *target, QEvent *event)
+    {
+        if (!m_typed)
+            return false;
+        guarded([target, event] { target->event(event); });
         return true;
     }
 
@@ -467,7 +442,7 @@ private:
         m_told = shown;
         // Said once the key or the click that left the box is done with: the
         // word stays in sight instead of going with that very event.
-        const QString message = boxRefusal(m_rule, m_box, shown);
+        const QString message = BoxRefusal(m_rule, m_box, shown);
         QMetaObject::invokeMethod(
             this,
             [this, message] {
@@ -640,7 +615,7 @@ private:
         }
         const DayShape::Groups after = shape.groups(next);
         if (!after.fits) {
-            TellRefusal(m_box, boxRefusal(m_rule, m_box, next));
+            TellRefusal(m_box, BoxRefusal(m_rule, m_box, next));
             return;
         }
         // A part typed whole goes on to the next.
@@ -701,44 +676,100 @@ private:
     const FieldRule m_rule;
     QPointer<QAbstractSpinBox> m_box;
     QPointer<QLineEdit> m_line;
+    QPointer<RuleValidator> m_validator;
     const bool m_typed;   // a date or time box typed part after part
     QString m_told;       // the text last told as refused since the box got the keyboard
     QString m_leaving;    // the typed text while a Tab leaves the box
     bool m_quiet = false; // the text is put in place, not typed
 };
 
+BoxFilter *filterOf(const QAbstractSpinBox *box)
+{
+    for (QObject *child : box->children())
+        if (auto *f = dynamic_cast<BoxFilter *>(child))
+            return f;
+    return nullptr;
+}
+
 } // namespace
+
+RuleValidator::RuleValidator(QLineEdit *edit) : QValidator(edit), m_inner(edit->validator()), m_shown(edit->text())
+{
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text; });
+    if (auto *earlier = dynamic_cast<const RuleValidator *>(m_inner.data())) {
+        m_inner = earlier->m_inner;
+        delete earlier;
+    }
+}
 
 void BindBoxTyping(QAbstractSpinBox *box, const FieldRule &rule)
 {
     auto *line = box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
-    if (line)
-        line->setValidator(new BoxRuleValidator(rule, box, line));
-    for (QObject *child : box->children())
+    BoxRuleValidator *validator = nullptr;
+    if (line) {
+        validator = new BoxRuleValidator(rule, box, line);
+        line->setValidator(validator);
+    }
+    const QObjectList children = box->children(); // an earlier filter leaves them
+    for (QObject *child : children)
         if (auto *earlier = dynamic_cast<BoxFilter *>(child)) {
             box->removeEventFilter(earlier);
             if (line) {
                 line->removeEventFilter(earlier);
                 QObject::disconnect(line, nullptr, earlier, nullptr);
             }
-            earlier->deleteLater(); // it may be filtering the event that rebinds
+            earlier->setParent(nullptr); // not found as the box's any more
+            earlier->deleteLater();      // it may be filtering the event that rebinds
         }
-    new BoxFilter(rule, box, line);
+    new BoxFilter(rule, box, line, validator);
 }
 
-bool BoxShowsValue(const QAbstractSpinBox *box)
+void EditBox(QAbstractSpinBox *box, const std::function<void()> &change)
 {
-    return settled(box);
+    if (BoxFilter *f = box ? filterOf(box) : nullptr)
+        f->edit(change);
+    else
+        change();
+}
+
+bool ShowsItsValue(const QAbstractSpinBox *box)
+{
+    return !box || showsValue(box, box->text());
 }
 
 QString BoxShownText(const QAbstractSpinBox *box)
 {
-    return shownText(box);
+    if (const auto *sb = qobject_cast<const QSpinBox *>(box))
+        return sb->cleanText();
+    if (const auto *db = qobject_cast<const QDoubleSpinBox *>(box))
+        return db->cleanText();
+    return box->text().trimmed();
 }
 
-QString BoxRefusal(const FieldRule &rule, const QAbstractSpinBox *box, const QString &text)
+QString BoxRefusal(const FieldRule &rule, const QAbstractSpinBox *box, QString text)
 {
-    return boxRefusal(rule, box, text);
+    if (const auto *sb = qobject_cast<const QSpinBox *>(box)) {
+        text.remove(sb->prefix());
+        text.remove(sb->suffix());
+    } else if (const auto *db = qobject_cast<const QDoubleSpinBox *>(box)) {
+        text.remove(db->prefix());
+        text.remove(db->suffix());
+    }
+    text = text.trimmed();
+    if (text.isEmpty())
+        return RefusalText(rule, {RuleBreak::What::Empty, QString()});
+    // A day not whole or not in the calendar is told as typed, before the
+    // rule's reading of it ("15.08.19" is no year 2019 here).
+    if (const auto *de = qobject_cast<const QDateTimeEdit *>(box)) {
+        const DayShape shape = shapeOf(de);
+        if (!shape.valid() || !shape.read(text, de->dateTime()).isValid())
+            return RefusalText(rule, {notKind(rule), text});
+    }
+    const QString why = Refusal(rule, text);
+    if (!why.isEmpty())
+        return why;
+    // The rule would take it, the box not (more decimals than it shows).
+    return RefusalText(rule, {notKind(rule), text});
 }
 
 } // namespace flotar

@@ -17,6 +17,7 @@
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,15 +26,18 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QValidator>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace flotar {
 
@@ -65,20 +69,12 @@ RuleHolder *holderOf(const QWidget *editor)
 
 // A line edit's (or an editable combo box's) typing: what can never fit is
 // refused whole, before the line edit takes it.
-class TextRuleValidator : public QValidator
+class TextRuleValidator : public RuleValidator
 {
 public:
     TextRuleValidator(const FieldRule &rule, QLineEdit *edit, QWidget *teller)
-        : QValidator(edit), m_rule(rule), m_teller(teller), m_inner(edit->validator()), m_shown(edit->text())
+        : RuleValidator(edit), m_rule(rule), m_teller(teller)
     {
-        // The line edit asks with the changed text already in place: what
-        // it showed before is kept here.
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text; });
-        // A rule bound again replaces the earlier one, not asks it.
-        if (auto *earlier = dynamic_cast<const TextRuleValidator *>(m_inner.data())) {
-            m_inner = earlier->m_inner;
-            delete earlier;
-        }
     }
 
     State validate(QString &input, int &pos) const override
@@ -100,32 +96,70 @@ public:
 private:
     const FieldRule m_rule;
     QWidget *m_teller;
-    QPointer<const QValidator> m_inner; // one the editor had, still asked
-    QString m_shown;
 };
 
-// Points an editor's standard menu's paste at paste (a line edit's actions
-// carry no names: its paste is known by its keys).
-void takeOverPaste(QMenu *menu, QObject *context, const std::function<void()> &paste)
+// One entry of an editor's menu (no text: a separator).
+struct MenuEntry
 {
-    const QString keys = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-    for (QAction *a : menu->actions())
-        if (a->objectName() == QLatin1String("edit-paste") || a->text().endsWith(keys)) {
-            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
-            QObject::connect(a, &QAction::triggered, context, paste);
+    QString text;
+    QKeySequence::StandardKey keys = QKeySequence::UnknownKey;
+    const char *icon = "";
+    bool enabled = true;
+    std::function<void()> run;
+};
+
+// Shows an editor's standard menu, made here: Qt's own reads the clipboard's
+// text to enable its paste, asking the data up to twice (see MimeText). It
+// is shown as Qt shows its own, not waited for: it goes when it closes, or
+// with its editor (a cell editor a grid's reload closes). The entries run
+// while receiver lives.
+void popupMenu(QWidget *editor, const QPoint &at, const std::vector<MenuEntry> &entries, QObject *receiver)
+{
+    auto *menu = new QMenu(editor);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool showKeys = !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus);
+    for (const MenuEntry &e : entries) {
+        if (e.text.isEmpty()) {
+            menu->addSeparator();
+            continue;
         }
+        QString text = e.text;
+        if (showKeys && e.keys != QKeySequence::UnknownKey)
+            text += QLatin1Char('\t') + QKeySequence(e.keys).toString(QKeySequence::NativeText);
+        QAction *a = menu->addAction(QIcon::fromTheme(QLatin1String(e.icon)), text);
+        a->setObjectName(QLatin1String(e.icon));
+        a->setEnabled(e.enabled);
+        QObject::connect(a, &QAction::triggered, receiver, e.run);
+    }
+    menu->popup(at);
 }
+
+// What the filters of a memo's and a line edit's pastes share.
+class PasteFilter : public QObject
+{
+protected:
+    using QObject::QObject;
+
+    // Hands event, checked, on to watched past this filter.
+    void deliver(QObject *watched, QEvent *event)
+    {
+        const QScopedValueRollback<bool> delivering(m_delivering, true);
+        QCoreApplication::sendEvent(watched, event);
+    }
+
+    bool m_delivering = false; // what was checked, on its way to the editor
+};
 
 // A memo's typing, pastes, drops and input-method commits: what can never
 // fit is refused whole before the memo takes it (so undo holds nothing
 // refused). A paste or a drop reads its text once and inserts what it
 // checked; the data is never handed to the memo. In a memo of a fixed
 // length a keystroke at the limit stops there silently.
-class MemoRuleFilter : public QObject
+class MemoRuleFilter : public PasteFilter
 {
 public:
     MemoRuleFilter(const FieldRule &rule, QPlainTextEdit *memo)
-        : QObject(memo), m_rule(rule), m_keyRule(rule), m_memo(memo)
+        : PasteFilter(memo), m_rule(rule), m_keyRule(rule), m_memo(memo)
     {
         if (auto *limited = qobject_cast<LimitedTextEdit *>(memo)) {
             if (m_rule.maxLength <= 0 || m_rule.maxLength > limited->maxLength())
@@ -156,9 +190,7 @@ public:
                 return false;
             // Refused whole: the composition goes on without the commit.
             QInputMethodEvent none(im->preeditString(), im->attributes());
-            m_delivering = true;
-            QCoreApplication::sendEvent(watched, &none);
-            m_delivering = false;
+            deliver(watched, &none);
             return true;
         }
         case QEvent::DragEnter:
@@ -169,11 +201,7 @@ public:
                 drag->ignore();
                 return true;
             }
-            DeliverDragAs(drag, [this, watched](QDragMoveEvent *copy) {
-                m_delivering = true;
-                QCoreApplication::sendEvent(watched, copy);
-                m_delivering = false;
-            });
+            DeliverDragAs(drag, [this, watched](QDragMoveEvent *copy) { deliver(watched, copy); });
             return true;
         }
         case QEvent::Drop:
@@ -189,15 +217,9 @@ public:
             paste(QClipboard::Selection);
             return true;
         }
-        case QEvent::ContextMenu: {
-            // The menu's paste asks as the keys do.
-            auto *e = static_cast<QContextMenuEvent *>(event);
-            QMenu *menu = m_memo->createStandardContextMenu(m_memo->mapFromGlobal(e->globalPos()));
-            takeOverPaste(menu, this, [this] { paste(QClipboard::Clipboard); });
-            menu->exec(e->globalPos());
-            delete menu;
+        case QEvent::ContextMenu:
+            showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
             return true;
-        }
         default:
             return false;
         }
@@ -230,44 +252,63 @@ private:
     void drop(QObject *watched, QDropEvent *drop)
     {
         const QString text = InsertedText(drop->mimeData());
-        // Moved inside the memo, the text leaves its place; from elsewhere
-        // it lands beside what is there.
-        const bool moved = drop->source() == m_memo->viewport() && drop->dropAction() == Qt::MoveAction;
-        QString after = m_memo->toPlainText();
-        if (moved) {
-            after = withSelection(text);
-        } else {
-            const int at = m_memo->cursorForPosition(drop->position().toPoint()).position();
-            after.insert(std::clamp(at, 0, int(after.size())), text);
-        }
-        if (text.isEmpty() || refused(after, m_rule)) {
+        if (text.isEmpty() || refused(TextAfterDrop(m_memo, drop, text), m_rule)) {
             drop->ignore();
             return;
         }
-        DeliverDropAs(drop, text, [this, watched](QDropEvent *copy) {
-            m_delivering = true;
-            QCoreApplication::sendEvent(watched, copy);
-            m_delivering = false;
-        });
+        DeliverDropAs(drop, text, [this, watched](QDropEvent *copy) { deliver(watched, copy); });
+    }
+    // The memo's standard menu, its paste this one's.
+    void showMenu(const QPoint &at)
+    {
+        QPlainTextEdit *memo = m_memo;
+        const auto tr = [](const char *text) { return QCoreApplication::translate("QWidgetTextControl", text); };
+        const QTextDocument *doc = memo->document();
+        const bool selected = memo->textCursor().hasSelection();
+        const auto pasteHere = [this] { paste(QClipboard::Clipboard); };
+        const auto remove = [memo] {
+            QTextCursor c = memo->textCursor();
+            c.removeSelectedText();
+            memo->setTextCursor(c);
+        };
+        using Keys = QKeySequence;
+        popupMenu(memo, at,
+                  {{tr("&Undo"), Keys::Undo, "edit-undo", doc->isUndoAvailable(), [memo] { memo->undo(); }},
+                   {tr("&Redo"), Keys::Redo, "edit-redo", doc->isRedoAvailable(), [memo] { memo->redo(); }},
+                   {},
+                   {tr("Cu&t"), Keys::Cut, "edit-cut", selected, [memo] { memo->cut(); }},
+                   {tr("&Copy"), Keys::Copy, "edit-copy", selected, [memo] { memo->copy(); }},
+                   {tr("&Paste"), Keys::Paste, "edit-paste", ClipboardOffersText(), pasteHere},
+                   {tr("Delete"), Keys::UnknownKey, "edit-delete", selected, remove},
+                   {},
+                   {tr("Select All"), Keys::SelectAll, "edit-select-all", !doc->isEmpty(),
+                    [memo] { memo->selectAll(); }}},
+                  this);
     }
 
     FieldRule m_rule;
     FieldRule m_keyRule;
     QPlainTextEdit *m_memo;
-    bool m_delivering = false; // what was checked, on its way to the memo
 };
 
-// A line edit's paste and drop (also in an editable combo box): the text is
-// read once and put through the line edit's insert, where its validator
-// takes it whole or refuses it. The box gets the keys its line edit shows.
-class LinePasteFilter : public QObject
+// A number or date box's steps as its own menu offers them (stepEnabled()
+// is protected).
+struct BoxSteps : QAbstractSpinBox
+{
+    static StepEnabled of(const QAbstractSpinBox *box) { return (box->*(&BoxSteps::stepEnabled))(); }
+};
+
+// The paste, drop and menu of a line edit (also an editable combo box's and
+// a number or date box's): the text is read once and put through the line
+// edit's insert, where its validator takes it whole or refuses it. The box
+// gets the keys its line edit shows; a number or date box's typing
+// (ruleboxes.cpp) runs what changes its text.
+class LinePasteFilter : public PasteFilter
 {
 public:
-    LinePasteFilter(QWidget *editor, QLineEdit *line) : QObject(line), m_line(line)
+    LinePasteFilter(QWidget *editor, QLineEdit *line)
+        : PasteFilter(line), m_line(line), m_box(qobject_cast<QAbstractSpinBox *>(editor))
     {
-        line->installEventFilter(this);
-        if (editor != line)
-            editor->installEventFilter(this);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -284,7 +325,7 @@ public:
             if (watched != m_line || static_cast<QMouseEvent *>(event)->button() != Qt::MiddleButton
                 || !QGuiApplication::clipboard()->supportsSelection())
                 return false;
-            m_line->deselect();
+            edit([this] { m_line->deselect(); });
             paste(QClipboard::Selection);
             return true;
         case QEvent::Drop: {
@@ -294,23 +335,15 @@ public:
                 drop->ignore();
                 return true;
             }
-            DeliverDropAs(drop, text, [this, watched](QDropEvent *copy) {
-                m_delivering = true;
-                QCoreApplication::sendEvent(watched, copy);
-                m_delivering = false;
-            });
+            DeliverDropAs(drop, text, [this, watched](QDropEvent *copy) { deliver(watched, copy); });
             return true;
         }
-        case QEvent::ContextMenu: {
-            if (watched != m_line)
+        case QEvent::ContextMenu:
+            // A box's line edit hands the menu on to the box.
+            if (watched != (m_box ? static_cast<QObject *>(m_box) : m_line))
                 return false;
-            auto *e = static_cast<QContextMenuEvent *>(event);
-            QMenu *menu = m_line->createStandardContextMenu();
-            takeOverPaste(menu, this, [this] { paste(QClipboard::Clipboard); });
-            menu->exec(e->globalPos());
-            delete menu;
+            showMenu(static_cast<QContextMenuEvent *>(event));
             return true;
-        }
         default:
             return false;
         }
@@ -322,9 +355,11 @@ private:
         const QString text = ReadClipboardText(mode);
         if (text.isEmpty())
             return;
-        closeUndoStep();
-        m_line->insert(text);
-        closeUndoStep();
+        edit([this, &text] {
+            closeUndoStep();
+            m_line->insert(text);
+            closeUndoStep();
+        });
     }
     // A paste is a step of the undo of its own, not joined to the typing
     // around it; a move of the cursor ends a step.
@@ -336,23 +371,83 @@ private:
         m_line->setCursorPosition(at > 0 ? at - 1 : at + 1);
         m_line->setCursorPosition(at);
     }
+    void edit(const std::function<void()> &change)
+    {
+        if (m_box)
+            EditBox(m_box, change);
+        else
+            change();
+    }
+    // The line edit's standard menu (a box's with its steps), its paste this
+    // one's.
+    void showMenu(const QContextMenuEvent *event)
+    {
+        QLineEdit *line = m_line;
+        const auto editing = [this](std::function<void()> change) { return [this, change] { edit(change); }; };
+        const bool selected = line->hasSelectedText();
+        const bool shown = line->echoMode() == QLineEdit::Normal;
+        const auto pasteHere = [this] { paste(QClipboard::Clipboard); };
+        using Keys = QKeySequence;
+        std::vector<MenuEntry> entries{
+            {QLineEdit::tr("&Undo"), Keys::Undo, "edit-undo", line->isUndoAvailable(),
+             editing([line] { line->undo(); })},
+            {QLineEdit::tr("&Redo"), Keys::Redo, "edit-redo", line->isRedoAvailable(),
+             editing([line] { line->redo(); })},
+            {},
+            {QLineEdit::tr("Cu&t"), Keys::Cut, "edit-cut", selected && shown, editing([line] { line->cut(); })},
+            {QLineEdit::tr("&Copy"), Keys::Copy, "edit-copy", selected && shown, [line] { line->copy(); }},
+            {QLineEdit::tr("&Paste"), Keys::Paste, "edit-paste", ClipboardOffersText(), pasteHere},
+            {QLineEdit::tr("Delete"), Keys::UnknownKey, "edit-delete", selected, editing([line] { line->del(); })},
+            {},
+        };
+        QPoint at = event->globalPos();
+        if (QAbstractSpinBox *box = m_box) {
+            const QAbstractSpinBox::StepEnabled steps = BoxSteps::of(box);
+            const bool up = steps & QAbstractSpinBox::StepUpEnabled;
+            const bool down = steps & QAbstractSpinBox::StepDownEnabled;
+            entries.push_back({QAbstractSpinBox::tr("&Select All"), Keys::UnknownKey, "", true,
+                               editing([box] { box->selectAll(); })});
+            entries.push_back({});
+            entries.push_back({QAbstractSpinBox::tr("&Step up"), Keys::UnknownKey, "", up,
+                               editing([box] { box->stepBy(1); })});
+            entries.push_back({QAbstractSpinBox::tr("Step &down"), Keys::UnknownKey, "", down,
+                               editing([box] { box->stepBy(-1); })});
+            entries.push_back({});
+            if (event->reason() != QContextMenuEvent::Mouse)
+                at = box->mapToGlobal(QPoint(event->pos().x(), 0)) + QPoint(box->width() / 2, box->height() / 2);
+        } else {
+            const bool all = line->text().isEmpty() || line->selectedText() == line->text();
+            entries.push_back({QLineEdit::tr("Select All"), Keys::SelectAll, "edit-select-all", !all,
+                               [line] { line->selectAll(); }});
+        }
+        popupMenu(line, at, entries, this);
+    }
 
     QLineEdit *m_line;
-    bool m_delivering = false;
+    QAbstractSpinBox *m_box; // the number or date box the line edit is of
 };
 
-// Guards the paste of a line edit or an editable combo box (once).
+// Guards the paste of a line edit, an editable combo box or a number or date
+// box, once, ahead of the editor's other filters (the last installed runs
+// first; installed again, it goes first again).
 void guardLinePaste(QWidget *editor)
 {
     QLineEdit *line = qobject_cast<QLineEdit *>(editor);
     if (auto *box = qobject_cast<QComboBox *>(editor))
         line = box->lineEdit();
+    else if (qobject_cast<QAbstractSpinBox *>(editor))
+        line = editor->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
     if (!line)
         return;
+    LinePasteFilter *filter = nullptr;
     for (QObject *child : line->children())
-        if (dynamic_cast<LinePasteFilter *>(child))
-            return;
-    new LinePasteFilter(editor, line);
+        if ((filter = dynamic_cast<LinePasteFilter *>(child)))
+            break;
+    if (!filter)
+        filter = new LinePasteFilter(editor, line);
+    line->installEventFilter(filter);
+    if (editor != line)
+        editor->installEventFilter(filter);
 }
 
 int toInt(double v, int fallback)
@@ -414,11 +509,6 @@ void BindRule(QWidget *editor, const FieldRule &rule)
     guardLinePaste(editor);
 }
 
-bool ShowsItsValue(const QAbstractSpinBox *box)
-{
-    return !box || BoxShowsValue(box);
-}
-
 const FieldRule *BoundRule(const QWidget *editor)
 {
     const RuleHolder *h = holderOf(editor);
@@ -454,7 +544,7 @@ QString EditorText(const QWidget *editor)
     if (const auto *line = qobject_cast<const QLineEdit *>(editor))
         return line->text();
     // A box showing a text it cannot take: that text, not its last value.
-    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(editor); box && !BoxShowsValue(box))
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(editor); box && !ShowsItsValue(box))
         return BoxShownText(box);
     if (const auto *sb = qobject_cast<const QSpinBox *>(editor))
         return QString::number(sb->value());
@@ -478,7 +568,7 @@ QString EditorRefusal(const QWidget *editor)
     const FieldRule *rule = BoundRule(editor);
     if (!rule)
         return QString();
-    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(editor); box && !BoxShowsValue(box))
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(editor); box && !ShowsItsValue(box))
         return BoxRefusal(*rule, box, box->text());
     return Refusal(*rule, EditorText(editor));
 }

@@ -28,6 +28,29 @@ struct OneRequest : QMimeData
     }
 };
 
+// A drop's text, read once, handed on in place of the drag's data.
+class ReadText : public QMimeData
+{
+public:
+    explicit ReadText(const QString &text) : read(text) { setText(text); }
+    const QString read;
+};
+
+// The plain-text format data offers (empty: none). Asking for the formats
+// may wait for the owner, who may replace the data meanwhile.
+QString textFormat(const QMimeData *source)
+{
+    const QPointer<const QMimeData> data(source);
+    if (!data)
+        return {};
+    const QStringList formats = data->formats();
+    if (!data)
+        return {};
+    const QString utf8 = QStringLiteral("text/plain;charset=utf-8");
+    const QString plain = QStringLiteral("text/plain");
+    return formats.contains(utf8) ? utf8 : formats.contains(plain) ? plain : QString();
+}
+
 } // namespace
 
 LimitedEdit LimitEdit(const QString &before, const QString &after, int cursor, int max)
@@ -92,18 +115,11 @@ QString TypedText(const QKeyEvent *e)
 
 QString MimeText(const QMimeData *source)
 {
-    // Asking for the formats may wait for the owner, who may replace the
-    // data meanwhile.
+    if (const auto *read = dynamic_cast<const ReadText *>(source))
+        return read->read;
     const QPointer<const QMimeData> data(source);
-    if (!data)
-        return {};
-    const QStringList formats = data->formats();
-    if (!data)
-        return {};
-    const QString utf8 = QStringLiteral("text/plain;charset=utf-8");
-    const QString plain = QStringLiteral("text/plain");
-    const QString format = formats.contains(utf8) ? utf8 : formats.contains(plain) ? plain : QString();
-    if (format.isEmpty())
+    const QString format = textFormat(source);
+    if (format.isEmpty() || !data)
         return {};
     const QVariant answer = OneRequest::ask(data, format); // data is not touched after this
     if (answer.metaType() == QMetaType::fromType<QByteArray>())
@@ -117,6 +133,12 @@ QString ReadClipboardText(QClipboard::Mode mode)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     return clipboard ? MimeText(clipboard->mimeData(mode)) : QString();
+}
+
+bool ClipboardOffersText(QClipboard::Mode mode)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard && !textFormat(clipboard->mimeData(mode)).isEmpty();
 }
 
 QString MemoText(QString text)
@@ -154,10 +176,25 @@ QString TextAfterCommit(const QPlainTextEdit *memo, const QInputMethodEvent *eve
     return text.replace(from, to - from, event->commitString());
 }
 
+QString TextAfterDrop(const QPlainTextEdit *memo, const QDropEvent *event, const QString &text)
+{
+    QString after = memo->toPlainText();
+    const QTextCursor c = memo->textCursor();
+    // Moved inside the memo, the text leaves its place; from elsewhere it
+    // lands beside what is there.
+    if (event->source() == memo->viewport() && event->dropAction() == Qt::MoveAction)
+        return after.replace(c.selectionStart(), c.selectionEnd() - c.selectionStart(), text);
+    const int at = memo->cursorForPosition(event->position().toPoint()).position();
+    return after.insert(std::clamp(at, 0, int(after.size())), text);
+}
+
 void DeliverDropAs(QDropEvent *drop, const QString &text, const std::function<void(QDropEvent *)> &deliver)
 {
-    QMimeData only;
-    only.setText(text);
+    if (dynamic_cast<const ReadText *>(drop->mimeData())) {
+        deliver(drop); // handed on already
+        return;
+    }
+    ReadText only(text);
     QDropEvent copy(drop->position(), drop->possibleActions(), &only, drop->buttons(), drop->modifiers(), drop->type());
     copy.setDropAction(drop->dropAction());
     copy.setAccepted(false);
@@ -248,11 +285,8 @@ void LimitedTextEdit::insertFromMimeData(const QMimeData *source)
 
 void LimitedTextEdit::dropEvent(QDropEvent *event)
 {
-    // Text from elsewhere lands beside what is there; moved inside the memo
-    // it keeps the length.
     const QString text = InsertedText(event->mimeData());
-    const bool moved = event->source() == viewport() && event->dropAction() == Qt::MoveAction;
-    if (isReadOnly() || text.isEmpty() || (!moved && text.size() > m_max - toPlainText().size())) {
+    if (isReadOnly() || text.isEmpty() || TextAfterDrop(this, event, text).size() > m_max) {
         event->ignore();
         return;
     }

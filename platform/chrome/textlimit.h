@@ -44,6 +44,8 @@ QString TypedText(const QKeyEvent *event);
 QString MimeText(const QMimeData *source);
 // The clipboard's text, read once as MimeText reads it.
 QString ReadClipboardText(QClipboard::Mode mode = QClipboard::Clipboard);
+// Whether the clipboard offers text, by its formats alone (nothing is read).
+bool ClipboardOffersText(QClipboard::Mode mode = QClipboard::Clipboard);
 // A pasted or dropped text as a memo takes it: a CR LF is one break.
 QString MemoText(QString text);
 // MemoText of MimeText.
@@ -54,8 +56,14 @@ void InsertAtCursor(QPlainTextEdit *memo, const QString &text);
 // The memo's text as an input method's commit leaves it: the selection and
 // the range the event names replaced.
 QString TextAfterCommit(const QPlainTextEdit *memo, const QInputMethodEvent *event);
+// The memo's text as a drop of text leaves it: moved inside the memo, the
+// text leaves its place (the selection); from elsewhere it lands where it is
+// dropped.
+QString TextAfterDrop(const QPlainTextEdit *memo, const QDropEvent *event, const QString &text);
 // Hands drop to deliver as a drop of text alone, so that the receiver asks
-// the drag's data nothing more; the action it takes goes back to drop.
+// the drag's data nothing more (MimeText takes that text as it is, and a
+// drop handed on already goes on as it is); the action it takes goes back
+// to drop.
 void DeliverDropAs(QDropEvent *drop, const QString &text, const std::function<void(QDropEvent *)> &deliver);
 // Hands a drag's entry or move to deliver with stand-in text, for a receiver
 // that would read the drag's text to decide; its answer goes back to drag.
