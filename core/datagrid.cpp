@@ -3,13 +3,13 @@
 #include "columnlayout.h"
 #include "ruleedit.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -111,12 +111,17 @@ void RuleCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
 
 bool RuleCellDelegate::eventFilter(QObject *object, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    // Leaving the cell confirms nothing, also after a Return that committed nothing.
+    if (event->type() == QEvent::FocusOut)
+        object->setProperty(kConfirmed, QVariant());
+    const bool eaten = QStyledItemDelegate::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress && !eaten) {
+        // A Return the editor's own check refused is eaten and commits nothing.
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             object->setProperty(kConfirmed, true);
     }
-    return QStyledItemDelegate::eventFilter(object, event);
+    return eaten;
 }
 
 void RuleCellDelegate::commitText(QWidget *editor, const QString &text, QAbstractItemModel *model,
@@ -183,25 +188,42 @@ bool RuleCellDelegate::confirmHeld()
     return !m_pending.isEmpty();
 }
 
+namespace {
+
+// Whether view has a cell editor open (its state is not public).
+struct ViewState : QAbstractItemView
+{
+    static bool editing(const QAbstractItemView *view)
+    {
+        return (view->*(&ViewState::state))() == QAbstractItemView::EditingState;
+    }
+};
+
+} // namespace
+
 bool ConfirmCellEdit(QAbstractItemView *view)
 {
     if (!view)
         return true;
-    // The current cell's editor, whether or not it has the keyboard.
-    QWidget *editor = view->indexWidget(view->currentIndex());
-    if (!editor)
-        editor = QApplication::focusWidget();
-    while (editor && editor->parentWidget() != view->viewport())
-        editor = editor->parentWidget();
     QList<QAbstractItemDelegate *> delegates{view->itemDelegate()};
     for (int c = 0; view->model() && c < view->model()->columnCount(); ++c)
         if (QAbstractItemDelegate *d = view->itemDelegateForColumn(c); d && !delegates.contains(d))
             delegates << d;
+    // The editor the view opened on its current cell (an edit open is on
+    // it), whether or not it has the keyboard; with none open, a widget the
+    // window put into a cell is no editor.
+    const QPersistentModelIndex cell(view->currentIndex());
+    QPointer<QWidget> editor = ViewState::editing(view) ? view->indexWidget(cell) : nullptr;
     if (editor) {
+        QPointer<QAbstractItemView> alive(view);
         editor->setProperty(kConfirmed, true);
-        // The view finds the editor's cell and its delegate.
+        // The view finds the editor's cell and its delegate. Storing the
+        // text may reload the grid (and close the editor) meanwhile.
         emit view->itemDelegate()->commitData(editor);
-        emit view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (!alive)
+            return false;
+        if (editor && ViewState::editing(view) && view->indexWidget(cell) == editor)
+            emit view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
     bool held = false;
     for (QAbstractItemDelegate *d : delegates)

@@ -129,10 +129,7 @@ void showSpinner(chrome::BusySpinner *s, bool on)
 // take is named, its box given the keyboard, and nothing runs with another.
 bool daysRefused(TFflotar &w, const QList<QWidget *> &days)
 {
-    const EditorCheck check = CheckEditors(days);
-    if (check.editor)
-        w.showMessage(check.message);
-    return check.editor != nullptr;
+    return RefuseFirst(days, [&w](const QString &message) { w.showMessage(message); });
 }
 
 } // namespace

@@ -3,10 +3,62 @@
 #include "langhooks.h"
 #include "settingsfile.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace flotar {
+
+namespace {
+
+// The frame the window system draws around a window (known once it is shown).
+QMargins frameOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// A restored window not shown yet: once the window system has framed it (its
+// first expose), the frame is brought inside the area too, a title bar above
+// the screen being out of reach.
+class FrameInside : public QObject
+{
+public:
+    FrameInside(QWidget *form, const QRect &area, const QSize &least)
+        : QObject(form), m_form(form), m_area(area), m_least(least)
+    {
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QWindow *handle = m_form->windowHandle();
+        if (watched == m_form && event->type() == QEvent::Show && handle) {
+            handle->removeEventFilter(this);
+            handle->installEventFilter(this);
+        } else if (handle && watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+            handle->removeEventFilter(this);
+            m_form->removeEventFilter(this);
+            if (!(m_form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+                const QRect inside = TFormStorage::insideScreen(m_form->geometry(),
+                                                                m_area.marginsRemoved(frameOf(m_form)), m_least);
+                if (inside != m_form->geometry())
+                    m_form->setGeometry(inside);
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_form; // the parent
+    QRect m_area;
+    QSize m_least;
+};
+
+} // namespace
 
 TFormStorage::TFormStorage(QWidget *form, const QString &section)
     : m_form(form), m_section(section)
@@ -92,7 +144,12 @@ bool TFormStorage::restore()
                 if (!screen)
                     screen = QGuiApplication::primaryScreen();
                 const QSize least = m_form->minimumSize().expandedTo(m_form->minimumSizeHint());
-                m_form->setGeometry(screen ? insideScreen(stored, screen->availableGeometry(), least) : stored);
+                const QRect area = screen ? screen->availableGeometry() : QRect();
+                // The stored rectangle is the window's inside: its frame must
+                // fit on the screen too.
+                m_form->setGeometry(insideScreen(stored, area.marginsRemoved(frameOf(m_form)), least));
+                if (!m_form->isVisible() && !area.isEmpty())
+                    new FrameInside(m_form, area, least);
             } else {
                 m_form->resize(w, h);
             }

@@ -4,7 +4,7 @@
 // and written back when the window goes away.
 // Layout inside the file: one section per window (the section name given),
 //   Left, Top, Width, Height    the normal-state geometry (when position is stored;
-//                               restored inside the screen)
+//                               restored inside the screen, the window's frame too)
 //   State                       0 normal, 1 minimized, 2 maximized
 //   <property name>=<value>     e.g. "EwanIP.Text=...", "Cmirovanje.Value=5"
 // Values with line breaks (lists) are stored with the breaks escaped as "\n"

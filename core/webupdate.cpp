@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,8 +146,8 @@ void WebUpdate::status(const QString &text, int err, int code)
     WriteDebugLog(QStringLiteral("fupdate .. ") + text);
     // The first start has no update folder yet: a status that switches the
     // update off is logged too (only the folder itself is made, never the
-    // program folder above it).
-    if (!QFileInfo(m_s.updateDir).isDir())
+    // program folder above it). Looked at once: it stays for the run.
+    if (!std::exchange(m_logFolderChecked, true) && !QFileInfo(m_s.updateDir).isDir())
         QDir().mkdir(m_s.updateDir);
     QFile log(QDir(m_s.updateDir).filePath(QStringLiteral("WUPDATE.LOG")));
     if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {

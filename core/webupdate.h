@@ -162,6 +162,7 @@ private:
     bool m_restartAllowed = false;
     Block m_blocked = NotBlocked;
     QString m_blockedPath;
+    bool m_logFolderChecked = false; // the status log's folder looked at
 };
 
 } // namespace flotar

@@ -593,10 +593,8 @@ void TfCounter::AdvGlassButton5Click()
         return;
     }
     // The period printed is the one its boxes show.
-    if (const EditorCheck check = CheckEditors(QList<QWidget *>{epod1, epdo1}); check.editor) {
-        say(check.message);
+    if (RefuseFirst({epod1, epdo1}, say))
         return;
-    }
     // The template of the language, else the plain one, else the built-in layout.
     const QString path = templateFile(appDir(), LngCode, kTemplate);
     QString fault;

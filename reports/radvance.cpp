@@ -256,15 +256,7 @@ QList<QWidget *> Tradvance::AnalysisEditors(const QString &m) const
 
 bool Tradvance::refused(const QList<QWidget *> &editors)
 {
-    for (QWidget *w : editors) {
-        const QString why = TakesTyping(w) && w->isEnabled() ? EditorRefusal(w) : QString();
-        if (!why.isEmpty()) {
-            ShowEditor(w);
-            showMessage(why);
-            return true;
-        }
-    }
-    return false;
+    return RefuseFirst(editors, [this](const QString &message) { showMessage(message); });
 }
 
 // ---- groups --------------------------------------------------------------------------------------

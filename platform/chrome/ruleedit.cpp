@@ -647,4 +647,12 @@ bool TakesTyping(const QWidget *widget)
     return false;
 }
 
+bool RefuseFirst(const QList<QWidget *> &editors, const std::function<void(const QString &message)> &say)
+{
+    const EditorCheck check = CheckEditors(editors);
+    if (check.editor && say)
+        say(check.message);
+    return check.editor != nullptr;
+}
+
 } // namespace flotar

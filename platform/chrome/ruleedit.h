@@ -81,4 +81,9 @@ extern std::function<void(QWidget *editor, const QString &message)> RefusalToldH
 // inside a number box or combo box are the box's).
 bool TakesTyping(const QWidget *widget);
 
+// Before an action runs: the first of the editors it reads that breaks its
+// rule is shown with the keyboard (CheckEditors) and say gets the message;
+// true then, and the action runs nothing.
+bool RefuseFirst(const QList<QWidget *> &editors, const std::function<void(const QString &message)> &say);
+
 } // namespace flotar

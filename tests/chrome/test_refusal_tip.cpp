@@ -3,6 +3,7 @@
 // below, else at a side), lets a click on its spot through to the control
 // under it (a field takes the keyboard and the typing, a button its click)
 // and goes when the user moves on.
+#include "besidefield.h"
 #include "refusaltip.h"
 #include "ruleedit.h"
 #include "testapp.h"
@@ -21,26 +22,6 @@
 using namespace flotar;
 
 namespace {
-
-// Beside: not over the field, touching it across a gap of a few pixels on
-// one side and overlapping it along that side.
-bool beside(const QRect &tip, const QRect &field)
-{
-    if (tip.intersects(field))
-        return false;
-    const int gapX = std::max(tip.left() - field.right(), field.left() - tip.right()) - 1;
-    const int gapY = std::max(tip.top() - field.bottom(), field.top() - tip.bottom()) - 1;
-    if (gapY >= 0 && gapY <= 4)
-        return gapX < 0;
-    if (gapX >= 0 && gapX <= 4)
-        return gapY < 0;
-    return false;
-}
-
-QRect inWindow(const QWidget *w)
-{
-    return {w->mapTo(w->window(), QPoint(0, 0)), w->size()};
-}
 
 // A window as the drivers' list lays out its edits: one under the other,
 // "potrdi" under them.

@@ -12,14 +12,17 @@
 #include "dbgrid.h"
 #include "editgrid.h"
 #include "refusaltip.h"
+#include "ruleedit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -93,6 +96,52 @@ const Kind kKinds[] = {
     {"layer grid", [](TClientDataSet *ds) -> QAbstractItemView * { return new TDBGrid(ds); }},
 };
 
+void PrintTo(const Kind &k, std::ostream *os)
+{
+    *os << k.name;
+}
+
+// Runs what the key or commit set off: editors closed and opened again.
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A grid of one kind over one row whose "st" takes 0 to 100, its window
+// active; the refusals its model tells and the tips said beside editors.
+class RefusedCell : public ::testing::TestWithParam<Kind>
+{
+protected:
+    void SetUp() override
+    {
+        ensureApplication("test_cell_editors");
+        declare(ds);
+        ds.FieldByName("st")->SetRule(FieldRule::integer("st", QStringLiteral("število"), 0, 100));
+        view.reset(GetParam().make(&ds));
+        model = qobject_cast<TDataSetModel *>(view->model());
+        ASSERT_NE(model, nullptr);
+        QObject::connect(model, &TDataSetModel::valueRefused, [this](const QString &m) { told << m; });
+        RefusalToldHook = [this](QWidget *, const QString &m) { tips << m; };
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+    void TearDown() override
+    {
+        RefusalToldHook = nullptr;
+        HideRefusalTip();
+    }
+    QLineEdit *editor(const QModelIndex &cell) const { return qobject_cast<QLineEdit *>(view->indexWidget(cell)); }
+
+    TClientDataSet ds;
+    std::unique_ptr<QAbstractItemView> view;
+    TDataSetModel *model = nullptr;
+    QStringList told, tips;
+};
+
 } // namespace
 
 TEST(CellEditors, TakeNoMoreThanTheFieldHolds)
@@ -118,49 +167,36 @@ TEST(CellEditors, TakeNoMoreThanTheFieldHolds)
     }
 }
 
-TEST(CellEditors, ARefusedValueStaysInTheOpenEditorAndIsTold)
+TEST_P(RefusedCell, StaysInTheOpenEditorAndIsTold)
 {
-    ensureApplication("test_cell_editors");
-    for (const Kind &k : kKinds) {
-        SCOPED_TRACE(k.name);
-        TClientDataSet ds;
-        declare(ds);
-        ds.FieldByName("st")->SetRule(FieldRule::integer("st", QStringLiteral("število"), 0, 100));
-        std::unique_ptr<QAbstractItemView> view(k.make(&ds));
-        auto *model = qobject_cast<TDataSetModel *>(view->model());
-        ASSERT_NE(model, nullptr);
-        QStringList told;
-        QObject::connect(model, &TDataSetModel::valueRefused, [&](const QString &m) { told << m; });
-        view->show();
-        EXPECT_EQ(typeInto(view.get(), 1, "1000"), "<editor left open>");
-        EXPECT_EQ(told, QStringList{"Vrednost 1000 v polju »število« ni dovoljena: biti mora med 0 in 100."});
-        auto *line = view->viewport()->findChild<QLineEdit *>();
-        ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->text(), "1000"); // what was typed, to mend
-        EXPECT_TRUE(ds.FieldByName("st")->IsNull());
-        EXPECT_EQ(ds.State(), DataSetState::Browse);
-        // Mended, it is taken.
-        line->setText("99");
-        QTest::keyClick(line, Qt::Key_Return);
-        QCoreApplication::sendPostedEvents(); // the grid commits after the key
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(ds.FieldByName("st")->AsInteger(), 99);
+    EXPECT_EQ(typeInto(view.get(), 1, "1000"), "<editor left open>");
+    EXPECT_EQ(told, QStringList{"Vrednost 1000 v polju »število« ni dovoljena: biti mora med 0 in 100."});
+    auto *line = view->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "1000"); // what was typed, to mend
+    EXPECT_TRUE(ds.FieldByName("st")->IsNull());
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    // Mended, it is taken.
+    line->setText("99");
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(); // the grid commits after the key
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ds.FieldByName("st")->AsInteger(), 99);
 
-        // A paste too long for the text field is refused whole, not cut.
-        const QModelIndex name = view->model()->index(0, 0);
-        view->setCurrentIndex(name);
-        view->edit(name);
-        QLineEdit *nameEdit = nullptr;
-        if (auto *box = view->viewport()->findChild<QComboBox *>())
-            nameEdit = box->lineEdit();
-        if (!nameEdit)
-            nameEdit = view->viewport()->findChild<QLineEdit *>();
-        ASSERT_NE(nameEdit, nullptr);
-        nameEdit->selectAll();
-        QApplication::clipboard()->setText(QStringLiteral("Novakovič"));
-        nameEdit->paste();
-        EXPECT_EQ(nameEdit->text(), "a");
-    }
+    // A paste too long for the text field is refused whole, not cut.
+    const QModelIndex name = view->model()->index(0, 0);
+    view->setCurrentIndex(name);
+    view->edit(name);
+    QLineEdit *nameEdit = nullptr;
+    if (auto *box = view->viewport()->findChild<QComboBox *>())
+        nameEdit = box->lineEdit();
+    if (!nameEdit)
+        nameEdit = view->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(nameEdit, nullptr);
+    nameEdit->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("Novakovič"));
+    nameEdit->paste();
+    EXPECT_EQ(nameEdit->text(), "a");
 }
 
 // A text its field's rule takes but the field cannot store (a yes/no field
@@ -211,74 +247,98 @@ TEST(CellEditors, AValueTheFieldCannotStoreIsToldAndKept)
 // The refused text stays in the reopened editor; the editor losing the
 // keyboard (a message box coming up over the window) or confirmed again
 // with the same text tells nothing more: the tip beside it repeats why on a
-// confirm, and the window's "potrdi" learns the cell holds a refused text.
+// confirm (and only then: not on a leave after a Return that committed
+// nothing), and the window's "potrdi" learns the cell holds a refused text.
 // Another refused text is told once again; a mended one is stored.
-TEST(CellEditors, ARefusalIsToldOnceHoweverTheEditorIsLeft)
+TEST_P(RefusedCell, IsToldOnceHoweverTheEditorIsLeft)
 {
-    ensureApplication("test_cell_editors");
-    for (const Kind &k : kKinds) {
-        SCOPED_TRACE(k.name);
-        TClientDataSet ds;
-        declare(ds);
-        ds.FieldByName("st")->SetRule(FieldRule::integer("st", QStringLiteral("število"), 0, 100));
-        std::unique_ptr<QAbstractItemView> view(k.make(&ds));
-        auto *model = qobject_cast<TDataSetModel *>(view->model());
-        ASSERT_NE(model, nullptr);
-        QStringList told;
-        QObject::connect(model, &TDataSetModel::valueRefused, [&](const QString &m) { told << m; });
-        view->show();
-        QApplication::setActiveWindow(view.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        const QModelIndex cell = view->model()->index(0, 1);
-        auto settle = [] {
-            for (int i = 0; i < 5; ++i) {
-                QCoreApplication::processEvents();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
-        };
-        auto editor = [&] { return qobject_cast<QLineEdit *>(view->indexWidget(cell)); };
-        auto confirm = [&](const QString &text) {
-            QLineEdit *line = editor();
-            ASSERT_NE(line, nullptr);
-            line->setText(text);
-            QTest::keyClick(line, Qt::Key_Return);
-            settle();
-        };
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        confirm(QStringLiteral("1000"));
-        ASSERT_EQ(told.size(), 1);
-        ASSERT_NE(editor(), nullptr);
-        EXPECT_EQ(editor()->text(), "1000");
-
-        // A message box takes the keyboard from the window and gives it back.
+    const QModelIndex cell = view->model()->index(0, 1);
+    auto editor = [&] { return RefusedCell::editor(cell); };
+    auto confirm = [&](const QString &text) {
+        QLineEdit *line = editor();
+        ASSERT_NE(line, nullptr);
+        line->setText(text);
+        QTest::keyClick(line, Qt::Key_Return);
+        settle();
+    };
+    // A message box takes the keyboard from the window and gives it back.
+    auto leave = [&] {
         QWidget box;
         box.show();
         QApplication::setActiveWindow(&box);
         settle();
         QApplication::setActiveWindow(view.get());
         settle();
-        EXPECT_EQ(told.size(), 1);
-        ASSERT_NE(editor(), nullptr);
-        EXPECT_EQ(editor()->text(), "1000");
+    };
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    confirm(QStringLiteral("1000"));
+    ASSERT_EQ(told.size(), 1);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "1000");
 
-        // Confirmed again as it is: the tip beside the editor, no message.
-        confirm(QStringLiteral("1000"));
-        EXPECT_EQ(told.size(), 1);
-        ASSERT_NE(editor(), nullptr);
-        EXPECT_EQ(RefusalTipField(), editor());
-        EXPECT_EQ(ShownRefusalTip() ? ShownRefusalTip()->parentWidget() : nullptr, view->window());
-        EXPECT_FALSE(ConfirmCellEdit(view.get())); // "potrdi"
-        settle();
-        EXPECT_EQ(told.size(), 1);
-        EXPECT_TRUE(ds.FieldByName("st")->IsNull());
+    leave();
+    EXPECT_EQ(told.size(), 1);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "1000");
 
-        confirm(QStringLiteral("2000"));
-        EXPECT_EQ(told.size(), 2);
-        confirm(QStringLiteral("99"));
-        EXPECT_EQ(told.size(), 2);
-        EXPECT_EQ(view->indexWidget(cell), nullptr);
-        EXPECT_TRUE(ConfirmCellEdit(view.get()));
-        EXPECT_EQ(ds.FieldByName("st")->AsInteger(), 99);
-    }
+    // A Return the editor's own check refuses (as a number box's) commits
+    // nothing; the leave after it is no confirm.
+    QLineEdit *line = editor();
+    line->setValidator(new QIntValidator(0, 5000, line));
+    line->clear();
+    QTest::keyClick(line, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(editor(), line);
+    line->setText(QStringLiteral("1000"));
+    leave();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(tips.isEmpty()) << tips.join('|').toStdString();
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "1000");
+
+    // Confirmed again as it is: the tip beside the editor, no message.
+    confirm(QStringLiteral("1000"));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(tips.size(), 1);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(RefusalTipField(), editor());
+    EXPECT_EQ(ShownRefusalTip() ? ShownRefusalTip()->parentWidget() : nullptr, view->window());
+    EXPECT_FALSE(ConfirmCellEdit(view.get())); // "potrdi"
+    settle();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(ds.FieldByName("st")->IsNull());
+
+    confirm(QStringLiteral("2000"));
+    EXPECT_EQ(told.size(), 2);
+    confirm(QStringLiteral("99"));
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_EQ(view->indexWidget(cell), nullptr);
+    EXPECT_TRUE(ConfirmCellEdit(view.get()));
+    EXPECT_EQ(ds.FieldByName("st")->AsInteger(), 99);
 }
+
+// "potrdi" while no cell is edited: a widget the window put into the
+// current cell is no editor, and nothing of it reaches the record.
+TEST_P(RefusedCell, PotrdiWithNoEditorOpenStoresNothing)
+{
+    const QModelIndex name = view->model()->index(0, 0);
+    auto *widget = new QLineEdit(QStringLiteral("zzz"));
+    view->setIndexWidget(name, widget);
+    view->setCurrentIndex(name);
+    widget->setFocus();
+    EXPECT_TRUE(ConfirmCellEdit(view.get()));
+    settle();
+    EXPECT_EQ(ds.FieldByName("ime")->AsString(), "a");
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_EQ(view->indexWidget(name), widget);
+    EXPECT_TRUE(told.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, RefusedCell, ::testing::ValuesIn(kKinds), [](const auto &info) {
+    std::string name;
+    for (const char *c = info.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+});

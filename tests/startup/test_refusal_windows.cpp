@@ -5,6 +5,7 @@
 // stands beside that field and lets a click on its spot through to the
 // control under it (in the drivers' list the click meant for "ID privzete
 // naprave" reaches it and the typing goes there, not into EMŠO).
+#include "besidefield.h"
 #include "editablefields.h"
 #include "mainwindowservice.h"
 
@@ -240,23 +241,16 @@ TEST_F(RefusedCell, IsToldInOneMessageAndPotrdiAddsNone)
 
 namespace {
 
-// Beside: not over the field, a few pixels from it on one side and along it.
-bool beside(const QRect &tip, const QRect &field)
+// What the spot of the tip's window shows with the tip left out (the
+// window where no control is).
+QWidget *controlUnder(QWidget *tip, const QPoint &spot)
 {
-    if (tip.intersects(field))
-        return false;
-    const int gapX = std::max(tip.left() - field.right(), field.left() - tip.right()) - 1;
-    const int gapY = std::max(tip.top() - field.bottom(), field.top() - tip.bottom()) - 1;
-    if (gapY >= 0 && gapY <= 4)
-        return gapX < 0;
-    if (gapX >= 0 && gapX <= 4)
-        return gapY < 0;
-    return false;
-}
-
-QRect inWindow(const QWidget *w)
-{
-    return {w->mapTo(w->window(), QPoint(0, 0)), w->size()};
+    QWidget *window = tip->parentWidget();
+    const bool passes = tip->testAttribute(Qt::WA_TransparentForMouseEvents);
+    tip->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    QWidget *under = window->childAt(spot);
+    tip->setAttribute(Qt::WA_TransparentForMouseEvents, passes);
+    return under ? under : window;
 }
 
 class EveryWindow : public MainWindowService
@@ -316,10 +310,11 @@ TEST_F(EveryWindow, TheTipStandsBesideItsFieldAndPassesTheClick)
             EXPECT_EQ(tip->parentWidget(), window);
             EXPECT_TRUE(window->rect().contains(tip->geometry()));
             EXPECT_TRUE(beside(tip->geometry(), inWindow(field)));
+            // A click on the tip's spot reaches the control under it, not the tip.
             const QPoint spot = tip->geometry().center();
-            // What a click there reaches: the control under the tip (or the window).
-            QWidget *under = window->childAt(spot);
-            EXPECT_EQ(QApplication::widgetAt(window->mapToGlobal(spot)), under ? under : window);
+            QWidget *hit = QApplication::widgetAt(window->mapToGlobal(spot));
+            EXPECT_TRUE(hit != tip && !tip->isAncestorOf(hit)) << "the tip takes the click";
+            EXPECT_EQ(hit, controlUnder(tip, spot));
             HideRefusalTip();
         }
         windowsWithTips << window->objectName();
